@@ -83,7 +83,7 @@ void BM_TimeTileFrame(benchmark::State& state, const char* mode) {
     TileContext ctx;
     fonts();
     timeState(QString::fromLatin1(mode));
-    IslandLiveService live;
+    IslandLiveService live{IslandLiveService::Sources{}};
     TimeTile tile(live, engine());
     if (QLatin1String(mode) == QLatin1String("editor")) {
         engine().act(TimeAction::showMode(TimeState::Mode::alarm));

@@ -20,6 +20,7 @@
 #include "VetraNative/Platform/UrlOpener.h"
 #include "VetraNative/Setup/Services/SetupSync.h"
 #include "VetraNative/Platform/DesktopFocus.h"
+#include "VetraNative/Platform/TimeChanges.h"
 #include "VetraNative/Platform/UPower.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Support/NetworkHTTP.h"
@@ -35,6 +36,7 @@ AppServices::Deps AppServices::forApp(TileContext& ctx) {
     Deps d;
     d.ctx = &ctx;
     d.visibility = &Visibility::shared();
+    d.timeChanges = &TimeChanges::shared();
     d.setup = &SetupModel::shared();
     // The empty layout when none is saved or it does not decode.
     d.tileLayout = VetraStore::shared().decode<TileLayout>(TileLayout::storeKey).value_or(TileLayout{});
@@ -129,7 +131,11 @@ AppServices::AppServices(Deps deps)
     }
     if (deps.scheduler && day_) scheduler_ = std::make_unique<SchedulerService>(deps.scheduler(*this));
     calls_ = std::make_unique<CallWatch>(std::move(deps.calls));
-    live_ = std::make_unique<IslandLiveService>();
+    // The pill's live line reads the time engine, the day and the call built before it, and
+    // follows the run's wakes and screens and the desktop's clock changes.
+    IslandLiveService::Sources line = DayBoot::liveSources(day_.get(), *calls_, time_);
+    if (visibility_) line = DayBoot::watchLiveLine(std::move(line), *visibility_, deps.timeChanges);
+    live_ = std::make_unique<IslandLiveService>(std::move(line));
     connectCalls();
     if (!deps.clock.bar) deps.clock.bar = deps.bar;
     clock_ = std::make_unique<NotchClock>(std::move(deps.clock));
@@ -164,6 +170,25 @@ AppServices::AppServices(Deps deps)
     headphones_ = std::make_unique<HeadphoneWatcher>(std::move(deps.headphones));
     connectSystem();
     if (deps.downloads) downloads_ = std::make_unique<DownloadsWatcher>(std::move(*deps.downloads));
+    {
+        // The nudges wait while the screens are off and while a focus or break run of the time
+        // engine counts down; the eyes countdown stands on the pill's live line while nothing
+        // else holds it.
+        WellbeingService::Deps& nudges = deps.wellbeing;
+        if (!nudges.screenUnavailable && visibility_)
+            nudges.screenUnavailable = [seen = visibility_] { return !seen->state().screensOn; };
+        if (!nudges.timeFocusRunning && time_)
+            nudges.timeFocusRunning = [time = QPointer<TimeEngine>(time_)] {
+                return time && TimeTool::focusRunning(time->state());
+            };
+        if (!nudges.paintCountdown) {
+            QPointer<IslandLiveService> line(live_.get());
+            nudges.liveLineTaken = [line] { return line && line->taken(); };
+            nudges.paintCountdown = [line](std::optional<int> left) {
+                if (line) line->lend(left ? std::optional(WellbeingService::countdownLine(*left)) : std::nullopt);
+            };
+        }
+    }
     wellbeing_ = std::make_unique<WellbeingService>(std::move(deps.wellbeing));
     weatherLocation_ = std::move(deps.weatherLocation);
     if (deps.weather) weather_ = std::make_unique<WeatherService>(std::move(*deps.weather));
@@ -287,8 +312,6 @@ void AppServices::start() {
     if (!Env::headless()) connectWellbeing();
     if (github_) github_->start();
     if (weather_) weather_->start();
-    // The summary hears finished downloads after the handler the downloads' start set, which
-    // keeps running first.
     if (summary_) summary_->start();
 }
 

@@ -55,6 +55,7 @@ class SetupModel;
 class HomeWiring;
 class TileContext;
 class TileRegistry;
+class TimeChanges;
 class TimeEngine;
 class VetraStore;
 class Visibility;
@@ -69,6 +70,9 @@ public:
         // The panel's context (required) and the app's visibility; both outlive the services.
         TileContext* ctx = nullptr;
         Visibility* visibility = nullptr;
+        // The desktop's clock and time-zone changes the live line re-arms on (process-wide,
+        // outliving the services); none: it re-arms on the visibility's wakes only.
+        TimeChanges* timeChanges = nullptr;
         // The run's time engine, built before the services and outliving them; the live line,
         // the scheduler's focus hold, the wellbeing nudges and the assistant read it.
         TimeEngine* time = nullptr;

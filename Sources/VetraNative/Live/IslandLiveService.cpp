@@ -19,14 +19,10 @@ QString zeroDigits(QString text) {
 
 } // namespace
 
-IslandLiveService::IslandLiveService(QObject* parent) : QObject(parent) {
+IslandLiveService::IslandLiveService(Sources sources, QObject* parent) : QObject(parent), sources_(std::move(sources)) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer); // well within the 50 ms the line may be late
     connect(&timer_, &QTimer::timeout, this, [this] { refresh(); });
-}
-
-void IslandLiveService::setSources(Sources sources) {
-    sources_ = std::move(sources);
     if (!sources_.now)
         sources_.now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); };
     if (!sources_.events) sources_.events = [] { return QList<DayEvent>(); };

@@ -68,9 +68,8 @@ public:
         std::function<void(const std::optional<LiveLine>&)> show;
     };
 
-    explicit IslandLiveService(QObject* parent = nullptr);
-
-    void setSources(Sources sources);
+    // Over the facts it reads for its whole life; an unset fact reads as nothing there.
+    explicit IslandLiveService(Sources sources, QObject* parent = nullptr);
     // Installed by the notch controller when it builds its island; cleared with an empty Island.
     void setIsland(Island island) { island_ = std::move(island); }
     // Writes of the control bar's focus clock (only changed values reach it).

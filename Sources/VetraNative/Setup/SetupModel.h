@@ -81,8 +81,6 @@ public:
     struct Hooks {
         std::function<QCoro::Task<std::optional<Setup::AlexaFact>>()> alexaFact;
         std::function<QCoro::Task<Setup::GrokFact>()> grokFact;
-        // The approval hooks of the agent rows; the agents screen's approval setup fills it.
-        std::function<void(const QString& agent, bool on)> approveSetup;
         std::function<QCoro::Task<SetupTruth>()> truth;
     };
 

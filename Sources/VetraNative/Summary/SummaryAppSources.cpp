@@ -96,13 +96,8 @@ SummaryService::Sources summaryAppSources(TileContext& ctx, SessionStore* sessio
         if (days) days->panelClosed();
     };
     s.onDownloaded = [watcher](std::function<void(const QString&)> heard) {
-        if (!watcher) return;
-        DownloadsWatcher& downloads = *watcher;
-        // The handler installed before keeps running first.
-        downloads.onFinished = [earlier = downloads.onFinished, heard](const Download& d, const QString& path) {
-            if (earlier) earlier(d, path);
-            heard(d.name);
-        };
+        if (watcher)
+            QObject::connect(watcher, &DownloadsWatcher::finished, watcher, [heard](const Download& d) { heard(d.name); });
     };
     s.onFired = [engine](std::function<void(const Fired&)> heard) {
         if (engine) engine->addFiredListener(std::move(heard));

@@ -164,8 +164,7 @@ void DownloadsWatcher::scan() {
         moved = true;
     }
     if (moved) emit changed();
-    for (const Download& d : done)
-        if (onFinished) onFinished(d, dir.filePath(d.name));
+    for (const Download& d : done) emit finished(d, dir.filePath(d.name));
 }
 
 } // namespace vetra

@@ -4,7 +4,6 @@
 #include "VetraCore/Support/Subscription.h"
 #include "VetraCore/System/Downloads.h"
 
-#include <functional>
 #include <memory>
 #include <QElapsedTimer>
 #include <QObject>
@@ -28,7 +27,6 @@ public:
         QString folder; // the watched folder, fixed for the watcher's life
         FileWatcher* files = nullptr; // the file watcher; FileWatcher::shared() when none
     };
-    using Finished = std::function<void(const Download& download, const QString& path)>;
 
     // What the app's watcher is made from: the app's store and the desktop's download folder.
     static Deps forApp();
@@ -45,10 +43,6 @@ public:
     bool watching() const { return watch_ >= 0; }
     bool watchingParent() const { return watch_ >= 0 && onParent_; }
     const QString& folder() const { return deps_.folder; }
-    // Told once per finished download with its path in the folder. A second party keeps the
-    // previous hook and calls it from its own.
-    Finished onFinished;
-
     // Begins watching when enabled and not yet watching.
     void start();
     // The user's choice: remembered, then watching starts.
@@ -58,6 +52,8 @@ public:
 
 signals:
     void changed();
+    // Once per finished download, with its path in the folder; every reader connects its own.
+    void finished(const Download& download, const QString& path);
 
 private:
     void heard();

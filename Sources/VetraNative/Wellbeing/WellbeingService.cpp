@@ -5,6 +5,8 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/Platform/IdleTime.h"
+#include "VetraNative/Platform/X11Connection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +21,15 @@ const QString settingsKey = QStringLiteral("wellbeingSettings");
 const QString waterKey = QStringLiteral("wellbeingWater");
 } // namespace
 
-WellbeingService::Deps WellbeingService::forApp(TileContext& ctx) { return {&VetraStore::shared(), &ctx}; }
+WellbeingService::Deps WellbeingService::forApp(TileContext& ctx) {
+    Deps d{&VetraStore::shared(), &ctx};
+    // A headless run opens no display to read the idle time from.
+    if (!Env::headless()) {
+        auto idle = std::make_shared<IdleTime>(X11Connection::shared());
+        d.idleSeconds = [idle] { return idle->seconds(); };
+    }
+    return d;
+}
 
 WellbeingService::WellbeingService(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
     if (!deps_.now) deps_.now = [] { return Clock::now(); };

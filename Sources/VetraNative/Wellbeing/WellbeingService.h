@@ -42,7 +42,9 @@ public:
         std::function<bool()> liveLineTaken;
     };
 
-    // What the app's service is made from: the app's store and the panel's context.
+    // What the app's service is made from: the app's store, the panel's context and, where
+    // there is a display, the desktop's idle time. The app's services add the screens, the
+    // time engine and the live line they own.
     static Deps forApp(TileContext& ctx);
     explicit WellbeingService(Deps deps, QObject* parent = nullptr);
 
@@ -55,20 +57,8 @@ public:
     std::optional<double> wakeAt() const { return wakeAt_; }
     bool countingDown() const { return countdown_.isActive(); }
 
-    // The desktop's facts, set by the boot before start().
-    void setSources(std::function<std::optional<double>()> idleSeconds, std::function<bool()> screenUnavailable) {
-        deps_.idleSeconds = std::move(idleSeconds);
-        deps_.screenUnavailable = std::move(screenUnavailable);
-    }
-    // Where the eyes countdown paints, once the notch offers its live line.
-    void setCountdown(std::function<bool()> taken, std::function<void(std::optional<int>)> paint) {
-        deps_.liveLineTaken = std::move(taken);
-        deps_.paintCountdown = std::move(paint);
-    }
     // The countdown's line for `left` seconds: a break ring emptying by a twentieth a second.
     static LiveLine countdownLine(int left);
-    // The time engine's focus or break run, once the app has made the engine.
-    void setTimeFocus(std::function<bool()> running) { deps_.timeFocusRunning = std::move(running); }
     void start();
     void tick();
     // The user is back (wake, unlock): stand and eyes restart, then a tick.

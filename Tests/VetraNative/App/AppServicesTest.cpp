@@ -12,7 +12,9 @@
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/System/Visibility.h"
+#include "VetraNative/Time/TimeEngine.h"
 
+#include "Support/ContextStandIns.h"
 #include "Support/EventLoop.h"
 #include "Support/LocalHTTP.h"
 #include "Support/TempDir.h"
@@ -210,4 +212,62 @@ TEST(AppServices, TheBotsSwitchStartsAndStopsTheRunsOwnBotAsks) {
     EXPECT_FALSE(QObject::disconnect(&rig.ctx, &TileContext::showBotsChanged, nullptr, nullptr))
         << "the switch reaches no asks of a run that is gone";
     rig.ctx.setShowBots(false);
+}
+
+// The live line the services build reads the run's own time engine; the nudges wait on the
+// run's own screens and time engine, and the eyes countdown stands on that live line: each
+// real, and handed in as they are built.
+TEST(AppServices, TheNudgesWaitOnTheRunsScreensAndTimeAndCountDownOnItsLiveLine) {
+    ServicesRig rig;
+    TimeEngine::Deps time;
+    time.file = rig.dir.file(QStringLiteral("time.json"));
+    TimeEngine engine(std::move(time));
+    const LocalCal zurich(QByteArrayLiteral("Europe/Zurich"));
+    double clock = zurich.make(2025, 5, 10, 10, 0, 0);
+    test::RecordingPill pill{rig.ctx};
+    pill.answer = [](const PeekAsk& ask) {
+        if (ask.shown) ask.shown();
+        return true;
+    };
+    const QList<PeekAsk>& asks = pill.asks;
+    AppServices::Deps deps = rig.deps(false);
+    deps.time = &engine;
+    deps.wellbeing.store = &rig.store;
+    deps.wellbeing.tiles = &rig.ctx;
+    deps.wellbeing.now = [&clock] { return clock; };
+    deps.wellbeing.calendar = [zurich] { return zurich; };
+    AppServices services(std::move(deps));
+    WellbeingService& nudges = services.wellbeing();
+    EXPECT_EQ(nudges.block(), NudgeClock::Block::none);
+    EXPECT_FALSE(services.live().taken());
+    engine.act({TimeAction::timerSet(60000), TimeAction::plain(TimeAction::Kind::timerStart)});
+    EXPECT_TRUE(services.live().taken()) << "the run's live line reads the run's time engine";
+    engine.act(TimeAction::plain(TimeAction::Kind::timerReset));
+    EXPECT_FALSE(services.live().taken());
+
+    engine.act(TimeAction::plain(TimeAction::Kind::focusStart));
+    EXPECT_EQ(nudges.block(), NudgeClock::Block::focus) << "the run's focus run holds the nudges";
+    engine.act(TimeAction::plain(TimeAction::Kind::focusReset));
+    EXPECT_EQ(nudges.block(), NudgeClock::Block::none);
+    emit rig.screens.saverActive(true);
+    EXPECT_EQ(nudges.block(), NudgeClock::Block::away) << "the run's screens are off";
+    emit rig.screens.saverActive(false);
+    EXPECT_EQ(nudges.block(), NudgeClock::Block::none);
+
+    nudges.start();
+    nudges.update([](WellbeingSettings& s) {
+        s.started = true;
+        s.eyes = true;
+        s.water = s.stand = false;
+    });
+    clock += 30 * 60000.0;
+    nudges.tick();
+    ASSERT_EQ(asks.size(), 1);
+    EXPECT_EQ(asks[0].id, QStringLiteral("wellbeing-eyes"));
+    ASSERT_TRUE(nudges.countingDown());
+    ASSERT_TRUE(services.live().lent().has_value()) << "the countdown is on the run's live line";
+    EXPECT_EQ(services.live().lent()->kind, IslandLive::Kind::break_);
+    EXPECT_EQ(services.live().lent()->text, QStringLiteral("0:20"));
+    asks[0].approve();
+    EXPECT_FALSE(services.live().lent().has_value()) << "the answer gives the line back";
 }

@@ -200,16 +200,18 @@ TEST_F(AppWiring, ThePanelAndThePillAreLaidOutForAScreenWithoutANotch) {
     EXPECT_EQ(app->notchPanel()->island()->geometry().pill.height, 25);
 }
 
+// A line the run's live line shows, here a call's lent to it while nothing of its own holds it.
 TEST_F(AppWiring, TheLiveLineDrawsOnTheNotchsIsland) {
-    IslandLiveService::Sources s;
-    s.callShow = [] { return CallShow{}; };
-    s.call = [] { return std::optional<CallState>(CallState{*Calls::app("zoom"), true, false, 0}); };
     IslandLiveService& line = app->services()->live();
-    line.setSources(std::move(s));
-    line.refresh();
+    ASSERT_FALSE(line.taken());
+    LiveLine call;
+    call.kind = IslandLive::Kind::call;
+    call.id = QStringLiteral("zoom");
+    line.lend(call);
     const auto& live = app->notchPanel()->island()->live();
     ASSERT_TRUE(live.has_value()) << "the call reached the pill";
     EXPECT_EQ(live->kind, IslandLive::Kind::call);
+    line.lend(std::nullopt);
 }
 
 // The Home tile is on the rail, and a home proposal made while the panel is closed asks on the

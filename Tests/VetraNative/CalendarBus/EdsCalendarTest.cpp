@@ -587,7 +587,14 @@ TEST(EdsCalendar, TheLiveLineTakesEveryMeetingInItsLead) {
     // A day and a live line per case, kept to the end: a day still gathering when it goes
     // would wake into nothing.
     struct Rig {
-        explicit Rig(DayService::Deps d) : day(std::move(d)) {}
+        explicit Rig(DayService::Deps d) : day(std::move(d)), live(over(day)) {}
+        // The line over an idle time engine and the day's upcoming meetings.
+        static IslandLiveService::Sources over(DayService& day) {
+            IslandLiveService::Sources s;
+            s.time = [] { return std::optional<TimeState>(TimeState{}); };
+            s.events = [&day] { return day.view().upcoming(); };
+            return s;
+        }
         DayService day;
         IslandLiveService live;
         std::optional<LiveLine> shown;
@@ -611,10 +618,6 @@ TEST(EdsCalendar, TheLiveLineTakesEveryMeetingInItsLead) {
         d.firstRefreshMs = 0;
         rigs.push_back(std::make_unique<Rig>(std::move(d)));
         Rig* rig = rigs.back().get();
-        IslandLiveService::Sources s;
-        s.time = [] { return std::optional<TimeState>(TimeState{}); };
-        s.events = [rig] { return rig->day.view().upcoming(); };
-        rig->live.setSources(std::move(s));
         rig->live.setIsland({[](const std::optional<LiveLine>&) {}, [] { return false; },
                              [rig](const std::optional<LiveLine>& l) { rig->shown = l; }});
         DayBoot::linkLiveLine(rig->day, rig->live);

@@ -16,6 +16,11 @@ class IslandLiveServiceTest : public ::testing::Test {
 public:
     void SetUp() override {
         CallIcons::appIcon() = [this](const QString& id) { return icons.value(id); };
+        attach(service);
+    }
+
+    // The fixture's facts, as the time engine, the day, the call and the screens tell them.
+    IslandLiveService::Sources sources() {
         IslandLiveService::Sources s;
         s.time = [this] { return engine; };
         s.events = [this] { return events; };
@@ -32,14 +37,18 @@ public:
             return Subscription();
         };
         s.focusAct = [this](bool pause) { acts.append(pause); };
-        service.setSources(std::move(s));
-        service.setIsland({[this](const std::optional<LiveLine>& l) { real = l; },
-                           [this] { return previewing; },
-                           [this](const std::optional<LiveLine>& l) {
-                               shown = l;
-                               ++shows;
-                           }});
-        service.bar = [this](const BarFocus& b) { bars.append(b); };
+        return s;
+    }
+
+    // The fixture's island and control bar, drawn on by `line`.
+    void attach(IslandLiveService& line) {
+        line.setIsland({[this](const std::optional<LiveLine>& l) { real = l; },
+                        [this] { return previewing; },
+                        [this](const std::optional<LiveLine>& l) {
+                            shown = l;
+                            ++shows;
+                        }});
+        line.bar = [this](const BarFocus& b) { bars.append(b); };
     }
 
     QImage square(QColor c) {
@@ -48,7 +57,7 @@ public:
         return i;
     }
 
-    IslandLiveService service;
+    IslandLiveService service{sources()};
     std::optional<TimeState> engine = TimeState{};
     QList<DayEvent> events;
     CallShow show;
@@ -68,7 +77,7 @@ CallState zoomCall(double since) { return {*Calls::app("zoom"), true, false, sin
 
 } // namespace
 
-// The time engine adds its own source later; calls are known now and must reach the pill.
+// A line with no time engine, or one whose engine has nothing yet, still takes calls to the pill.
 TEST_F(IslandLiveServiceTest, WithoutATimeEngineCallsStillShow) {
     struct Case {
         const char* name;
@@ -81,16 +90,17 @@ TEST_F(IslandLiveServiceTest, WithoutATimeEngineCallsStillShow) {
         s.callShow = [this] { return show; };
         s.call = [this] { return call; };
         s.now = [this] { return now; };
-        service.setSources(std::move(s));
+        IslandLiveService line(std::move(s));
+        attach(line);
         call.reset();
-        service.refresh();
+        line.refresh();
         EXPECT_EQ(shown, std::nullopt) << "nothing to show without a call";
         call = zoomCall(now - 90000);
-        service.refresh();
+        line.refresh();
         ASSERT_TRUE(shown.has_value());
         EXPECT_EQ(shown->kind, IslandLive::Kind::call);
         EXPECT_EQ(real, shown);
-        EXPECT_TRUE(service.armedMs().has_value()) << "the call's clock moves on by itself";
+        EXPECT_TRUE(line.armedMs().has_value()) << "the call's clock moves on by itself";
         EXPECT_TRUE(bars.isEmpty()) << "no focus clock without a time engine";
     }
 }

@@ -1,5 +1,7 @@
 // The downloads watcher on a temporary XDG download folder: partial files appear, grow and
 // finish, watched through inotify.
+#include "VetraNative/App/Boot/SystemBoot.h"
+#include "VetraNative/Summary/SummaryAppSources.h"
 #include "VetraNative/System/Views/DownloadsTile.h"
 #include "VetraNative/System/DownloadsWatcher.h"
 #include "VetraNative/Panel/Kit/Field.h"
@@ -9,6 +11,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/FileWatcher.h"
+#include "Support/ContextStandIns.h"
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
@@ -40,10 +43,10 @@ struct WatchRig {
     WatchRig() {
         QDir().mkpath(folder);
         watcher = std::make_unique<DownloadsWatcher>(DownloadsWatcher::Deps{&store, folder});
-        watcher->onFinished = [this](const Download& d, const QString& path) {
+        QObject::connect(watcher.get(), &DownloadsWatcher::finished, watcher.get(), [this](const Download& d, const QString& path) {
             finished << d.name;
             EXPECT_EQ(path, folder + QLatin1Char('/') + d.name);
-        };
+        });
     }
 };
 
@@ -139,6 +142,41 @@ TEST(DownloadsWatcher, PartialFilesAppearGrowAndFinish) {
     ASSERT_TRUE(QFile::remove(rig.folder + QStringLiteral("/Unconfirmed 42.crdownload")));
     ASSERT_TRUE(waitFor([&] { return rig.watcher->active().isEmpty(); }));
     EXPECT_EQ(rig.finished.size(), 1);
+}
+
+// One finished download reaches every feature that hears of it, whichever starts first: the
+// notch's ask whether to show it (the app's start of the downloads) and the summary's done log
+// (the summary over the app's sources), each over the one real watcher.
+TEST(DownloadsWatcher, AFinishedDownloadReachesTheNotchsAskAndTheSummaryInEitherOrder) {
+    for (const bool summaryFirst : {false, true}) {
+        SCOPED_TRACE(summaryFirst ? "the summary starts first" : "the downloads start first");
+        WatchRig rig;
+        TileContext ctx;
+        test::RecordingPill pill{ctx};
+        const QList<PeekAsk>& asked = pill.asks;
+        SummaryService summary({summaryAppSources(ctx, nullptr, [] { return static_cast<PanelModel*>(nullptr); }, nullptr,
+                                                  nullptr, rig.watcher.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                  nullptr),
+                                &rig.store, &ctx});
+        rig.watcher->turnOn();
+        ASSERT_TRUE(rig.watcher->watching());
+        if (summaryFirst) summary.start();
+        SystemBoot::startDownloads(*rig.watcher, ctx);
+        if (!summaryFirst) summary.start();
+
+        writeBytes(rig.folder + QStringLiteral("/deck.pdf.part"), 100);
+        ASSERT_TRUE(waitFor([&] { return rig.watcher->active().size() == 1; }));
+        ASSERT_TRUE(QFile::rename(rig.folder + QStringLiteral("/deck.pdf.part"), rig.folder + QStringLiteral("/deck.pdf")));
+        ASSERT_TRUE(waitFor([&] { return rig.watcher->active().isEmpty(); }));
+
+        EXPECT_EQ(rig.finished, QStringList{QStringLiteral("deck.pdf")});
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].id, QStringLiteral("download:deck.pdf.part"));
+        EXPECT_EQ(asked[0].title, QStringLiteral("Downloaded"));
+        EXPECT_EQ(asked[0].sub, QStringLiteral("deck.pdf"));
+        ASSERT_EQ(summary.log().items.size(), 1);
+        EXPECT_EQ(summary.log().items[0].title, QStringLiteral("deck.pdf"));
+    }
 }
 
 TEST(DownloadsWatcher, RecentKeepsTheFiveNewestNewestFirst) {

@@ -35,8 +35,7 @@ TEST(LiveLineBus, AMeetingWhoseLeadBeganInSleepIsOnTheLineAtWake) {
     s.time = [] { return std::optional<TimeState>(TimeState{}); };
     s.events = [&review] { return QList<DayEvent>{review}; };
     s.now = [&now] { return now; };
-    IslandLiveService line;
-    line.setSources(DayBoot::watchLiveLine(std::move(s), visibility, nullptr));
+    IslandLiveService line(DayBoot::watchLiveLine(std::move(s), visibility, nullptr));
     std::optional<LiveLine> shown;
     line.setIsland({[](const std::optional<LiveLine>&) {}, [] { return false; },
                     [&shown](const std::optional<LiveLine>& l) { shown = l; }});

@@ -26,6 +26,8 @@ struct Rig {
     double clock = at(10, 8);
     std::optional<double> idle;
     bool screenOff = false;
+    bool timeFocus = false; // the time engine's focus or break run
+    bool lineTaken = false; // the pill's live line is held
     test::RecordingPill pill{tiles};
     const QList<PeekAsk>& asks = pill.asks;
     const QStringList& retracted = pill.retracted;
@@ -48,6 +50,8 @@ struct Rig {
         d.calendar = [] { return zurich; };
         d.idleSeconds = [this] { return idle; };
         d.screenUnavailable = [this] { return screenOff; };
+        d.timeFocusRunning = [this] { return timeFocus; };
+        d.liveLineTaken = [this] { return lineTaken; };
         d.paintCountdown = [this](std::optional<int> left) { painted << left; };
         service = std::make_unique<WellbeingService>(d);
     }
@@ -158,10 +162,9 @@ TEST(WellbeingService, FocusAndAbsenceHoldNudges) {
     EXPECT_TRUE(rig.asks.isEmpty());
     rig.store.write(JSONObject{{QStringLiteral("ultraFocus"), JSONValue::object({{QStringLiteral("on"), true}})}});
     EXPECT_EQ(rig.service->block(), NudgeClock::Block::none) << "no end time: no hold";
-    bool timeFocus = true;
-    rig.service->setTimeFocus([&timeFocus] { return timeFocus; });
+    rig.timeFocus = true;
     EXPECT_EQ(rig.service->block(), NudgeClock::Block::focus) << "the time engine's focus run holds too";
-    timeFocus = false;
+    rig.timeFocus = false;
     EXPECT_EQ(rig.service->block(), NudgeClock::Block::none);
     rig.idle = 299;
     EXPECT_EQ(rig.service->block(), NudgeClock::Block::none);
@@ -286,8 +289,7 @@ TEST(WellbeingTile, DueTexts) {
 // break ring from 0:20 emptying by a twentieth a second.
 TEST(WellbeingService, TheEyesCountdownKeepsToAFreeLine) {
     Rig rig;
-    bool taken = true;
-    rig.service->setCountdown([&taken] { return taken; }, [&rig](std::optional<int> left) { rig.painted << left; });
+    rig.lineTaken = true;
     rig.startNudges(true, false);
     rig.clock = at(10, 9, 20);
     rig.service->tick();
@@ -295,7 +297,7 @@ TEST(WellbeingService, TheEyesCountdownKeepsToAFreeLine) {
     EXPECT_FALSE(rig.service->countingDown());
     EXPECT_TRUE(rig.painted.isEmpty());
 
-    taken = false;
+    rig.lineTaken = false;
     rig.asks.last().deny();
     rig.clock = at(10, 9, 21) + WellbeingSettings::snoozeMin * 60000.0;
     rig.service->tick();

@@ -25,7 +25,7 @@ void start(AppServices& services) {
     services.tasks().start();
     if (RemindersService* reminders = services.reminders()) startReminders(*reminders);
     if (DayService* day = services.day()) startDayService(*day, services.live(), services.context());
-    startIslandLive(services.live(), services.day(), services.calls(), services.time());
+    services.live().start();
     if (SchedulerService* scheduler = services.scheduler()) {
         watchTimeEngineForCheckIns(*scheduler, services.time());
         wireFocusModeCheckIns(*scheduler, services.context());
@@ -86,7 +86,7 @@ void linkLiveLine(DayService& day, IslandLiveService& live) {
     QObject::connect(&day, &DayService::viewChanged, &live, [line] { line->refresh(); });
 }
 
-void startIslandLive(IslandLiveService& live, DayService* day, CallWatch& calls, TimeEngine* timeEngine) {
+IslandLiveService::Sources liveSources(DayService* day, CallWatch& calls, TimeEngine* timeEngine) {
     IslandLiveService::Sources sources;
     QPointer<TimeEngine> time(timeEngine);
     sources.time = [time] { return std::optional<TimeState>(time ? time->state() : TimeState{}); };
@@ -101,8 +101,7 @@ void startIslandLive(IslandLiveService& live, DayService* day, CallWatch& calls,
     sources.call = [watch] { return watch ? watch->state() : std::optional<CallState>(); };
     sources.now = [] { return Clock::now(); };
     sources.visible = [] { return true; };
-    live.setSources(watchLiveLine(std::move(sources), Visibility::shared(), &TimeChanges::shared()));
-    live.start();
+    return sources;
 }
 
 IslandLiveService::Sources watchLiveLine(IslandLiveService::Sources sources, Visibility& visibility,

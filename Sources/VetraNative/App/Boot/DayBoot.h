@@ -23,8 +23,9 @@ void start(AppServices& services);
 
 void startReminders(RemindersService& reminders);
 void startDayService(DayService& day, IslandLiveService& live, TileContext& ctx);
-// The line reads and acts on `engine`, the run's time engine; without one it shows no time.
-void startIslandLive(IslandLiveService& live, DayService* day, CallWatch& calls, TimeEngine* engine);
+// What the pill's live line reads: the run's time engine `engine` (which it also acts on;
+// without one it shows no time), the day's upcoming meetings and the call.
+IslandLiveService::Sources liveSources(DayService* day, CallWatch& calls, TimeEngine* engine);
 void watchTimeEngineForCheckIns(SchedulerService& scheduler, TimeEngine* engine);
 void wireFocusModeCheckIns(SchedulerService& scheduler, TileContext& ctx);
 void wireSchedulerPeeks(SchedulerService& scheduler, TileContext& ctx);

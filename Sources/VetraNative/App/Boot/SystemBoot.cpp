@@ -4,10 +4,7 @@
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
-#include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Platform/FileManager.h"
-#include "VetraNative/Platform/IdleTime.h"
-#include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Platform/PulseAudio.h"
 #include "VetraNative/Platform/UPower.h"
 #include "VetraNative/Setup/AudioAccess.h"
@@ -16,7 +13,6 @@
 #include "VetraNative/System/SystemAudio.h"
 #include "VetraNative/System/PowerService.h"
 #include "VetraNative/System/Visibility.h"
-#include "VetraNative/Time/TimeEngine.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
 namespace vetra::SystemBoot {
@@ -25,7 +21,7 @@ void start(AppServices& services) {
     startPower(services.power(), services.focus());
     startAudio(services.headphones());
     if (DownloadsWatcher* downloads = services.downloads()) startDownloads(*downloads, services.context());
-    startWellbeing(services.wellbeing(), services.live(), services.time());
+    startWellbeing(services.wellbeing());
 }
 
 void startPower(PowerService& power, FocusService& focus) {
@@ -54,7 +50,7 @@ void startAudio(HeadphoneWatcher& headphones) {
 
 void startDownloads(DownloadsWatcher& downloads, TileContext& ctx) {
     // A finished download asks on the notch whether to show it.
-    downloads.onFinished = [context = &ctx](const Download& d, const QString& path) {
+    QObject::connect(&downloads, &DownloadsWatcher::finished, &downloads, [context = &ctx](const Download& d, const QString& path) {
         PeekAsk ask;
         ask.id = QStringLiteral("download:") + d.id;
         ask.title = QStringLiteral("Downloaded");
@@ -65,28 +61,13 @@ void startDownloads(DownloadsWatcher& downloads, TileContext& ctx) {
         ask.approve = [path] { FileManager::reveal(path); };
         ask.deny = [] {};
         context->peekAsk(ask);
-    };
+    });
     downloads.start();
 }
 
-void startWellbeing(WellbeingService& wellbeing, IslandLiveService& live, TimeEngine* engine) {
+void startWellbeing(WellbeingService& wellbeing) {
     // A headless run has no pill to nudge on: the service stays as stored, unstarted.
     if (Env::headless()) return;
-    {
-        static IdleTime idle(X11Connection::shared());
-        wellbeing.setSources([] { return idle.seconds(); }, [] { return !Visibility::shared().state().screensOn; });
-    }
-    // A focus or break run of the time engine holds nudges like the tiles' focus mode.
-    wellbeing.setTimeFocus([time = QPointer<TimeEngine>(engine)] {
-        return time && TimeTool::focusRunning(time->state());
-    });
-    // The eyes countdown stands on the pill's live line while nothing else holds it.
-    QPointer<IslandLiveService> line(&live);
-    wellbeing.setCountdown([line] { return line && line->taken(); },
-                           [line](std::optional<int> left) {
-                               if (line)
-                                   line->lend(left ? std::optional(WellbeingService::countdownLine(*left)) : std::nullopt);
-                           });
     wellbeing.start();
 }
 

@@ -8,8 +8,6 @@ class FocusService;
 class HeadphoneWatcher;
 class PowerService;
 class TileContext;
-class IslandLiveService;
-class TimeEngine;
 class WellbeingService;
 
 // Starts the machine's status (power, do not disturb, the energy profile), the system audio,
@@ -23,9 +21,7 @@ void startAudio(HeadphoneWatcher& headphones);
 void startDownloads(DownloadsWatcher& downloads, TileContext& ctx);
 // The wellbeing nudges and water log; the run's services bring the user back on wake and
 // unlock.
-// The eyes countdown stands on the run's live line.
-// A focus or break run of `engine` holds the nudges.
-void startWellbeing(WellbeingService& wellbeing, IslandLiveService& live, TimeEngine* engine);
+void startWellbeing(WellbeingService& wellbeing);
 } // namespace SystemBoot
 
 } // namespace vetra

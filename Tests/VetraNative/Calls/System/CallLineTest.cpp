@@ -57,13 +57,6 @@ protected:
         d.now = [this] { return clock(); };
         watch = std::make_unique<CallWatch>(std::move(d));
 
-        IslandLiveService::Sources s;
-        s.time = [] { return std::optional<TimeState>(TimeState{}); };
-        s.events = [this] { return QList<DayEvent>{review}; };
-        s.now = [this] { return clock(); };
-        s.callShow = [this] { return show; };
-        s.call = [this] { return watch->state(); };
-        line.setSources(std::move(s));
         line.setIsland({[](const std::optional<LiveLine>&) {}, [] { return false; },
                         [this](const std::optional<LiveLine>& l) { shown = l; }});
         // As the app wires them: every change of the call recomputes the line.
@@ -107,6 +100,17 @@ protected:
         return programs.back().get();
     }
 
+    // The line's facts: an idle time engine, the review ahead and the real call watcher.
+    IslandLiveService::Sources sources() {
+        IslandLiveService::Sources s;
+        s.time = [] { return std::optional<TimeState>(TimeState{}); };
+        s.events = [this] { return QList<DayEvent>{review}; };
+        s.now = [this] { return clock(); };
+        s.callShow = [this] { return show; };
+        s.call = [this] { return watch->state(); };
+        return s;
+    }
+
     bool meetingShown() const {
         return shown && shown->kind == IslandLive::Kind::meeting && shown->title == review.title;
     }
@@ -121,7 +125,7 @@ protected:
     std::unique_ptr<test::ScopedEnv> calls;
     std::shared_ptr<PulseAudio> sound;
     std::unique_ptr<CallWatch> watch;
-    IslandLiveService line;
+    IslandLiveService line{sources()};
     CallShow show{true, true, CallPill::clock};
     DayEvent review;
     std::optional<LiveLine> shown;
