@@ -95,7 +95,6 @@
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupWindow.h"
-#include "VetraNative/Setup/TruthService.h"
 #include "VetraNative/Sessions/SessionWatcher.h"
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Platform/FileDrags.h"
@@ -310,7 +309,6 @@ void AppDelegate::launch() {
     if (!time_) time_ = TimeEngine::makeForApp();
     hides_ = std::make_unique<NotchHideStore>(VetraStore::shared());
     wireLiveSessionCounter();
-    wireSetupTruth();
     startBootStarters();
     registerTiles();
     if (!Env::headless()) buildNotch();
@@ -332,8 +330,6 @@ void AppDelegate::wireLiveSessionCounter() {
     // The setup facts and the capability report count this run's live sessions.
     SetupModel::shared().sessions = sessions_;
 }
-
-void AppDelegate::wireSetupTruth() { SetupModel::shared().hooks.truth = [] { return TruthService::setupTruth(); }; }
 
 void AppDelegate::startBootStarters() {
     QPointer<SessionStore> sessions(sessions_);

@@ -128,7 +128,6 @@ private:
     // Steps of launch(), in order.
     void launch();
     void wireLiveSessionCounter();
-    void wireSetupTruth();
     void startBootStarters();
     void registerTiles();
     void buildNotch();

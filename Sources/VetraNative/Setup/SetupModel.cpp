@@ -13,6 +13,7 @@
 #include "VetraNative/Setup/Services/SetupBots.h"
 #include "VetraNative/Setup/Services/SetupHomeHub.h"
 #include "VetraNative/Setup/Services/SetupVoice.h"
+#include "VetraNative/Setup/TruthService.h"
 
 #include <QCoroTimer>
 #include <QDesktopServices>
@@ -375,9 +376,11 @@ QCoro::Task<> SetupModel::refreshFacts() {
 }
 
 QCoro::Task<> SetupModel::refreshTruth() {
-    if (!hooks.truth) co_return;
     ++refreshesInFlight_;
-    const auto report = co_await within(hooks.truth(), hookTimeoutMs);
+    // The gathering is made before it is awaited: written as a choice of tasks inside the
+    // awaited call, the coroutine this compiler builds is never resumed.
+    QCoro::Task<SetupTruth> gathering = hooks.truth ? hooks.truth() : TruthService::setupTruth();
+    const auto report = co_await within(std::move(gathering), hookTimeoutMs);
     --refreshesInFlight_;
     truth_ = report.value_or(SetupTruth{{}, Setup::notAvailableYet, {QStringLiteral("truth")}});
     emit changed();

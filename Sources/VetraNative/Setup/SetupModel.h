@@ -39,8 +39,7 @@ class WellbeingService;
 // Main thread only. Sources that may never answer (the smart-speaker fact, the listening
 // hook) are awaited for at most `hookTimeoutMs`; a source that stays silent makes its row read
 // "Not available yet." instead of checking forever.
-// The capability report as the setup screens show it. The report's own service is not in this
-// build yet; the setup model only carries what the `truth` hook gives.
+// The capability report as the setup screens show it (`TruthService` gathers it).
 struct SetupTruth {
     struct Row {
         enum class State { live, demo, not_set_up };
@@ -81,6 +80,8 @@ public:
     struct Hooks {
         std::function<QCoro::Task<std::optional<Setup::AlexaFact>>()> alexaFact;
         std::function<QCoro::Task<Setup::GrokFact>()> grokFact;
+        // The capability report in place of the one the model gathers itself (`TruthService`):
+        // tests stand in for it here; the app leaves it empty.
         std::function<QCoro::Task<SetupTruth>()> truth;
     };
 
@@ -207,9 +208,9 @@ public:
     // Starts a gathering of the facts and one of the report, side by side.
     void refreshBoth();
     QCoro::Task<> refreshFacts();
-    // Asks the `truth` hook for the report; a hook that does not answer in time leaves a
-    // report with no rows whose summary says "Not available yet." and that names "truth" as
-    // degraded. Nothing happens without the hook.
+    // Gathers the capability report (`TruthService`, or the `truth` hook in its place); a
+    // report that does not come in time leaves one with no rows whose summary says "Not
+    // available yet." and that names "truth" as degraded.
     QCoro::Task<> refreshTruth();
     // Opens a link with the desktop's handler, only when it is an https link.
     static bool openURL(const QString& link, const std::function<bool(const QUrl&)>& open = {});

@@ -8,6 +8,7 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Setup/Services/SetupVoice.h"
+#include "VetraNative/Setup/TruthService.h"
 #include "VetraNative/Voice/SpeechListener.h"
 #include "VetraNative/Voice/SpeechRecognizer.h"
 #include "VetraNative/Voice/VoiceController.h"
@@ -238,8 +239,15 @@ TEST(SetupModel, PrivacySentenceFollowsTheVault) {
 
 TEST(SetupModel, TruthReportOrNotAvailableYet) {
     SetupModel m;
+    // Without a stand-in the model gathers the capability report itself.
+    const auto keep = TruthService::reportSource;
+    Truth::Report gathered;
+    gathered.summary = QStringLiteral("3 live");
+    TruthService::reportSource = [gathered] { return later(1, gathered); };
     QCoro::waitFor(m.refreshTruth());
-    EXPECT_FALSE(m.truth());
+    TruthService::reportSource = keep;
+    ASSERT_TRUE(m.truth());
+    EXPECT_EQ(m.truth()->summary, QStringLiteral("3 live"));
 
     m.hookTimeoutMs = 40;
     m.hooks.truth = [] { return later(400, SetupTruth{{}, QStringLiteral("late"), {}}); };

@@ -6,7 +6,6 @@
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupModel.h"
-#include "VetraNative/Setup/TruthService.h"
 
 #include "Support/TempDir.h"
 #include "VetraCore/Setup/SetupRows.h"
@@ -89,7 +88,6 @@ QJsonObject snapshot(const SetupModel& m, qint64 at) {
 TEST(WhatIsReal, Child) {
     if (qEnvironmentVariable(kChild) != QLatin1String("1")) GTEST_SKIP() << "run by the cases below";
     SetupModel& m = SetupModel::shared();
-    m.hooks.truth = [] { return TruthService::setupTruth(); };
     // The run's day, handed to the setup window as the app hands it.
     TileContext ctx;
     AppServices::Deps deps;

@@ -22,7 +22,6 @@
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupPageViews.h"
 #include "VetraNative/Setup/SetupWindow.h"
-#include "VetraNative/Setup/TruthService.h"
 #include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Shell/HotKeys.h"
 #include "VetraNative/Theme/Theme.h"
@@ -107,8 +106,7 @@ TEST(SetupScreen, EveryPageShowsInLightAndDark) {
     setupScreenHome();
     Theme::registerFonts();
     SetupModel::shared().hookTimeoutMs = 300;
-    // The report the running app gathers, from the services of this test's machine.
-    SetupModel::shared().hooks.truth = [] { return TruthService::setupTruth(); };
+    // The model gathers the report itself, from the services of this test's machine.
     test::TempDir dir;
     VetraStore store(dir.path());
     AppSettings(store).setFirstRunSeen(true);
