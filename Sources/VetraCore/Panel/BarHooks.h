@@ -22,8 +22,6 @@ class BarHooks : public QObject {
 public:
     explicit BarHooks(QObject* parent = nullptr) : QObject(parent) {}
 
-    // --- actions; the bar skips one while it is empty ---
-    std::function<void()> focusToggle;
     // Where the bar's time text sits on screen; the island aims the travelling clock at it.
     std::optional<QRectF> clockTimeFrame;
 
@@ -72,6 +70,8 @@ signals:
     void micReleased();
     // The bar's music button was pressed: what plays pauses, or resumes.
     void musicToggleAsked();
+    // The bar's focus button was pressed: a running focus pauses, else one starts.
+    void focusToggleAsked();
 
 private:
     template <class T> void set(T& field, const T& value) {

@@ -1,5 +1,7 @@
 #include "VetraNative/App/AppServices.h"
 
+#include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Panel/BuildServices.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -136,6 +138,7 @@ AppServices::AppServices(Deps deps)
     IslandLiveService::Sources line = DayBoot::liveSources(day_.get(), *calls_, time_);
     if (visibility_) line = DayBoot::watchLiveLine(std::move(line), *visibility_, deps.timeChanges);
     live_ = std::make_unique<IslandLiveService>(std::move(line));
+    connectBarFocus();
     connectCalls();
     if (!deps.clock.bar) deps.clock.bar = deps.bar;
     clock_ = std::make_unique<NotchClock>(std::move(deps.clock));
@@ -302,6 +305,10 @@ void AppServices::start() {
     if (localMail_) localMail_->start();
     voice_ = VoiceBoot::start(*this);
     if (nowPlaying_ && music_) musicFilter_ = MusicBoot::start(*nowPlaying_, bar_);
+    // The bar's microphone holds this run's assistant and its music button drives this run's
+    // player: each shows only when its end is there.
+    BuildServices::setHas(BuildService::voice, bar_ != nullptr);
+    BuildServices::setHas(BuildService::music, bar_ && nowPlaying_ && music_);
     VoiceBoot::installAssistantHosts(*voice_, *this);
     if (homeWiring_) homeWiring_->start();
     if (visibility_) voiceSleep_ = VoiceBoot::watchSleep(*voice_, *visibility_);
@@ -344,6 +351,21 @@ void AppServices::connectDay() {
         [](QPointer<DayService> d) -> QCoro::Task<> {
             if (d) co_await d->refresh(true);
         }(day);
+    });
+}
+
+void AppServices::connectBarFocus() {
+    // The bar shows its focus button only over a run that can start a focus.
+    BuildServices::setHas(BuildService::focus, bar_ && time_);
+    if (!bar_) return;
+    IslandLiveService* live = live_.get();
+    BarHooks* bar = bar_;
+    QObject::connect(bar, &BarHooks::focusToggleAsked, live, [live] { live->focusToggle(); });
+    QObject::connect(live, &IslandLiveService::barFocus, bar, [bar](const BarFocus& focus) {
+        bar->setFocusClock(focus.focusClock);
+        bar->setFocusClockShape(focus.focusClockShape);
+        bar->setFocusRunning(focus.focusRunning);
+        bar->setFocusMinutesLeft(focus.focusMinutesLeft);
     });
 }
 

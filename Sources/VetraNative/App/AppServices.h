@@ -265,6 +265,9 @@ public:
 
 private:
     void connectDay();
+    // The control bar's focus button and focus clock go through the live line, over the run's
+    // time engine.
+    void connectBarFocus();
     // Every change of the call refreshes the live line.
     void connectCalls();
     void connectSync();

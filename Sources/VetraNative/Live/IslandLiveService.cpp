@@ -75,7 +75,7 @@ void IslandLiveService::refresh() {
         b.focusMinutesLeft = left >= 60000 ? static_cast<int>(std::ceil(left / 60000)) : 0;
         if (b != bar_) {
             bar_ = b;
-            if (bar) bar(b);
+            emit barFocus(b);
         }
     }
 

@@ -72,9 +72,6 @@ public:
     explicit IslandLiveService(Sources sources, QObject* parent = nullptr);
     // Installed by the notch controller when it builds its island; cleared with an empty Island.
     void setIsland(Island island) { island_ = std::move(island); }
-    // Writes of the control bar's focus clock (only changed values reach it).
-    std::function<void(const BarFocus&)> bar;
-
     void start();
     void refresh();
     bool paused() const { return paused_; }
@@ -98,6 +95,10 @@ public:
                             const std::optional<CallState>& call, CallPill pill);
     // A sample Zoom call, 12 minutes in, for the settings preview of the pill.
     static std::optional<LiveLine> demoCall(CallPill pill, double now);
+
+signals:
+    // The control bar's focus clock, while the panel holds the line (only changed values).
+    void barFocus(const BarFocus& focus);
 
 private:
     Sources sources_;

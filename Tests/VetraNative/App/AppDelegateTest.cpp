@@ -470,7 +470,7 @@ TEST(AppDelegateStart, TheBarsMicAndMusicButtonsReachTheStartsAssistantAndPlayer
 
     RoundButton* mic = bar->button(PanelIcon::Kind::mic);
     ASSERT_NE(mic, nullptr);
-    if (mic->isHidden()) mic->show();
+    EXPECT_TRUE(mic->isVisibleTo(bar)) << "the start has an assistant, so the bar offers its microphone";
     input::press(mic);
     input::release(mic);
     EXPECT_EQ(tabs.ids(), QStringList{QStringLiteral("vetra")});
@@ -480,9 +480,46 @@ TEST(AppDelegateStart, TheBarsMicAndMusicButtonsReachTheStartsAssistantAndPlayer
 
     RoundButton* music = bar->button(PanelIcon::Kind::play);
     ASSERT_NE(music, nullptr);
-    if (music->isHidden()) music->show();
+    EXPECT_TRUE(music->isVisibleTo(bar)) << "the start has a player, so the bar offers its music button";
     input::click(music);
     EXPECT_EQ(ctx.toastText(), QStringLiteral("Search a song to get started"));
+}
+
+// The control bar's focus button starts and pauses a focus on the start's own time engine,
+// and, while the panel holds the live line, its focus clock counts that focus down.
+TEST(AppDelegateStart, TheBarsFocusButtonRunsTheStartsFocus) {
+    OffscreenStart start;
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    TimeEngine* engine = delegate.timeEngine();
+    ASSERT_NE(engine, nullptr);
+    PanelView* view = delegate.panelView();
+    ASSERT_NE(view, nullptr);
+    view->ensureBuilt();
+    ControlBar* bar = view->bar();
+    ASSERT_NE(bar, nullptr);
+    RoundButton* focus = bar->button(PanelIcon::Kind::focus);
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->isVisibleTo(bar)) << "the start has a time engine, so the bar offers its focus button";
+    ASSERT_FALSE(engine->state().focus.endsAt);
+
+    input::click(focus);
+    EXPECT_TRUE(engine->state().focus.endsAt.has_value()) << "a focus runs";
+    // With the panel open the live line writes the bar's focus clock.
+    IslandLiveService& line = delegate.services()->live();
+    line.setPaused(true);
+    line.refresh();
+    BarHooks& hooks = *delegate.services()->bar();
+    EXPECT_TRUE(hooks.focusRunning());
+    ASSERT_TRUE(hooks.focusClock().has_value());
+    EXPECT_TRUE(hooks.focusClockShape().has_value());
+    EXPECT_TRUE(test::waitFor([&] { return focus->toolTip() == QStringLiteral("Stop focus"); }));
+
+    input::click(focus);
+    EXPECT_FALSE(engine->state().focus.endsAt.has_value()) << "the focus pauses";
+    line.refresh();
+    EXPECT_FALSE(hooks.focusRunning());
+    line.setPaused(false);
 }
 
 // A download that finishes while the app runs reaches both features that hear of it: the

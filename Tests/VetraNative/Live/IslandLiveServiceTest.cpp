@@ -48,7 +48,7 @@ public:
                             shown = l;
                             ++shows;
                         }});
-        line.bar = [this](const BarFocus& b) { bars.append(b); };
+        QObject::connect(&line, &IslandLiveService::barFocus, [this](const BarFocus& b) { bars.append(b); });
     }
 
     QImage square(QColor c) {

@@ -132,7 +132,7 @@ ControlBar::ControlBar(BarHooks& hooks, TileContext& ctx, Actions actions, QWidg
     mic_ = new RoundButton(PanelIcon::Kind::mic, talkWords(std::nullopt, true), RoundButton::Tint::rest, {},
                            [h] { emit h->micPressed(); }, [h] { emit h->micReleased(); }, left_);
     focus_ = new RoundButton(PanelIcon::Kind::focus, QStringLiteral("Start focus"), RoundButton::Tint::rest,
-                             [h] { if (h->focusToggle) h->focusToggle(); }, {}, {}, left_);
+                             [h] { emit h->focusToggleAsked(); }, {}, {}, left_);
     focusClock_ = new RollingLabel(left_);
     focusClock_->setFont(Theme::font(Theme::Face::text, 13, 600));
     focusClock_->setAttribute(Qt::WA_TransparentForMouseEvents);
