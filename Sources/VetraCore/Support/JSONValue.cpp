@@ -51,8 +51,7 @@ QByteArray numberText(double d) {
     return shortestDoubleText(d).toLatin1();
 }
 
-void writeString(QByteArray& out, const QString& text, bool escapeSlashes) {
-    out.append('"');
+void writeStringPart(QByteArray& out, QStringView text, bool escapeSlashes) {
     const QByteArray utf8 = text.toUtf8();
     for (char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
@@ -94,6 +93,22 @@ void writeString(QByteArray& out, const QString& text, bool escapeSlashes) {
                 out.append(ch);
             }
         }
+    }
+}
+
+void writeString(QByteArray& out, const QString& text, bool escapeSlashes) {
+    out.append('"');
+    // A byte order mark is written as its escape: Qt's reader drops one that opens a string,
+    // so a text starting with it would come back without it.
+    const QChar byteOrderMark(0xFEFF);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype mark = text.indexOf(byteOrderMark, from);
+        const qsizetype end = mark < 0 ? text.size() : mark;
+        writeStringPart(out, QStringView(text).mid(from, end - from), escapeSlashes);
+        if (mark < 0) break;
+        out.append("\\ufeff");
+        from = mark + 1;
     }
     out.append('"');
 }

@@ -122,6 +122,29 @@ TEST(JSONValue, StoreFormIsPrettySortedWithEscapedSlashesAndNoTrailingLineBreak)
     EXPECT_EQ(*JSONValue::parse(expected), v);
 }
 
+// A byte order mark in a text, where Qt's reader would drop a raw one that opens a string,
+// is written as its escape: every text reads back as it was, as a value and as a key.
+TEST(JSONValue, ATextWithAByteOrderMarkReadsBackWhole) {
+    const QChar mark(0xFEFF);
+    const QString texts[] = {mark + QStringLiteral("note"), QString(mark),
+                             QStringLiteral("a") + mark + QStringLiteral("b"), QString(mark) + mark + QChar(0xFFFA),
+                             QStringLiteral("note") + mark};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toUtf8().toHex(' ').toStdString());
+        const JSONValue value(JSONObject{{text, JSONValue(text)}, {QStringLiteral("b"), JSONValue(QStringLiteral("y"))}});
+        for (const JSONWriteOptions& options : {JSONWriteOptions::store(), JSONWriteOptions()}) {
+            const auto written = value.write(options);
+            ASSERT_TRUE(written);
+            EXPECT_FALSE(written->contains("\xEF\xBB\xBF")) << written->constData();
+            const auto again = JSONValue::parse(*written);
+            ASSERT_TRUE(again) << written->constData();
+            EXPECT_EQ(*again, value) << written->constData();
+            ASSERT_TRUE(again->object());
+            EXPECT_TRUE(again->object()->contains(text));
+        }
+    }
+}
+
 TEST(JSONValue, NonFiniteNumbersAnywhereMakeWritingFail) {
     for (double bad : {kInf, -kInf, kNaN}) {
         EXPECT_FALSE(JSONValue(bad).write());
