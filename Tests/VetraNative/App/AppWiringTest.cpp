@@ -7,6 +7,7 @@
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 #include "Support/TestStore.h"
+#include "VetraCore/Scheduler/CheckIn.h"
 #include "VetraCore/Notch/NotchLayout.h"
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/TileContext.h"
@@ -388,6 +389,21 @@ TEST_F(AppWiringWithApprovals, AnApprovalCardLeadsWithTheAgentsMarkInTheProfessi
         ASSERT_TRUE(test::waitFor([&] { return !app->notch()->asking().has_value(); }));
     }
     ThemeController::shared().chooseMascot(MascotMode::vetra);
+}
+
+// A check-in that falls due while focus mode holds it comes as soon as the menu switches focus
+// mode off: the panel context's switch reaches the run's scheduler.
+TEST_F(AppWiring, ACheckInHeldByFocusModeComesWhenFocusModeEnds) {
+    SchedulerService* scheduler = app->services()->scheduler();
+    ASSERT_NE(scheduler, nullptr);
+    ASSERT_FALSE(scheduler->pendingCheckIn());
+    app->ctx().setFocusMode(true);
+    VetraStore::shared().encode(QStringLiteral("schedulerCheckInState"),
+                                CheckInState{JSDate::iso(Clock::now() - 60000), std::nullopt});
+    app->ctx().setFocusMode(true); // told again while focused: it still waits
+    EXPECT_FALSE(scheduler->pendingCheckIn());
+    app->ctx().setFocusMode(false);
+    EXPECT_TRUE(scheduler->pendingCheckIn());
 }
 
 // Opening Setup from a tile, the menu or the notch is answered by the setup window the app

@@ -135,7 +135,7 @@ void watchTimeEngineForCheckIns(SchedulerService& scheduler, TimeEngine* engine)
 }
 void wireFocusModeCheckIns(SchedulerService& scheduler, TileContext& ctx) {
     SchedulerService* checks = &scheduler;
-    QObject::connect(&ctx, &TileContext::focusModeChanged, checks, [checks] {
+    QObject::connect(&ctx, &TileContext::focusModeSet, checks, [checks] {
         if (!checks->focusMode()) checks->checkInIfDue();
     });
 }
