@@ -164,7 +164,9 @@ TEST(PasteKeysX11, CtrlVReachesTheWindowOnlyOnceItIsActiveAgain) {
     auto x = X11Connection::shared();
     ASSERT_TRUE(x->available());
     if (!x->hasXTest()) GTEST_SKIP() << "no XTest";
-    X11PasteKeys keys(x, 3000, false);
+    // The window manager may take seconds to hand the focus back on a machine busy with other
+    // builds: the wait is long, and only a failure ever waits it out.
+    X11PasteKeys keys(x, 10000, false);
     QGuiApplication::clipboard()->setText(QStringLiteral("from the picker"));
 
     auto activate = [&](QWidget& w) {
