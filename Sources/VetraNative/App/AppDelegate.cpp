@@ -34,6 +34,8 @@
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Platform/CompositorWatch.h"
+#include "VetraNative/Platform/DefaultColormaps.h"
 #include "VetraNative/Notch/NotchClock.h"
 #include "VetraNative/Notch/NotchLive.h"
 #include "VetraNative/Notch/NotchScreen.h"
@@ -203,6 +205,8 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
+    // Before the first window: every one made from here on takes the screen's colormap.
+    DefaultColormaps::install();
     installKeyMenu();
     installAgentProbes();
     startBotsHook();
@@ -539,11 +543,22 @@ void AppDelegate::buildNotch() {
     if (Env::offscreen() || !X11Connection::shared()->available()) return;
     awayWatch_ = std::make_unique<OutOfTheWayWatch>();
     awayWatch_->onFullscreen = [self](bool on) {
-        if (self && self->notch_) self->notch_->setFullscreen(on);
+        if (!self) return;
+        self->standOverFullScreen(on);
+        if (self->notch_) self->notch_->setFullscreen(on);
     };
     if (notchPanel_) awayWatch_->ignore(xcb_window_t(notchPanel_->winId()));
     if (QScreen* screen = NotchScreen::screen()) awayWatch_->start(screen->geometry());
+    standOverFullScreen(awayWatch_->fullscreen());
     notch_->setFullscreen(awayWatch_->fullscreen());
+    // A compositor that starts or quits while the app runs: the notch window is made again,
+    // see-through for one, shaped and opaque without.
+    compositor_ = std::make_unique<CompositorWatch>();
+    connect(compositor_.get(), &CompositorWatch::changed, this, [self] {
+        if (!self) return;
+        if (QScreen* screen = NotchScreen::screen()) self->buildNotchWindow(screen);
+    });
+    compositor_->start();
     desktopWatch_ = std::make_unique<DesktopWatch>();
     desktopWatch_->onChange = [self] {
         if (self && self->notch_) self->notch_->desktopsChanged();
@@ -734,7 +749,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
         island_->setDances(settings.vetraDances());
     }
     writePanelGeometry(*panelModel_, metrics);
-    notchPanel_ = new NotchPanel(island_);
+    notchPanel_ = new NotchPanel(island_, awayWatch_ && awayWatch_->fullscreen());
     if (panelView_ && !panelView_->built()) notchPanel_->installEventFilter(this);
     Visibility::shared().watch(notchPanel_);
     notchPanel_->addActions(keyActions_);
@@ -842,6 +857,12 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     if (awayWatch_) awayWatch_->ignore(xcb_window_t(notchPanel_->winId()));
     notch_->updateVetra();
     if (switches_) switches_->apply();
+}
+
+void AppDelegate::standOverFullScreen(bool on) {
+    // The window's kind is fixed when it is first shown: it is made again for the other.
+    if (!notchPanel_ || notchPanel_->overFullScreen() == on) return;
+    if (QScreen* screen = NotchScreen::screen()) buildNotchWindow(screen);
 }
 
 QString AppDelegate::apiURL() {

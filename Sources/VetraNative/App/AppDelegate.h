@@ -33,6 +33,7 @@ class BotsHub;
 class NotchHideStore;
 class PanelWheelRouter;
 class RailController;
+class CompositorWatch;
 class DesktopNotifications;
 class IslandView;
 class PresenceController;
@@ -154,6 +155,9 @@ private:
     NotchController::Deps notchDeps();
     // The notch window on the notch screen; rebuilt when the screens change.
     void buildNotchWindow(QScreen* screen);
+    // Makes the notch window again when a full-screen window starts or stops filling its
+    // screen: above it, out of the window manager's hands, or back as a dock.
+    void standOverFullScreen(bool on);
     // The panel's views are built on the turn after the pill's first frame, so the pill shows
     // without waiting for them; the panel's first opening builds them if that comes sooner.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -206,6 +210,7 @@ private:
     ClickAwayWatch shelfClickAway_;
     std::unique_ptr<OutOfTheWayWatch> awayWatch_;
     std::unique_ptr<DesktopWatch> desktopWatch_;
+    std::unique_ptr<CompositorWatch> compositor_;
     NotchScreenWatch* screens_ = nullptr;
     NotchSwitches* switches_ = nullptr;
     PresenceController* presence_ = nullptr;
