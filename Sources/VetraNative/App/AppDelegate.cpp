@@ -283,7 +283,13 @@ void AppDelegate::welcomeThenLaunch() {
             [](const QString& focus) { SetupWindow::shared().openHome(focus); });
     // The welcome can add the approval hook too, so the setup window has it from the start.
     SetupModel::shared().approveSetup = approveSetup_.get();
+    // The run's services come before the welcome: its rows read the very day, speech model
+    // and settings the setup rows, the report of what is real and the tiles read afterwards.
+    startServices();
     if (Env::headless() || Env::offscreen() || Env::flag(QStringLiteral("VETRA_NO_WELCOME"))) return launch();
+    // On a first run the desktop's permissions and the day's first reading of the calendar
+    // store start now, so the welcome's rows have them when it shows, or take them in place.
+    if (!onboardedBefore_) Permissions::shared().refresh();
     // Runs launch once: when the welcome hands off to the notch, or when its window closes
     // first, or at once when the first run was already seen.
     QPointer<AppDelegate> self(this);
@@ -304,12 +310,9 @@ void AppDelegate::launch() {
     if (launched_) return;
     launched_ = true;
     WidgetLook::followToolTips();
-    // The one time engine exists before the tiles and the live line read it; it is checked
-    // (and its deadline armed) once the presence controller can show what rings.
-    if (!time_) time_ = TimeEngine::makeForApp();
+    startServices();
     hides_ = std::make_unique<NotchHideStore>(VetraStore::shared());
     wireLiveSessionCounter();
-    startBootStarters();
     registerTiles();
     if (!Env::headless()) buildNotch();
     installMenus();
@@ -324,6 +327,14 @@ void AppDelegate::launch() {
     // must already end the app cleanly, so the handler comes first.
     installSignalQuit();
     logLaunched();
+}
+
+void AppDelegate::startServices() {
+    if (services_) return;
+    // The one time engine exists before the tiles and the live line read it; it is checked
+    // (and its deadline armed) once the presence controller can show what rings.
+    if (!time_) time_ = TimeEngine::makeForApp();
+    startBootStarters();
 }
 
 void AppDelegate::wireLiveSessionCounter() {

@@ -124,10 +124,14 @@ private:
     void settleInstallation();
     void startUpdater();
     void welcomeThenLaunch();
+    // Builds and starts the run's services once, before the welcome shows (or at the launch
+    // of a run that shows none).
+    void startServices();
 
     // Steps of launch(), in order.
     void launch();
     void wireLiveSessionCounter();
+    // Part of startServices().
     void startBootStarters();
     void registerTiles();
     void buildNotch();
