@@ -855,18 +855,6 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     if (switches_) switches_->apply();
 }
 
-QString AppDelegate::apiURL() {
-    const auto setting = VetraStore::shared().value(SyncService::settingKey());
-    return apiURL(Env::value(QStringLiteral("VETRA_API_URL")), setting ? setting->string() : std::nullopt);
-}
-
-QString AppDelegate::apiURL(const std::optional<QString>& env, const std::optional<QString>& setting) {
-    const auto blank = [](const std::optional<QString>& v) { return !v || v->trimmed().isEmpty(); };
-    if (blank(env) && blank(setting)) return QStringLiteral("off");
-    const QString value = !blank(env) ? *env : *setting;
-    return value.endsWith(u'/') ? value.chopped(1) : value;
-}
-
 void AppDelegate::installMenus() {
     auto& bar = MenuBar::shared();
     MenuBar::Actions actions;
@@ -893,7 +881,6 @@ void AppDelegate::installMenus() {
     actions.setup = [] { ShellActions::openSetup(QString()); };
     actions.welcome = [] { SetupWindow::shared().ensureOnboarding(true); };
     actions.key = [](const QString& id) { return AppShortcuts::shared().menuKey(id); };
-    actions.apiURL = [] { return apiURL(); };
     actions.focus = &ctx();
     bar.actions = actions;
     bar.install();

@@ -94,11 +94,6 @@ public:
     // "Open Pindle" item would (an open panel stays open).
     void openFromAnotherStart();
 
-    // "off" without a sync server, else its address without one trailing slash: the
-    // environment's VETRA_API_URL, else the "syncServer" setting, as the sync service picks.
-    static QString apiURL();
-    static QString apiURL(const std::optional<QString>& env, const std::optional<QString>& setting);
-
     // Acts on a shortcut as the global hot key does.
     void handleShortcut(ShortcutId id);
     // Brings a session's terminal forward (or resumes the session) off the main thread and
