@@ -451,7 +451,9 @@ void AppDelegate::registerTiles() {
     TileRegistry& tiles = services_->tiles();
     TileCatalog::registerAll(tiles, ctx(), makers);
     // The settings tile; a second tile under the same id would be dropped by the registry.
-    tiles.registerTile(std::make_shared<SetupPanelTile>());
+    auto settings = std::make_shared<SetupPanelTile>();
+    if (DayService* day = services_->day()) settings->followDay(*day);
+    tiles.registerTile(settings);
 }
 
 void AppDelegate::buildNotch() {

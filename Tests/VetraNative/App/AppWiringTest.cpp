@@ -34,6 +34,7 @@
 #include "VetraNative/Setup/Services/SetupHomeHub.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupNotchPage.h"
+#include "VetraNative/Setup/SetupPanelTile.h"
 #include "VetraNative/Shelf/ShelfHub.h"
 #include "VetraNative/Shell/MenuBar.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -322,6 +323,29 @@ TEST_F(AppWiring, EverySampleATileDrawsIsMarkedAndTakesNoClick) {
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->isVisible());
     EXPECT_NE(line->findChild<SampleMark*>(), nullptr);
+}
+
+// The settings tile counts what is live from the run's day as What is real does: a new
+// reading of the day reaches its report at once, not only at the next opening of the panel.
+TEST_F(AppWiring, TheSettingsTileFollowsTheDaysReadingOfTheCalendar) {
+    auto* settings = dynamic_cast<SetupPanelTile*>(app->services()->tiles().tile(QStringLiteral("settings")));
+    ASSERT_NE(settings, nullptr);
+    DayService* day = app->services()->day();
+    ASSERT_NE(day, nullptr);
+    ASSERT_LE(day->view().fetchedAt, 0) << "the day's first reading comes later";
+    const auto calendar = [&]() -> QString {
+        if (!settings->truth()) return {};
+        for (const SetupTruth::Row& r : settings->truth()->rows)
+            if (r.id == QLatin1String("calendar")) return r.detail;
+        return {};
+    };
+    settings->panelOpened(app->ctx());
+    ASSERT_TRUE(test::waitFor([&] { return !calendar().isEmpty(); }));
+    EXPECT_TRUE(calendar().contains(QStringLiteral("not been read yet"))) << calendar().toStdString();
+    QCoro::waitFor(day->refresh(true));
+    ASSERT_GT(day->view().fetchedAt, 0);
+    EXPECT_TRUE(test::waitFor([&] { return !calendar().contains(QStringLiteral("not been read yet")); }))
+        << "the tile still says " << calendar().toStdString();
 }
 
 // A meeting's heads-up from the run's day asks on the run's notch as its card, and the day
