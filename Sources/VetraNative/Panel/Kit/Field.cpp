@@ -272,13 +272,12 @@ void SampleMark::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const ThemeName scheme = ThemeController::shared().current();
     const QColor ink = TileEnvironment::ink(this).resolve(scheme);
-    QColor wash = ink;
-    wash.setAlphaF(ink.alphaF() * 0.12f);
+    // A solid capsule: the mark reads the same over whatever picture lies under it.
     QColor edge = ink;
     edge.setAlphaF(ink.alphaF() * 0.35f);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(edge, 1));
-    p.setBrush(wash);
+    p.setBrush(TokenStyle::resolved(QStringLiteral("surface"), scheme));
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     p.setFont(sampleMarkFont());
     p.setPen(ink);
