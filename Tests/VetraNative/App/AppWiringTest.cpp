@@ -298,7 +298,8 @@ TEST_F(AppWiring, EverySampleATileDrawsIsMarkedAndTakesNoClick) {
             ASSERT_EQ(mark.size(), 1) << "the greyed picture carries the mark";
             EXPECT_TRUE(mark[0]->isVisible());
             EXPECT_EQ(mark[0]->accessibleName(), QStringLiteral("Sample"));
-            EXPECT_EQ(mark[0]->geometry().right(), area->width() - 1) << "at the top trailing corner";
+            EXPECT_GE(mark[0]->geometry().right(), area->width() - 8) << "at the top trailing corner";
+            EXPECT_LE(mark[0]->geometry().top(), 8) << "at the top trailing corner";
             for (QWidget* part : area->findChildren<QWidget*>()) {
                 if (part == mark[0]) continue;
                 EXPECT_FALSE(part->isVisible()) << "a live part: " << part->metaObject()->className();

@@ -200,6 +200,8 @@ EmptyState::EmptyState(const QString& text, const QString& state, bool mascot, s
 }
 
 namespace {
+constexpr int kMarkInset = 4;
+
 // Shows its one child dimmed to 0.55 and fading to nothing at the bottom, under the sample
 // mark at full strength; takes no input.
 class SampleArea : public QWidget {
@@ -212,7 +214,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         // Assistive technology reads the mark, never the made-up rows behind it.
         auto* mark = new SampleMark(this);
-        mark->move(0, 0);
+        mark->move(kMarkInset, kMarkInset);
         mark_ = mark;
         setAccessibleName(QString());
     }
@@ -239,7 +241,8 @@ protected:
         p.setOpacity(0.55);
         p.drawImage(QPointF(0, 0), picture);
     }
-    void resizeEvent(QResizeEvent*) override { mark_->move(width() - mark_->width(), 0); }
+    // Inset from the corner, so the kit's swap blur keeps the mark inside the area it enters.
+    void resizeEvent(QResizeEvent*) override { mark_->move(width() - mark_->width() - kMarkInset, kMarkInset); }
 
 private:
     QWidget* sample_;
