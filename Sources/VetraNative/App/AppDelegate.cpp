@@ -287,7 +287,13 @@ void AppDelegate::welcomeThenLaunch() {
             [](const QString& focus) { SetupWindow::shared().openHome(focus); });
     // The welcome can add the approval hook too, so the setup window has it from the start.
     SetupModel::shared().approveSetup = approveSetup_.get();
+    // The run's services come before the welcome: its rows read the very day, speech model
+    // and settings the setup rows, the report of what is real and the tiles read afterwards.
+    startServices();
     if (Env::headless() || Env::offscreen() || Env::flag(QStringLiteral("VETRA_NO_WELCOME"))) return launch();
+    // On a first run the desktop's permissions and the day's first reading of the calendar
+    // store start now, so the welcome's rows have them when it shows, or take them in place.
+    if (!onboardedBefore_) Permissions::shared().refresh();
     // Runs launch once: when the welcome hands off to the notch, or when its window closes
     // first, or at once when the first run was already seen.
     QPointer<AppDelegate> self(this);
@@ -308,12 +314,9 @@ void AppDelegate::launch() {
     if (launched_) return;
     launched_ = true;
     WidgetLook::followToolTips();
-    // The one time engine exists before the tiles and the live line read it; it is checked
-    // (and its deadline armed) once the presence controller can show what rings.
-    if (!time_) time_ = TimeEngine::makeForApp();
+    startServices();
     hides_ = std::make_unique<NotchHideStore>(VetraStore::shared());
     wireLiveSessionCounter();
-    startBootStarters();
     registerTiles();
     if (!Env::headless()) buildNotch();
     installMenus();
@@ -328,6 +331,14 @@ void AppDelegate::launch() {
     // must already end the app cleanly, so the handler comes first.
     installSignalQuit();
     logLaunched();
+}
+
+void AppDelegate::startServices() {
+    if (services_) return;
+    // The one time engine exists before the tiles and the live line read it; it is checked
+    // (and its deadline armed) once the presence controller can show what rings.
+    if (!time_) time_ = TimeEngine::makeForApp();
+    startBootStarters();
 }
 
 void AppDelegate::wireLiveSessionCounter() {
@@ -444,7 +455,9 @@ void AppDelegate::registerTiles() {
     TileRegistry& tiles = services_->tiles();
     TileCatalog::registerAll(tiles, ctx(), makers);
     // The settings tile; a second tile under the same id would be dropped by the registry.
-    tiles.registerTile(std::make_shared<SetupPanelTile>());
+    auto settings = std::make_shared<SetupPanelTile>();
+    if (DayService* day = services_->day()) settings->followDay(*day);
+    tiles.registerTile(settings);
 }
 
 void AppDelegate::buildNotch() {
@@ -865,18 +878,6 @@ void AppDelegate::standOverFullScreen(bool on) {
     if (QScreen* screen = NotchScreen::screen()) buildNotchWindow(screen);
 }
 
-QString AppDelegate::apiURL() {
-    const auto setting = VetraStore::shared().value(SyncService::settingKey());
-    return apiURL(Env::value(QStringLiteral("VETRA_API_URL")), setting ? setting->string() : std::nullopt);
-}
-
-QString AppDelegate::apiURL(const std::optional<QString>& env, const std::optional<QString>& setting) {
-    const auto blank = [](const std::optional<QString>& v) { return !v || v->trimmed().isEmpty(); };
-    if (blank(env) && blank(setting)) return QStringLiteral("off");
-    const QString value = !blank(env) ? *env : *setting;
-    return value.endsWith(u'/') ? value.chopped(1) : value;
-}
-
 void AppDelegate::installMenus() {
     auto& bar = MenuBar::shared();
     MenuBar::Actions actions;
@@ -903,7 +904,6 @@ void AppDelegate::installMenus() {
     actions.setup = [] { ShellActions::openSetup(QString()); };
     actions.welcome = [] { SetupWindow::shared().ensureOnboarding(true); };
     actions.key = [](const QString& id) { return AppShortcuts::shared().menuKey(id); };
-    actions.apiURL = [] { return apiURL(); };
     actions.focus = &ctx();
     bar.actions = actions;
     bar.install();

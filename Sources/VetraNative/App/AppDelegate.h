@@ -95,11 +95,6 @@ public:
     // "Open Pindle" item would (an open panel stays open).
     void openFromAnotherStart();
 
-    // "off" without a sync server, else its address without one trailing slash: the
-    // environment's VETRA_API_URL, else the "syncServer" setting, as the sync service picks.
-    static QString apiURL();
-    static QString apiURL(const std::optional<QString>& env, const std::optional<QString>& setting);
-
     // Acts on a shortcut as the global hot key does.
     void handleShortcut(ShortcutId id);
     // Brings a session's terminal forward (or resumes the session) off the main thread and
@@ -125,10 +120,14 @@ private:
     void settleInstallation();
     void startUpdater();
     void welcomeThenLaunch();
+    // Builds and starts the run's services once, before the welcome shows (or at the launch
+    // of a run that shows none).
+    void startServices();
 
     // Steps of launch(), in order.
     void launch();
     void wireLiveSessionCounter();
+    // Part of startServices().
     void startBootStarters();
     void registerTiles();
     void buildNotch();

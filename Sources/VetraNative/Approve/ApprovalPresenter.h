@@ -34,9 +34,10 @@ struct Answers {
 
 // The card asking to allow `request`, named `cardId`, shown for `ms`. Every text the agent
 // supplied is shown as it really is and kept apart from our own words: a hidden direction
-// mark could otherwise show the user something else than what runs.
+// mark could otherwise show the user something else than what runs. A click on it leads to
+// `terminal`, the app the agent runs in ("its terminal" when that is not known).
 PeekAsk card(const ApproveWire::Request& request, const QString& cardId, double ms, const Answers& answers,
-             std::shared_ptr<const QImage> image);
+             std::shared_ptr<const QImage> image, const QString& terminal = {});
 // The card of an agent that waits in its terminal for an answer only the terminal takes.
 PeekAsk waitCard(const ApproveWire::Request& request, const std::function<void()>& terminal,
                  std::shared_ptr<const QImage> image);

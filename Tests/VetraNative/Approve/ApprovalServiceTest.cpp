@@ -144,7 +144,7 @@ TEST_F(ServiceFixture, AnApprovalReachesTheCardAndTheAnswerReachesTheAgent) {
     ASSERT_TRUE(asksReach(1));
     const PeekAsk& a = asks[0];
     EXPECT_EQ(a.title, QStringLiteral("Claude Code: allow \u2066Bash\u2069 in \u2066pindle\u2069?"));
-    EXPECT_EQ(a.sub, QStringLiteral("\u2066npm test\u2069 · click for Terminal"));
+    EXPECT_EQ(a.sub, QStringLiteral("\u2066npm test\u2069 · click for its terminal"));
     EXPECT_EQ(a.id, QStringLiteral("approve-0"));
     EXPECT_EQ(a.yes, QStringLiteral("Approve"));
     EXPECT_EQ(a.no, QStringLiteral("Deny"));
@@ -161,6 +161,22 @@ TEST_F(ServiceFixture, AnApprovalReachesTheCardAndTheAnswerReachesTheAgent) {
     // Answering again (the card pressed twice) does nothing.
     a.deny();
     EXPECT_TRUE(service->covers(QStringLiteral("sess-1"))); // answered less than 60 s ago
+}
+
+// The card names the terminal the agent's session runs in, as the session list knows it;
+// one the list does not know is the agent's own terminal, never another desktop's app.
+TEST_F(ServiceFixture, TheCardNamesTheTerminalTheSessionRunsIn) {
+    LiveSession known;
+    known.id = QStringLiteral("sess-1");
+    known.host = SessionHost{QStringLiteral("Konsole"), true};
+    service->movedOn({known});
+    Tool first(QStringLiteral("claude"), hook("sess-1"), sock);
+    ASSERT_TRUE(asksReach(1));
+    EXPECT_EQ(asks[0].sub, QStringLiteral("\u2066npm test\u2069 · click for Konsole"));
+    service->decide(asks[0].id.mid(8).toInt(), true);
+    Tool second(QStringLiteral("claude"), hook("sess-2"), sock);
+    ASSERT_TRUE(asksReach(2));
+    EXPECT_EQ(asks[1].sub, QStringLiteral("\u2066npm test\u2069 · click for its terminal"));
 }
 
 TEST_F(ServiceFixture, AClickOnTheCardOpensTheTerminalAndDefers) {
@@ -212,7 +228,7 @@ TEST_F(ServiceFixture, TwoRequestsAreAnsweredInOrder) {
     EXPECT_EQ(first.out(), denyOut);
     ASSERT_TRUE(asksReach(2));
     EXPECT_EQ(asks[1].id, QStringLiteral("approve-1"));
-    EXPECT_EQ(asks[1].sub, QStringLiteral("\u2066two\u2069 · click for Terminal"));
+    EXPECT_EQ(asks[1].sub, QStringLiteral("\u2066two\u2069 · click for its terminal"));
     asks[1].approve();
     ASSERT_TRUE(second.finish());
     EXPECT_EQ(second.out(), allowOut);
@@ -604,7 +620,7 @@ TEST_F(ServiceFixture, TheCardShowsWhatRunsWhateverTheAgentHides) {
                                                                       session, 1}));
         ASSERT_TRUE(asksReach(1)) << c.name;
         const PeekAsk a = asks[0];
-        EXPECT_EQ(a.sub, QChar(0x2066) + c.shown + QChar(0x2069) + QStringLiteral(" · click for Terminal")) << c.name;
+        EXPECT_EQ(a.sub, QChar(0x2066) + c.shown + QChar(0x2069) + QStringLiteral(" · click for its terminal")) << c.name;
         EXPECT_EQ(a.title, QStringLiteral("Claude Code: allow \u2066Ba[U+202E]sh\u2069 in \u2066[U+202E]evil\u2069?"))
             << c.name;
         // Nothing invisible is left but the two isolates around each of the agent's texts

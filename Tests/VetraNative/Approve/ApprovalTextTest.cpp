@@ -20,7 +20,7 @@ QString agentsPart(QString shown) {
     // Revealed text holds no isolate of its own (it shows them as "[U+2066]" and so on).
     for (char16_t mark = 0x2066; mark <= 0x2069; ++mark)
         shown.remove(QChar(mark));
-    const QString ours = QStringLiteral(" · click for Terminal");
+    const QString ours = QStringLiteral(" · click for its terminal");
     if (shown.endsWith(ours)) shown.chop(ours.size());
     return shown;
 }
