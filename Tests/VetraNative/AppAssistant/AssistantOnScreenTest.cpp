@@ -98,7 +98,8 @@ struct ModelStandIn {
             keys.append(QString::fromUtf8(seen.headers.value("x-api-key")));
             const JSONValue body = JSONValue::parse(seen.body).value_or(JSONValue());
             offered.clear();
-            for (const JSONValue& tool : body[QStringLiteral("tools")].value_or(JSONValue()).items())
+            const JSONValue tools = body[QStringLiteral("tools")].value_or(JSONValue());
+            for (const JSONValue& tool : tools.items())
                 offered.append(tool[QStringLiteral("name")].value_or(JSONValue()).looseString());
             const JSONArray messages = body[QStringLiteral("messages")].value_or(JSONValue()).items();
             int answered = 0;
