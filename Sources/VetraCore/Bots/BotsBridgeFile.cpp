@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,7 +149,51 @@ bool keepsDisplaced(const QString& path, const QList<BotsBridge>& displaced) {
     return kept;
 }
 
+// The writers' advisory lock, held from the first read to the write: a writer that takes it
+// too (a bot writing the file in place, say) never writes between our read and our rename,
+// nor into the file our rename takes out. It lives in a file of its own beside the bridge,
+// as the bridge itself is replaced on every write and a lock on it would go with it.
+class BridgeLock {
+public:
+    explicit BridgeLock(const QString& path) : path_(QFile::encodeName(lockPath(path))) {}
+    ~BridgeLock() {
+        if (fd_ >= 0) ::close(fd_); // the lock goes with the descriptor
+    }
+    BridgeLock(const BridgeLock&) = delete;
+    BridgeLock& operator=(const BridgeLock&) = delete;
+
+    // True when the lock is ours, or when there is no lock file to take (a folder that is not
+    // there yet, one that will not take a new file): a writer that keeps it there is the
+    // only one that must be waited for.
+    bool take() {
+        if (fd_ >= 0) return true;
+        // A link planted under the lock's name is never followed.
+        const int fd = ::open(path_.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+        if (fd < 0) return true;
+        for (int waited = 0;; waited += lockStepMs) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                fd_ = fd;
+                return true;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                ::close(fd);
+                return true;
+            }
+            if (waited >= lockWaitMs) break;
+            QThread::msleep(lockStepMs);
+        }
+        ::close(fd);
+        return false;
+    }
+
+private:
+    QByteArray path_;
+    int fd_ = -1;
+};
+
 } // namespace
+
+QString lockPath(const QString& path) { return path + QStringLiteral(".lock"); }
 
 BridgeRead read(const QString& path, int retries, int retryDelayMs) {
     return readRetrying(path, retries, retryDelayMs, nullptr);
@@ -191,10 +236,14 @@ MutateResult mutate(const QString& path, const QString& home, const std::functio
                     const std::function<std::optional<BotsBridge>(const BotsBridge&)>& change,
                     const std::function<BotsBridge()>& seed) {
     if (!allowed(path, home)) return {MutateResult::Unreadable{BotsBridgeRules::outsideHomeReason}};
+    BridgeLock lock(path);
+    if (!lock.take()) return {MutateResult::Failed{EWOULDBLOCK}};
     BridgeRead first = read(path);
     if (first.isMissing()) {
         if (!makePrivateFolder(QFileInfo(path).absolutePath()))
             return {MutateResult::Failed{errno ? errno : EACCES}};
+        // The folder is there now, and with it the lock's place.
+        if (!lock.take()) return {MutateResult::Failed{EWOULDBLOCK}};
         const auto created = createIfMissing(path, seed());
         if (const int* error = std::get_if<int>(&created)) return {MutateResult::Failed{*error}};
         first = read(path);

@@ -20,7 +20,8 @@ namespace vetra {
 // file stays or goes back in place and the merge is done again over what it wrote (at most
 // `remerges` times). A file put back is merged in from then on, and the write that follows
 // watches for up to `settleMs` whether a bot that read ours in that moment wrote without its
-// rows. All calls block their thread (the bots service's queue) and take no locks.
+// rows. The whole of a change holds the writers' advisory lock (`lockPath`), so a writer that
+// takes it too is never raced at all. All calls block their thread (the bots service's queue).
 namespace BotsBridgeFile {
 
 struct MutateResult {
@@ -64,6 +65,13 @@ inline constexpr int settleMs = 1000;
 inline constexpr int settleStepMs = 10;
 // A bridge file larger than this is not read (a thousand times a busy one).
 inline constexpr qint64 maxBytes = 32 * 1024 * 1024;
+// How long a change waits for another writer to let go of the lock, and how often it looks.
+inline constexpr int lockWaitMs = 2000;
+inline constexpr int lockStepMs = 2;
+
+// The writers' lock beside the bridge: "<bridge>.lock", taken with flock(LOCK_EX) by whoever
+// reads the file to change it, for as long as the change takes, and let go by closing it.
+QString lockPath(const QString& path);
 
 BridgeRead read(const QString& path, int retries = readRetries, int retryDelayMs = readRetryDelayMs);
 // Pretty JSON, keys sorted at every level, slashes not escaped, one final line feed.
@@ -81,7 +89,8 @@ bool allowed(const QString& path, const QString& home);
 // The one way the app changes the file. `change` gives the changed document, or nothing when
 // no write is needed; `seed` the document of a file that does not exist yet; `now` the stamp
 // of the top-level "updatedAt". A path that is not allowed is refused without touching the
-// disk; folders are made (0700) only under the home folder.
+// disk; folders are made (0700) only under the home folder. A lock another writer holds for
+// longer than `lockWaitMs` fails the change with EWOULDBLOCK, writing nothing.
 MutateResult mutate(const QString& path, const QString& home, const std::function<QString()>& now,
                     const std::function<std::optional<BotsBridge>(const BotsBridge&)>& change,
                     const std::function<BotsBridge()>& seed);

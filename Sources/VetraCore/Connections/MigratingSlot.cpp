@@ -19,7 +19,19 @@ std::optional<QByteArray> MigratingSlot::read() {
 }
 
 void MigratingSlot::write(const std::optional<QByteArray>& blob) {
-    current_->write(blob ? *blob : QByteArray(""));
+    if (blob) {
+        current_->write(*blob);
+        return;
+    }
+    // Emptying removes the item, and the legacy one with it, so neither can come back and no
+    // empty item is left (or made where there was none). A legacy item that will not go is
+    // buried under an empty current one instead.
+    current_->write(std::nullopt);
+    try {
+        legacy_->write(std::nullopt);
+    } catch (...) {
+        current_->write(QByteArray(""));
+    }
 }
 
 } // namespace vetra

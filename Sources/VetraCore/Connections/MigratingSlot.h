@@ -7,8 +7,9 @@
 namespace vetra {
 
 // Reads the current slot and, when it holds nothing, the legacy slot, copying a legacy blob
-// forward once. Writes go to the current slot only; clearing leaves an empty blob there so
-// the legacy item never comes back.
+// forward once. Writes go to the current slot only; clearing removes both items, so the
+// legacy one never comes back (an empty current blob, as older runs left, reads as cleared
+// and still buries it; it is what clearing leaves when the legacy item cannot be removed).
 class MigratingSlot : public SecretSlot {
 public:
     MigratingSlot(std::shared_ptr<SecretSlot> current, std::shared_ptr<SecretSlot> legacy)

@@ -163,9 +163,28 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, const Ato
         err = ECANCELED;
     }
     if (ok && !how.exclusive && how.afterExchange) {
-        if (const auto exchanged = exchangeInPlace(pattern, target, ours, how.afterExchange)) {
+        const auto exchanged = how.exchange ? exchangeInPlace(pattern, target, ours, how.afterExchange) : std::nullopt;
+        if (exchanged) {
             if (*exchanged == 0) syncFolder(folder);
             return *exchanged == 0 || failed(*exchanged);
+        }
+        // No exchange: the look is taken again as late as it can be, and a path that was
+        // empty is filled only while it still is.
+        if (how.beforeRename && !how.beforeRename()) {
+            ::unlink(pattern.constData());
+            return failed(ECANCELED);
+        }
+        struct stat there {};
+        if (::lstat(target.constData(), &there) != 0 && errno == ENOENT) {
+            if (::renameat2(AT_FDCWD, pattern.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+                syncFolder(folder);
+                return true;
+            }
+            const int why = errno;
+            if (why != EINVAL && why != ENOSYS && why != ENOTSUP) {
+                ::unlink(pattern.constData());
+                return failed(why == EEXIST ? ECANCELED : why);
+            }
         }
     }
     if (ok && !how.exclusive && ::rename(pattern.constData(), target.constData()) == 0) {

@@ -38,8 +38,12 @@ struct AtomicWrite {
     // writer renamed there after `beforeRename` looked is put back, not lost, and the write
     // fails with ECANCELED. When a third writer replaced the new file in that moment, its file
     // is the newest and stays in place. Without a file at the path, or on a file system that
-    // cannot exchange, it is a plain rename.
+    // cannot exchange, it is a rename instead, with `beforeRename` asked once more right
+    // before it; where nothing was at the path, it never replaces a file that came since
+    // (EEXIST then fails the write with ECANCELED).
     std::function<bool(const QString& replaced)> afterExchange;
+    // False puts the file in place as on a file system that cannot exchange.
+    bool exchange = true;
 };
 
 // The same writer with those choices. The temporary file is always made with mkostemp in the

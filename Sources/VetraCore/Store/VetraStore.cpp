@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -28,6 +29,18 @@ struct VetraStore::Impl {
     bool keepDamagedFile = false;
     std::map<quint64, Listener> listeners;
     quint64 nextId = 0;
+    // Erased for the rest of the process: every patch is refused.
+    bool sealed = false;
+    bool toldSealed = false;
+    std::map<quint64, std::function<void()>> eraseListeners;
+
+    // True (and said once) when a patch must be refused.
+    bool refusedLocked() {
+        if (!sealed) return false;
+        if (!toldSealed) VLOG(QStringLiteral("store: erased; nothing more is kept until Pindle starts again"));
+        toldSealed = true;
+        return true;
+    }
 
     void loadLocked();
     void saveLocked();
@@ -170,6 +183,8 @@ void moveSharedStore(const QString& dir) {
     impl.file = QDir(dir).filePath(VetraStore::fileName());
     impl.cache.reset();
     impl.keepDamagedFile = false;
+    impl.sealed = false;
+    impl.toldSealed = false;
 }
 
 QString VetraStore::file() const { return impl_->file; }
@@ -193,6 +208,7 @@ JSONObject VetraStore::write(const JSONObject& patch) {
     {
         std::lock_guard lock(impl_->mutex);
         if (!impl_->cache) impl_->loadLocked();
+        if (impl_->refusedLocked()) return *impl_->cache;
         for (auto it = patch.cbegin(); it != patch.cend(); ++it) {
             if (!it.value().isFinite()) {
                 VLOG(QStringLiteral("store: refused %1: it holds a number JSON cannot represent")
@@ -229,6 +245,7 @@ JSONObject VetraStore::update(const PatchChange& change) {
     {
         std::lock_guard lock(impl_->mutex);
         if (!impl_->cache) impl_->loadLocked();
+        if (impl_->refusedLocked()) return *impl_->cache;
         const JSONObject proposed = change(*impl_->cache);
         for (auto it = proposed.cbegin(); it != proposed.cend(); ++it) {
             if (!it.value().isFinite()) {
@@ -272,6 +289,50 @@ Subscription VetraStore::onWrite(Listener listener) {
         }
         // `removed` is released here, outside the lock, so whatever it captured may
         // safely use the store from its destructor.
+    });
+}
+
+int VetraStore::erase() {
+    std::vector<std::function<void()>> told;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (QFileInfo::exists(impl_->file)) {
+            int error = 0;
+            if (!writeFileAtomically(impl_->file, QByteArrayLiteral("{}\n"), std::nullopt, &error)) return error ? error : EIO;
+        }
+        impl_->cache = JSONObject();
+        impl_->keepDamagedFile = false;
+        impl_->sealed = true;
+        for (const auto& [id, listener] : impl_->eraseListeners) told.push_back(listener);
+    }
+    for (const auto& listener : told) listener();
+    return 0;
+}
+
+bool VetraStore::erased() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->sealed;
+}
+
+Subscription VetraStore::onErase(std::function<void()> listener) {
+    quint64 id;
+    {
+        std::lock_guard lock(impl_->mutex);
+        id = ++impl_->nextId;
+        impl_->eraseListeners.emplace(id, std::move(listener));
+    }
+    std::weak_ptr<Impl> weak = impl_;
+    return Subscription([weak, id] {
+        auto impl = weak.lock();
+        if (!impl) return;
+        std::function<void()> removed;
+        {
+            std::lock_guard lock(impl->mutex);
+            auto it = impl->eraseListeners.find(id);
+            if (it == impl->eraseListeners.end()) return;
+            removed = std::move(it->second);
+            impl->eraseListeners.erase(it);
+        }
     });
 }
 

@@ -15,7 +15,7 @@ namespace vetra {
 // data folder. The object is read once, changed only by patches of top-level keys, saved
 // whole (atomically) after every patch, and every patch is announced to the listeners.
 // Every operation may be called from any thread and none ever fails: an unreadable file
-// reads as an empty object and save failures are ignored.
+// reads as an empty object and save failures are ignored. Once erased, it stays empty.
 class VetraStore {
 public:
     using Listener = std::function<void(const JSONObject& patch)>;
@@ -88,6 +88,15 @@ public:
 
     // Forgets the cached object so the next access reads the file again.
     void reload();
+
+    // Empties the store for the rest of the process: the file (when there is one) is replaced
+    // by an empty object, the object read is empty, every later patch is refused (said once
+    // in the log) and the erase listeners are called, on this thread. What the run still holds
+    // in memory can so never write itself back before the app starts again. 0, or the error
+    // number of the failed save (nothing changed then).
+    int erase();
+    bool erased() const;
+    [[nodiscard]] Subscription onErase(std::function<void()> listener);
 
     struct Impl;
 

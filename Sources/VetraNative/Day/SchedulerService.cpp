@@ -79,6 +79,26 @@ SchedulerService::SchedulerService(Deps deps, QObject* parent) : QObject(parent)
         armed_[int(Slot::peek)].reset();
         fireTimePeek();
     });
+    // The erase may come from any thread; the forgetting is done on this one.
+    QPointer<SchedulerService> self(this);
+    erase_ = deps_.store->onErase([self] {
+        QMetaObject::invokeMethod(self.data(), [self] {
+            if (self) self->forgetAll();
+        });
+    });
+}
+
+void SchedulerService::forgetAll() {
+    erased_ = true;
+    for (int i = 0; i < 3; ++i) arm(Slot(i), std::nullopt);
+    book_ = TriggerBook();
+    triggers_.clear();
+    lastPlan_.reset();
+    peekBoundary_.reset();
+    pendingCheckIn_ = false;
+    policy_ = TimeCheckPolicy();
+    VLOG(QStringLiteral("scheduler: the store was erased; nothing more fires in this run"));
+    emit changed();
 }
 
 SchedulerService::~SchedulerService() = default;
@@ -104,7 +124,7 @@ void SchedulerService::arm(Slot slot, std::optional<double> at) {
     WallTimer* t = timers_[int(slot)];
     t->cancel();
     armed_[int(slot)].reset();
-    if (!at) return;
+    if (!at || erased_) return;
     const double n = now();
     // Capped: a far deadline wakes early, finds nothing due and arms again for the rest.
     const double wait = std::clamp(*at - n, 0.0, maxWaitMs);
@@ -150,7 +170,7 @@ void SchedulerService::start() {
 }
 
 void SchedulerService::woke() {
-    if (!started_) return;
+    if (!started_ || erased_) return;
     fireTriggers();
     checkInIfDue();
     armTimePeek();
@@ -183,6 +203,7 @@ void SchedulerService::notify(const QString& title, const QString& kind, const s
 }
 
 void SchedulerService::fireTriggers() {
+    if (erased_) return;
     const QList<Trigger> fired = book_.fireDue(now());
     if (!fired.isEmpty()) {
         persistTriggers();
@@ -202,6 +223,7 @@ CheckInState SchedulerService::checkInState() {
 void SchedulerService::setCheckInState(const CheckInState& state) { deps_.store->encode(kStateKey, state); }
 
 void SchedulerService::checkInIfDue() {
+    if (erased_) return;
     const auto nextAt = Clock::parseISO(checkInState().nextAt);
     if (!nextAt || *nextAt > now()) {
         armCheckIn();
@@ -222,6 +244,7 @@ void SchedulerService::fireCheckIn(double at) {
 }
 
 void SchedulerService::fireTimePeek() {
+    if (erased_) return;
     const double n = now();
     const double boundary = peekBoundary_.value_or(n);
     const auto ready = [&] {

@@ -24,7 +24,8 @@ class WallTimer;
 // The one scheduler of the app: the user's triggers, the two-hourly check-in and the time
 // checks at the top of the hour, each a wall-clock deadline armed at most 30 minutes ahead
 // and armed again after every firing, on wake, when the screen comes back, when the clock is
-// set and when the zone changes. Every firing is told by `firing`. Main thread only.
+// set and when the zone changes. Every firing is told by `firing`. Once its store is erased
+// it lets go of everything it read from it and fires and arms nothing more. Main thread only.
 class SchedulerService : public QObject {
     Q_OBJECT
 public:
@@ -123,6 +124,7 @@ private:
     void persistTriggers();
     void loadTriggers();
     void setCheckInState(const CheckInState& state);
+    void forgetAll();
 
     Deps deps_;
     TriggerBook book_;
@@ -134,6 +136,8 @@ private:
     std::optional<double> armed_[3];
     std::optional<double> peekBoundary_;
     bool started_ = false;
+    bool erased_ = false;
+    Subscription erase_;
     Subscription woke_;
     Subscription seen_;
     bool screensOn_ = true;

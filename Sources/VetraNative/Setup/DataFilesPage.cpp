@@ -227,14 +227,15 @@ MoveResult DataFilesModel::erase() {
     const DataFacts f = deps_.facts();
     const bool keys = deps_.clearKeys();
     DataFiles::eraseFiles({f.crashLog.path});
-    // The store last: emptied in one step, never removed under the running app's feet.
-    int error = 0;
-    if (f.store.exists && !writeFileAtomically(f.store.path, QByteArrayLiteral("{}\n"), std::nullopt, &error))
+    // The store last: emptied in one step, never removed under the running app's feet, and
+    // empty for good in this run.
+    if (const int error = deps_.store->erase())
         return {false, QStringLiteral("Pindle’s data could not be erased: ") + qt_error_string(error)};
-    deps_.store->reload();
-    erased_ = keys ? QStringLiteral("Erased. Restart Pindle to begin again from the welcome.")
+    erased_ = keys ? QStringLiteral("Erased. Pindle starts again now, from the welcome.")
                    : QStringLiteral("Pindle’s data is erased, but the keyring kept the keys saved in Setup. "
-                                    "Restart Pindle to begin again.");
+                                    "Pindle starts again now.");
+    // What the run still holds goes with it: the app starts again once the words are read.
+    QTimer::singleShot(restartAfterMs, this, [this] { deps_.restart(); });
     emit changed();
     return {true, erased_};
 }
@@ -434,13 +435,10 @@ void DataFilesPage::refresh() {
     if (model_.erased()) {
         erase_ = nullptr;
         act->addWidget(text(model_.erasedSaid(), 12, 600, QStringLiteral("ink"), reset), 1);
-        auto* restart = new QPushButton(QStringLiteral("Restart now"), reset);
-        restart->setObjectName(QStringLiteral("restart-after-erase"));
-        kitButton(restart, PindleButton::Kind::primary, true);
-        connect(restart, &QPushButton::clicked, this, [this] { model_.restart(); });
-        act->addWidget(restart);
     } else {
-        act->addWidget(text(QStringLiteral("Hold the button to erase."), 12, 500, QStringLiteral("muted-deep"), reset), 1);
+        act->addWidget(text(QStringLiteral("Hold the button to erase. Pindle then starts again."), 12, 500,
+                            QStringLiteral("muted-deep"), reset),
+                       1);
         erase_ = new HoldButton(QStringLiteral("Hold to erase"), 1500, reset);
         erase_->setObjectName(QStringLiteral("erase"));
         kitButton(erase_, PindleButton::Kind::soft, true);

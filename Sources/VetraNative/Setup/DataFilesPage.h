@@ -72,9 +72,12 @@ public:
     // Notes kept in the app only, or sent to the vault again.
     MoveResult keepNotesInApp(bool inApp);
     void restart();
-    // What a reset erases: the keys saved in Setup with the Google sign-in, the crash log,
-    // then the store, last, emptied through the atomic writer so no half-written store is
-    // ever read. The running app keeps what it holds until it starts again, as new.
+    // What a reset erases: the keys saved in Setup with the Google sign-in (their keyring
+    // items removed), the crash log, then the store, last, emptied through the atomic writer
+    // so no half-written store is ever read, and kept empty for the rest of the run (`VetraStore
+    // ::erase`): nothing the run still holds writes itself back. Once it has said so, the app
+    // starts again, as new, `restartAfterMs` later.
+    static constexpr int restartAfterMs = 1500;
     MoveResult erase();
     bool erased() const { return !erased_.isEmpty(); }
     // What the erase said, while the app runs on after it.

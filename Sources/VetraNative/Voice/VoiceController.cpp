@@ -206,7 +206,20 @@ void VoiceController::typeInstead() {
     emit typeWanted();
 }
 
+void VoiceController::askUser(const QString& question) {
+    if (busy_) return;
+    set(notice_, QString());
+    set(heard_, QString());
+    set(steps_, QList<Step>());
+    set(reply_, QString());
+    set(word_, VoiceWords::ready);
+    set(question_, jsTrimmed(question));
+    set(boxShown_, true);
+    emit typeWanted();
+}
+
 void VoiceController::clear() {
+    set(question_, QString());
     set(notice_, QString());
     set(heard_, QString());
     set(steps_, QList<Step>());
@@ -224,10 +237,16 @@ QCoro::Task<void> VoiceController::run(QString text) {
     set(heard_, text);
     set(steps_, QList<Step>());
     set(reply_, QString());
+    // An answer to the app's question goes to the model with the question it answers.
+    const QString request = question_.isEmpty()
+                                ? text
+                                : QStringLiteral("My answer to the check-in question \"") + question_ +
+                                      QStringLiteral("\": ") + text;
+    set(question_, QString());
     setMood(Mood::thinking, std::nullopt);
     set(word_, VoiceWords::thinking);
     peek(text, VoiceWords::working, peekMs);
-    const AssistantReply reply = co_await assistant_->run(text);
+    const AssistantReply reply = co_await assistant_->run(request);
     if (!self) co_return;
     QList<Step> done = steps_;
     for (Step& step : done) step.done = true;

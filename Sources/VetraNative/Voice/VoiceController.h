@@ -71,6 +71,8 @@ public:
     bool boxShown() const { return boxShown_; }
     // A sentence for under the box (why the hold could not listen), or empty.
     const QString& notice() const { return notice_; }
+    // The question the box waits to have answered (a check-in's), or empty.
+    const QString& question() const { return question_; }
     bool listening() const { return listening_; }
     bool busy() const { return busy_; }
     std::optional<Mood> mood() const { return mood_; }
@@ -89,6 +91,10 @@ public:
     void send();
     // The tile's Clear: the exchange goes, the box stays.
     void clear();
+    // The app asks the user something the assistant keeps the answer of (a check-in's
+    // question): the box shows it and wants the keys, and the next request is sent to the
+    // model as the answer to it.
+    void askUser(const QString& question);
     QCoro::Task<void> run(QString text);
 
     // ---- tools ----
@@ -141,6 +147,7 @@ private:
     QString word_;
     bool boxShown_ = false;
     QString notice_;
+    QString question_;
     bool listening_ = false;
     bool busy_ = false;
     std::optional<Mood> mood_;

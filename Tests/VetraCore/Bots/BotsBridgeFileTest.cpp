@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,8 +31,11 @@ struct BridgeFileRig {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     BotsBridge doc() const { return BotsBridgeRules::parseBridge(bytes()).asOk()->bridge; }
+    // What is in the bridge's folder besides the writers' lock, which stays.
     QStringList leftovers() const {
-        return QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList all = QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        all.removeAll(QFileInfo(BotsBridgeFile::lockPath(path)).fileName());
+        return all;
     }
 };
 
@@ -336,4 +341,133 @@ TEST(BotsBridgeFile, ABotRacingOurWritesInAnotherProcessLosesNoRow) {
         if (!rows.contains(QStringLiteral("bot%1").arg(i))) lost.append(QStringLiteral("bot%1").arg(i));
     EXPECT_TRUE(lost.isEmpty()) << lost.size() << " bot rows lost: " << lost.join(u' ').left(200).toStdString();
     EXPECT_EQ(rig.leftovers(), QStringList{QStringLiteral("bots-bridge.json")});
+}
+
+namespace {
+
+// Where the digits of the top-level "count" field start in the file's bytes, or -1.
+qsizetype bridgeFileCountAt(const QByteArray& bytes) {
+    const qsizetype key = bytes.indexOf("\"count\"");
+    if (key < 0) return -1;
+    const qsizetype colon = bytes.indexOf(':', key + 7);
+    const qsizetype quote = colon < 0 ? -1 : bytes.indexOf('"', colon);
+    return quote < 0 ? -1 : quote + 1;
+}
+
+// A bot as the bots' README says one writes the file in place: under the writers' lock it
+// reads the file, then overwrites its own six-digit field where it stands, without a new
+// file, a moment after it read it. Each time it first looks whether its last write is still
+// there. Gives how many of its writes were gone (or 1000 + a step that failed).
+int bridgeFileInPlaceBot(const QString& path, int writes, const std::atomic<int>& ours, int oursAtLeast) {
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray lock = QFile::encodeName(BotsBridgeFile::lockPath(path));
+    int gone = 0;
+    for (int i = 1; (i <= writes || ours.load() <= oursAtLeast) && i < 100 * writes; ++i) {
+        const int held = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (held < 0 || ::flock(held, LOCK_EX) != 0) return 1001;
+        const int fd = ::open(file.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) return 1002;
+        QByteArray bytes(1 << 16, '\0');
+        const ssize_t n = ::pread(fd, bytes.data(), size_t(bytes.size()), 0);
+        if (n <= 0) return 1003;
+        bytes.truncate(qsizetype(n));
+        const qsizetype at = bridgeFileCountAt(bytes);
+        if (at < 0) return 1004;
+        if (bytes.mid(at, 6) != QByteArray::number(i - 1).rightJustified(6, '0')) ++gone;
+        const QByteArray next = QByteArray::number(i).rightJustified(6, '0');
+        ::usleep(300); // its own work on the change, with the file open
+        if (::pwrite(fd, next.constData(), 6, off_t(at)) != 6) return 1005;
+        ::close(fd);
+        ::close(held); // lets go of the lock
+        ::usleep(1000);
+    }
+    return gone;
+}
+
+} // namespace
+
+// A bot that writes the file in place, taking the writers' lock as the bots' README asks,
+// while our changes go in by exchange: not one of its writes is undone, in any of ten runs.
+// Without the lock our exchange would stand our file in place for a moment and delete the
+// one it took out, and a write into that one meanwhile would be gone.
+TEST(BotsBridgeFile, ABotWritingInPlaceUnderTheLockLosesNoWrite) {
+    constexpr int runs = 10;
+    constexpr int botWrites = 300;
+    constexpr int oursAtLeast = 40;
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE(run);
+        BridgeFileRig rig;
+        BotsBridge seed = bridgeFileSeed();
+        seed.raw.insert(QStringLiteral("count"), JSONValue(QStringLiteral("000000")));
+        rig.put(BotsBridgeFile::serialise(seed));
+        struct Shared {
+            std::atomic<int> ours{0};
+        };
+        void* page = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(page, MAP_FAILED);
+        auto* shared = new (page) Shared;
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        const pid_t bot = ::fork();
+        ASSERT_GE(bot, 0);
+        if (bot == 0) {
+            ::close(gate[1]);
+            char c;
+            while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            ::_exit(std::min(bridgeFileInPlaceBot(rig.path, botWrites, shared->ours, oursAtLeast), 255));
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);
+        int ours = 0, status = 0, refused = 0;
+        const auto now = [] { return QStringLiteral("2025-03-01T10:05:00.000Z"); };
+        for (;;) {
+            const pid_t done = ::waitpid(bot, &status, WNOHANG);
+            ASSERT_GE(done, 0);
+            if (done == bot) break;
+            const auto r = BotsBridgeFile::mutate(
+                rig.path, rig.home, now,
+                [&ours](const BotsBridge& b) {
+                    BotsBridge changed = b;
+                    changed.raw.insert(QStringLiteral("ours"), JSONValue(++ours));
+                    return std::optional<BotsBridge>(changed);
+                },
+                bridgeFileSeed);
+            if (!r.ok()) ++refused;
+            shared->ours.store(ours);
+        }
+        ::munmap(page, sizeof(Shared));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "of the bot's in-place writes, this many were undone (1000 and more: it failed)";
+        EXPECT_EQ(refused, 0) << "under the lock our writes never meet a file that keeps changing";
+        EXPECT_GT(ours, oursAtLeast) << "our writes hardly overlapped the bot's";
+        EXPECT_EQ(rig.leftovers(), QStringList{QStringLiteral("bots-bridge.json")});
+        EXPECT_TRUE(QFileInfo(BotsBridgeFile::lockPath(rig.path)).isFile());
+    }
+}
+
+// A writer that holds the lock for longer than a change waits fails the change: nothing is
+// written, and the user hears the bridge is busy.
+TEST(BotsBridgeFile, ALockHeldTooLongFailsTheChangeAndWritesNothing) {
+    BridgeFileRig rig;
+    rig.put(BotsBridgeFile::serialise(bridgeFileSeed()));
+    const QByteArray before = rig.bytes();
+    const int held = ::open(QFile::encodeName(BotsBridgeFile::lockPath(rig.path)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    // Another open file description, as another process has: flock counts those.
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    QElapsedTimer clock;
+    clock.start();
+    const auto r = BotsBridgeFile::mutate(
+        rig.path, rig.home, [] { return QStringLiteral("2025-03-01T10:05:00.000Z"); },
+        [](const BotsBridge& b) { return bridgeFileAppend(b, "o1"); }, bridgeFileSeed);
+    EXPECT_GE(clock.elapsed(), BotsBridgeFile::lockWaitMs);
+    EXPECT_EQ(r, (BotsBridgeFile::MutateResult{BotsBridgeFile::MutateResult::Failed{EWOULDBLOCK}}));
+    EXPECT_EQ(rig.bytes(), before);
+    ::close(held);
+    EXPECT_TRUE(BotsBridgeFile::mutate(
+                    rig.path, rig.home, [] { return QStringLiteral("2025-03-01T10:05:00.000Z"); },
+                    [](const BotsBridge& b) { return bridgeFileAppend(b, "o1"); }, bridgeFileSeed)
+                    .ok());
+    EXPECT_EQ(bridgeFileOutboxIds(rig.doc()), QStringList{QStringLiteral("o1")});
 }

@@ -73,12 +73,39 @@ TEST_F(MigratingSlotTest, LegacyBlobIsCopiedForwardAndKept) {
     EXPECT_EQ(legacy->reads, 1);
 }
 
-TEST_F(MigratingSlotTest, ClearingLeavesAnEmptyItemSoLegacyStaysBuried) {
-    legacy->blob = QByteArray("old");
-    slot.write(std::nullopt);
-    EXPECT_EQ(current->blob, QByteArray(""));
-    EXPECT_EQ(slot.read(), std::nullopt);
-    EXPECT_EQ(legacy->reads, 0);
+// Clearing removes the items rather than emptying them: nothing is left in the keyring, no
+// empty item is made where there was none, and the legacy item is gone too, so it never
+// comes back. Where the legacy item will not go, an empty current one still buries it.
+TEST_F(MigratingSlotTest, ClearingRemovesBothItemsSoLegacyNeverComesBack) {
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> current, legacy;
+        bool legacyRefuses;
+        std::optional<QByteArray> currentAfter, legacyAfter;
+    };
+    const Case cases[] = {
+        {"both there", QByteArray("new"), QByteArray("old"), false, std::nullopt, std::nullopt},
+        {"only the legacy one", std::nullopt, QByteArray("old"), false, std::nullopt, std::nullopt},
+        {"none", std::nullopt, std::nullopt, false, std::nullopt, std::nullopt},
+        {"an empty one older runs left", QByteArray(""), QByteArray("old"), false, std::nullopt, std::nullopt},
+        {"a legacy item that will not go", QByteArray("new"), QByteArray("old"), true, QByteArray(""), QByteArray("old")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto now = std::make_shared<FakeSlot>(c.current);
+        auto old = std::make_shared<FakeSlot>(c.legacy);
+        if (c.legacyRefuses) old->writeError = VaultError::locked();
+        MigratingSlot clearing(now, old);
+        clearing.write(std::nullopt);
+        EXPECT_EQ(now->blob, c.currentAfter);
+        EXPECT_EQ(old->blob, c.legacyAfter);
+        const int legacyReads = old->reads;
+        EXPECT_EQ(clearing.read(), std::nullopt);
+        EXPECT_EQ(now->blob, c.currentAfter) << "nothing is copied back";
+        if (c.currentAfter) {
+            EXPECT_EQ(old->reads, legacyReads) << "the empty item buries the legacy one";
+        }
+    }
 }
 
 TEST_F(MigratingSlotTest, FailedCopyStillReturnsTheLegacyBlob) {

@@ -132,3 +132,55 @@ TEST(AtomicWriteChoices, AnExchangeThatTookOutAnUnexpectedFilePutsItBack) {
     EXPECT_FALSE(asked);
     EXPECT_EQ(dir.read(QStringLiteral("new.json")), "first");
 }
+
+// Where the file cannot be exchanged, the last look is taken again right before the plain
+// rename: a writer that came after the first look keeps its file, and a path that was empty
+// at the look is never taken from a file made there since.
+TEST(AtomicWriteChoices, WithoutAnExchangeTheLookIsTakenAgainRightBeforeTheRename) {
+    struct Case {
+        const char* name;
+        const char* before;     // the target's bytes at the start, or nothing
+        const char* otherWrites; // written over the target after the first look, or nothing
+        const char* after;
+        int error;
+    };
+    const Case cases[] = {
+        {"nobody came between", "old", nullptr, "mine", 0},
+        {"a writer came between", "old", "theirs", "theirs", ECANCELED},
+        {"a file was made where none was", nullptr, "theirs", "theirs", ECANCELED},
+        {"nothing there all along", nullptr, nullptr, "mine", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString path = dir.file(QStringLiteral("bridge.json"));
+        if (c.before) dir.write(QStringLiteral("bridge.json"), c.before);
+        QByteArray seen;
+        int looks = 0;
+        AtomicWrite how;
+        how.hidden = true;
+        how.exchange = false;
+        how.beforeRename = [&] {
+            QFile f(path);
+            const QByteArray now = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+            if (++looks == 1) {
+                seen = now;
+                if (c.otherWrites) {
+                    EXPECT_TRUE(writeFileAtomically(path, c.otherWrites));
+                }
+                return true;
+            }
+            return now == seen; // what a writer's look asks: the file it read is still there
+        };
+        how.afterExchange = [](const QString&) {
+            ADD_FAILURE() << "nothing was exchanged";
+            return true;
+        };
+        int error = 0;
+        EXPECT_EQ(writeFileAtomically(path, "mine", how, &error), c.error == 0);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(looks, 2);
+        EXPECT_EQ(dir.read(QStringLiteral("bridge.json")), QByteArray(c.after));
+        EXPECT_EQ(everything(dir), QStringList{QStringLiteral("bridge.json")});
+    }
+}

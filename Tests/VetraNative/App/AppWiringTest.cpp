@@ -33,6 +33,7 @@
 #include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Setup/Services/SetupHomeHub.h"
 #include "VetraNative/Setup/SetupModel.h"
+#include "VetraNative/Setup/DataFilesPage.h"
 #include "VetraNative/Setup/SetupNotchPage.h"
 #include "VetraNative/Setup/SetupPanelTile.h"
 #include "VetraNative/Shelf/ShelfHub.h"
@@ -42,6 +43,7 @@
 #include "VetraNative/Voice/VoiceController.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -720,4 +722,45 @@ TEST_F(AppWiringWithBots, ABotMessageReachesTheBridgeOnlyAfterTheYesAndOpeningCl
     hub.open(hub.rows()[0]);
     EXPECT_TRUE(vetra::test::waitFor(
         [&] { return bridgeDoc()[QStringLiteral("bots")]->items().at(0)[QStringLiteral("unread")]->number() == 0.0; }));
+}
+
+// The data page's erase leaves nothing of the run's to come back: at the next minute the
+// erased "every minute" trigger does not fire and nothing is written back to the store, which
+// stays empty; the app starts again once the page has said so.
+TEST_F(AppWiringWithTools, AnEraseStaysErasedUntilTheAppStartsAgain) {
+    vetra::test::TempDir state;
+    ScopedEnv stateHome{"XDG_STATE_HOME", state.path().toUtf8()};
+    SchedulerService& scheduler = *app->services()->scheduler();
+    EXPECT_TRUE(run("create_trigger", R"({"phrase":"every minute","action":"stretch"})").startsWith("Set: stretch"));
+    ASSERT_EQ(scheduler.triggers().size(), 1);
+    ASSERT_TRUE(scheduler.armedAt(SchedulerService::Slot::triggers));
+    QStringList fired;
+    QObject::connect(&scheduler, &SchedulerService::firing, &handBack,
+                     [&fired](const SchedulerService::Fire& f) { fired.append(f.title); });
+    int restarts = 0;
+    DataFilesModel::Deps d;
+    d.restart = [&restarts] { ++restarts; };
+    DataFilesModel data(std::move(d));
+    const MoveResult r = data.erase();
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.message, QStringLiteral("Erased. Pindle starts again now, from the welcome."));
+    QFile file(VetraStore::shared().file());
+    const auto bytes = [&file] {
+        file.close();
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    };
+    EXPECT_EQ(bytes(), "{}\n");
+    EXPECT_TRUE(scheduler.triggers().isEmpty()) << "the run's scheduler lets go of what it read";
+    EXPECT_FALSE(scheduler.armedAt(SchedulerService::Slot::triggers));
+
+    // The next minute, and a little more, as the run goes on.
+    const double minute = (std::floor(Clock::now() / 60000) + 1) * 60000;
+    vetra::test::waitFor([&] { return Clock::now() > minute + 2000; }, 65000);
+    EXPECT_TRUE(fired.isEmpty()) << fired.join(", ").toStdString();
+    EXPECT_EQ(bytes(), "{}\n") << "nothing was written back";
+    EXPECT_TRUE(VetraStore::shared().read().isEmpty());
+    // What the run does now keeps nothing either.
+    run("create_trigger", R"({"phrase":"every minute","action":"again"})");
+    EXPECT_EQ(bytes(), "{}\n");
+    EXPECT_EQ(restarts, 1);
 }

@@ -126,12 +126,29 @@ TEST_F(KeyringTest, LegacyItemIsCopiedForwardOnceAndKept) {
     EXPECT_EQ(labels("app.pindle.mac", "credentials"), QStringList{"Pindle connections"});
     EXPECT_EQ(lookup("com.vetra.native.connections", "credentials"), R"({"GITHUB_USERNAME":"octo"})");
 
-    // Clearing leaves an empty current item, so the legacy item does not come back.
+    // Clearing removes both items, not emptying either, so the legacy one cannot come back.
     slot->write(std::nullopt);
     EXPECT_EQ(slot->read(), std::nullopt);
-    SecretServiceSlot current(SecretServiceSlot::service(), account, "Pindle connections");
-    EXPECT_EQ(current.read(), QByteArray(""));
-    EXPECT_EQ(lookup("com.vetra.native.connections", "credentials"), R"({"GITHUB_USERNAME":"octo"})");
+    EXPECT_TRUE(labels("app.pindle.mac", "credentials").isEmpty());
+    EXPECT_TRUE(labels("com.vetra.native.connections", "credentials").isEmpty());
+    auto again = SecretSlots::make(account, SecretSlots::credentialsLabel());
+    again->settle();
+    EXPECT_EQ(again->read(), std::nullopt) << "a new start finds nothing to copy forward";
+}
+
+// Clearing an account that has no item, as an erase does for a Google sign-in that was never
+// made, leaves the keyring without one: no empty item is made.
+TEST_F(KeyringTest, ClearingAnAccountWithoutAnItemMakesNone) {
+    ScopedEnv vault("VETRA_VAULT", std::nullopt);
+    Env::resetForTesting();
+    auto slot = SecretSlots::make(SecretSlots::googleTokensAccount(), SecretSlots::googleTokensLabel());
+    Env::resetForTesting();
+    slot->settle();
+    ASSERT_EQ(slot->read(), std::nullopt);
+    slot->write(std::nullopt);
+    EXPECT_TRUE(labels("app.pindle.mac", "google-tokens").isEmpty());
+    EXPECT_TRUE(labels("com.vetra.native.connections", "google-tokens").isEmpty());
+    clearAll("google-tokens");
 }
 
 TEST_F(KeyringTest, BackgroundSlotReadsOnTheKeychainQueue) {

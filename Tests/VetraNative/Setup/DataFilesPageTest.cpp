@@ -222,8 +222,8 @@ TEST(DataFilesPage, Pictures) {
 }
 
 // Erasing asks for a held press; then the keys, the crash log and, last, the store go, the
-// store emptied in place so the app reads a fresh store at once, and the page offers the
-// restart that begins again from the welcome.
+// store emptied in place so the app reads a fresh store at once and keeps nothing written to
+// it afterwards, and once the page has said so the app starts again from the welcome.
 TEST(DataFilesPage, AHeldEraseRemovesWhatTheResetPlanNamesTheStoreLast) {
     DataPageRig rig;
     rig.crashLog = rig.dir.write(QStringLiteral("state/log.txt"), "crashed once\n");
@@ -245,16 +245,17 @@ TEST(DataFilesPage, AHeldEraseRemovesWhatTheResetPlanNamesTheStoreLast) {
     EXPECT_FALSE(QFileInfo::exists(rig.crashLog));
     EXPECT_EQ(rig.dir.read(QStringLiteral("vetra-store.json")), "{}\n");
     EXPECT_TRUE(rig.store.read().isEmpty()); // the running store reads the empty file
+    rig.store.write({{QStringLiteral("tasks"), JSONValue::array({})}});
+    EXPECT_TRUE(rig.store.read().isEmpty()) << "nothing of the run writes itself back";
+    EXPECT_EQ(rig.dir.read(QStringLiteral("vetra-store.json")), "{}\n");
     ASSERT_TRUE(vetra::test::waitFor([&] {
         for (const QLabel* l : page.findChildren<QLabel*>())
-            if (l->text() == QStringLiteral("Erased. Restart Pindle to begin again from the welcome.")) return true;
+            if (l->text() == QStringLiteral("Erased. Pindle starts again now, from the welcome.")) return true;
         return false;
     }));
     EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("vetra-store.json")});
-    ASSERT_TRUE(vetra::test::waitFor([&] { return page.findChild<QAbstractButton*>(QStringLiteral("restart-after-erase")); }));
-    auto* restart = page.findChild<QAbstractButton*>(QStringLiteral("restart-after-erase"));
-    restart->click();
-    EXPECT_EQ(rig.restarts, 1);
+    EXPECT_EQ(rig.restarts, 0) << "the words come first";
+    ASSERT_TRUE(vetra::test::waitFor([&] { return rig.restarts == 1; }, DataFilesModel::restartAfterMs + 3000));
 
     // A keyring that keeps the keys is said plainly.
     DataPageRig kept;

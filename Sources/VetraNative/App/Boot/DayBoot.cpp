@@ -15,6 +15,7 @@
 #include "VetraNative/Day/RemindersService.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Time/TimeEngine.h"
+#include "VetraNative/Voice/VoiceController.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -29,7 +30,11 @@ void start(AppServices& services) {
     if (SchedulerService* scheduler = services.scheduler()) {
         watchTimeEngineForCheckIns(*scheduler, services.time());
         wireFocusModeCheckIns(*scheduler, services.context());
-        wireSchedulerPeeks(*scheduler, services.context());
+        // A check-in's Answer hands its question to the run's assistant, made after this.
+        AppServices* run = &services;
+        wireSchedulerPeeks(*scheduler, services.context(), [run](const QString& question) {
+            if (VoiceController* voice = run->voice()) voice->askUser(question);
+        });
         startScheduler(*scheduler);
     }
 }
@@ -139,13 +144,14 @@ void wireFocusModeCheckIns(SchedulerService& scheduler, TileContext& ctx) {
         if (!checks->focusMode()) checks->checkInIfDue();
     });
 }
-void wireSchedulerPeeks(SchedulerService& scheduler, TileContext& context) {
+void wireSchedulerPeeks(SchedulerService& scheduler, TileContext& context, std::function<void(const QString&)> answer) {
     QPointer<SchedulerService> snoozes(&scheduler);
     TileContext* c = &context;
-    const auto peek = [snoozes, c](const SchedulerService::Fire& fire) {
+    const auto peek = [snoozes, c, answer](const SchedulerService::Fire& fire) {
         TileContext& ctx = *c;
-        // A check-in asks: Answer opens the assistant, whose log tool keeps what the user says;
-        // Snooze puts it off by the policy's half hour.
+        // A check-in asks: Answer opens the panel at the assistant with the question over its
+        // box, which has the keys; its log tool keeps what the user says. Snooze puts it off by
+        // the policy's half hour and says so on the pill.
         if (fire.kind == QLatin1String("check_in")) {
             PeekAsk ask;
             ask.title = fire.title;
@@ -153,13 +159,16 @@ void wireSchedulerPeeks(SchedulerService& scheduler, TileContext& context) {
             ask.ms = 12000;
             ask.yes = QStringLiteral("Answer");
             ask.no = QStringLiteral("Snooze");
-            ask.approve = [c] {
-                c->selectTab(QStringLiteral("vetra"), true, true, true);
+            ask.approve = [answer, question = fire.title] {
+                ShellActions::openTile(QStringLiteral("vetra"));
+                if (answer) answer(question);
             };
             ask.deny = [snoozes, c] {
                 if (!snoozes) return;
                 const QString said = snoozes->snoozeCheckIn(std::nullopt);
-                c->toast(said, 2.6);
+                // Once the answered card has gone (0.6 s after the answer): the pill shows
+                // one thing at a time.
+                QTimer::singleShot(700, c, [c, said] { c->peek(said, QString(), 2600); });
             };
             ask.id = QStringLiteral("check-in");
             ask.tone = NoticeGlow::Tone::needsYou();

@@ -28,7 +28,8 @@ void startDayService(DayService& day, IslandLiveService& live, TileContext& ctx)
 IslandLiveService::Sources liveSources(DayService* day, CallWatch& calls, TimeEngine* engine);
 void watchTimeEngineForCheckIns(SchedulerService& scheduler, TimeEngine* engine);
 void wireFocusModeCheckIns(SchedulerService& scheduler, TileContext& ctx);
-void wireSchedulerPeeks(SchedulerService& scheduler, TileContext& ctx);
+// The scheduler's firings on the pill; a check-in's Answer also hands its question to `answer`.
+void wireSchedulerPeeks(SchedulerService& scheduler, TileContext& ctx, std::function<void(const QString& question)> answer = {});
 void startScheduler(SchedulerService& scheduler);
 
 // Puts a meeting's heads-up card on the notch through the context; `shown` runs once the card

@@ -152,6 +152,9 @@ std::unique_ptr<VoiceController> makeVoiceController(TileContext& ctx, TileRegis
     d.assistant.userName = [] { return Persona::accountFirstName(LoginUser::fullName()); };
     d.assistant.calendar = [] { return LocalCal::current(); };
     d.assistant.devMock = Env::flag(QStringLiteral("VETRA_ASSISTANT_MOCK"));
+    // A stand-in for Anthropic's service, as the mail takes one; loopback only.
+    if (const auto fake = Env::standIn(QStringLiteral("VETRA_FAKE_ANTHROPIC")))
+        d.assistant.url = *fake + QStringLiteral("/v1/messages");
     d.now = [] { return Clock::now(); };
     d.talkKey = [] { return AppShortcuts::shared().readableKey(ShortcutId::dictate); };
     d.words = [tiles = QPointer<TileRegistry>(&runTiles), tasks = QPointer<TaskStore>(tasks),

@@ -419,8 +419,9 @@ void VetraBody::open(Rules::GlanceRow::Target target) {
 
 void VetraBody::rebuild() {
     VoiceController& voice = tile_.voice();
-    // The field outlives the rebuild, so typing and its focus go on.
-    const bool typing = field_ && field_->input()->hasFocus();
+    // The field outlives the rebuild, so typing and its focus go on; so does the focus it was
+    // given while its window was still on its way to being active (it holds the keyboard).
+    const bool typing = field_ && (field_->input()->hasFocus() || KitKeyboard::holds(field_->input()));
     if (field_) field_->setParent(nullptr);
     send_ = nullptr;
     QWidget* old = content_;
@@ -581,8 +582,15 @@ QWidget* VetraBody::box() {
     auto* v = new QVBoxLayout(wrap);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
+    if (!voice.question().isEmpty()) {
+        // The question the box waits to have answered stands over it.
+        auto* question = new VetraText(voice.question(), Theme::Face::text, 15, 600, QStringLiteral("ink"), false, 3,
+                                       -0.15, wrap);
+        question->setObjectName(QStringLiteral("vetra-fade:question:") + voice.question());
+        v->addWidget(question);
+    }
     v->addWidget(inputRow(wrap));
-    if (voice.steps().isEmpty() && voice.reply().isEmpty() && !voice.busy()) {
+    if (voice.steps().isEmpty() && voice.reply().isEmpty() && !voice.busy() && voice.question().isEmpty()) {
         const QString said = voice.notice().isEmpty() ? QStringLiteral("Say a listed phrase, or type anything.") : voice.notice();
         auto* note = new VetraText(said, Theme::Face::text, 12, 500, QStringLiteral("muted-deep"), false, 2, 0, wrap);
         const QStringList examples = voice.examples();

@@ -1,0 +1,478 @@
+// The app's assistant and scheduler end to end, on a private X server with a window manager:
+// the app's own start-up with its notch window, another window holding the keys first, and the
+// user's pointer and keys sent through XTest. A stand-in on this machine plays the model's
+// service (VETRA_FAKE_ANTHROPIC): it asks for each schedule and bots tool in turn, then
+// answers in words. What each tool did is looked at in the run's own services.
+#include "VetraNative/App/AppDelegate.h"
+#include "VetraNative/App/AppServices.h"
+
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Scheduler/CheckIn.h"
+#include "VetraCore/Store/AppSettings.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/Bots/BotsHub.h"
+#include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraNative/Day/SchedulerService.h"
+#include "VetraNative/Day/TaskStore.h"
+#include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Notch/NotchCards.h"
+#include "VetraNative/Notch/NotchController.h"
+#include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Kit/KitKeyboard.h"
+#include "VetraNative/Panel/PanelView.h"
+#include "VetraNative/Panel/Tiles/WorkspaceScreen.h"
+#include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Theme/ThemeController.h"
+#include "VetraNative/Voice/VoiceController.h"
+#include "VetraNative/Voice/Views/VetraTile.h"
+#include "VetraNative/Notch/Window/XTestInput.h"
+
+#include "Support/EventLoop.h"
+#include "Support/LocalHTTP.h"
+#include "Support/Shots.h"
+#include "Support/TempDir.h"
+#include "Support/TestEnv.h"
+#include "Support/TestStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QWindow>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+using namespace vetra;
+using test::ScopedEnv;
+using test::waitFor;
+
+namespace {
+
+void holdFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Lower-case letters, digits and spaces, typed key by key.
+void typeText(X11Connection& x, const QString& text) {
+    for (const QChar c : text) {
+        test::type(x, c == u' ' ? quint32(XK_space) : quint32(c.toLatin1()));
+        holdFor(15);
+    }
+}
+
+void press(X11Connection& x, QPoint at) {
+    test::pointTo(x, at);
+    xcb_test_fake_input(x.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    x.flush();
+}
+
+void release(X11Connection& x) {
+    xcb_test_fake_input(x.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    x.flush();
+}
+
+// The model's service: each turn asks for the next of `calls`, and once every call has had its
+// result it answers with `words`. What the app sent back for each call is kept in order.
+struct ModelStandIn {
+    struct Call {
+        QString name;
+        QByteArray input;
+    };
+    test::LocalHTTP http;
+    QList<Call> calls;
+    QString words;
+    QStringList results;
+    QStringList offered;   // the tool names of the last request
+    QStringList userTexts; // the user's words of each request's first message of the run
+    QStringList keys;
+
+    ModelStandIn() {
+        http.answer = [this](const test::LocalHTTP::Seen& seen) {
+            keys.append(QString::fromUtf8(seen.headers.value("x-api-key")));
+            const JSONValue body = JSONValue::parse(seen.body).value_or(JSONValue());
+            offered.clear();
+            const JSONValue tools = body[QStringLiteral("tools")].value_or(JSONValue());
+            for (const JSONValue& tool : tools.items())
+                offered.append(tool[QStringLiteral("name")].value_or(JSONValue()).looseString());
+            const JSONArray messages = body[QStringLiteral("messages")].value_or(JSONValue()).items();
+            int answered = 0;
+            // The messages since the last plain request of the user's.
+            for (const JSONValue& m : messages) {
+                const JSONValue content = m[QStringLiteral("content")].value_or(JSONValue());
+                if (m[QStringLiteral("role")].value_or(JSONValue()).looseString() != QLatin1String("user")) continue;
+                if (content.string()) {
+                    answered = 0;
+                    results.clear();
+                    userTexts.append(*content.string());
+                    continue;
+                }
+                for (const JSONValue& block : content.items()) {
+                    const auto type = block[QStringLiteral("type")].value_or(JSONValue()).looseString();
+                    if (type == QLatin1String("text")) {
+                        answered = 0;
+                        results.clear();
+                        userTexts.append(block[QStringLiteral("text")].value_or(JSONValue()).looseString());
+                    } else if (type == QLatin1String("tool_result")) {
+                        ++answered;
+                        results.append(block[QStringLiteral("content")].value_or(JSONValue()).looseString());
+                    }
+                }
+            }
+            if (answered < calls.size()) {
+                const Call& call = calls[answered];
+                const JSONValue input = JSONValue::parse(call.input).value_or(JSONValue(JSONObject()));
+                const JSONValue use = JSONValue::object({{"type", "tool_use"},
+                                                         {"id", QStringLiteral("call-%1").arg(answered)},
+                                                         {"name", call.name},
+                                                         {"input", input}});
+                return test::LocalHTTP::Reply{
+                    200, *JSONValue::object({{"content", JSONValue::array({use})}, {"stop_reason", "tool_use"}}).write()};
+            }
+            const JSONValue text = JSONValue::object({{"type", "text"}, {"text", words}});
+            return test::LocalHTTP::Reply{
+                200, *JSONValue::object({{"content", JSONValue::array({text})}, {"stop_reason", "end_turn"}}).write()};
+        };
+    }
+};
+
+// A plain window of another program's kind, holding the keys before the app is used.
+struct OtherWindow : QWidget {
+    OtherWindow() {
+        setWindowTitle(QStringLiteral("Other"));
+        setGeometry(80, 300, 420, 260);
+        show();
+    }
+};
+
+class AssistantOnScreen : public ::testing::Test {
+protected:
+    test::ScopedTestStore store;
+    test::TempDir homeDir;
+    QString home = QDir(homeDir.path()).canonicalPath();
+    QString bridge = home + QStringLiteral("/.local/share/vetra/bots-bridge.json");
+    ScopedEnv homeEnv{"HOME", home.toUtf8()};
+    ScopedEnv dataHomeEnv{"XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8()};
+    ScopedEnv noWelcome{"VETRA_NO_WELCOME", QByteArray("1")};
+    ScopedEnv noNotify{"VETRA_NO_NOTIFY", QByteArray("1")};
+    ModelStandIn model;
+    ScopedEnv fakeModel{"VETRA_FAKE_ANTHROPIC", model.http.url().toUtf8()};
+    std::shared_ptr<X11Connection> x = X11Connection::shared();
+    std::unique_ptr<OtherWindow> other;
+    std::unique_ptr<AppDelegate> app;
+    QObject handBack;
+
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display";
+        Env::resetForTesting();
+        homeDir.write(QStringLiteral(".local/share/vetra/bots-bridge.json"),
+                      R"({"version":1,"updatedAt":"2025-03-01T10:00:00.000Z","bots":[)"
+                      R"({"id":"ada","name":"Ada Bot","agentId":"","unread":0,"updatedAt":"2025-03-01T10:00:00.000Z"}],)"
+                      R"("outbox":[]})");
+        // A user who has been here before: no tour or notes on the pill, and replies not read
+        // aloud (no speech daemon is started for a test).
+        const AppSettings settings(VetraStore::shared());
+        settings.setFirstRunSeen(true);
+        settings.setTourSeen(true);
+        settings.setWhatsNewBuild(NotchCards::currentBuild());
+        settings.setUpdatesAsked(true);
+        // Pictures for reviewers may be asked for in the dark look too.
+        if (qEnvironmentVariable("VETRA_SHOTS_THEME") == QLatin1String("dark")) settings.setTheme(ThemePref::dark);
+        VetraStore::shared().write({{QStringLiteral("voiceOn"), JSONValue(false)}});
+        ConnectionsHub::shared().vault().set(QStringLiteral("ANTHROPIC_API_KEY"), QStringLiteral("sk-ant-test"));
+        other = std::make_unique<OtherWindow>();
+        ASSERT_TRUE(waitFor([&] { return x->activeWindow() == xcb_window_t(other->winId()); }, 5000))
+            << "the other window has the keys first";
+    }
+    void TearDown() override {
+        app.reset();
+        ThemeController::shared().choose(ThemePref::light);
+        other.reset();
+        ConnectionsHub::shared().vault().set(QStringLiteral("ANTHROPIC_API_KEY"), QString());
+        Env::resetForTesting();
+    }
+
+    void launch() {
+        app = std::make_unique<AppDelegate>();
+        app->sessionTerminal = [](const LiveSession&, const std::optional<LiveSession>&, std::optional<HostKind>) {
+            return QStringLiteral("no terminal here");
+        };
+        app->applicationDidFinishLaunching();
+        ASSERT_NE(app->notchPanel(), nullptr);
+        ASSERT_TRUE(waitFor([&] { return x->clientList().contains(notchWindow()); }, 10000));
+        // The panel's views are built after the pill's first frame.
+        ASSERT_TRUE(waitFor([&] { return app->panelView() && !tabs().isEmpty(); }, 10000));
+    }
+    xcb_window_t notchWindow() const { return xcb_window_t(app->notchPanel()->winId()); }
+    IslandView* island() const { return app->notchPanel()->island(); }
+    QPoint onScreen(QWidget* w, QPointF at) const { return w->mapToGlobal(at.toPoint()); }
+    QList<TabChip*> tabs() const { return app->panelView() ? app->panelView()->findChildren<TabChip*>() : QList<TabChip*>(); }
+    TabChip* tab(const QString& id) const {
+        for (TabChip* chip : tabs())
+            if (chip->id() == id) return chip;
+        return nullptr;
+    }
+    VetraBody* assistantBody() const {
+        if (!app->panelView()) return nullptr;
+        const QList<VetraBody*> bodies = app->panelView()->findChildren<VetraBody*>();
+        return bodies.isEmpty() ? nullptr : bodies.first();
+    }
+    // The box as it is on screen: under its own middle, nothing else.
+    QLineEdit* assistantBox() const {
+        VetraBody* body = assistantBody();
+        if (!body || !body->field()) return nullptr;
+        QLineEdit* line = body->field()->input();
+        if (!line->isVisible()) return nullptr;
+        return QApplication::widgetAt(line->mapToGlobal(line->rect().center())) == line ? line : nullptr;
+    }
+    // What the tile shows under the name the view gives it, when it is on screen: the topmost
+    // widget at its middle is it.
+    QString shown(const QString& prefix) const {
+        VetraBody* body = assistantBody();
+        if (!body) return {};
+        for (QWidget* w : body->findChildren<QWidget*>())
+            if (w->objectName().startsWith(prefix) && w->isVisible() &&
+                QApplication::widgetAt(w->mapToGlobal(w->rect().center())) == w)
+                return w->accessibleName();
+        return {};
+    }
+    // The pill's middle, where a click opens the panel.
+    QPoint pill() const {
+        const Shape shape = island()->geometry().shape(IslandMode::collapsed);
+        return onScreen(island(), QPointF(shape.mid(), shape.height / 2));
+    }
+    // The ask card's button (0 the no, 2 the yes) on screen, once the card answers there.
+    std::optional<QPoint> askButton(int which) const {
+        const LayerPtr layer = island()->askRow().buttons()[size_t(which)];
+        if (!layer) return std::nullopt;
+        const QRectF f = layer->frame();
+        const QPointF at(f.center().x(), island()->height() - f.center().y());
+        if (island()->answer(at) != std::optional<bool>(which == 2)) return std::nullopt;
+        return onScreen(island(), at);
+    }
+    bool asking(const QString& title) const { return app->notch()->asking() && app->notch()->asking()->title == title; }
+    JSONValue bridgeDoc() const {
+        QFile f(bridge);
+        return f.open(QIODevice::ReadOnly) ? JSONValue::parse(f.readAll()).value_or(JSONValue()) : JSONValue();
+    }
+    // A picture of the whole screen, kept where reviewers look when asked to (VETRA_SHOTS).
+    void keepScreen(const QString& name) const {
+        if (qEnvironmentVariableIsEmpty("VETRA_SHOTS")) return;
+        holdFor(900); // the pill's and the panel's motion ends
+        const QRect r = QApplication::primaryScreen()->geometry();
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            x->xcb(), xcb_get_image(x->xcb(), XCB_IMAGE_FORMAT_Z_PIXMAP, x->root(), 0, 0, uint16_t(r.width()), uint16_t(r.height()), ~0u),
+            nullptr);
+        if (!reply) return;
+        const QImage image(xcb_get_image_data(reply), r.width(), r.height(), QImage::Format_RGB32);
+        test::keepShot(image.copy(), name);
+        free(reply);
+    }
+
+    // Opens the panel with a click on the pill, turns the wheel over the rail of cards until
+    // the assistant's card is in view (it has no tab of its own), then clicks into its box, as
+    // a user does.
+    void openTheAssistantsBox() {
+        test::click(*x, pill());
+        ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && app->ctx().panelOpen(); }, 5000));
+        WorkspaceScreen* workspace = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            const auto screens = app->panelView()->findChildren<WorkspaceScreen*>();
+            return !screens.isEmpty() && (workspace = screens.first())->isVisible();
+        }, 5000));
+        holdFor(400); // the panel settles
+        QWidget* rail = workspace->rail()->viewport();
+        const QPoint over = rail->mapToGlobal(QPoint(rail->width() / 2, 12));
+        QLineEdit* box = nullptr;
+        for (int notch = 0; notch < 400 && !(box = assistantBox()); ++notch) {
+            test::pointTo(*x, over);
+            xcb_test_fake_input(x->xcb(), XCB_BUTTON_PRESS, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(x->xcb(), XCB_BUTTON_RELEASE, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            x->flush();
+            holdFor(25);
+        }
+        if (!box) keepScreen(QStringLiteral("wheel-failed"));
+        ASSERT_NE(box, nullptr) << "the wheel brought the assistant's card into view";
+        holdFor(600); // the rail's glide ends
+        box = assistantBox();
+        ASSERT_NE(box, nullptr);
+        test::click(*x, box->mapToGlobal(box->rect().center()));
+        ASSERT_TRUE(waitFor([&] { return box->hasFocus() && x->activeWindow() == notchWindow(); }, 5000))
+            << "a click into the box gives it the keys";
+    }
+};
+
+} // namespace
+
+// One typed request runs all six schedule and bots tools on the run's own services: a trigger
+// is stored and fires at its minute, the day is planned, a check-in is logged and snoozed, a
+// bot's message waits as a draft and reaches the bridge only after the held yes on the pill,
+// and the model's last words show in the assistant's tile.
+TEST_F(AssistantOnScreen, ATypedRequestRunsEachScheduleAndBotsToolOnTheRunsServices) {
+    model.calls = {
+        {QStringLiteral("create_trigger"), R"({"phrase":"every minute","action":"stretch"})"},
+        {QStringLiteral("list_triggers"), "{}"},
+        {QStringLiteral("plan_my_day"), "{}"},
+        {QStringLiteral("log_check_in"), R"({"text":"wrote the report"})"},
+        {QStringLiteral("snooze_check_in"), R"({"minutes":15})"},
+        {QStringLiteral("bot_message"), R"({"bot":"ada","text":"Ship the notes tonight"})"},
+    };
+    model.words = QStringLiteral("All six are done.");
+    launch();
+    SchedulerService* scheduler = app->services()->scheduler();
+    ASSERT_NE(scheduler, nullptr);
+    QStringList fired;
+    QObject::connect(scheduler, &SchedulerService::firing, &handBack,
+                     [&fired](const SchedulerService::Fire& f) { fired.append(f.title); });
+    ASSERT_FALSE(app->services()->tasks().addTask(QStringLiteral("write the quarterly report")).has_value());
+
+    openTheAssistantsBox();
+    typeText(*x, QStringLiteral("sort out my day"));
+    ASSERT_TRUE(waitFor([&] { return assistantBox() && assistantBox()->text() == QLatin1String("sort out my day"); }, 5000))
+        << "the keys reach the box, not the other window";
+    test::type(*x, XK_Return);
+    const double sent = Clock::now();
+
+    // The run ends with the model's words (the bot's ask meanwhile has the pill).
+    VoiceController& voice = *app->services()->voice();
+    ASSERT_TRUE(waitFor([&] { return voice.reply() == model.words && !voice.busy(); }, 20000))
+        << "the reply is \"" << voice.reply().toStdString() << "\"; the tool results were: "
+        << model.results.join(" | ").toStdString();
+    EXPECT_EQ(model.http.seen.size(), model.calls.size() + 1);
+    for (const QString& key : model.keys) EXPECT_EQ(key, QStringLiteral("sk-ant-test"));
+    EXPECT_EQ(model.http.paths().value(0), QByteArray("POST /v1/messages"));
+    for (const ModelStandIn::Call& call : model.calls) EXPECT_TRUE(model.offered.contains(call.name)) << call.name.toStdString();
+    ASSERT_EQ(model.results.size(), model.calls.size());
+
+    // The trigger is armed and stored; its list names it.
+    EXPECT_TRUE(model.results[0].startsWith(QStringLiteral("Set: stretch, next at "))) << model.results[0].toStdString();
+    ASSERT_EQ(scheduler->triggers().size(), 1);
+    EXPECT_EQ(scheduler->triggers()[0].name, QStringLiteral("stretch"));
+    const auto stored = VetraStore::shared().value(SchedulerService::triggersKey());
+    ASSERT_TRUE(stored && stored->array());
+    EXPECT_EQ(stored->items().size(), 1);
+    EXPECT_TRUE(model.results[1].contains(QStringLiteral("stretch"))) << model.results[1].toStdString();
+    // The day is planned over the task on it.
+    EXPECT_TRUE(model.results[2].startsWith(QStringLiteral("Planned "))) << model.results[2].toStdString();
+    ASSERT_TRUE(scheduler->lastPlan());
+    EXPECT_TRUE(std::any_of(scheduler->lastPlan()->second.begin(), scheduler->lastPlan()->second.end(),
+                            [](const ScheduleBlock& b) { return b.isWork(); }));
+    // The check-in is logged, then put off by a quarter of an hour.
+    EXPECT_TRUE(model.results[3].startsWith(QStringLiteral("Logged. Next check-in around "))) << model.results[3].toStdString();
+    ASSERT_EQ(scheduler->todaysLog().size(), 1);
+    EXPECT_EQ(scheduler->todaysLog()[0].answer, QStringLiteral("wrote the report"));
+    EXPECT_EQ(model.results[4], QStringLiteral("Snoozed 15 minutes."));
+    const auto next = Clock::parseISO(scheduler->checkInState().nextAt);
+    ASSERT_TRUE(next);
+    EXPECT_GE(*next, sent + 15 * 60000.0 - 2000);
+    EXPECT_LE(*next, Clock::now() + 15 * 60000.0 + 2000);
+    // The bot's message waits as a draft; the bridge has nothing yet.
+    EXPECT_TRUE(model.results[5].startsWith(QStringLiteral("Drafted a message to Ada Bot."))) << model.results[5].toStdString();
+    ASSERT_NE(app->bots(), nullptr);
+    ASSERT_TRUE(app->bots()->draftFor(QStringLiteral("ada")));
+    EXPECT_TRUE(bridgeDoc()[QStringLiteral("outbox")]->items().isEmpty());
+
+    // The yes on the pill must be held: a click sends nothing.
+    const QString ask = QStringLiteral("Send to Ada Bot?");
+    ASSERT_TRUE(waitFor([&] { return asking(ask); }, 10000));
+    std::optional<QPoint> yes;
+    ASSERT_TRUE(waitFor([&] { return (yes = askButton(2)).has_value(); }, 5000));
+    keepScreen(QStringLiteral("assistant-bot-ask-") + (ThemeController::shared().current() == ThemeName::dark ? "dark" : "light"));
+    test::click(*x, *yes);
+    holdFor(1200);
+    EXPECT_TRUE(bridgeDoc()[QStringLiteral("outbox")]->items().isEmpty()) << "a click is not the held yes";
+    ASSERT_TRUE(asking(ask));
+    press(*x, *yes);
+    holdFor(1400);
+    release(*x);
+    ASSERT_TRUE(waitFor([&] { return !bridgeDoc()[QStringLiteral("outbox")]->items().isEmpty(); }, 10000));
+    const JSONValue item = bridgeDoc()[QStringLiteral("outbox")]->items().at(0);
+    EXPECT_EQ(item[QStringLiteral("botId")]->string(), QStringLiteral("ada"));
+    EXPECT_EQ(item[QStringLiteral("text")]->string(), QStringLiteral("Ship the notes tonight"));
+    EXPECT_TRUE(waitFor([&] { return !app->bots()->draftFor(QStringLiteral("ada")); }));
+
+    // The answer stands in the assistant's tile: the panel, opened again from the pill if the
+    // ask put it away, shows it.
+    ASSERT_TRUE(waitFor([&] { return !app->notch()->asking(); }, 5000));
+    if (!app->ctx().panelOpen()) {
+        ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::collapsed; }, 5000));
+        test::click(*x, pill());
+    }
+    const bool answerShown = waitFor([&] { return shown(QStringLiteral("vetra-swap:reply")) == model.words; }, 5000);
+    keepScreen(QStringLiteral("assistant-all-six-") + (ThemeController::shared().current() == ThemeName::dark ? "dark" : "light"));
+    ASSERT_TRUE(answerShown) << "it shows \"" << shown(QStringLiteral("vetra-swap:reply")).toStdString() << "\"";
+
+    // The trigger fires at its minute, on its own timer.
+    ASSERT_TRUE(waitFor([&] { return fired.contains(QStringLiteral("stretch")); }, 65000)) << fired.join(", ").toStdString();
+    const auto after = VetraStore::shared().value(SchedulerService::triggersKey());
+    ASSERT_TRUE(after && after->array() && !after->items().isEmpty());
+    EXPECT_TRUE(after->items().at(0)[QStringLiteral("lastRun")].has_value()) << "its firing is kept";
+}
+
+// The check-in falls due and the scheduler's own timer puts it on the pill; the user's click on
+// Answer opens the panel at the assistant, whose box has the keys and shows the question, and
+// what the user types there goes to the model as the answer to it.
+TEST_F(AssistantOnScreen, ACheckInsAnswerOpensTheAssistantWithTheQuestionAndTheKeys) {
+    const QString question = QStringLiteral("What did you do in the last two hours?");
+    VetraStore::shared().encode(QStringLiteral("schedulerCheckInState"),
+                                CheckInState{JSDate::iso(Clock::now() - 60000), std::nullopt});
+    model.calls = {{QStringLiteral("log_check_in"), R"({"text":"fixed the build"})"}};
+    model.words = QStringLiteral("Logged it.");
+    launch();
+    ASSERT_TRUE(waitFor([&] { return asking(question); }, 10000)) << "the due check-in comes up on the pill";
+    EXPECT_EQ(app->notch()->asking()->yes, QStringLiteral("Answer"));
+    std::optional<QPoint> answer;
+    ASSERT_TRUE(waitFor([&] { return (answer = askButton(2)).has_value(); }, 5000));
+    test::click(*x, *answer);
+
+    ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && app->ctx().panelOpen(); }, 5000))
+        << "Answer opens the panel";
+    EXPECT_EQ(app->ctx().activeTab(), QStringLiteral("vetra"));
+    ASSERT_TRUE(waitFor([&] { return shown(QStringLiteral("vetra-fade:question:")) == question; }, 5000))
+        << "the tile shows the question";
+    QLineEdit* box = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (box = assistantBox()) && box->hasFocus() && x->activeWindow() == notchWindow(); }, 5000))
+        << "the box has the keys; on screen " << (assistantBox() != nullptr) << " focus "
+        << (assistantBody() && assistantBody()->field() && assistantBody()->field()->input()->hasFocus()) << " active "
+        << (x->activeWindow() == notchWindow()) << " leased " << (assistantBody() && assistantBody()->field() && KitKeyboard::holds(assistantBody()->field()->input()));
+    keepScreen(QStringLiteral("check-in-answer-") + (ThemeController::shared().current() == ThemeName::dark ? "dark" : "light"));
+    typeText(*x, QStringLiteral("fixed the build"));
+    ASSERT_TRUE(waitFor([&] { return assistantBox() && assistantBox()->text() == QLatin1String("fixed the build"); }, 5000));
+    test::type(*x, XK_Return);
+    ASSERT_TRUE(waitFor([&] { return shown(QStringLiteral("vetra-swap:reply")) == model.words; }, 20000));
+    ASSERT_FALSE(model.userTexts.isEmpty());
+    EXPECT_TRUE(model.userTexts.last().contains(question)) << model.userTexts.last().toStdString();
+    EXPECT_TRUE(model.userTexts.last().endsWith(QStringLiteral("fixed the build"))) << model.userTexts.last().toStdString();
+    SchedulerService* scheduler = app->services()->scheduler();
+    ASSERT_EQ(scheduler->todaysLog().size(), 1);
+    EXPECT_EQ(scheduler->todaysLog()[0].answer, QStringLiteral("fixed the build"));
+    EXPECT_TRUE(shown(QStringLiteral("vetra-fade:question:")).isEmpty()) << "the question is answered";
+}
+
+// Snooze on the check-in's card puts it off by half an hour and says so on the pill itself.
+TEST_F(AssistantOnScreen, ACheckInsSnoozeSaysSoOnThePill) {
+    const QString question = QStringLiteral("What did you do in the last two hours?");
+    VetraStore::shared().encode(QStringLiteral("schedulerCheckInState"),
+                                CheckInState{JSDate::iso(Clock::now() - 60000), std::nullopt});
+    launch();
+    ASSERT_TRUE(waitFor([&] { return asking(question); }, 10000));
+    std::optional<QPoint> snooze;
+    ASSERT_TRUE(waitFor([&] { return (snooze = askButton(0)).has_value(); }, 5000));
+    const double at = Clock::now();
+    test::click(*x, *snooze);
+    ASSERT_TRUE(waitFor([&] {
+        return island()->mode() == IslandMode::peek && island()->chip().title() &&
+               island()->chip().title()->string() == QLatin1String("Snoozed 30 minutes.");
+    }, 5000)) << "the pill says so";
+    keepScreen(QStringLiteral("check-in-snoozed-") + (ThemeController::shared().current() == ThemeName::dark ? "dark" : "light"));
+    EXPECT_FALSE(app->ctx().panelOpen());
+    const auto next = Clock::parseISO(app->services()->scheduler()->checkInState().nextAt);
+    ASSERT_TRUE(next);
+    EXPECT_NEAR(*next, at + 30 * 60000.0, 3000);
+}
