@@ -5,6 +5,7 @@
 // X server with openbox, with no compositor (the notch window shaped and opaque) and with
 // xcompmgr (see-through); the pointer and keys come through XTest.
 #include "VetraNative/App/AppDelegate.h"
+#include "VetraCore/Panel/TileContext.h"
 
 #include "Support/EventLoop.h"
 #include "Support/RootScreen.h"
@@ -19,6 +20,7 @@
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Notch/NotchScreen.h"
 #include "VetraNative/Panel/Kit/Popover.h"
+#include "VetraNative/Panel/Tiles/WorkspaceScreen.h"
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Theme/Theme.h"
@@ -307,10 +309,24 @@ TEST_P(ScreenTruth, OnlyTheIslandItsCardsAndPopoversAreDrawn) {
     expectScreen("the panel open", [&] { return Drawn{grown(s.islandRegion(), edge()), {{"the panel", s.islandCore()}}}; },
                  xwdToo);
 
-    // A popover on the panel: Sites' pin form.
-    QAbstractButton* pin =
-        ScreenApp::button(s.panel(), [](QAbstractButton* b) { return b->toolTip() == QStringLiteral("Pin a site"); });
-    ASSERT_NE(pin, nullptr) << "no visible \"Pin a site\" button on the panel";
+    // A popover on the panel: Sites' pin form, its tile brought into view by its tab.
+    // The live panel stands in for its picture once the opening has landed.
+    TabChip* sites = nullptr;
+    ASSERT_TRUE(test::waitFor([&] {
+        for (TabChip* chip : s.panel()->findChildren<TabChip*>())
+            if (chip->isVisible() && chip->id() == QStringLiteral("sites")) sites = chip;
+        return sites != nullptr;
+    })) << "no Sites tab on the panel";
+    click(ScreenApp::centreOf(sites));
+    QAbstractButton* pin = nullptr;
+    ASSERT_TRUE(test::waitFor([&] {
+        pin = ScreenApp::button(s.panel(), [&](QAbstractButton* b) {
+            return b->toolTip() == QStringLiteral("Pin a site") &&
+                   s.panel()->rect().contains(b->mapTo(s.panel(), b->rect().center()));
+        });
+        return pin != nullptr;
+    })) << "no \"Pin a site\" button in view on the panel";
+    settledScreen();
     click(ScreenApp::centreOf(pin));
     ASSERT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<PopoverCard>() != nullptr; })) << "no popover";
     PopoverCard* card = ScreenApp::shownWindow<PopoverCard>();
