@@ -109,6 +109,7 @@ private:
 
     void acceptAll();
     void adopt(int fd);
+    static bool spoke(const Client& client);
     bool dropOldestSilent();
     void turnAway();
     void readable(int id);

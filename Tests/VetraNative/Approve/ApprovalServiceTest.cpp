@@ -23,6 +23,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <QFile>
+#include <QSet>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -671,6 +674,145 @@ TEST_F(ServiceFixture, ACrowdUnderALowLimitLeavesTheAppItsReserve) {
     ::setrlimit(RLIMIT_NOFILE, &old);
     ASSERT_TRUE(asked);
     EXPECT_EQ(result, std::optional<std::string>("111"));
+}
+
+// Another process keeps `clients` connections open that never speak: each one the app hangs
+// up on connects again at once, as a flood does. Its own descriptor limit is raised for them.
+struct Flood {
+    pid_t pid = -1;
+
+    Flood(const std::string& path, int clients) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.data(), path.size());
+        std::vector<pollfd> fds(static_cast<std::size_t>(clients), pollfd{-1, POLLIN, 0});
+        pid = ::fork();
+        if (pid != 0) return;
+        // Only plain system calls from here: the parent runs threads.
+        rlimit many{};
+        ::getrlimit(RLIMIT_NOFILE, &many);
+        many.rlim_cur = std::min<rlim_t>(many.rlim_max, rlim_t(clients) + 64);
+        ::setrlimit(RLIMIT_NOFILE, &many);
+        for (;;) {
+            for (pollfd& p : fds) {
+                if (p.fd >= 0) continue;
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                if (fd < 0) break;
+                if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS) {
+                    ::close(fd); // the backlog is full: again on the next round
+                    continue;
+                }
+                p.fd = fd;
+                p.revents = 0;
+            }
+            if (::poll(fds.data(), fds.size(), 1) < 0 && errno != EINTR) ::_exit(2);
+            for (pollfd& p : fds)
+                if (p.fd >= 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
+                    ::close(p.fd); // hung up on: come back
+                    p.fd = -1;
+                }
+        }
+    }
+    ~Flood() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// The real hook tool started without a descriptor of this process: its hook event comes
+// from a file, its answer goes to one.
+struct FileTool {
+    pid_t pid = -1;
+    QString out;
+    FileTool(const QString& folder, const std::string& input, const std::string& socket, int n) {
+        const QString in = folder + QStringLiteral("/in-%1.json").arg(n);
+        out = folder + QStringLiteral("/out-%1.txt").arg(n);
+        QFile f(in);
+        if (!f.open(QIODevice::WriteOnly) || f.write(input.data(), qint64(input.size())) != qint64(input.size())) return;
+        f.close();
+        const QByteArray program = QFile::encodeName(test::builtProgram("PINDLE_APPROVE_BIN"));
+        const QByteArray inPath = QFile::encodeName(in), outPath = QFile::encodeName(out);
+        const std::string env = "PINDLE_APPROVE_SOCKET=" + socket;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, inPath.constData(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("claude"), nullptr};
+        char* envp[] = {const_cast<char*>(env.c_str()), nullptr};
+        if (posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~FileTool() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    // Whether it has ended (reaped here once).
+    bool ended() {
+        if (pid <= 0) return true;
+        if (::waitpid(pid, nullptr, WNOHANG) != pid) return false;
+        pid = -1;
+        return true;
+    }
+    std::string answer() const {
+        QFile f(out);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    }
+};
+
+// A descriptor limit of 256 (and of 64, where the service holds fewer connections than it
+// takes in one turn), and 2,000 connections that never speak and come back as soon as they
+// are hung up on. Ten real requests arrive through the flood: each one reaches the card and
+// its answer reaches its agent. Before, a request whose line had come but was not read yet
+// counted as silent and was hung up on to make room for the flood, and every one was lost.
+TEST_F(ServiceFixture, RealRequestsGetThroughAReconnectingFlood) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own for its checks";
+#endif
+    for (const rlim_t limit : {rlim_t(256), rlim_t(64)}) {
+        // A fresh service each time: the last flood's connections go with the last one.
+        asks.clear();
+        service.reset();
+        service = std::make_unique<ApprovalService>(makeDeps());
+        ASSERT_TRUE(service->start());
+        Flood flood(sock, 2000);
+        ASSERT_GT(flood.pid, 0);
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+        rlimit low = old;
+        low.rlim_cur = limit;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        // The flood fills what the service holds first.
+        const std::size_t full = Descriptors::openCount() + ApprovalService::clientCap() / 2;
+        waitFor([&] { return Descriptors::openCount() >= full; }, 10'000);
+        constexpr int real = 10;
+        std::vector<std::unique_ptr<FileTool>> tools;
+        for (int i = 0; i < real; ++i)
+            tools.push_back(std::make_unique<FileTool>(
+                dir.path(), hook("flood-" + std::to_string(i), "make part" + std::to_string(i)), sock, i));
+        // Each card is approved as it comes.
+        std::size_t answered = 0;
+        const bool allDone = waitFor(
+            [&] {
+                while (answered < asks.size())
+                    asks[answered++].approve();
+                for (auto& t : tools)
+                    if (!t->ended()) return false;
+                return true;
+            },
+            100'000);
+        ::setrlimit(RLIMIT_NOFILE, &old);
+        EXPECT_TRUE(allDone) << limit;
+        QSet<QString> commands;
+        for (const PeekAsk& a : asks)
+            commands.insert(a.sub);
+        EXPECT_EQ(commands.size(), real) << limit << ": every request has its own card";
+        for (int i = 0; i < real; ++i)
+            EXPECT_EQ(tools[std::size_t(i)]->answer(), allowOut) << limit << ": request " << i << " was lost in the flood";
+    }
 }
 
 TEST_F(ServiceFixture, ConnectionsOfAnotherUserAreDropped) {
