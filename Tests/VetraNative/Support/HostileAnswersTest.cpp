@@ -354,6 +354,31 @@ TEST(HostileAnswers, HomeAssistantSaysWhatWentWrong) {
     }
 }
 
+// The hub's socket against a server whose handshake answer never ends: the socket says so
+// and lets go at once, reading no more of it, in flat memory, while the web client answers.
+TEST(HostileAnswers, TheHubSocketLetsAHeadWithoutEndGo) {
+    for (Mode mode : {Mode::endlessHeader, Mode::hugeHeader}) {
+        test::HostileHTTP server;
+        server.mode = mode;
+        NetworkHTTP http;
+        Meanwhile meanwhile(http);
+        QUrl url(server.url(QStringLiteral("/api/websocket")));
+        url.setScheme(QStringLiteral("ws"));
+        std::optional<std::optional<HASocketError>> closed;
+        std::shared_ptr<HASocket> socket = WebSocketHASocket::make(url, std::nullopt);
+        socket->onClose = [&closed](const std::optional<HASocketError>& error) { closed = error; };
+        ASSERT_TRUE(test::waitFor([&] { return closed.has_value(); }, 30'000)) << modeName(mode);
+        EXPECT_TRUE(*closed) << modeName(mode) << ": ended without saying why";
+        // Once it has ended, nothing more of the answer is taken.
+        const qint64 sentAtEnd = server.sent;
+        test::waitFor([] { return false; }, 1000);
+        EXPECT_LT(server.sent - sentAtEnd, 4 * 1024 * 1024) << modeName(mode) << ": still reading";
+        meanwhile.check(modeName(mode));
+        socket.reset();
+        test::settle();
+    }
+}
+
 TEST(HostileAnswers, GmailSaysWhatWentWrong) {
     const double now = 1'790'000'000'000;
     struct Case {
@@ -419,7 +444,8 @@ TEST(HostileAnswers, NotesSyncFailsKeepsTheNotesAndWaits) {
         rig.notes->start();
         rig.notes->setField(QStringLiteral("Private thought"));
         rig.notes->capture();
-        ASSERT_TRUE(test::waitFor([&] { return rig.stored().size() == 2; })) << modeName(mode);
+        // Stored at once, then again with the vault's answer: the sync starts after both.
+        ASSERT_TRUE(test::waitFor([&] { return rig.stored().size() == 2 && rig.notes->busy() == 0; })) << modeName(mode);
         const auto fields = [&rig](const char* name) {
             QStringList out;
             for (const JSONObject& n : rig.stored())
