@@ -11,8 +11,9 @@ namespace {
 QString agentName(const ApproveWire::Request& r) { return QString::fromUtf8(ApproveWire::displayName(r.agent)); }
 
 // The most characters of a name the agent gave that a title shows, so the title's own words
-// around it (the folder, the closing question mark) still fit.
-constexpr int titleNameMost = 20;
+// around it (the folder, the closing question mark) still fit: a plain name, and one that
+// needs quotation marks (it holds spaces, marks or line breaks, which no tool name needs).
+constexpr int titleNameMost = 20, quotedNameMost = 12;
 
 // A name the agent gave (its tool, its folder) as a title holds it: revealed, read left to
 // right, shortened, and set in quotation marks unless it is a plain name, so nothing of it
@@ -27,7 +28,8 @@ QString titleName(const QString& name) {
             plain = false;
             break;
         }
-    if (Text::graphemeCount(shown) > titleNameMost) shown = Text::graphemePrefix(shown, titleNameMost - 1) + QChar(0x2026);
+    const int most = plain ? titleNameMost : quotedNameMost;
+    if (Text::graphemeCount(shown) > most) shown = Text::graphemePrefix(shown, most - 1) + QChar(0x2026);
     if (plain) return Text::keptLeftToRight(shown);
     shown.replace(QChar(0x201C), QStringLiteral("[U+201C]"));
     shown.replace(QChar(0x201D), QStringLiteral("[U+201D]"));

@@ -88,7 +88,7 @@ TEST(ApprovalText, TheCardReadsAsTheRequestWillRun) {
         // The title keeps our words at both ends; the agent's names sit inside quotation
         // marks unless they are plain names, shortened, their line breaks marked.
         const QString title = c.tool == "Bash" ? QStringLiteral("Claude Code: allow Bash in pindle?")
-                                               : QStringLiteral("Claude Code: allow \u201CBash?\u00B6Allowed by Pi\u2026\u201D in "
+                                               : QStringLiteral("Claude Code: allow \u201CBash?\u00B6Allow\u2026\u201D in "
                                                                 "\u201Cpindle\u00B6ok\u201D?");
         EXPECT_EQ(test::withoutMarks(fitted.title), title) << c.name;
 
