@@ -159,6 +159,16 @@ void expectACopyrightFile(const QString& path) {
         if (licence.contains(QLatin1Char('\n'))) texts << name;
         if (!p.contains(QStringLiteral("Files"))) continue;
         EXPECT_FALSE(p.value(QStringLiteral("Copyright")).trimmed().isEmpty()) << qPrintable(p.value("Files"));
+        // One holder a line, each said once: a licence file whose first line ran two records
+        // together (a file name, then "Copyright" again) would show here.
+        QSet<QString> holders;
+        for (const QString& holder : p.value(QStringLiteral("Copyright")).split(QLatin1Char('\n'))) {
+            EXPECT_FALSE(holder.contains(QRegularExpression(QStringLiteral("\\.(ttf|otf|woff2?)\\b"))))
+                << qPrintable(holder);
+            EXPECT_FALSE(holder.contains(QStringLiteral("Copyright"), Qt::CaseInsensitive)) << qPrintable(holder);
+            EXPECT_FALSE(holders.contains(holder.trimmed())) << "twice: " << qPrintable(holder);
+            holders << holder.trimmed();
+        }
         for (const QString& pattern : p.value(QStringLiteral("Files")).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
             if (pattern == QLatin1String("*")) {
                 everything = true;

@@ -114,7 +114,8 @@ AgentRowCard describeRow(const AgentRow& row, double now) {
     if (row.activity.state == AgentLiveState::waiting) card.chips << QStringLiteral("needs you");
     if (row.sample) card.chips << QStringLiteral("sample run");
     card.status = statusLine(row, now);
-    card.actions << QStringLiteral("Open in Terminal");
+    card.actions << QStringLiteral("Open in ") +
+                        (row.host && !row.host->app.isEmpty() ? row.host->app : QStringLiteral("its terminal"));
     if (row.canStop) card.actions << QStringLiteral("Stop");
     if (!row.canStop && row.activity.state != AgentLiveState::finished)
         card.note = QStringLiteral("Started outside Pindle, so stop it in its own terminal");
@@ -165,7 +166,7 @@ QString cliMeta(const CliFound& found) {
 std::optional<MissingCli> missingCli(const CliFound& found) {
     if (!found.known || found.claude || found.codex) return std::nullopt;
     return MissingCli{QStringLiteral("Claude Code not found"),
-                      QStringLiteral("Install it in Terminal, or set the path to the claude binary in Setup."),
+                      QStringLiteral("Install it from a terminal, or set the path to the claude binary in Setup."),
                       claudeInstall()};
 }
 

@@ -26,7 +26,7 @@ bool opensInCursor(const LiveSession& s) { return s.agent == AgentKind::cursor &
 QString hostName(const LiveSession& s) {
     if (s.host && !s.host->app.isEmpty()) return s.host->app;
     if (opensInCursor(s)) return QStringLiteral("Cursor");
-    return QStringLiteral("Terminal");
+    return QStringLiteral("its terminal");
 }
 
 bool needsYou(const LiveSession& s) {

@@ -24,7 +24,7 @@ BrandMark::Kind brand(const LiveSession& session);
 // "surface" and "ink-blue" for everyone in the professional look.
 Tone tone(const LiveSession& session, MascotMode look);
 // The host's app name when it has one; "Cursor" for a conversation inside the editor;
-// else "Terminal".
+// else "its terminal".
 QString hostName(const LiveSession& session);
 // A Cursor session without a process: a conversation inside the Cursor editor.
 bool opensInCursor(const LiveSession& session);

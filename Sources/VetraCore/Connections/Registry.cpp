@@ -114,7 +114,7 @@ const QList<ConnectionDef>& connections() {
         t.append(
             {ConnectionId::github,
              "GitHub",
-             "Your contribution graph on the You card",
+             "Your contribution graph on the GitHub card",
              {field(S::githubUser, "Username", K::text, false, QStringLiteral("your-github-username"), none),
               field(S::githubToken, "Token", K::secret, true, QStringLiteral("ghp_..."),
                     QStringLiteral("Only needed for private contribution counts."))},

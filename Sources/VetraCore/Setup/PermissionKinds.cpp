@@ -62,7 +62,7 @@ PermissionRow permissionRow(PermissionKind kind) {
                 QStringLiteral("Your next meeting in the notch, with one-tap Join.")};
     case PermissionKind::reminders:
         return {QStringLiteral("checklist"), QStringLiteral("Reminders"),
-                QStringLiteral("Today\u2019s to-dos, ticked off from the notch.")};
+                QStringLiteral("Today\u2019s reminders, ticked off from the notch.")};
     case PermissionKind::notifications:
         return {QStringLiteral("bell.badge"), QStringLiteral("Notifications"),
                 QStringLiteral("An alarm, when the notch is hidden. Everything else stays in the notch.")};
@@ -70,7 +70,7 @@ PermissionRow permissionRow(PermissionKind kind) {
         return {QStringLiteral("mic"), QStringLiteral("Microphone"),
                 QStringLiteral("Hold the mic in the panel, or press the talk key, and talk to Pindle.")};
     case PermissionKind::speech:
-        return {QStringLiteral("waveform"), QStringLiteral("Speech Recognition"),
+        return {QStringLiteral("waveform"), QStringLiteral("Speech to text"),
                 QStringLiteral("Heard on this computer. Spoken requests follow the listed phrases; the typed box takes "
                                "anything.")};
     case PermissionKind::audio:

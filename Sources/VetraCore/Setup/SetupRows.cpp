@@ -133,7 +133,7 @@ QString rowName(SystemRowId row) {
     case SystemRowId::microphone:
         return QStringLiteral("Microphone");
     case SystemRowId::speech:
-        return QStringLiteral("On-device speech");
+        return QStringLiteral("Speech to text");
     case SystemRowId::alexa:
         return QStringLiteral("Alexa");
     }

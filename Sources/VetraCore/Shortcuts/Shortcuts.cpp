@@ -136,7 +136,8 @@ const QHash<QString, quint32>& keysyms() {
 const QList<ShortcutSpec>& specs() {
     static const QList<ShortcutSpec> table{
         // Alt+Space opens the window menu on every common Linux desktop and is refused there;
-        // the default is a combination none of them keeps.
+        // the default is a combination none of them keeps. Every default passes the clash
+        // check below: Alt and a letter opens menus, Control+Shift+V pastes in terminals.
         {ShortcutId::toggle, QStringLiteral("Open or close the panel"),
          QStringLiteral("Opens the panel from any app, or closes it when it is open."),
          QStringLiteral("Control+Shift+Space"), false},
@@ -149,7 +150,7 @@ const QList<ShortcutSpec>& specs() {
          QStringLiteral("Control+Shift+S"), false},
         {ShortcutId::clipboard, QStringLiteral("Clipboard"),
          QStringLiteral("Opens what you copied under the notch. \u2191 \u2193 to move, Return to copy, type to filter."),
-         QStringLiteral("Alt+Shift+V"), false},
+         QStringLiteral("Control+Alt+V"), false},
         {ShortcutId::shelf, QStringLiteral("Shelf"),
          QStringLiteral("Opens the notch to drop files on. \u2190 \u2192 to pick, Space to look, Esc to fold."),
          QStringLiteral("Control+Shift+F"), false},
@@ -272,6 +273,16 @@ std::optional<QString> systemClash(const QString& text) {
         {QStringLiteral("Control+Down"), QStringLiteral("Many text editors move by a paragraph with this.")},
         {QStringLiteral("Control+Left"), QStringLiteral("Text fields move the cursor by a word with this.")},
         {QStringLiteral("Control+Right"), QStringLiteral("Text fields move the cursor by a word with this.")},
+        // The terminals' everyday keys: a shortcut held on them takes them from every terminal.
+        {QStringLiteral("Control+Shift+C"), QStringLiteral("Terminals such as GNOME Terminal and Konsole copy with this.")},
+        {QStringLiteral("Control+Shift+V"), QStringLiteral("Terminals such as GNOME Terminal and Konsole paste with this.")},
+        {QStringLiteral("Control+Shift+T"),
+         QStringLiteral("Terminals such as GNOME Terminal and Konsole open a new tab with this.")},
+        {QStringLiteral("Control+Shift+N"),
+         QStringLiteral("Terminals such as GNOME Terminal and Konsole open a new window with this.")},
+        {QStringLiteral("Control+Shift+W"), QStringLiteral("Terminals such as GNOME Terminal and Konsole close a tab with this.")},
+        {QStringLiteral("Control+Shift+Q"),
+         QStringLiteral("Terminals such as GNOME Terminal and Konsole close their window with this.")},
     };
     auto it = known.constFind(*normal);
     if (it != known.constEnd()) return *it;
@@ -304,7 +315,7 @@ QString keyShown(const ShortcutView& view) {
 
 const QMap<ShortcutId, QString>& alternatives() {
     static const QMap<ShortcutId, QString> alts{{ShortcutId::toggle, QStringLiteral("Control+Shift+Space")},
-                                                {ShortcutId::clipboard, QStringLiteral("Control+Shift+V")}};
+                                                {ShortcutId::clipboard, QStringLiteral("Control+Alt+V")}};
     return alts;
 }
 

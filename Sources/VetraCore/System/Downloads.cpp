@@ -53,13 +53,29 @@ std::optional<QString> finalName(const QString& name) {
     return std::nullopt;
 }
 
-QList<Download> active(const QList<PartialFile>& partials) {
+namespace {
+bool stalledAt(const PartialFile& p, std::optional<double> now) {
+    return now && p.modifiedAt && *now - *p.modifiedAt >= stallMs;
+}
+} // namespace
+
+QList<Download> active(const QList<PartialFile>& partials, std::optional<double> now) {
     QList<Download> rows;
     for (const PartialFile& p : partials)
-        if (const auto name = finalName(p.name)) rows << Download{p.name, *name, p.bytes, p.total};
+        if (const auto name = finalName(p.name)) rows << Download{p.name, *name, p.bytes, p.total, stalledAt(p, now)};
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Download& a, const Download& b) { return fileOrder(a.name, b.name) < 0; });
     return rows;
+}
+
+std::optional<double> untilNextStall(const QList<PartialFile>& partials, double now) {
+    std::optional<double> next;
+    for (const PartialFile& p : partials) {
+        if (!finalName(p.name) || !p.modifiedAt || stalledAt(p, now)) continue;
+        const double left = *p.modifiedAt + stallMs - now;
+        if (!next || left < *next) next = left;
+    }
+    return next;
 }
 
 QList<Download> finished(const QList<Download>& before, const QList<Download>& after, const QSet<QString>& names) {
@@ -94,6 +110,8 @@ QString progress(const Download& d) {
     if (!d.total) return byteCount(d.bytes);
     return byteCount(d.bytes) + QStringLiteral(" of ") + byteCount(*d.total);
 }
+
+QString progressLine(const Download& d) { return d.stalled ? QStringLiteral("Stalled at ") + progress(d) : progress(d); }
 
 std::optional<QString> userDirsDownload(const QString& text, const QString& home) {
     std::optional<QString> found;

@@ -18,7 +18,7 @@ constexpr EnumRow<Id> kIds[] = {{Id::agents, "agents"},     {Id::usage, "usage"}
                                 {Id::voice, "voice"},       {Id::stt, "stt"},     {Id::sync, "sync"}};
 
 constexpr EnumRow<Id> kNames[] = {{Id::agents, "Agents"},     {Id::usage, "Usage"},
-                                  {Id::tasks, "Tasks"},       {Id::calendar, "Calendar"},
+                                  {Id::tasks, "Reminders"},   {Id::calendar, "Calendar"},
                                   {Id::notes, "Notes"},       {Id::mail, "Mail"},
                                   {Id::home, "Home"},         {Id::music, "Music"},
                                   {Id::github, "GitHub"},     {Id::voice, "Voice"},

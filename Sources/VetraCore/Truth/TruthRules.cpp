@@ -54,16 +54,17 @@ Capability usageRow(const Signals& in) {
 }
 
 Capability tasksRow(const Signals& in) {
-    const QString desktop = plural(in.desktopTaskCount, QStringLiteral("to-do")) +
-                            QStringLiteral(" from the desktop's calendar store.");
+    const QString desktop = plural(in.desktopTaskCount, QStringLiteral("reminder")) +
+                            QStringLiteral(" from the desktop's task lists.");
     if (in.taskCount >= 1)
         return row(Id::tasks, State::live,
-                   plural(in.taskCount, QStringLiteral("task")) +
-                       QStringLiteral(" you typed, in vetra-store.json on this computer.") +
+                   plural(in.taskCount, QStringLiteral("reminder")) +
+                       QStringLiteral(" you gave Pindle, in vetra-store.json on this computer.") +
                        (in.desktopTaskCount >= 1 ? QLatin1Char(' ') + desktop : QString()));
     if (in.desktopTaskCount >= 1) return row(Id::tasks, State::live, desktop);
     return row(Id::tasks, State::not_set_up,
-               QStringLiteral("No tasks yet. Nothing is seeded, so the card is empty on purpose."),
+               QStringLiteral("No reminders yet, and none are made up: a greyed list marked Sample is only a "
+                              "picture."),
                QStringLiteral("Add one on the Today card."),
                Fix{QStringLiteral("Open Today"), Fix::Kind::card, QStringLiteral("today")});
 }
@@ -111,7 +112,9 @@ Capability calendarRow(const Signals& in) {
                                             : QStringLiteral("Google Calendar: ") + c.google.detail);
     }
     return row(Id::calendar, State::not_set_up,
-               QStringLiteral("No calendar is being read, so Today and Schedule have no meetings. ") + parts.join(u' '),
+               QStringLiteral("No calendar is being read, so Today and Schedule have none of your meetings; the "
+                              "greyed ones on Today, marked Sample, are made up. ") +
+                   parts.join(u' '),
                QStringLiteral("Connect Google in Setup for Gmail and Calendar in one sign-in, or add your calendars "
                               "to the desktop's calendar for the Today card."),
                connectionFix(QStringLiteral("Connect Google"), QStringLiteral("gmail")));
@@ -186,8 +189,8 @@ Capability githubRow(const Signals& in) {
                    QStringLiteral("Contributions fetched for ") + githubHost + u'/' + in.githubUsername + u'.');
     const QString detail = failing(in, ConnectionId::github)
                                ? QStringLiteral("GitHub answered: ") + conn(in, ConnectionId::github).detail
-                               : QStringLiteral("No username saved, so there is no graph to draw. Nothing is faked "
-                                                "in its place.");
+                               : QStringLiteral("No username saved, so there is no graph of yours. The greyed graph "
+                                                "on the GitHub card is made up, marked Sample.");
     return row(Id::github, State::not_set_up, detail, QStringLiteral("Type your GitHub handle once and it is remembered."),
                connectionFix(QStringLiteral("Add your handle"), QStringLiteral("github")));
 }
@@ -212,9 +215,8 @@ Capability sttRow(const Signals& in, const QString& home) {
                    QStringLiteral("The on-device recogniser through ") + shortPath(*in.sttBinary, home) +
                        QStringLiteral(". Nothing is uploaded."));
     return row(Id::stt, State::not_set_up,
-               QStringLiteral("The speech helper is missing from this copy of Pindle, so hold to talk has nothing to "
-                              "listen with."),
-               QStringLiteral("Install a copy of Pindle that has voice. The helper ships with it."),
+               QStringLiteral("No speech model is installed, so hold to talk has nothing to listen with."),
+               QStringLiteral("Install pocketsphinx-en-us."),
                connectionFix(QStringLiteral("Open Setup"), QStringLiteral("speech")));
 }
 

@@ -34,6 +34,8 @@
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Platform/CompositorWatch.h"
+#include "VetraNative/Platform/DefaultColormaps.h"
 #include "VetraNative/Notch/NotchClock.h"
 #include "VetraNative/Notch/NotchLive.h"
 #include "VetraNative/Notch/NotchScreen.h"
@@ -203,6 +205,8 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
+    // Before the first window: every one made from here on takes the screen's colormap.
+    DefaultColormaps::install();
     installKeyMenu();
     installAgentProbes();
     startBotsHook();
@@ -283,7 +287,13 @@ void AppDelegate::welcomeThenLaunch() {
             [](const QString& focus) { SetupWindow::shared().openHome(focus); });
     // The welcome can add the approval hook too, so the setup window has it from the start.
     SetupModel::shared().approveSetup = approveSetup_.get();
+    // The run's services come before the welcome: its rows read the very day, speech model
+    // and settings the setup rows, the report of what is real and the tiles read afterwards.
+    startServices();
     if (Env::headless() || Env::offscreen() || Env::flag(QStringLiteral("VETRA_NO_WELCOME"))) return launch();
+    // On a first run the desktop's permissions and the day's first reading of the calendar
+    // store start now, so the welcome's rows have them when it shows, or take them in place.
+    if (!onboardedBefore_) Permissions::shared().refresh();
     // Runs launch once: when the welcome hands off to the notch, or when its window closes
     // first, or at once when the first run was already seen.
     QPointer<AppDelegate> self(this);
@@ -304,12 +314,9 @@ void AppDelegate::launch() {
     if (launched_) return;
     launched_ = true;
     WidgetLook::followToolTips();
-    // The one time engine exists before the tiles and the live line read it; it is checked
-    // (and its deadline armed) once the presence controller can show what rings.
-    if (!time_) time_ = TimeEngine::makeForApp();
+    startServices();
     hides_ = std::make_unique<NotchHideStore>(VetraStore::shared());
     wireLiveSessionCounter();
-    startBootStarters();
     registerTiles();
     if (!Env::headless()) buildNotch();
     installMenus();
@@ -324,6 +331,14 @@ void AppDelegate::launch() {
     // must already end the app cleanly, so the handler comes first.
     installSignalQuit();
     logLaunched();
+}
+
+void AppDelegate::startServices() {
+    if (services_) return;
+    // The one time engine exists before the tiles and the live line read it; it is checked
+    // (and its deadline armed) once the presence controller can show what rings.
+    if (!time_) time_ = TimeEngine::makeForApp();
+    startBootStarters();
 }
 
 void AppDelegate::wireLiveSessionCounter() {
@@ -440,7 +455,9 @@ void AppDelegate::registerTiles() {
     TileRegistry& tiles = services_->tiles();
     TileCatalog::registerAll(tiles, ctx(), makers);
     // The settings tile; a second tile under the same id would be dropped by the registry.
-    tiles.registerTile(std::make_shared<SetupPanelTile>());
+    auto settings = std::make_shared<SetupPanelTile>();
+    if (DayService* day = services_->day()) settings->followDay(*day);
+    tiles.registerTile(settings);
 }
 
 void AppDelegate::buildNotch() {
@@ -539,11 +556,22 @@ void AppDelegate::buildNotch() {
     if (Env::offscreen() || !X11Connection::shared()->available()) return;
     awayWatch_ = std::make_unique<OutOfTheWayWatch>();
     awayWatch_->onFullscreen = [self](bool on) {
-        if (self && self->notch_) self->notch_->setFullscreen(on);
+        if (!self) return;
+        self->standOverFullScreen(on);
+        if (self->notch_) self->notch_->setFullscreen(on);
     };
     if (notchPanel_) awayWatch_->ignore(xcb_window_t(notchPanel_->winId()));
     if (QScreen* screen = NotchScreen::screen()) awayWatch_->start(screen->geometry());
+    standOverFullScreen(awayWatch_->fullscreen());
     notch_->setFullscreen(awayWatch_->fullscreen());
+    // A compositor that starts or quits while the app runs: the notch window is made again,
+    // see-through for one, shaped and opaque without.
+    compositor_ = std::make_unique<CompositorWatch>();
+    connect(compositor_.get(), &CompositorWatch::changed, this, [self] {
+        if (!self) return;
+        if (QScreen* screen = NotchScreen::screen()) self->buildNotchWindow(screen);
+    });
+    compositor_->start();
     desktopWatch_ = std::make_unique<DesktopWatch>();
     desktopWatch_->onChange = [self] {
         if (self && self->notch_) self->notch_->desktopsChanged();
@@ -734,7 +762,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
         island_->setDances(settings.vetraDances());
     }
     writePanelGeometry(*panelModel_, metrics);
-    notchPanel_ = new NotchPanel(island_);
+    notchPanel_ = new NotchPanel(island_, awayWatch_ && awayWatch_->fullscreen());
     if (panelView_ && !panelView_->built()) notchPanel_->installEventFilter(this);
     Visibility::shared().watch(notchPanel_);
     notchPanel_->addActions(keyActions_);
@@ -844,16 +872,10 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     if (switches_) switches_->apply();
 }
 
-QString AppDelegate::apiURL() {
-    const auto setting = VetraStore::shared().value(SyncService::settingKey());
-    return apiURL(Env::value(QStringLiteral("VETRA_API_URL")), setting ? setting->string() : std::nullopt);
-}
-
-QString AppDelegate::apiURL(const std::optional<QString>& env, const std::optional<QString>& setting) {
-    const auto blank = [](const std::optional<QString>& v) { return !v || v->trimmed().isEmpty(); };
-    if (blank(env) && blank(setting)) return QStringLiteral("off");
-    const QString value = !blank(env) ? *env : *setting;
-    return value.endsWith(u'/') ? value.chopped(1) : value;
+void AppDelegate::standOverFullScreen(bool on) {
+    // The window's kind is fixed when it is first shown: it is made again for the other.
+    if (!notchPanel_ || notchPanel_->overFullScreen() == on) return;
+    if (QScreen* screen = NotchScreen::screen()) buildNotchWindow(screen);
 }
 
 void AppDelegate::installMenus() {
@@ -882,7 +904,6 @@ void AppDelegate::installMenus() {
     actions.setup = [] { ShellActions::openSetup(QString()); };
     actions.welcome = [] { SetupWindow::shared().ensureOnboarding(true); };
     actions.key = [](const QString& id) { return AppShortcuts::shared().menuKey(id); };
-    actions.apiURL = [] { return apiURL(); };
     actions.focus = &ctx();
     bar.actions = actions;
     bar.install();

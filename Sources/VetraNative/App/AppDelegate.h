@@ -33,6 +33,7 @@ class BotsHub;
 class NotchHideStore;
 class PanelWheelRouter;
 class RailController;
+class CompositorWatch;
 class DesktopNotifications;
 class IslandView;
 class PresenceController;
@@ -94,11 +95,6 @@ public:
     // "Open Pindle" item would (an open panel stays open).
     void openFromAnotherStart();
 
-    // "off" without a sync server, else its address without one trailing slash: the
-    // environment's VETRA_API_URL, else the "syncServer" setting, as the sync service picks.
-    static QString apiURL();
-    static QString apiURL(const std::optional<QString>& env, const std::optional<QString>& setting);
-
     // Acts on a shortcut as the global hot key does.
     void handleShortcut(ShortcutId id);
     // Brings a session's terminal forward (or resumes the session) off the main thread and
@@ -124,10 +120,14 @@ private:
     void settleInstallation();
     void startUpdater();
     void welcomeThenLaunch();
+    // Builds and starts the run's services once, before the welcome shows (or at the launch
+    // of a run that shows none).
+    void startServices();
 
     // Steps of launch(), in order.
     void launch();
     void wireLiveSessionCounter();
+    // Part of startServices().
     void startBootStarters();
     void registerTiles();
     void buildNotch();
@@ -154,6 +154,9 @@ private:
     NotchController::Deps notchDeps();
     // The notch window on the notch screen; rebuilt when the screens change.
     void buildNotchWindow(QScreen* screen);
+    // Makes the notch window again when a full-screen window starts or stops filling its
+    // screen: above it, out of the window manager's hands, or back as a dock.
+    void standOverFullScreen(bool on);
     // The panel's views are built on the turn after the pill's first frame, so the pill shows
     // without waiting for them; the panel's first opening builds them if that comes sooner.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -206,6 +209,7 @@ private:
     ClickAwayWatch shelfClickAway_;
     std::unique_ptr<OutOfTheWayWatch> awayWatch_;
     std::unique_ptr<DesktopWatch> desktopWatch_;
+    std::unique_ptr<CompositorWatch> compositor_;
     NotchScreenWatch* screens_ = nullptr;
     NotchSwitches* switches_ = nullptr;
     PresenceController* presence_ = nullptr;

@@ -62,7 +62,7 @@ QString color() { return QStringLiteral("#F27BB5"); }
 QString blockInk() { return QStringLiteral("ink-pink"); }
 
 PeekAsk card(const ApproveWire::Request& r, const QString& cardId, double ms, const Answers& answers,
-             std::shared_ptr<const QImage> image) {
+             std::shared_ptr<const QImage> image, const QString& terminal) {
     const QString folder = folderOf(r);
     const QString summary = shownSummary(r.summary);
     QString title = agentName(r) + QStringLiteral(": allow ") + thing(r);
@@ -71,7 +71,7 @@ PeekAsk card(const ApproveWire::Request& r, const QString& cardId, double ms, co
 
     PeekAsk ask;
     ask.title = title;
-    ask.sub = summary + QStringLiteral(" · click for Terminal");
+    ask.sub = summary + QStringLiteral(" · click for ") + (terminal.isEmpty() ? QStringLiteral("its terminal") : terminal);
     ask.ms = ms;
     ask.yes = QStringLiteral("Approve");
     ask.no = QStringLiteral("Deny");

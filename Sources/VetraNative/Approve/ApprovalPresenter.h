@@ -36,9 +36,10 @@ struct Answers {
 // supplied is shown as it really is, in the order a shell reads it, and kept apart from our
 // own words: a hidden direction mark, or the bidirectional algorithm itself, could
 // otherwise show the user something else than what runs. The agent's tool and folder in a
-// title are shortened and, unless they are plain names, quoted.
+// title are shortened and, unless they are plain names, quoted. A click on it leads to
+// `terminal`, the app the agent runs in ("its terminal" when that is not known).
 PeekAsk card(const ApproveWire::Request& request, const QString& cardId, double ms, const Answers& answers,
-             std::shared_ptr<const QImage> image);
+             std::shared_ptr<const QImage> image, const QString& terminal = {});
 // The card of an agent that waits in its terminal for an answer only the terminal takes.
 PeekAsk waitCard(const ApproveWire::Request& request, const std::function<void()>& terminal,
                  std::shared_ptr<const QImage> image);

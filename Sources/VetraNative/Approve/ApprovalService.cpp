@@ -380,7 +380,7 @@ void ApprovalService::showNext() {
             self->showing_.reset();
             self->showNext();
         };
-        const PeekAsk ask = ApprovalPresenter::card(r, cardId(id), left * 1000, answers, image(r));
+        const PeekAsk ask = ApprovalPresenter::card(r, cardId(id), left * 1000, answers, image(r), terminalOf(r));
 
         if (ctx_->peekAsk(ask)) {
             // A handler may answer at once; only a request still waiting is showing.
@@ -477,7 +477,20 @@ void ApprovalService::watch(SessionStore& store) {
     });
 }
 
+QString ApprovalService::terminalOf(const ApproveWire::Request& r) const {
+    const QString s = fromUtf8(r.session);
+    for (const LiveSession& live : sessions_) {
+        const bool sameId = !s.isEmpty() && !live.id.isEmpty() &&
+                            (live.id == s || live.id.endsWith(s) || s.endsWith(live.id));
+        const bool same = sameId || (r.pid > 0 && live.pid == r.pid);
+        if (same && live.host && !live.host->app.isEmpty()) return live.host->app;
+    }
+    return {};
+}
+
 void ApprovalService::movedOn(const QList<LiveSession>& sessions) {
+    // The hosts the cards name come from the newest list.
+    sessions_ = sessions;
     const QList<int> snapshot = queue_;
     for (int id : snapshot) {
         const Client* c = client(id);

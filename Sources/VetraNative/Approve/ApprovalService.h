@@ -96,6 +96,9 @@ public:
     // Takes back asks whose session moved on past the request (the session store's
     // listener calls this with every new list).
     void movedOn(const QList<LiveSession>& sessions);
+    // The app a request's agent runs in (its terminal), from the newest session list; empty
+    // when the list does not know it.
+    QString terminalOf(const ApproveWire::Request& request) const;
 
     // Brings the agent's terminal forward in the background; a failure becomes a toast.
     void openTerminal(qint32 pid, const QString& cwd);
@@ -140,6 +143,7 @@ private:
     QHash<QString, double> recentWaits_;
     QTimer* expiry_ = nullptr;
     Subscription storeWatch_;
+    QList<LiveSession> sessions_;
 };
 
 } // namespace vetra

@@ -165,7 +165,9 @@ ApproveSetup::Question ApproveSetup::question(Agent agent, const QString& home) 
                                  "you to its terminal to answer.");
     }
     // Names the copy this change will make: the first copy stays as it is once there is one.
-    if (!t.ownsFile)
+    // Without a file there is nothing to copy, and nothing is promised.
+    const QFileInfo file(t.path);
+    if (!t.ownsFile && file.exists() && !file.isDir())
         q.body += QStringLiteral(" The file as it is now is kept at ") +
                   tilde(HookInstaller::nextBackupPath(t), home) + QLatin1Char('.');
     return q;

@@ -186,7 +186,7 @@ TestResult test(const QString& name, const std::optional<QString>& override, con
         const QString given = trimBlanks(override.value_or(QString()));
         if (!given.isEmpty()) return {false, given + QStringLiteral(" is not a program Pindle can run.")};
         return {false, QStringLiteral("Could not find ") + name +
-                           QStringLiteral(". Install it, or give its path on Setup's Agents page.")};
+                           QStringLiteral(". Install it, or give its path.")};
     }
     const auto run = ChildProcess::run(*path, {QStringLiteral("--version")}, environment(*path, config),
                                        std::nullopt, config.runTimeout);

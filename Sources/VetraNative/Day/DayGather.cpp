@@ -272,7 +272,7 @@ QCoro::Task<DayService::GithubResult> DayService::gatherGithub() {
     const QString user = githubUser();
     if (user.isEmpty()) {
         r.source = DaySourceStatus(DaySourceId::github, DaySourceState::off,
-                                   QStringLiteral("No GitHub username yet. Add one in Setup or the You card."), 0, false);
+                                   QStringLiteral("No GitHub username yet. Add one in Setup or on the GitHub card."), 0, false);
         co_return r;
     }
     if (!deps_.http) co_return githubTimedOut();

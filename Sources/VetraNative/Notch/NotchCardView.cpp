@@ -173,15 +173,17 @@ QHBoxLayout* row(int spacing) {
 
 const std::array<TourStep, 4>& TourStep::all() {
     static const std::array<TourStep, 4> steps{{
-        {QStringLiteral("cursorarrow.motionlines"), QStringLiteral("Point at the notch"),
-         QStringLiteral("Pindle opens when your pointer reaches the notch and folds away when it leaves. Try it now.")},
+        // Linux screens have no notch: the pill at the top centre is what the user points at.
+        {QStringLiteral("cursorarrow.motionlines"), QStringLiteral("Point at the pill"),
+         QStringLiteral("Pindle opens when your pointer reaches the pill at the top of the screen and folds away "
+                        "when it leaves. Try it now.")},
         {QStringLiteral("rectangle.split.3x1.fill"), QStringLiteral("Your tabs"),
          QStringLiteral("Agents, Time, Music and the rest sit in a row across the top. Click one, or scroll sideways.")},
-        {QStringLiteral("checkmark.shield.fill"), QStringLiteral("Answer from the notch"),
-         QStringLiteral("When an agent asks to run something, the question drops from the notch. Approve or deny "
+        {QStringLiteral("checkmark.shield.fill"), QStringLiteral("Answer from the pill"),
+         QStringLiteral("When an agent asks to run something, the question drops from the pill. Approve or deny "
                         "this practice one.")},
         {QStringLiteral("slider.horizontal.3"), QStringLiteral("Setup has the rest"),
-         QStringLiteral("Connections, shortcuts and the notch's look live in Setup: the tray icon, or a right "
+         QStringLiteral("Connections, shortcuts and the pill's look live in Setup: the tray icon, or a right "
                         "click on the pill.")},
     }};
     return steps;

@@ -60,7 +60,9 @@ void declare(QWidget* window, bool withType) {
 
 } // namespace NotchDock
 
-NotchPanel::NotchPanel(IslandView* island) : QWidget(nullptr, NotchDock::flags()), island_(island) {
+NotchPanel::NotchPanel(IslandView* island, bool overFullScreen)
+    : QWidget(nullptr, NotchDock::flags()), island_(island), overFullScreen_(overFullScreen && onX11()) {
+    if (overFullScreen_) setWindowFlag(Qt::X11BypassWindowManagerHint);
     translucent_ = NotchDock::prepare(this);
     // Without a compositor the window paints its own ground under the island (paintEvent).
     if (!translucent_) setAttribute(Qt::WA_OpaquePaintEvent);
@@ -204,7 +206,9 @@ QRegion NotchPanel::mask() const {
 
 void NotchPanel::setVisible(bool visible) {
     QWidget::setVisible(visible);
-    if (visible) NotchDock::declare(this, false);
+    if (!visible) top_.stop();
+    else if (overFullScreen_) top_.keep(xcb_window_t(winId()));
+    else NotchDock::declare(this, false);
 }
 
 void NotchPanel::acceptFocus(bool on) {

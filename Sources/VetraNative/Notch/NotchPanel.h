@@ -2,6 +2,7 @@
 
 #include "VetraCore/Notch/NotchLayout.h"
 #include "VetraNative/Panel/Kit/KitKeyboard.h"
+#include "VetraNative/Platform/StackTop.h"
 
 #include <QPainterPath>
 #include <QRegion>
@@ -33,8 +34,12 @@ void declare(QWidget* window, bool withType);
 class NotchPanel : public QWidget, public KeyboardHost {
     Q_OBJECT
 public:
-    // Takes the island as its only child and the island's size as its own.
-    explicit NotchPanel(IslandView* island);
+    // Takes the island as its only child and the island's size as its own. `overFullScreen`
+    // makes the window for a screen a full-screen window fills: window managers stack a
+    // focused full-screen window over every dock, so this one is never the manager's
+    // (override-redirect) and keeps itself on top of the screen's windows instead; the app
+    // makes the window again, as a dock, when the full screen ends. Only on X11.
+    explicit NotchPanel(IslandView* island, bool overFullScreen = false);
     // Says `going` first, while the window is still a notch panel: its children, destroyed
     // after, give up the focus and end their leases, and the keeper must not reach it then.
     ~NotchPanel() override;
@@ -63,6 +68,7 @@ public:
     bool translucent() const { return translucent_; }
 
     void setVisible(bool visible) override;
+    bool overFullScreen() const { return overFullScreen_; }
     // Runs `work` once the window's next frame has gone to the screen (on the turn after its
     // paint), or after 50 ms when no frame comes, the window hidden say.
     void afterNextFrame(std::function<void()> work);
@@ -103,6 +109,8 @@ private:
     void runAfterFrame();
     bool translucent_ = false;
     bool acceptsFocus_ = false;
+    bool overFullScreen_ = false;
+    StackTop top_;
     KeyboardLeases* keyboard_ = nullptr;
 };
 

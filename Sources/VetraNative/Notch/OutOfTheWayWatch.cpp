@@ -22,6 +22,13 @@ void OutOfTheWayWatch::setScreen(const QRect& screen) {
 
 void OutOfTheWayWatch::follow() {
     const xcb_window_t now = x_->activeWindow().value_or(XCB_NONE);
+    // The keys going to the notch, or to a window no manager keeps (the notch standing over a
+    // full-screen app takes them so), leave that app where it was: it fills the screen under
+    // the pill still, until it leaves full screen, hides or goes.
+    if (fullscreen_ && active_ != XCB_NONE && (now == XCB_NONE || now == ignored_)) {
+        recheck();
+        return;
+    }
     if (now != active_) {
         active_ = now;
         // Its states and its frame; the union of masks keeps what others select.
@@ -45,9 +52,10 @@ void OutOfTheWayWatch::recheck() {
         const QList<xcb_atom_t> types = x_->windowTypes(active_);
         const bool desktop = types.contains(x_->atom("_NET_WM_WINDOW_TYPE_DESKTOP")) ||
                              types.contains(x_->atom("_NET_WM_WINDOW_TYPE_DOCK"));
-        if (!desktop)
-            full = fillsScreen(x_->windowStates(active_).contains(x_->atom("_NET_WM_STATE_FULLSCREEN")),
-                               x_->windowFrame(active_), screen_);
+        const QList<xcb_atom_t> states = x_->windowStates(active_);
+        if (!desktop && !states.contains(x_->atom("_NET_WM_STATE_HIDDEN")))
+            full = fillsScreen(states.contains(x_->atom("_NET_WM_STATE_FULLSCREEN")), x_->windowFrame(active_),
+                               screen_);
     }
     if (full == fullscreen_) return;
     fullscreen_ = full;
@@ -65,6 +73,13 @@ void OutOfTheWayWatch::x11Event(const xcb_generic_event_t& event) {
         if (e.window == active_) recheck();
     } else if (type == XCB_DESTROY_NOTIFY) {
         const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+        if (e.window == active_) {
+            active_ = XCB_NONE;
+            recheck();
+        }
+    } else if (type == XCB_UNMAP_NOTIFY) {
+        // Minimised or closed without the manager naming another window yet.
+        const auto& e = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
         if (e.window == active_) {
             active_ = XCB_NONE;
             recheck();

@@ -11,9 +11,11 @@
 namespace vetra {
 
 // Whether the window in front fills the notch screen: the active window is full screen
-// (_NET_WM_STATE_FULLSCREEN) on the notch screen's monitor, or its frame covers the whole screen. Followed through property
-// changes of the root (another active window) and of the active window (its states), and
-// through its moves and resizes; nothing is polled. Screen sharing cannot be seen on X11, so
+// (_NET_WM_STATE_FULLSCREEN) on the notch screen's monitor, or its frame covers the whole
+// screen, and is not hidden. Followed through property changes of the root (another active
+// window) and of the active window (its states), and through its moves, resizes, unmaps and
+// end; nothing is polled. The keys moving to the notch itself, or to no window the manager
+// names, keep the full-screen window that was in front. Screen sharing cannot be seen on X11, so
 // `sharing` stays false. Main thread only.
 class OutOfTheWayWatch : private X11Listener {
 public:

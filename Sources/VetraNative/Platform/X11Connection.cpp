@@ -488,6 +488,13 @@ bool X11Connection::compositing() {
     return owned;
 }
 
+void X11Connection::stackOnTop(xcb_window_t window) {
+    if (!available() || window == XCB_NONE) return;
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(conn_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(conn_);
+}
+
 bool X11Connection::hasXTest() {
     if (!available()) return false;
     xcb_test_get_version_reply_t* reply =

@@ -134,6 +134,8 @@ public:
     void addWindowStates(xcb_window_t window, const QList<QByteArray>& states);
     // A compositing manager owns _NET_WM_CM_Sn for this screen.
     bool compositing();
+    // Puts a window that no window manager stacks (override-redirect) on top of its siblings.
+    void stackOnTop(xcb_window_t window);
     // The server answers the XTest extension (synthetic keys and clicks). Any thread.
     bool hasXTest();
 

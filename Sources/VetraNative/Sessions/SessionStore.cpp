@@ -42,7 +42,7 @@ QList<LiveSession> templates(double now) {
     a.activity = LiveActivity::tool;
     a.detail = QStringLiteral("Bash pnpm test --filter payments");
     a.tool = QStringLiteral("Bash");
-    a.host = SessionHost{QStringLiteral("Terminal"), true};
+    a.host = SessionHost{QStringLiteral("GNOME Terminal"), true};
     a.said = QStringLiteral("Reading the worker and its tests first.");
     a.tail = {tailItem(LiveTailItem::Kind::prompt, std::nullopt,
                        QStringLiteral("make the refund worker idempotent"), now - 600000),
@@ -78,7 +78,7 @@ QList<LiveSession> templates(double now) {
     c.tool = QStringLiteral("AskUserQuestion");
     c.waitingFor = WaitReason::answer;
     c.waitKey = QStringLiteral("tu_fake_q");
-    c.host = SessionHost{QStringLiteral("iTerm"), true};
+    c.host = SessionHost{QStringLiteral("Konsole"), true};
     c.said = QStringLiteral("The export has two consumers: the accountant's sheet and the bank upload.");
     c.questions = QList<LiveQuestion>();
     c.tail = {tailItem(LiveTailItem::Kind::prompt, std::nullopt,

@@ -87,13 +87,22 @@ public:
         setAccessibleName(row_.title);
     }
 
-    void setState(Setup::PermissionGrant grant, Setup::PermissionKind kind) {
-        if (grant_ && *grant_ == grant) return;
-        grant_ = grant;
+    // No state yet: the kind is still being read.
+    void setState(std::optional<Setup::PermissionGrant> state, Setup::PermissionKind kind) {
+        if (shown_ && grant_ == state) return;
+        shown_ = true;
+        grant_ = state;
         while (QLayoutItem* item = stateLayout_->takeAt(0)) {
             delete item->widget();
             delete item;
         }
+        if (!state) {
+            stateLayout_->addWidget(new TagPill(FlowPermissions::checking, SetupKit::Tone::quiet));
+            settable_ = false;
+            update();
+            return;
+        }
+        const Setup::PermissionGrant grant = *state;
         settable_ = grant == Setup::PermissionGrant::denied && FlowPermissions::settingsFor &&
                     FlowPermissions::settingsFor(kind).has_value();
         if (settable_) {
@@ -115,7 +124,7 @@ public:
     }
 
     QString stateText() const {
-        if (!grant_) return {};
+        if (!grant_) return shown_ ? FlowPermissions::checking : QString();
         if (*grant_ != Setup::PermissionGrant::denied) return Setup::permissionStateWords(*grant_);
         return settable_ ? QStringLiteral("Open Settings") : QStringLiteral("Not allowed");
     }
@@ -153,6 +162,7 @@ private:
     QWidget* state_;
     QHBoxLayout* stateLayout_;
     std::optional<Setup::PermissionGrant> grant_;
+    bool shown_ = false;
     bool settable_ = false;
 };
 
@@ -203,7 +213,8 @@ void FlowPermissions::showEvent(QShowEvent* e) {
 void FlowPermissions::sync() {
     const auto& kinds = Setup::allPermissionKinds();
     for (int i = 0; i < kinds.size(); ++i)
-        static_cast<PermissionRowView*>(rows_[i])->setState(Setup::grantOf(p_.states(), kinds[i]), kinds[i]);
+        static_cast<PermissionRowView*>(rows_[i])->setState(
+            p_.checking(kinds[i]) ? std::nullopt : std::optional(Setup::grantOf(p_.states(), kinds[i])), kinds[i]);
 }
 
 QString FlowPermissions::stateText(Setup::PermissionKind kind) const {

@@ -33,8 +33,9 @@ public:
     static std::function<void(Setup::PermissionKind)> openSettings;
 
     // The state column's text of a kind ("Open Settings" for a denied kind whose settings
-    // can be opened, "Not allowed" for one whose cannot).
+    // can be opened, "Not allowed" for one whose cannot, `checking` for one not read yet).
     QString stateText(Setup::PermissionKind kind) const;
+    static inline const QString checking = QStringLiteral("Checking\u2026");
 
 protected:
     void showEvent(QShowEvent* e) override;

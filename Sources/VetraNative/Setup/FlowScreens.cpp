@@ -20,6 +20,9 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vetra {
 
 namespace {
@@ -30,31 +33,40 @@ QFont tracked(Theme::Face face, double size, double weight) {
     return f;
 }
 
-// A title over a one-line sentence (cut in the middle when it is too long), painted so the
-// cut follows the width it is given. Used by the agent, approval and shortcut lines.
+// A title over a sentence of at most `maxLines` lines, wrapped at words and cut at its end
+// only when even they do not hold it, painted so the wrap follows the width it is given.
+// Used by the agent, approval and shortcut lines.
 class TwoLines : public QWidget {
 public:
-    TwoLines(QString title, QString line, Qt::TextElideMode elide, QWidget* parent)
-        : QWidget(parent), title_(std::move(title)), line_(std::move(line)), elide_(elide) {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    TwoLines(QString title, QString line, int maxLines, QWidget* parent)
+        : QWidget(parent), title_(std::move(title)), line_(std::move(line)), maxLines_(std::max(1, maxLines)) {
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         setToolTip(line_);
     }
     void setLine(const QString& line) {
         if (line == line_) return;
         line_ = line;
         setToolTip(line);
+        updateGeometry();
         update();
     }
-    QSize sizeHint() const override {
-        const QFontMetricsF a(tracked(Theme::Face::display, 15, 600)), b(Theme::font(Theme::Face::text, 13, 400));
-        return QSize(200, int(std::ceil(a.height() + 2 + b.height())));
+    // The sentence as it is drawn at `width`: whole words per line, the last one cut short.
+    QStringList shownLines(double width) const { return wrapped(line_, QFontMetricsF(lineFont()), width, maxLines_); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QFontMetricsF a(titleFont()), b(lineFont());
+        const qsizetype n = std::max<qsizetype>(1, shownLines(width).size());
+        return int(std::ceil(a.height() + 2 + n * b.height()));
     }
+    QSize sizeHint() const override { return QSize(200, heightForWidth(200)); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const ThemeName s = ThemeController::scheme();
-        const QFont tf = tracked(Theme::Face::display, 15, 600), lf = Theme::font(Theme::Face::text, 13, 400);
+        const QFont tf = titleFont(), lf = lineFont();
         const QFontMetricsF tm(tf), lm(lf);
         p.setFont(tf);
         p.setPen(TokenStyle::resolved(QStringLiteral("ink"), s));
@@ -62,13 +74,40 @@ protected:
                    tm.elidedText(title_, Qt::ElideRight, width()));
         p.setFont(lf);
         p.setPen(TokenStyle::resolved(QStringLiteral("muted"), s));
-        p.drawText(QRectF(0, tm.height() + 2, width(), lm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   lm.elidedText(line_, elide_, width()));
+        double y = tm.height() + 2;
+        for (const QString& line : shownLines(width())) {
+            p.drawText(QRectF(0, y, width(), lm.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += lm.height();
+        }
     }
 
 private:
+    static QFont titleFont() { return tracked(Theme::Face::display, 15, 600); }
+    static QFont lineFont() { return Theme::font(Theme::Face::text, 13, 400); }
+    static QStringList wrapped(const QString& text, const QFontMetricsF& m, double width, int maxLines) {
+        QStringList lines;
+        QString current;
+        const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const QString next = current.isEmpty() ? words[i] : current + QLatin1Char(' ') + words[i];
+            if (current.isEmpty() || m.horizontalAdvance(next) <= width) {
+                current = next;
+                continue;
+            }
+            if (lines.size() + 1 == maxLines) {
+                // The last line holds the rest, cut at its end.
+                current = (QStringList{current} + words.mid(i)).join(QLatin1Char(' '));
+                break;
+            }
+            lines << current;
+            current = words[i];
+        }
+        if (!current.isEmpty()) lines << m.elidedText(current, Qt::ElideRight, width);
+        return lines;
+    }
+
     QString title_, line_;
-    Qt::TextElideMode elide_;
+    int maxLines_;
 };
 
 // The 36-point mark of an agent row: a terminal symbol on a rounded "ground" tile.
@@ -132,7 +171,8 @@ FlowAgents::FlowAgents(SetupModel& m, ApproveSetup& approve, QWidget* parent)
         h->setContentsMargins(0, 6, 0, 6);
         h->setSpacing(14);
         h->addWidget(new AgentMark(line));
-        auto* text = new TwoLines(SetupRowActions::title(row, m), detailLine(row, m), Qt::ElideMiddle, line);
+        auto* text = new TwoLines(SetupRowActions::title(row, m), detailLine(row, m), 2, line);
+        details_.append({row, text});
         h->addWidget(text, 1);
         h->addSpacing(8);
         auto* pill = new StatePill(m.status(row), line);
@@ -155,8 +195,8 @@ FlowAgents::FlowAgents(SetupModel& m, ApproveSetup& approve, QWidget* parent)
         auto* h = new QHBoxLayout(line);
         h->setContentsMargins(0, 10, 0, 10);
         h->setSpacing(14);
-        auto* text = new TwoLines(QString::fromUtf8(ApproveWire::displayName(agent)), approvalSentence(agent, approve),
-                                  Qt::ElideRight, line);
+        auto* text = new TwoLines(QString::fromUtf8(ApproveWire::displayName(agent)), approvalSentence(agent, approve), 2,
+                                  line);
         h->addWidget(text, 1);
         ApproveSetup* a = &approve_;
         auto* toggle = new PindleToggle(
@@ -196,6 +236,12 @@ FlowAgents::FlowAgents(SetupModel& m, ApproveSetup& approve, QWidget* parent)
     });
 }
 
+QStringList FlowAgents::shownDetail(Setup::RowId row) const {
+    for (const auto& [id, text] : details_)
+        if (id == row) return static_cast<const TwoLines*>(text)->shownLines(text->width());
+    return {};
+}
+
 void FlowAgents::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     for (ApproveWire::Agent agent : approvalAgents()) approve_.refresh(agent);
@@ -217,7 +263,7 @@ FlowKeys::FlowKeys(QWidget* parent) : QWidget(parent) {
         auto* h = new QHBoxLayout(line);
         h->setContentsMargins(0, 8, 0, 8);
         h->setSpacing(14);
-        h->addWidget(new TwoLines(spec.label, spec.hint, Qt::ElideRight, line), 1);
+        h->addWidget(new TwoLines(spec.label, spec.hint, 2, line), 1);
         h->addWidget(new TagPill(keys, SetupKit::Tone::quiet, line), 0, Qt::AlignVCenter);
         v->addWidget(line);
     }

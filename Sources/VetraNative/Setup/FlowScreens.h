@@ -28,6 +28,9 @@ public:
     // The line under an agent row: the last action's sentence, else a hint for a tool not
     // found yet, else the status's sentence.
     static QString detailLine(Setup::RowId row, const SetupModel& m);
+    // The lines an agent row draws of its sentence at its width now: whole words, two lines
+    // at most, cut at the end only when even two do not hold it.
+    QStringList shownDetail(Setup::RowId row) const;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -35,6 +38,7 @@ protected:
 private:
     SetupModel& m_;
     ApproveSetup& approve_;
+    QList<std::pair<Setup::RowId, QWidget*>> details_;
 };
 
 class AudioAccess;

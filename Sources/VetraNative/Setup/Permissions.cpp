@@ -25,6 +25,8 @@ PermissionStates readAll(PermissionProbe& probe) {
 
 } // namespace
 
+bool readByTheDay(PermissionKind kind) { return kind == PermissionKind::calendar || kind == PermissionKind::reminders; }
+
 std::optional<PermissionGrant> knownGrant(PermissionKind kind, const DayView& day,
                                           const std::optional<QString>& recogniser) {
     switch (kind) {
@@ -127,11 +129,21 @@ void Permissions::askAll(std::function<void()> done) {
 
 void Permissions::setStates(const PermissionStates& read) {
     PermissionStates states = read;
+    QSet<PermissionKind> checking;
     if (known)
-        for (PermissionKind kind : Setup::allPermissionKinds())
-            if (const auto grant = known(kind)) states.insert(kind, *grant);
-    if (states == states_) return;
+        for (PermissionKind kind : Setup::allPermissionKinds()) {
+            if (const auto grant = known(kind)) {
+                states.insert(kind, *grant);
+            } else if (readByTheDay(kind)) {
+                // Only the day reads the calendar store: until it has, the kind is still being
+                // checked, never "not available" on the probe's word.
+                states.remove(kind);
+                checking.insert(kind);
+            }
+        }
+    if (states == states_ && checking == checking_) return;
     states_ = states;
+    checking_ = checking;
     emit statesChanged();
 }
 

@@ -4,6 +4,7 @@
 #include "VetraNative/Setup/PermissionProbe.h"
 
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,9 @@ class SerialQueue;
 // The answer this app already holds for a kind, which stands over the probe's: the day's own
 // reading of the desktop calendar and its tasks, and the speech model the recogniser runs
 // (`recogniser`, nothing when there is none). Nothing for the kinds only the probe reads.
+// The kinds only the day's reading answers (the desktop calendar and its tasks): until it
+// comes they have no state, which the rows show as still being checked.
+bool readByTheDay(Setup::PermissionKind kind);
 std::optional<Setup::PermissionGrant> knownGrant(Setup::PermissionKind kind, const DayView& day,
                                                  const std::optional<QString>& recogniser);
 
@@ -35,6 +39,8 @@ public:
     void useDay(DayService& day);
 
     const Setup::PermissionStates& states() const { return states_; }
+    // Read once, the kind waits for the answer only the day gives (it has no state yet).
+    bool checking(Setup::PermissionKind kind) const { return checking_.contains(kind); }
     bool asking() const { return asking_; }
     qint64 grantedCount() const { return Setup::grantedCount(states_); }
     bool allAsked() const { return Setup::allAsked(states_); }
@@ -68,6 +74,7 @@ private:
     std::shared_ptr<PermissionProbe> probe_;
     std::unique_ptr<SerialQueue> queue_;
     Setup::PermissionStates states_;
+    QSet<Setup::PermissionKind> checking_;
     bool asking_ = false;
     QMetaObject::Connection dayWatch_;
 };

@@ -107,6 +107,7 @@ public:
                 QWidget* parent = nullptr);
     void setValue(const QString& value);
     const QString& value() const { return value_; }
+    const QList<SegmentOption>& options() const { return options_; }
     // The label the face shows for `value`.
     static QString labelFor(const QList<SegmentOption>& options, const QString& value);
     // The platform's pop-up, on the native controls only.

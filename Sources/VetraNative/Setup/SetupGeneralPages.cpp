@@ -132,8 +132,8 @@ QWidget* SetupPageViews::permissions(Permissions& permissions, QWidget* parent) 
     page->setObjectName(QStringLiteral("permissionsPage"));
     auto* v = pageColumn(page);
     auto* card = new SetupCard(std::nullopt,
-                               QStringLiteral("Check all reads each one not checked yet. One this desktop turned down "
-                                              "opens its settings, where the desktop has them."),
+                               QStringLiteral("Check all reads every permission not read yet. One the desktop turned "
+                                              "down offers Open Settings when the desktop has a page for it."),
                                page);
     auto* body = new QWidget();
     auto* bv = new QVBoxLayout(body);
@@ -193,7 +193,7 @@ QWidget* SetupPageViews::wellbeing(WellbeingService& service, QWidget* parent) {
             return w;
         };
 
-        auto* nudges = new SetupCard(std::nullopt, QStringLiteral("Quiet during Focus, and while you are away from the computer."),
+        auto* nudges = new SetupCard(std::nullopt, QStringLiteral("Quiet in focus mode, and while you are away from the computer."),
                                      into);
         auto* master = new ToggleRow(QStringLiteral("Nudges"),
                                      st.started ? QStringLiteral("On. Each one comes as a small peek you can answer or push "

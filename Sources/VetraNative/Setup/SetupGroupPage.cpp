@@ -19,6 +19,7 @@
 #include "VetraNative/Usage/CodexUsageService.h"
 #include "VetraNative/Usage/UsageService.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -204,9 +205,14 @@ QWidget* Fields::control(const ConnectionField& f, const QString& pick, QWidget*
         return row;
     }
     case FieldKind::choice: {
-        QList<SegmentOption> options{{QString(), f.key == SecretKey::assistantModel ? QStringLiteral("Default, Claude Sonnet 5")
-                                                                                   : QStringLiteral("Choose a workspace")}};
-        for (const Choice& c : f.choices.value_or(QList<Choice>())) options.append({c.value, c.label});
+        // A field whose own choices name the empty value ("Off", "No, use https") starts
+        // there; the model's blank is the default model.
+        const QList<Choice> choices = f.choices.value_or(QList<Choice>());
+        QList<SegmentOption> options;
+        if (std::none_of(choices.cbegin(), choices.cend(), [](const Choice& c) { return c.value.isEmpty(); }))
+            options.append({QString(), f.key == SecretKey::assistantModel ? QStringLiteral("Default, Claude Sonnet 5")
+                                                                          : QStringLiteral("Not chosen")});
+        for (const Choice& c : choices) options.append({c.value, c.label});
         auto* select = new SetupSelect(options, text(f), [m, draft](const QString& value) { m->setDraft(draft, value); },
                                        parent);
         select->setObjectName(QStringLiteral("select-") + f.key);
@@ -378,7 +384,10 @@ RowPanel::RowPanel(RowId id, bool home, SetupModel& model, QWidget* parent) : QW
         }
     }
     const auto result = model.results().constFind(key);
-    if (result != model.results().constEnd()) v->addWidget(new ResultLine(*result, body));
+    // In the setup home the row's status stands above the panel: a sentence that says the
+    // same is not said twice.
+    const bool said = home && result != model.results().constEnd() && result->message == model.status(id).detail;
+    if (result != model.results().constEnd() && !said) v->addWidget(new ResultLine(*result, body));
     // The primary's words follow the drafts as they are typed, without building the panel
     // again (which would take the keyboard from the field being typed in).
     connect(&model_, &SetupModel::changed, this, [this] { relabel(); });
@@ -649,7 +658,8 @@ void HomeRow::rebuild() {
             indent->setContentsMargins(52, 0, 0, 0);
             c->addWidget(indent, 0, Qt::AlignLeft);
         }
-    } else if (last_.result) {
+    } else if (last_.result && !(warn && last_.result->message == status.detail)) {
+        // A failed action's sentence is the row's status already shown above: once is enough.
         auto* result = new ResultLine(*last_.result, content);
         result->setContentsMargins(52, 0, 0, 0);
         c->addWidget(result);

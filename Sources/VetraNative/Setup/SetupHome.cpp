@@ -104,30 +104,14 @@ private:
     bool selected_ = false;
 };
 
-// The fixed sidebar: the header with the mascot, the sections of pages, and the build line.
-// The selection highlight slides from the old item to the new one.
-class Sidebar : public QWidget {
+// The pages of the sidebar by section, with the selection highlight that slides from the old
+// item to the new one.
+class NavColumn : public QWidget {
 public:
-    Sidebar(SetupNav& nav, QWidget* parent) : QWidget(parent), nav_(nav) {
-        setFixedWidth(232);
-        setObjectName(QStringLiteral("sidebar"));
+    NavColumn(SetupNav& nav, QWidget* parent) : QWidget(parent), nav_(nav) {
         auto* v = new QVBoxLayout(this);
-        v->setContentsMargins(10, 0, 10, 16);
+        v->setContentsMargins(10, 0, 10, 0);
         v->setSpacing(0);
-        v->addSpacing(40);
-        auto* head = new QWidget(this);
-        auto* hh = new QHBoxLayout(head);
-        hh->setContentsMargins(10, 0, 10, 12);
-        hh->setSpacing(10);
-        hh->addWidget(new SetupMascot(nav.mood(), 38, head));
-        auto* words = new QVBoxLayout();
-        words->setSpacing(0);
-        auto* name = new SetupText(QStringLiteral("Pindle"), Theme::Face::display, 18, 700, QStringLiteral("ink"), head);
-        name->setFont(setupTitleFont(18, 700, -0.36));
-        words->addWidget(name);
-        words->addWidget(new SetupText(QStringLiteral("Settings"), Theme::Face::text, 13, 400, QStringLiteral("muted"), head));
-        hh->addLayout(words, 1);
-        v->addWidget(head);
         for (const Setup::SidebarSection& section : Setup::sidebar()) {
             auto* label = new SetupText(section.title, Theme::Face::text, 12, 600, QStringLiteral("muted"), this);
             label->setContentsMargins(10, 14, 10, 4);
@@ -141,16 +125,7 @@ public:
             }
         }
         v->addStretch(1);
-        v->addSpacing(12);
-        auto* build = new SetupText(BuildInfo::line(), Theme::Face::mono, 12, 500, QStringLiteral("muted"), this);
-        build->setContentsMargins(10, 0, 10, 0);
-        build->setObjectName(QStringLiteral("buildLine"));
-        v->addWidget(build);
         glide_ = new KitTween(this, -1);
-    }
-
-    void setStatuses(const std::function<Setup::PageStatus(Page)>& status) {
-        for (NavItem* item : items_) item->setStatus(status(item->page()));
     }
 
     void select(const QString& page, bool animate) {
@@ -172,16 +147,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        if (glide_->value() < 0) return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const ThemeName s = ThemeController::scheme();
-        p.fillRect(rect(), TokenStyle::resolved(QStringLiteral("surface"), s));
-        if (glide_->value() >= 0) {
-            const double r = spec(Theme::skin()).radii.inner;
-            QPainterPath hl;
-            hl.addRoundedRect(QRectF(10, glide_->value(), width() - 20, 36), r, r);
-            p.fillPath(hl, TokenStyle::resolved(QStringLiteral("wash-1"), s));
-        }
+        const double r = spec(Theme::skin()).radii.inner;
+        QPainterPath hl;
+        hl.addRoundedRect(QRectF(10, glide_->value(), width() - 20, 36), r, r);
+        p.fillPath(hl, TokenStyle::resolved(QStringLiteral("wash-1"), ThemeController::scheme()));
     }
     void resizeEvent(QResizeEvent*) override {
         // Layout moved the items: the highlight follows without moving.
@@ -192,6 +164,80 @@ private:
     SetupNav& nav_;
     QList<NavItem*> items_;
     KitTween* glide_;
+};
+
+// The fixed sidebar: the header with the mascot, the sections of pages, and the build line.
+// The header and the build line keep their room at every height the window allows; the
+// pages between them scroll when they do not fit.
+class Sidebar : public QWidget {
+public:
+    Sidebar(SetupNav& nav, QWidget* parent) : QWidget(parent), nav_(nav) {
+        setFixedWidth(232);
+        setObjectName(QStringLiteral("sidebar"));
+        auto* v = new QVBoxLayout(this);
+        v->setContentsMargins(0, 0, 0, 16);
+        v->setSpacing(0);
+        v->addSpacing(40);
+        auto* head = new QWidget(this);
+        head->setObjectName(QStringLiteral("sidebarHead"));
+        auto* hh = new QHBoxLayout(head);
+        hh->setContentsMargins(20, 0, 20, 12);
+        hh->setSpacing(10);
+        hh->addWidget(new SetupMascot(nav.mood(), 38, head));
+        auto* words = new QVBoxLayout();
+        words->setSpacing(0);
+        auto* name = new SetupText(QStringLiteral("Pindle"), Theme::Face::display, 18, 700, QStringLiteral("ink"), head);
+        name->setFont(setupTitleFont(18, 700, -0.36));
+        name->setObjectName(QStringLiteral("sidebarName"));
+        words->addWidget(name);
+        auto* sub = new SetupText(QStringLiteral("Settings"), Theme::Face::text, 13, 400, QStringLiteral("muted"), head);
+        sub->setObjectName(QStringLiteral("sidebarSub"));
+        words->addWidget(sub);
+        hh->addLayout(words, 1);
+        head->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        v->addWidget(head);
+        column_ = new NavColumn(nav, this);
+        scroll_ = new QScrollArea(this);
+        scroll_->setObjectName(QStringLiteral("sidebarPages"));
+        scroll_->setFrameShape(QFrame::NoFrame);
+        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_->setWidgetResizable(true);
+        scroll_->setWidget(column_);
+        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        SetupKit::styleScroll(scroll_, TokenStyle::resolved(QStringLiteral("muted"), ThemeController::scheme()), 4);
+        scroll_->viewport()->setAutoFillBackground(false);
+        column_->setAutoFillBackground(false);
+        v->addWidget(scroll_, 1);
+        v->addSpacing(12);
+        auto* build = new SetupText(BuildInfo::line(), Theme::Face::mono, 12, 500, QStringLiteral("muted"), this);
+        build->setContentsMargins(20, 0, 20, 0);
+        build->setObjectName(QStringLiteral("buildLine"));
+        build->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        v->addWidget(build);
+    }
+
+    void setStatuses(const std::function<Setup::PageStatus(Page)>& status) {
+        for (NavItem* item : column_->items()) item->setStatus(status(item->page()));
+    }
+
+    void select(const QString& page, bool animate) {
+        column_->select(page, animate);
+        if (NavItem* chosen = column_->item(page)) scroll_->ensureWidgetVisible(chosen, 0, 0);
+    }
+
+    NavItem* item(const QString& page) const { return column_->item(page); }
+    const QList<NavItem*>& items() const { return column_->items(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), TokenStyle::resolved(QStringLiteral("surface"), ThemeController::scheme()));
+    }
+
+private:
+    SetupNav& nav_;
+    NavColumn* column_;
+    QScrollArea* scroll_;
 };
 
 // The page's head: its badge, title and blurb, and its status pill.

@@ -115,7 +115,7 @@ void TimeCheckRow::build() {
     // Without the scheduler nothing would keep the choice: the controls show the defaults
     // and say so.
     control->setEnabled(available);
-    const QString note = QStringLiteral("A quiet peek with the time and what is next. Silent during Focus and while the "
+    const QString note = QStringLiteral("A quiet peek with the time and what is next. Silent in focus mode and while the "
                                         "screen is locked.") +
                          (available ? QString() : QLatin1Char(' ') + SetupServices::notInThisBuild);
     v->addWidget(new ToggleRow(QStringLiteral("Time check"), note, QStringLiteral("clock.fill"), control));

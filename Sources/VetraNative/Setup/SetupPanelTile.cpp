@@ -11,6 +11,7 @@
 #include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
+#include "VetraNative/Day/DayService.h"
 #include "VetraNative/Setup/SetupControls.h"
 #include "VetraNative/Setup/TruthService.h"
 #include "VetraNative/Shell/ShellActions.h"
@@ -22,6 +23,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include "VetraNative/Panel/Tiles/TileScroll.h"
+#include "VetraNative/Day/DayService.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -399,6 +401,15 @@ QWidget* SetupPanelTile::foot(TileContext&) {
 
 void SetupPanelTile::panelOpened(TileContext&) {
     readSettings();
+    readReport();
+}
+
+void SetupPanelTile::followDay(DayService& day) {
+    QObject::disconnect(dayWatch_);
+    dayWatch_ = connect(&day, &DayService::viewChanged, this, &SetupPanelTile::readReport);
+}
+
+void SetupPanelTile::readReport() {
     QPointer<SetupPanelTile> self(this);
     [](QPointer<SetupPanelTile> tile) -> QCoro::Task<> {
         const SetupTruth truth = co_await TruthService::setupTruth();

@@ -16,6 +16,8 @@ class VetraStore;
 // changed in place: whether the mascot speaks, how much it teases and the appearance. Its
 // foot opens the setup window. Main thread only; the report is read again each time the
 // panel opens.
+class DayService;
+
 class SetupPanelTile : public QObject, public Tile {
     Q_OBJECT
 public:
@@ -36,6 +38,9 @@ public:
     QWidget* body(TileContext& ctx) override;
     QWidget* foot(TileContext& ctx) override;
     void panelOpened(TileContext& ctx) override;
+    // Reads the report again at each new reading of the run's day too, so the tile's count
+    // follows the calendar row as What is real does, without waiting for the panel to open.
+    void followDay(DayService& day);
 
     const std::optional<SetupTruth>& truth() const { return truth_; }
     bool voiceOn() const { return voiceOn_; }
@@ -61,11 +66,13 @@ signals:
 private:
     VetraStore& store() const;
     void readSettings();
+    void readReport();
 
     VetraStore* store_;
     std::optional<SetupTruth> truth_;
     bool voiceOn_ = true;
     qint64 roast_ = 2;
+    QMetaObject::Connection dayWatch_;
 };
 
 } // namespace vetra

@@ -147,7 +147,7 @@ void MenuBar::fill(QMenu* menu, bool extras) {
         viaSelf(open ? &Actions::collapse : &Actions::open), QStringLiteral("toggle"));
     add(QStringLiteral("Show Pindle"), viaSelf(&Actions::reveal), QStringLiteral("reveal"));
     add(QStringLiteral("Agents"), viaSelf(&Actions::agents), QStringLiteral("agents"));
-    add(QStringLiteral("Shelf on the Notch"), viaSelf(&Actions::shelf), QStringLiteral("shelf"));
+    add(QStringLiteral("Shelf"), viaSelf(&Actions::shelf), QStringLiteral("shelf"));
     menu->addSeparator();
     add(QStringLiteral("Setup"), actions.setup);
     add(QStringLiteral("Replay the welcome"), actions.welcome);
@@ -172,8 +172,6 @@ void MenuBar::fill(QMenu* menu, bool extras) {
         login->setChecked(loginOn);
     }
     menu->addSeparator();
-    QAction* api = menu->addAction(QStringLiteral("API ") + actions.apiURL());
-    api->setEnabled(false);
     QAction* quit = add(QStringLiteral("Quit Pindle"), [] { QCoreApplication::quit(); });
     quit->setShortcut(QKeySequence::Quit);
 }

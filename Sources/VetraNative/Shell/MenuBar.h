@@ -48,7 +48,6 @@ public:
         std::function<std::optional<MenuKey>(const QString& shortcutId)> key = [](const QString&) {
             return std::optional<MenuKey>();
         };
-        std::function<QString()> apiURL = [] { return QString(); };
         // The panel whose focus switch "Focus mode" shows and flips; without, it does nothing.
         TileContext* focus = nullptr;
     };

@@ -136,7 +136,7 @@ void SummaryService::decide(const Summary::Item& item, bool allow) {
     if (!session) return;
     const QString host = session->host && !session->host->app.isEmpty() ? session->host->app
                          : session->agent == AgentKind::cursor       ? QStringLiteral("Cursor")
-                                                                      : QStringLiteral("Terminal");
+                                                                      : QStringLiteral("its terminal");
     if (sources_.toast) sources_.toast(QStringLiteral("Answer it in ") + host, 2.6);
     if (sources_.openTerminal) sources_.openTerminal(*session);
 }

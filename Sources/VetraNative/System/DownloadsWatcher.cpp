@@ -1,12 +1,15 @@
 #include "VetraNative/System/DownloadsWatcher.h"
 
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/FileWatcher.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 #include <sys/inotify.h>
 
 namespace vetra {
@@ -36,9 +39,12 @@ DownloadsWatcher::DownloadsWatcher(Deps deps, QObject* parent) : QObject(parent)
         const auto stored = deps_.store->value(QStringLiteral("downloads.watch"));
         enabled_ = stored && stored->boolValue() == true;
     }
+    if (!deps_.now) deps_.now = [] { return Clock::now(); };
     gather_.setSingleShot(true);
     gather_.setInterval(kGatherMs);
     connect(&gather_, &QTimer::timeout, this, &DownloadsWatcher::scan);
+    stall_.setSingleShot(true);
+    connect(&stall_, &QTimer::timeout, this, &DownloadsWatcher::scan);
 }
 
 DownloadsWatcher::~DownloadsWatcher() {
@@ -126,6 +132,10 @@ void DownloadsWatcher::heard() {
     else gather_.start(int(kGatherMs - lastScan_.elapsed()));
 }
 
+std::optional<int> DownloadsWatcher::stallCheckArmedMs() const {
+    return stall_.isActive() ? std::optional(stall_.interval()) : std::nullopt;
+}
+
 void DownloadsWatcher::scan() {
     lastScan_.start();
     QDir dir(deps_.folder);
@@ -149,9 +159,15 @@ void DownloadsWatcher::scan() {
         if (!DownloadRules::finalName(name)) continue;
         const QFileInfo info(dir.filePath(name));
         // A browser's bundle folder has no size of its own here; a file counts its bytes.
-        partials << PartialFile{name, info.isFile() ? info.size() : 0, std::nullopt};
+        const QDateTime written = info.lastModified();
+        partials << PartialFile{name, info.isFile() ? info.size() : 0, std::nullopt,
+                                written.isValid() ? std::optional(double(written.toMSecsSinceEpoch())) : std::nullopt};
     }
-    const QList<Download> now = DownloadRules::active(partials);
+    const double at = deps_.now();
+    const QList<Download> now = DownloadRules::active(partials, at);
+    // A little past the due time, so the next listing finds it stalled.
+    if (const auto left = DownloadRules::untilNextStall(partials, at)) stall_.start(int(std::ceil(*left)) + 50);
+    else stall_.stop();
     const QSet<QString> listedNames(names.cbegin(), names.cend());
     const QList<Download> done = DownloadRules::finished(active_, now, listedNames);
     if (now != active_) {

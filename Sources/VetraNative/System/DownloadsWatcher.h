@@ -4,7 +4,9 @@
 #include "VetraCore/Support/Subscription.h"
 #include "VetraCore/System/Downloads.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -18,7 +20,10 @@ class VetraStore;
 // ("downloads.watch" in the store). Folder events rescan the top level: the first event
 // after a quiet second at once, later ones gathered into one rescan a second. A folder that
 // does not exist yet, or went away, is watched from its nearest existing parent until it
-// is there. The watches are on the main thread's one file watcher. Main thread.
+// is there. The watches are on the main thread's one file watcher. A download whose partial
+// file goes unwritten for a minute reads as stalled: a single-shot timer lists the folder
+// again when the next one is due, since no event comes from a file nothing writes. Main
+// thread.
 class DownloadsWatcher : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +31,8 @@ public:
         VetraStore* store = nullptr;
         QString folder; // the watched folder, fixed for the watcher's life
         FileWatcher* files = nullptr; // the file watcher; FileWatcher::shared() when none
+        // The wall clock the partial files' write times are read against (ms since 1970).
+        std::function<double()> now;
     };
 
     // What the app's watcher is made from: the app's store and the desktop's download folder.
@@ -49,6 +56,9 @@ public:
     void turnOn();
     // Lists the folder once and updates everything.
     void scan();
+    // When the next download that still grows is looked at again to see whether it stalled
+    // (a stalled one writes nothing, so no folder event would tell); nothing when none is due.
+    std::optional<int> stallCheckArmedMs() const;
 
 signals:
     void changed();
@@ -71,6 +81,7 @@ private:
     int watch_ = -1;
     bool onParent_ = false;
     QTimer gather_;
+    QTimer stall_;
     QElapsedTimer lastScan_;
 };
 

@@ -16,7 +16,7 @@ QString FocusService::sentence(Status status, std::optional<bool> focused) {
     case Status::denied: return QStringLiteral("Not allowed by the desktop");
     case Status::authorised:
         if (!focused) return QStringLiteral("The desktop does not say");
-        return *focused ? QStringLiteral("Do not disturb is on") : QStringLiteral("Do not disturb is off");
+        return *focused ? QStringLiteral("Do Not Disturb is on") : QStringLiteral("Do Not Disturb is off");
     case Status::notDetermined: break;
     }
     return QStringLiteral("Not read yet");

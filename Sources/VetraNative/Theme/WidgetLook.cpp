@@ -2,6 +2,7 @@
 
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
+#include "VetraNative/Theme/ToolTips.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -66,6 +67,9 @@ QString menuSheet(ThemeName scheme) {
 }
 
 void followToolTips() {
+    // The app draws its own tips; the platform's stay in the theme's colours for anything that
+    // shows one directly.
+    ToolTips::install();
     static bool following = false;
     const auto apply = [] {
         QToolTip::setPalette(palette(ThemeController::scheme()));

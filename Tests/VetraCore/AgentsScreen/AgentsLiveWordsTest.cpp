@@ -102,7 +102,9 @@ TEST(AgentsLiveWords, CardsAndPaths) {
     ext.model = "opus";
     const AgentRowCard card = AgentsLive::describeRow(ext, now);
     EXPECT_EQ(card.chips, (QStringList{"claude", "opus", "needs you"}));
-    EXPECT_EQ(card.actions, QStringList{"Open in Terminal"});
+    EXPECT_EQ(card.actions, QStringList{"Open in its terminal"});
+    ext.host = SessionHost{QStringLiteral("Konsole"), true};
+    EXPECT_EQ(AgentsLive::describeRow(ext, now).actions, QStringList{"Open in Konsole"});
     EXPECT_EQ(card.note, "Started outside Pindle, so stop it in its own terminal");
 
     AgentRow app = row(AgentLiveState::thinking, AgentRow::Origin::app);
@@ -112,7 +114,7 @@ TEST(AgentsLiveWords, CardsAndPaths) {
     app.cwd = "/home/ana/src/api";
     const AgentRowCard appCard = AgentsLive::describeRow(app, now);
     EXPECT_EQ(appCard.title, "~/src/api");
-    EXPECT_EQ(appCard.actions, (QStringList{"Open in Terminal", "Stop"}));
+    EXPECT_EQ(appCard.actions, (QStringList{"Open in its terminal", "Stop"}));
     EXPECT_EQ(appCard.note, std::nullopt);
     EXPECT_EQ(appCard.chips, (QStringList{"claude", "sample run"}));
 

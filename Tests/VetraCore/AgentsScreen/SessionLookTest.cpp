@@ -47,7 +47,8 @@ TEST(SessionLook, HostBrandAndNeedsYou) {
     LiveSession codex = session();
     codex.agent = AgentKind::codex;
     codex.host = SessionHost{QString(), false};
-    EXPECT_EQ(SessionLook::hostName(codex), QStringLiteral("Terminal"));
+    // Never the other desktop's app: the agent's own terminal, whichever it is.
+    EXPECT_EQ(SessionLook::hostName(codex), QStringLiteral("its terminal"));
     codex.host = SessionHost{QStringLiteral("Ghostty"), true};
     EXPECT_EQ(SessionLook::hostName(codex), QStringLiteral("Ghostty"));
     EXPECT_EQ(SessionLook::brand(codex), BrandMark::Kind::codex);
@@ -58,7 +59,7 @@ TEST(SessionLook, HostBrandAndNeedsYou) {
     EXPECT_EQ(SessionLook::hostName(cursor), QStringLiteral("Cursor"));
     cursor.pid = 42;
     EXPECT_FALSE(SessionLook::opensInCursor(cursor));
-    EXPECT_EQ(SessionLook::hostName(cursor), QStringLiteral("Terminal"));
+    EXPECT_EQ(SessionLook::hostName(cursor), QStringLiteral("its terminal"));
 
     EXPECT_TRUE(SessionLook::needsYou(session(LiveActivity::waiting)));
     EXPECT_TRUE(SessionLook::needsYou(session(LiveActivity::waiting, WaitReason::approval)));

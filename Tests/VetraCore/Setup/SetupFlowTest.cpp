@@ -128,5 +128,5 @@ TEST(SetupFlow, Recap) {
     const Recap r = recap(flowSteps(), s);
     EXPECT_EQ(r.live, (QStringList{QStringLiteral("Microphone"), QStringLiteral("Claude Code")}));
     EXPECT_EQ(r.later.first(), QStringLiteral("Anthropic"));
-    EXPECT_EQ(r.later[1], QStringLiteral("On-device speech"));
+    EXPECT_EQ(r.later[1], QStringLiteral("Speech to text"));
 }

@@ -134,7 +134,7 @@ TEST(SetupRowWords, DisconnectIsOfferedOnlyForTheAppsOwnValues) {
 }
 
 TEST(SetupRowWords, TitlesTestsAndTheExpandButton) {
-    EXPECT_EQ(title(RowId::speech, std::nullopt), QStringLiteral("On-device speech"));
+    EXPECT_EQ(title(RowId::speech, std::nullopt), QStringLiteral("Speech to text"));
     EXPECT_EQ(title(RowId::grok_cli, std::nullopt), QStringLiteral("grok_cli"));
     EXPECT_EQ(testLabel(RowId::speech), QStringLiteral("Listen"));
     EXPECT_EQ(testLabel(RowId::github), QStringLiteral("Test"));

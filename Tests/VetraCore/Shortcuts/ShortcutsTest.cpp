@@ -95,6 +95,13 @@ TEST(Shortcuts, SystemClashes) {
         {"ctrl+left", "Text fields move the cursor by a word with this."},
         {"Control+Space", "Input methods such as IBus and Fcitx switch with this."},
         {"super+space", "GNOME switches the keyboard layout with this."},
+        {"ctrl+shift+v", "Terminals such as GNOME Terminal and Konsole paste with this."},
+        {"Shift+Control+C", "Terminals such as GNOME Terminal and Konsole copy with this."},
+        {"Control+Shift+T", "Terminals such as GNOME Terminal and Konsole open a new tab with this."},
+        {"Control+Shift+N", "Terminals such as GNOME Terminal and Konsole open a new window with this."},
+        {"Control+Shift+W", "Terminals such as GNOME Terminal and Konsole close a tab with this."},
+        {"Control+Shift+Q", "Terminals such as GNOME Terminal and Konsole close their window with this."},
+        {"Control+Alt+V", nullptr},
         {"not a key", nullptr},
     };
     for (const auto& [in, out] : cases) {
@@ -104,21 +111,39 @@ TEST(Shortcuts, SystemClashes) {
     }
 }
 
+// The page warns about keys that clash; it never warns about its own defaults, nor offers a
+// replacement that clashes itself.
+TEST(Shortcuts, EveryDefaultAndReplacementPassesItsOwnCheck) {
+    for (const ShortcutSpec& spec : S::specs()) {
+        const QString keys = spec.defaultAccelerator;
+        EXPECT_EQ(S::systemClash(keys), std::nullopt) << keys.toStdString() << " gave " << str(S::systemClash(keys));
+        EXPECT_EQ(S::desktopBinding(keys), std::nullopt) << keys.toStdString();
+        EXPECT_EQ(S::acceleratorProblem(keys, spec.whileOpen), std::nullopt) << keys.toStdString();
+        EXPECT_EQ(S::alternative(spec.id, S::defaultConfig()), std::nullopt) << keys.toStdString();
+    }
+    for (auto it = S::alternatives().cbegin(); it != S::alternatives().cend(); ++it)
+        EXPECT_EQ(S::systemClash(*it), std::nullopt) << it->toStdString() << " gave " << str(S::systemClash(*it));
+}
+
 TEST(Shortcuts, AlternativesAndHolders) {
     auto config = S::defaultConfig();
     EXPECT_EQ(S::alternative(ShortcutId::toggle, config), std::nullopt) << "the default clashes with nothing";
     config[ShortcutId::toggle] = QStringLiteral("Alt+Space"); // kept from an older default
     EXPECT_EQ(S::alternative(ShortcutId::toggle, config), QStringLiteral("Control+Shift+Space"));
-    EXPECT_EQ(S::alternative(ShortcutId::clipboard, config), QStringLiteral("Control+Shift+V"));
+    EXPECT_EQ(S::alternative(ShortcutId::clipboard, config), std::nullopt) << "the default clashes with nothing";
+    config[ShortcutId::clipboard] = QStringLiteral("Alt+Shift+V"); // kept from an older default
+    EXPECT_EQ(S::alternative(ShortcutId::clipboard, config), QStringLiteral("Control+Alt+V"));
+    config[ShortcutId::clipboard] = QStringLiteral("Control+Shift+V"); // the terminals' paste
+    EXPECT_EQ(S::alternative(ShortcutId::clipboard, config), QStringLiteral("Control+Alt+V"));
     EXPECT_EQ(S::alternative(ShortcutId::agents, config), std::nullopt);
-    config[ShortcutId::meeting] = QStringLiteral("ctrl+shift+v");
+    config[ShortcutId::meeting] = QStringLiteral("ctrl+alt+v");
     EXPECT_EQ(S::alternative(ShortcutId::clipboard, config), std::nullopt);
     config[ShortcutId::toggle] = QString();
     EXPECT_EQ(S::alternative(ShortcutId::toggle, config), std::nullopt);
 
     EXPECT_EQ(S::holder(QStringLiteral("control+shift+a"), std::nullopt, config), ShortcutId::agents);
     EXPECT_EQ(S::holder(QStringLiteral("control+shift+a"), ShortcutId::agents, config), std::nullopt);
-    EXPECT_EQ(S::holder(QStringLiteral("Control+Shift+V"), std::nullopt, config), ShortcutId::meeting);
+    EXPECT_EQ(S::holder(QStringLiteral("Control+Alt+V"), std::nullopt, config), ShortcutId::meeting);
     EXPECT_EQ(S::holder(QStringLiteral("junk"), std::nullopt, config), std::nullopt);
 }
 

@@ -63,6 +63,34 @@ TEST(DownloadRules, ProgressAndByteCounts) {
     for (const auto& c : cases) EXPECT_EQ(DownloadRules::byteCount(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
 }
 
+// A partial file unwritten for a minute is stalled at that time; the next one due is the one
+// still growing that was written longest ago.
+TEST(DownloadRules, AFileUnwrittenForAMinuteIsStalled) {
+    const double t = 1'790'000'000'000;
+    const QList<PartialFile> partials{{QStringLiteral("a.iso.part"), 5, std::nullopt, t - 60'000},
+                                      {QStringLiteral("b.zip.crdownload"), 5, 10, t - 59'999},
+                                      {QStringLiteral("c.mp4.part"), 5, 10, t - 10'000},
+                                      {QStringLiteral("d.txt.part"), 5, 10, std::nullopt},
+                                      {QStringLiteral("notes.txt"), 5, 10, t - 600'000}};
+    const QList<Download> rows = DownloadRules::active(partials, t);
+    ASSERT_EQ(rows.size(), 4);
+    struct Case {
+        const char* name;
+        bool stalled;
+    } cases[] = {{"a.iso", true}, {"b.zip", false}, {"c.mp4", false}, {"d.txt", false}};
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].name, QString::fromLatin1(cases[i].name));
+        EXPECT_EQ(rows[i].stalled, cases[i].stalled) << cases[i].name;
+    }
+    EXPECT_FALSE(DownloadRules::active(partials).first().stalled) << "without a time nothing is stalled";
+    EXPECT_EQ(DownloadRules::untilNextStall(partials, t), 1.0) << "b.zip, a millisecond short";
+    EXPECT_EQ(DownloadRules::untilNextStall({partials[0], partials[3], partials[4]}, t), std::nullopt);
+    Download stalled = rows[0];
+    EXPECT_EQ(DownloadRules::progressLine(stalled), QStringLiteral("Stalled at 5 bytes"));
+    stalled.stalled = false;
+    EXPECT_EQ(DownloadRules::progressLine(stalled), QStringLiteral("5 bytes"));
+}
+
 TEST(DownloadRules, TheXdgDownloadFolder) {
     const QString home = QStringLiteral("/home/ana");
     EXPECT_EQ(DownloadRules::userDirsDownload(QStringLiteral("# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"

@@ -57,8 +57,8 @@ TEST(TruthRules, AnEmptyRecordLeavesOnlyMusicLive) {
     EXPECT_EQ(r.generatedAt, kNow);
     EXPECT_EQ(r.degraded, QStringList{QStringLiteral("usage")});
     EXPECT_EQ(rowOf(emptySignals(), Id::calendar).detail,
-              QStringLiteral("No calendar is being read, so Today and Schedule have no meetings. The calendars have "
-                             "not been read yet."));
+              QStringLiteral("No calendar is being read, so Today and Schedule have none of your meetings; the greyed "
+                             "ones on Today, marked Sample, are made up. The calendars have not been read yet."));
 }
 
 TEST(TruthRules, EveryRowKeepsItsInvariants) {
@@ -105,14 +105,15 @@ TEST(TruthRules, EachCapabilityIsRatedFromItsOwnEvidence) {
          "No Claude Code transcripts on this machine, so there is nothing to count.",
          "Run Claude Code here once. The meters fill from its own transcripts.", "Set the path"},
         {"tasks", [](Signals& s) { s.taskCount = 2; }, Id::tasks, State::live,
-         "2 tasks you typed, in vetra-store.json on this computer.", nullptr, nullptr},
+         "2 reminders you gave Pindle, in vetra-store.json on this computer.", nullptr, nullptr},
         {"desktop to-dos only", [](Signals& s) { s.desktopTaskCount = 1; }, Id::tasks, State::live,
-         "1 to-do from the desktop's calendar store.", nullptr, nullptr},
+         "1 reminder from the desktop's task lists.", nullptr, nullptr},
         {"typed and desktop", [](Signals& s) { s.taskCount = 1; s.desktopTaskCount = 3; }, Id::tasks, State::live,
-         "1 task you typed, in vetra-store.json on this computer. 3 to-dos from the desktop's calendar store.", nullptr,
+         "1 reminder you gave Pindle, in vetra-store.json on this computer. 3 reminders from the desktop's task "
+         "lists.", nullptr,
          nullptr},
         {"no tasks", [](Signals&) {}, Id::tasks, State::not_set_up,
-         "No tasks yet. Nothing is seeded, so the card is empty on purpose.", "Add one on the Today card.", "Open Today"},
+         "No reminders yet, and none are made up: a greyed list marked Sample is only a picture.", "Add one on the Today card.", "Open Today"},
         {"both calendars",
          [](Signals& s) {
              s.calendar.read = true;
@@ -165,8 +166,8 @@ TEST(TruthRules, EachCapabilityIsRatedFromItsOwnEvidence) {
              s.calendar.desktop = {SourceState::error, QStringLiteral("Not running."), 0};
          },
          Id::calendar, State::not_set_up,
-         "No calendar is being read, so Today and Schedule have no meetings. Desktop Calendar: Not running. Google "
-         "Calendar is not connected.",
+         "No calendar is being read, so Today and Schedule have none of your meetings; the greyed ones on Today, "
+         "marked Sample, are made up. Desktop Calendar: Not running. Google Calendar is not connected.",
          "Connect Google in Setup for Gmail and Calendar in one sign-in, or add your calendars to the desktop's "
          "calendar for the Today card.",
          "Connect Google"},
@@ -177,8 +178,8 @@ TEST(TruthRules, EachCapabilityIsRatedFromItsOwnEvidence) {
              s.calendar.google.detail = QStringLiteral("Signed out.");
          },
          Id::calendar, State::not_set_up,
-         "No calendar is being read, so Today and Schedule have no meetings. No desktop calendar on this platform. "
-         "Google Calendar: Signed out.",
+         "No calendar is being read, so Today and Schedule have none of your meetings; the greyed ones on Today, "
+         "marked Sample, are made up. No desktop calendar on this platform. Google Calendar: Signed out.",
          "Connect Google in Setup for Gmail and Calendar in one sign-in, or add your calendars to the desktop's "
          "calendar for the Today card.",
          "Connect Google"},
@@ -282,7 +283,8 @@ TEST(TruthRules, EachCapabilityIsRatedFromItsOwnEvidence) {
          State::not_set_up, "GitHub answered: Not found.", "Type your GitHub handle once and it is remembered.",
          "Add your handle"},
         {"github without a handle", [](Signals& s) { setConn(s, ConnectionId::github); }, Id::github, State::not_set_up,
-         "No username saved, so there is no graph to draw. Nothing is faked in its place.",
+         "No username saved, so there is no graph of yours. The greyed graph on the GitHub card is made up, "
+         "marked Sample.",
          "Type your GitHub handle once and it is remembered.", "Add your handle"},
         {"voice", [](Signals& s) {
              setConn(s, ConnectionId::anthropic);
@@ -299,8 +301,8 @@ TEST(TruthRules, EachCapabilityIsRatedFromItsOwnEvidence) {
         {"recogniser", [](Signals& s) { s.sttBinary = QStringLiteral("/home/ann/.local/bin/sphinx"); }, Id::stt,
          State::live, "The on-device recogniser through ~/.local/bin/sphinx. Nothing is uploaded.", nullptr, nullptr},
         {"no recogniser", [](Signals& s) { s.sttBinary = QString(); }, Id::stt, State::not_set_up,
-         "The speech helper is missing from this copy of Pindle, so hold to talk has nothing to listen with.",
-         "Install a copy of Pindle that has voice. The helper ships with it.", "Open Setup"},
+         "No speech model is installed, so hold to talk has nothing to listen with.", "Install pocketsphinx-en-us.",
+         "Open Setup"},
         {"another platform",
          [](Signals& s) {
              s.platform = QStringLiteral("other");

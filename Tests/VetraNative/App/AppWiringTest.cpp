@@ -28,11 +28,14 @@
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Notch/PillPreviewPlayer.h"
+#include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/Input.h"
 #include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Setup/Services/SetupHomeHub.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupNotchPage.h"
+#include "VetraNative/Setup/SetupPanelTile.h"
+#include "VetraNative/Shelf/ShelfHub.h"
 #include "VetraNative/Shell/MenuBar.h"
 #include "VetraNative/Theme/ThemeController.h"
 #include "VetraNative/Shell/ShellActions.h"
@@ -237,6 +240,113 @@ TEST_F(AppWiring, AHomeProposalAsksOnTheNotchUntilItIsSettled) {
     home.deny(p.proposalId);
     ASSERT_TRUE(vetra::test::waitFor([&] { return !app->notch()->asking().has_value(); }));
     EXPECT_EQ(home.devices()[3].state, "off");
+}
+
+// A proposal made while the panel is open is not lost: the notch takes no such ask then, so
+// it waits (the Home tile shows it meanwhile) and asks once the panel closes, as a meeting's
+// heads-up does; one settled while it waited never asks.
+TEST_F(AppWiring, AHomeProposalMadeWhileThePanelIsOpenAsksWhenItCloses) {
+    ASSERT_NE(app->services()->home(), nullptr);
+    HomeService& home = *app->services()->home();
+    QCoro::waitFor(home.setDemoEnabled(true));
+    ASSERT_EQ(home.backend(), HomeBackend::simulator);
+    const auto proposeWhileOpen = [&](const QString& device) {
+        app->notch()->expand();
+        EXPECT_EQ(mode(), IslandMode::expanded);
+        EXPECT_TRUE(app->ctx().panelOpen());
+        return QCoro::waitFor(home.proposeCommand(device, CommandAction::turnOn, std::nullopt));
+    };
+
+    const Proposal lights = proposeWhileOpen(QStringLiteral("light.bedroom_lights"));
+    test::turnTheLoop();
+    EXPECT_FALSE(app->notch()->asking().has_value()) << "the open panel takes no ask";
+    app->notch()->collapse();
+    ASSERT_TRUE(test::waitFor([&] { return app->notch()->asking().has_value(); }));
+    EXPECT_EQ(app->notch()->asking()->title, "Turn on Bedroom Lights");
+    EXPECT_EQ(app->notch()->asking()->id, QStringLiteral("home-") + lights.proposalId);
+    home.deny(lights.proposalId);
+    ASSERT_TRUE(test::waitFor([&] { return !app->notch()->asking().has_value(); }));
+
+    // Settled in the tile while the panel was open: nothing is left to ask.
+    const Proposal fan = proposeWhileOpen(QStringLiteral("fan.bedroom_fan"));
+    home.deny(fan.proposalId);
+    app->notch()->collapse();
+    ASSERT_EQ(mode(), IslandMode::collapsed);
+    test::turnTheLoop();
+    EXPECT_FALSE(app->notch()->asking().has_value());
+}
+
+// Every tile of a fresh run that draws made-up content marks it where it draws it: the
+// "Sample" mark over the greyed picture, which takes no click, and no part of it a live
+// control (nothing to copy, play or open). The demo home's devices are marked the same way.
+TEST_F(AppWiring, EverySampleATileDrawsIsMarkedAndTakesNoClick) {
+    ASSERT_NE(app->services()->shelf(), nullptr);
+    app->services()->shelf()->clipboard().setEnabled(true);
+    QStringList marked;
+    const auto check = [&](Tile* tile) {
+        SCOPED_TRACE(tile->spec().id.toStdString());
+        std::unique_ptr<QWidget> body(tile->body(app->ctx()));
+        body->resize(296, 420);
+        body->show();
+        test::turnTheLoop();
+        const auto previews = body->findChildren<PreviewEmpty*>();
+        const auto marks = body->findChildren<SampleMark*>();
+        for (PreviewEmpty* preview : previews) {
+            QWidget* area = preview->sampleArea();
+            EXPECT_TRUE(area->testAttribute(Qt::WA_TransparentForMouseEvents));
+            const auto mark = area->findChildren<SampleMark*>(Qt::FindDirectChildrenOnly);
+            ASSERT_EQ(mark.size(), 1) << "the greyed picture carries the mark";
+            EXPECT_TRUE(mark[0]->isVisible());
+            EXPECT_EQ(mark[0]->accessibleName(), QStringLiteral("Sample"));
+            EXPECT_GE(mark[0]->geometry().right(), area->width() - 8) << "at the top trailing corner";
+            EXPECT_LE(mark[0]->geometry().top(), 8) << "at the top trailing corner";
+            for (QWidget* part : area->findChildren<QWidget*>()) {
+                if (part == mark[0]) continue;
+                EXPECT_FALSE(part->isVisible()) << "a live part: " << part->metaObject()->className();
+            }
+        }
+        if (!marks.isEmpty()) marked << tile->spec().id;
+    };
+    for (Tile* tile : app->services()->tiles().all()) check(tile);
+    for (const char* id : {"github", "clipboard", "downloads", "home"})
+        EXPECT_TRUE(marked.contains(QString::fromLatin1(id))) << id << " draws its sample unmarked: " << marked.join(' ').toStdString();
+
+    // The demo home's devices are made up too: the tile says so above them.
+    HomeService& home = *app->services()->home();
+    QCoro::waitFor(home.setDemoEnabled(true));
+    Tile* homeTile = app->services()->tiles().tile(QStringLiteral("home"));
+    ASSERT_NE(homeTile, nullptr);
+    std::unique_ptr<QWidget> body(homeTile->body(app->ctx()));
+    body->resize(296, 420);
+    body->show();
+    test::turnTheLoop();
+    QWidget* line = body->findChild<QWidget*>(QStringLiteral("home-demo"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_NE(line->findChild<SampleMark*>(), nullptr);
+}
+
+// The settings tile counts what is live from the run's day as What is real does: a new
+// reading of the day reaches its report at once, not only at the next opening of the panel.
+TEST_F(AppWiring, TheSettingsTileFollowsTheDaysReadingOfTheCalendar) {
+    auto* settings = dynamic_cast<SetupPanelTile*>(app->services()->tiles().tile(QStringLiteral("settings")));
+    ASSERT_NE(settings, nullptr);
+    DayService* day = app->services()->day();
+    ASSERT_NE(day, nullptr);
+    ASSERT_LE(day->view().fetchedAt, 0) << "the day's first reading comes later";
+    const auto calendar = [&]() -> QString {
+        if (!settings->truth()) return {};
+        for (const SetupTruth::Row& r : settings->truth()->rows)
+            if (r.id == QLatin1String("calendar")) return r.detail;
+        return {};
+    };
+    settings->panelOpened(app->ctx());
+    ASSERT_TRUE(test::waitFor([&] { return !calendar().isEmpty(); }));
+    EXPECT_TRUE(calendar().contains(QStringLiteral("not been read yet"))) << calendar().toStdString();
+    QCoro::waitFor(day->refresh(true));
+    ASSERT_GT(day->view().fetchedAt, 0);
+    EXPECT_TRUE(test::waitFor([&] { return !calendar().contains(QStringLiteral("not been read yet")); }))
+        << "the tile still says " << calendar().toStdString();
 }
 
 // A meeting's heads-up from the run's day asks on the run's notch as its card, and the day

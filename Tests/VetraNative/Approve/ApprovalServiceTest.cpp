@@ -148,7 +148,7 @@ TEST_F(ServiceFixture, AnApprovalReachesTheCardAndTheAnswerReachesTheAgent) {
     ASSERT_TRUE(asksReach(1));
     const PeekAsk& a = asks[0];
     EXPECT_EQ(a.title, QStringLiteral("Claude Code: allow \u2066\u202DBash\u202C\u2069 in \u2066\u202Dpindle\u202C\u2069?"));
-    EXPECT_EQ(a.sub, QStringLiteral("\u2066\u202Dnpm\u202C \u202Dtest\u202C\u2069 · click for Terminal"));
+    EXPECT_EQ(a.sub, QStringLiteral("\u2066\u202Dnpm\u202C \u202Dtest\u202C\u2069 · click for its terminal"));
     EXPECT_EQ(a.id, QStringLiteral("approve-0"));
     EXPECT_EQ(a.yes, QStringLiteral("Approve"));
     EXPECT_EQ(a.no, QStringLiteral("Deny"));
@@ -165,6 +165,22 @@ TEST_F(ServiceFixture, AnApprovalReachesTheCardAndTheAnswerReachesTheAgent) {
     // Answering again (the card pressed twice) does nothing.
     a.deny();
     EXPECT_TRUE(service->covers(QStringLiteral("sess-1"))); // answered less than 60 s ago
+}
+
+// The card names the terminal the agent's session runs in, as the session list knows it;
+// one the list does not know is the agent's own terminal, never another desktop's app.
+TEST_F(ServiceFixture, TheCardNamesTheTerminalTheSessionRunsIn) {
+    LiveSession known;
+    known.id = QStringLiteral("sess-1");
+    known.host = SessionHost{QStringLiteral("Konsole"), true};
+    service->movedOn({known});
+    Tool first(QStringLiteral("claude"), hook("sess-1"), sock);
+    ASSERT_TRUE(asksReach(1));
+    EXPECT_EQ(asks[0].sub, QStringLiteral("\u2066\u202Dnpm\u202C \u202Dtest\u202C\u2069 · click for Konsole"));
+    service->decide(asks[0].id.mid(8).toInt(), true);
+    Tool second(QStringLiteral("claude"), hook("sess-2"), sock);
+    ASSERT_TRUE(asksReach(2));
+    EXPECT_EQ(asks[1].sub, QStringLiteral("\u2066\u202Dnpm\u202C \u202Dtest\u202C\u2069 · click for its terminal"));
 }
 
 TEST_F(ServiceFixture, AClickOnTheCardOpensTheTerminalAndDefers) {
@@ -216,7 +232,7 @@ TEST_F(ServiceFixture, TwoRequestsAreAnsweredInOrder) {
     EXPECT_EQ(first.out(), denyOut);
     ASSERT_TRUE(asksReach(2));
     EXPECT_EQ(asks[1].id, QStringLiteral("approve-1"));
-    EXPECT_EQ(asks[1].sub, QStringLiteral("\u2066\u202Dtwo\u202C\u2069 · click for Terminal"));
+    EXPECT_EQ(asks[1].sub, QStringLiteral("\u2066\u202Dtwo\u202C\u2069 · click for its terminal"));
     asks[1].approve();
     ASSERT_TRUE(second.finish());
     EXPECT_EQ(second.out(), allowOut);
@@ -609,7 +625,7 @@ TEST_F(ServiceFixture, TheCardShowsWhatRunsWhateverTheAgentHides) {
                                                                       session, 1}));
         ASSERT_TRUE(asksReach(1)) << c.name;
         const PeekAsk a = asks[0];
-        EXPECT_EQ(a.sub, Text::keptLeftToRight(c.shown) + QStringLiteral(" · click for Terminal")) << c.name;
+        EXPECT_EQ(a.sub, Text::keptLeftToRight(c.shown) + QStringLiteral(" · click for its terminal")) << c.name;
         EXPECT_EQ(a.title, QStringLiteral("Claude Code: allow \u201C\u2066\u202DBa[U+202E]sh\u202C\u2069\u201D in "
                                           "\u201C\u2066\u202D[U+202E]evil\u202C\u2069\u201D?"))
             << c.name;

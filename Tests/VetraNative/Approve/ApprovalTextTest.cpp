@@ -20,7 +20,7 @@ namespace {
 QString agentsPart(const QString& shown) {
     // Revealed text holds no mark of its own (it shows them as "[U+2066]" and so on).
     QString text = test::withoutMarks(shown);
-    const QString ours = QStringLiteral(" · click for Terminal");
+    const QString ours = QStringLiteral(" · click for its terminal");
     if (text.endsWith(ours)) text.chop(ours.size());
     return text;
 }

@@ -62,12 +62,13 @@ TEST_F(ApproveSetupFixture, TurningOnAsksThenInstallsACommandAShellRuns) {
     ASSERT_EQ(asked_.size(), 1);
     EXPECT_EQ(asked_[0].title, "Answer Claude Code's permission prompts from the notch?");
     EXPECT_TRUE(asked_[0].body.startsWith("Pindle adds one hook to ~/.claude/settings.json. When Claude Code asks"));
-    EXPECT_TRUE(asked_[0].body.endsWith(
-        "Nothing is ever approved without you. The file as it is now is kept at ~/.claude/settings.json.pindle-backup."));
+    // There was no settings file: no copy is promised, and none is made.
+    EXPECT_TRUE(asked_[0].body.endsWith("Nothing is ever approved without you.")) << asked_[0].body.toStdString();
     EXPECT_EQ(setup.message(Agent::claude),
               (ApproveSetup::Result{true, "Added. It takes effect in Claude Code sessions started from now.", false}));
     EXPECT_EQ(setup.state(Agent::claude), State::on);
     EXPECT_EQ(changed, 2);
+    EXPECT_FALSE(home_.exists(".claude/settings.json.pindle-backup"));
 
     // The command written into the settings runs the tool at its odd path with the agent.
     const auto settings = JSONValue::parse(home_.read(".claude/settings.json"));
@@ -184,7 +185,10 @@ TEST_F(ApproveSetupFixture, AFailedWriteGivesTheSystemsReason) {
 }
 
 TEST(ApproveSetupQuestion, InTheAgentsOwnTerms) {
-    const QString home = "/home/ana";
+    test::TempDir dir;
+    const QString home = dir.path();
+    dir.write(".codex/hooks.json", "{}\n");
+    dir.write(".gemini/settings.json", "{}\n");
     const auto codex = ApproveSetup::question(Agent::codex, home);
     EXPECT_TRUE(codex.body.contains(
         "as usual. Nothing is ever approved without you. Codex asks you to review the new hook the next time it starts. "
@@ -198,7 +202,21 @@ TEST(ApproveSetupQuestion, InTheAgentsOwnTerms) {
     EXPECT_TRUE(gemini.body.endsWith("kept at ~/.gemini/settings.json.pindle-backup."));
     EXPECT_EQ(gemini.accept, "Add the hook");
     EXPECT_EQ(gemini.cancel, "Cancel");
-    EXPECT_EQ(ApproveSetup::tilde("/home/anabel/x", home), "/home/anabel/x");
+    EXPECT_EQ(ApproveSetup::tilde("/home/anabel/x", "/home/ana"), "/home/anabel/x");
+}
+
+// A settings file that is not there yet has nothing to keep a copy of, so the question
+// promises none; once the file is there, it names the copy.
+TEST(ApproveSetupQuestion, PromisesACopyOnlyOfAFileThatIsThere) {
+    test::TempDir dir;
+    for (const Agent agent : {Agent::claude, Agent::codex, Agent::gemini}) {
+        const auto before = ApproveSetup::question(agent, dir.path());
+        EXPECT_FALSE(before.body.contains("pindle-backup")) << before.body.toStdString();
+        EXPECT_FALSE(before.body.contains("The file as it is now")) << before.body.toStdString();
+    }
+    dir.write(".claude/settings.json", "{}\n");
+    EXPECT_TRUE(ApproveSetup::question(Agent::claude, dir.path())
+                    .body.endsWith("The file as it is now is kept at ~/.claude/settings.json.pindle-backup."));
 }
 
 TEST(ApproveSetupHelper, OnlyTheToolBesideTheAppCounts) {

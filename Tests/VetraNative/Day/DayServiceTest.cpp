@@ -67,7 +67,7 @@ TEST(DayService, EveryGatheringHasFiveLinesInOrder) {
     EXPECT_TRUE(v.events.isEmpty());
     EXPECT_EQ(v.source(DaySourceId::calendar)->label, QStringLiteral("Desktop Calendar"));
     EXPECT_TRUE(v.source(DaySourceId::calendar)->detail.contains(QStringLiteral("Evolution Data Server")));
-    EXPECT_EQ(v.source(DaySourceId::github)->detail, QStringLiteral("No GitHub username yet. Add one in Setup or the You card."));
+    EXPECT_EQ(v.source(DaySourceId::github)->detail, QStringLiteral("No GitHub username yet. Add one in Setup or on the GitHub card."));
     EXPECT_EQ(v.source(DaySourceId::obsidian)->detail, QStringLiteral("No vault at that path yet. Pick one in Setup."));
     EXPECT_FALSE(v.refreshing);
     EXPECT_EQ(v.fetchedAt, rig.clock);

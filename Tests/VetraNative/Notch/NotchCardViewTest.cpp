@@ -96,7 +96,7 @@ TEST(NotchCardView, TourStepsShowTheirOwnWords) {
         EXPECT_TRUE(r.words().contains(stop.body)) << step;
     }
     EXPECT_EQ(TourStep::at(7).title, QStringLiteral("Setup has the rest"));
-    EXPECT_EQ(TourStep::at(0).title, QStringLiteral("Point at the notch"));
+    EXPECT_EQ(TourStep::at(0).title, QStringLiteral("Point at the pill"));
 }
 
 TEST(NotchCardView, ReleaseNotesListAtMostFourItemsNewestFirst) {

@@ -67,7 +67,7 @@ TEST(SessionStoreSnapshot, WritesAPrivateJsonArray) {
     EXPECT_FALSE(arr[1].toObject().contains(QStringLiteral("tool")));
     EXPECT_EQ(
         arr[0].toObject().value(QStringLiteral("host")).toObject().value(QStringLiteral("app")).toString(),
-        QStringLiteral("Terminal"));
+        QStringLiteral("GNOME Terminal"));
 
     ASSERT_TRUE(SessionStore::write({}, path));
     QFile again(path);

@@ -128,7 +128,7 @@ TEST_F(AgentCLITest, VersionTestSentences) {
 
     EXPECT_EQ(AgentCLI::test(QStringLiteral("grok"), std::nullopt, config_),
               (AgentCLI::TestResult{
-                  false, QStringLiteral("Could not find grok. Install it, or give its path on Setup's Agents page.")}));
+                  false, QStringLiteral("Could not find grok. Install it, or give its path.")}));
     EXPECT_EQ(
         AgentCLI::test(QStringLiteral("grok"), QStringLiteral("  ~/nowhere/grok "), config_),
         (AgentCLI::TestResult{false, QStringLiteral("~/nowhere/grok is not a program Pindle can run.")}));

@@ -36,6 +36,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 #include <QScopeGuard>
@@ -499,4 +500,62 @@ TEST(SetupHome, TypedAddressesOpenOnlyAsWebAddresses) {
         EXPECT_EQ(SetupRowActions::openTypedAddress(QString::fromUtf8(c.address), open), c.opens);
     }
     EXPECT_EQ(opened.size(), 3);
+}
+
+// An agent row whose check failed says why once, closed or open: the sentence the check gave
+// is the row's status already, and it sends the user nowhere else than where they are.
+TEST(SetupHome, AFailedCheckIsSaidOnceOnItsRow) {
+    homeTestFolders();
+    HomeRig rig;
+    const QString why = QStringLiteral("Could not find grok. Install it, or give its path.");
+    rig.m.loadViews = {};
+    rig.m.loadConnections = [why] {
+        return QList<Setup::ConnectionView>{{QStringLiteral("grok_cli"), QStringLiteral("Grok CLI"), QStringLiteral("error"), why}};
+    };
+    rig.m.reloadConnections();
+    QCoro::waitFor(rig.m.act(QStringLiteral("grok_cli"), QStringLiteral("Looking"),
+                             [why]() -> QCoro::Task<std::optional<SetupModel::Result>> {
+                                 co_return SetupModel::Result{false, why, false};
+                             }));
+    ASSERT_EQ(rig.m.results().value(QStringLiteral("grok_cli")).message, why);
+    ASSERT_EQ(rig.m.status(RowId::grok_cli).detail, why);
+    HomeRow row(RowId::grok_cli, rig.nav, rig.m);
+    row.resize(640, 400);
+    row.show();
+    const auto saying = [&] {
+        test::turnTheLoop();
+        int n = 0;
+        for (const QLabel* label : row.findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == why) ++n;
+        return n;
+    };
+    EXPECT_EQ(saying(), 1) << "closed";
+    rig.nav.setOpenRow(RowId::grok_cli);
+    EXPECT_EQ(saying(), 1) << "open";
+    EXPECT_FALSE(why.contains(QStringLiteral("Agents page")));
+}
+
+// A choice offers what it chooses between, once each: the plain-http and demo-home choices
+// start at their own "No, use https" and "Off", the model at the default model, and none of
+// them at a placeholder of another field.
+TEST(SetupHome, EveryChoiceStartsAtItsOwnFirstOption) {
+    homeTestFolders();
+    HomeRig rig;
+    std::optional<ConnectionView> home, ai;
+    for (const ConnectionView& v : rig.h.hub->list()) {
+        if (v.id == ConnectionId::home_assistant) home = v;
+        if (v.id == ConnectionId::anthropic) ai = v;
+    }
+    ASSERT_TRUE(home && ai);
+    const auto labels = [&](const ConnectionView& view, const QString& key) {
+        Fields fields(view, {}, rig.m);
+        QStringList out;
+        if (auto* select = fields.findChild<SetupSelect*>(QStringLiteral("select-") + key))
+            for (const SegmentOption& o : select->options()) out << o.second;
+        return out;
+    };
+    EXPECT_EQ(labels(*home, SecretKey::homeAssistantPlainHTTP),
+              (QStringList{"No, use https", "Allow it: the token can be read on the network"}));
+    EXPECT_EQ(labels(*home, SecretKey::homeDemo), (QStringList{"Off", "On"}));
+    EXPECT_EQ(labels(*ai, SecretKey::assistantModel), (QStringList{"Default, Claude Sonnet 5", "Claude Sonnet 5", "Claude Opus 5"}));
 }

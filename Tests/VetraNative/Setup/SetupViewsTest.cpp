@@ -274,6 +274,31 @@ TEST(FlowAgents, DetailLineOfAnAgentRow) {
     EXPECT_EQ(FlowAgents::detailLine(Setup::RowId::claude_code, m), "Could not find claude.");
 }
 
+// An agent row's sentence is never cut in its middle: at the welcome's width it wraps at its
+// words onto a second line and reads whole.
+TEST(FlowAgents, ASentenceWrapsAtItsWordsAndReadsWhole) {
+    test::TempDir dir;
+    ApproveSetup::Deps deps;
+    deps.home = dir.path();
+    deps.helperPath = [] { return std::optional<QString>(); };
+    ApproveSetup approve(deps);
+    const QString why = QStringLiteral("Could not find grok. Install it, or give its path.");
+    SetupModel m;
+    m.loadConnections = [why] {
+        return QList<Setup::ConnectionView>{{"grok_cli", "Grok CLI", "error", why}};
+    };
+    m.reloadConnections();
+    FlowAgents view(m, approve);
+    view.resize(420, 500);
+    view.show();
+    test::turnTheLoop();
+    const QStringList lines = view.shownDetail(Setup::RowId::grok_cli);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.join(QLatin1Char(' ')), why) << lines.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_LE(lines.size(), 2);
+    for (const QString& line : lines) EXPECT_FALSE(line.contains(QChar(0x2026))) << line.toStdString();
+}
+
 // A settings file that is not JSON the app can edit shows as unreadable from the moment the
 // row appears, with no switch to flip; a readable one keeps its switch.
 TEST(FlowAgents, AnUnreadableSettingsFileShowsAsUnreadable) {

@@ -298,3 +298,81 @@ TEST(SetupScreen, AClickOnTheWelcomeBackgroundStartsNoMoveAndADragMovesIt) {
     window->close();
     xcb_disconnect(x);
 }
+
+// At the smallest height the window allows, the sidebar's name and its "Settings" line keep
+// apart at their full height, the build line stays below the pages, and the last page is
+// reached as a user reaches it: the pages scroll under the wheel and a click opens it.
+TEST(SetupScreen, AtItsSmallestHeightTheSidebarKeepsItsWordsApartAndEveryPageInReach) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X server";
+    setupScreenHome();
+    Theme::registerFonts();
+    SetupModel::shared().hookTimeoutMs = 300;
+    test::TempDir dir;
+    VetraStore store(dir.path());
+    AppSettings(store).setFirstRunSeen(true);
+    SetupWindow w(&store);
+    w.openHome(QString());
+    ASSERT_NE(w.window(), nullptr);
+    QWidget* window = w.window();
+    ASSERT_TRUE(test::waitFor([&] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+    ASSERT_EQ(window->minimumHeight(), 600);
+    window->resize(900, 600);
+    ASSERT_TRUE(test::waitFor([&] { return window->height() == 600; }, 5000)) << window->height();
+    settleFor(300);
+    auto* name = window->findChild<SetupText*>(QStringLiteral("sidebarName"));
+    auto* sub = window->findChild<SetupText*>(QStringLiteral("sidebarSub"));
+    auto* build = window->findChild<SetupText*>(QStringLiteral("buildLine"));
+    auto* pages = window->findChild<QWidget*>(QStringLiteral("sidebarPages"));
+    ASSERT_TRUE(name && sub && build && pages);
+    const auto inWindow = [window](QWidget* part) { return QRect(part->mapTo(window, QPoint(0, 0)), part->size()); };
+    EXPECT_FALSE(inWindow(name).intersects(inWindow(sub))) << "the name and its line draw over each other";
+    EXPECT_GE(name->height(), name->sizeHint().height());
+    EXPECT_GE(sub->height(), sub->sizeHint().height());
+    EXPECT_GE(inWindow(pages).top(), inWindow(sub).bottom());
+    EXPECT_GE(inWindow(build).top(), inWindow(pages).bottom());
+    EXPECT_LE(inWindow(build).bottom(), window->height());
+    EXPECT_GE(build->height(), build->sizeHint().height());
+
+    // The last page, under the others: the wheel over the pages brings it into view.
+    auto* last = window->findChild<QAbstractButton*>(QStringLiteral("nav-truth"));
+    ASSERT_NE(last, nullptr);
+    const QPoint over = pages->mapToGlobal(QPoint(pages->width() / 2, pages->height() / 2));
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())}));
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("5")}));
+        settleFor(40);
+    }
+    const QRect shown(last->mapTo(pages, QPoint(0, 0)), last->size());
+    ASSERT_TRUE(pages->rect().contains(shown)) << "the last page stays out of reach";
+    const QPoint at = last->mapToGlobal(last->rect().center());
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                         QStringLiteral("1")}));
+    EXPECT_TRUE(test::waitFor([&] { return w.nav().page() == QLatin1String("truth"); }, 5000)) << w.nav().page().toStdString();
+    window->close();
+}
+
+// The Shortcuts page says nothing against its own defaults: no clash note and no replacement
+// under any row, on the keys a fresh store holds.
+TEST(SetupScreen, TheShortcutsPageWarnsAboutNoneOfItsOwnDefaults) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X server";
+    setupScreenHome();
+    Theme::registerFonts();
+    test::TempDir dir;
+    VetraStore store(dir.path());
+    AppSettings(store).setFirstRunSeen(true);
+    AppSettings().setShortcuts(Shortcuts::configJSON(Shortcuts::defaultConfig()));
+    SetupWindow w(&store);
+    w.openHome(QStringLiteral("shortcuts"));
+    ASSERT_NE(w.window(), nullptr);
+    auto* home = w.window()->findChild<SetupHome*>();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(test::waitFor([&] { return home->findChild<QWidget*>(QStringLiteral("shortcut-clipboard")); }));
+    test::turnTheLoop();
+    for (const ShortcutSpec& spec : Shortcuts::specs()) {
+        QWidget* row = home->findChild<QWidget*>(QStringLiteral("shortcut-") + rawValue(spec.id));
+        ASSERT_NE(row, nullptr) << rawValue(spec.id).toStdString();
+        EXPECT_EQ(row->findChild<QWidget*>(QStringLiteral("notes")), nullptr) << rawValue(spec.id).toStdString();
+        EXPECT_EQ(row->findChild<QWidget*>(QStringLiteral("alternative")), nullptr) << rawValue(spec.id).toStdString();
+    }
+    w.window()->close();
+}

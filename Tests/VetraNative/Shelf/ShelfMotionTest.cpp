@@ -7,6 +7,7 @@
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Shelf/Views/ClipboardTile.h"
 #include "VetraNative/Shelf/Views/ShelfTiles.h"
@@ -55,11 +56,13 @@ struct ShelfMotion : ShelfViews {
 };
 
 // Where the ink of a picture sits against a ground: the centre of how much each pixel
-// differs from the ground inside `area`, and how much differs in all.
-std::pair<QPointF, double> inkCentre(const QImage& picture, const QImage& ground, const QRect& area) {
+// differs from the ground inside `area`, and how much differs in all; `apart` is left out.
+std::pair<QPointF, double> inkCentre(const QImage& picture, const QImage& ground, const QRect& area,
+                                     const QRect& apart = {}) {
     double sum = 0, x = 0, y = 0;
     for (int py = area.top(); py <= area.bottom(); py += 2)
         for (int px = area.left(); px <= area.right(); px += 2) {
+            if (apart.contains(px, py)) continue;
             const QRgb a = picture.pixel(px, py), b = ground.pixel(px, py);
             const double d = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
             sum += d;
@@ -94,11 +97,16 @@ TEST_F(ShelfMotion, TheClipboardSampleFadesInWhereItRests) {
         step(3);
         const QImage rest = drawAt2x(*frame);
         const QRect area(QRect(body->mapTo(frame.get(), QPoint(0, 0)) * 2, body->size() * 2));
-        const auto [restCentre, restInk] = inkCentre(rest, ground, area);
+        // The sample's own ink: the mark on it stands still and only fades, and its blurred
+        // glyphs, light on dark, would weigh as less ink than they are.
+        const auto* mark = body->findChild<SampleMark*>();
+        ASSERT_NE(mark, nullptr);
+        const QRect apart(QRect(mark->mapTo(frame.get(), QPoint(0, 0)) * 2, mark->size() * 2));
+        const auto [restCentre, restInk] = inkCentre(rest, ground, area, apart);
         ASSERT_GT(restInk, 0) << "the sample shows at rest";
         int checked = 0;
         for (int i = 0; i < frames.size(); ++i) {
-            const auto [centre, ink] = inkCentre(frames[i], ground, area);
+            const auto [centre, ink] = inkCentre(frames[i], ground, area, apart);
             if (ink < restInk * 0.3) continue; // too faint to place
             ++checked;
             EXPECT_NEAR(centre.x(), restCentre.x(), 4) << "frame " << i;

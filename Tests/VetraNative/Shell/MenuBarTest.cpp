@@ -62,17 +62,16 @@ TEST(MenuBar, FillsTheTrayMenuWithLiveTitlesAndKeys) {
     bar.actions.open = [&] { acts << QStringLiteral("open"); };
     bar.actions.collapse = [&] { acts << QStringLiteral("collapse"); };
     bar.actions.key = defaultKeys;
-    bar.actions.apiURL = [] { return QStringLiteral("off"); };
     QMenu menu;
     bar.fill(&menu, false);
-    EXPECT_EQ(titles(menu), (QStringList{"Open Pindle", "Show Pindle", "Agents", "Shelf on the Notch", "-",
-                                         "Setup", "Replay the welcome", "-", "Focus mode", "Meeting mode",
-                                         "-", "API off", "Quit Pindle"}));
+    // The user's items only: no line for developers (a sync server's address lives on the
+    // data page of Setup).
+    EXPECT_EQ(titles(menu), (QStringList{"Open Pindle", "Show Pindle", "Agents", "Shelf", "-", "Setup",
+                                         "Replay the welcome", "-", "Focus mode", "Meeting mode", "-", "Quit Pindle"}));
     EXPECT_EQ(item(menu, "Open Pindle")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Space));
     EXPECT_EQ(item(menu, "Show Pindle")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     EXPECT_EQ(item(menu, "Meeting mode")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
     EXPECT_EQ(item(menu, "Quit Pindle")->shortcut(), QKeySequence(QKeySequence::Quit));
-    EXPECT_FALSE(item(menu, "API off")->isEnabled());
     item(menu, "Open Pindle")->trigger();
     EXPECT_EQ(acts, QStringList{"open"});
 

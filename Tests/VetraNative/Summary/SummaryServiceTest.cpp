@@ -47,8 +47,17 @@ TEST(SummaryService, ApproveAnswersTheRequestTheRowShows) {
     const Summary::Item row = rig.needRow();
     rig.asks.clear();
     summary.decide(row, false);
-    EXPECT_EQ(rig.toasts.last(), QStringLiteral("Answer it in Terminal"));
+    EXPECT_EQ(rig.toasts.last(), QStringLiteral("Answer it in its terminal"));
     EXPECT_EQ(rig.terminals, QStringList{"s"});
+    // A session whose terminal is known is sent there by name.
+    SummaryRig hostedRig;
+    auto& hostedSummary = hostedRig.make();
+    LiveSession hosted = summarySession("h", LiveActivity::waiting, WaitReason::approval, "Edit");
+    hosted.host = SessionHost{QStringLiteral("GNOME Terminal"), true};
+    hostedRig.live = {hosted};
+    hostedRig.openPanel();
+    hostedSummary.decide(hostedRig.needRow(), false);
+    EXPECT_EQ(hostedRig.toasts, QStringList{"Answer it in GNOME Terminal"});
     // Not a session row: nothing.
     Summary::Item tab;
     tab.target = Summary::Target::tab(QStringLiteral("time"));

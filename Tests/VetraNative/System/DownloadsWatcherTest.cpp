@@ -17,6 +17,7 @@
 #include "Support/TestEnv.h"
 
 #include <gtest/gtest.h>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -142,6 +143,56 @@ TEST(DownloadsWatcher, PartialFilesAppearGrowAndFinish) {
     ASSERT_TRUE(QFile::remove(rig.folder + QStringLiteral("/Unconfirmed 42.crdownload")));
     ASSERT_TRUE(waitFor([&] { return rig.watcher->active().isEmpty(); }));
     EXPECT_EQ(rig.finished.size(), 1);
+}
+
+// A partial file nothing has written for a minute reads as stalled on the tile; the watcher
+// looks again when the next one is due (no folder event comes from a file nobody writes), and
+// a write brings it back. The clock is the test's; the write times are the files' own.
+TEST(DownloadsWatcher, ADownloadThatStopsGrowingForAMinuteReadsAsStalled) {
+    WatchRig rig;
+    double now = 0;
+    rig.watcher = std::make_unique<DownloadsWatcher>(
+        DownloadsWatcher::Deps{&rig.store, rig.folder, nullptr, [&now] { return now; }});
+    const auto writtenAt = [&](const QString& name, int bytes, double at) {
+        const QString path = rig.folder + QLatin1Char('/') + name;
+        writeBytes(path, bytes);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::fromMSecsSinceEpoch(qint64(at)), QFileDevice::FileModificationTime));
+    };
+    const double start = 1'790'000'000'000;
+    writtenAt(QStringLiteral("call.mp4.part"), 120, start);
+    writtenAt(QStringLiteral("notes.pdf.part"), 10, start + 30'000);
+    now = start + 1000;
+    rig.watcher->turnOn();
+    ASSERT_EQ(rig.watcher->active().size(), 2);
+    DownloadsTile tile(rig.watcher.get());
+    EXPECT_FALSE(rig.watcher->active()[0].stalled);
+    EXPECT_EQ(tile.meta(), QStringLiteral("2 going"));
+    EXPECT_TRUE(tile.live());
+    // The first is due a minute after its last write, a moment past now.
+    ASSERT_TRUE(rig.watcher->stallCheckArmedMs().has_value());
+    EXPECT_NEAR(*rig.watcher->stallCheckArmedMs(), 59'000, 100);
+
+    now = start + 61'000;
+    rig.watcher->scan();
+    EXPECT_TRUE(rig.watcher->active()[0].stalled) << "call.mp4, unwritten for 61 s";
+    EXPECT_FALSE(rig.watcher->active()[1].stalled) << "notes.pdf, written 31 s ago";
+    EXPECT_EQ(tile.meta(), QStringLiteral("1 going"));
+    EXPECT_NEAR(*rig.watcher->stallCheckArmedMs(), 29'000, 100);
+
+    now = start + 91'000;
+    rig.watcher->scan();
+    EXPECT_EQ(tile.meta(), QStringLiteral("2 stalled"));
+    EXPECT_FALSE(tile.live());
+    EXPECT_EQ(rig.watcher->stallCheckArmedMs(), std::nullopt) << "nothing left to turn stalled";
+    EXPECT_EQ(DownloadsBody::headline(rig.watcher->active()[0]), QStringLiteral("Stalled"));
+    EXPECT_EQ(DownloadRules::progressLine(rig.watcher->active()[0]), QStringLiteral("Stalled at 120 bytes"));
+
+    writtenAt(QStringLiteral("call.mp4.part"), 240, now);
+    rig.watcher->scan();
+    EXPECT_FALSE(rig.watcher->active()[0].stalled) << "it grew again";
+    EXPECT_EQ(tile.meta(), QStringLiteral("1 going"));
 }
 
 // One finished download reaches every feature that hears of it, whichever starts first: the

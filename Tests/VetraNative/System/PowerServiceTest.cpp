@@ -86,7 +86,7 @@ TEST(FocusService, ReadsTheDesktopAndTellsOnlyChanges) {
     desktop->reading = {true, true};
     focus.read();
     ASSERT_TRUE(waitFor([&] { return changes == 1; }));
-    EXPECT_EQ(focus.sentence(), QStringLiteral("Do not disturb is on"));
+    EXPECT_EQ(focus.sentence(), QStringLiteral("Do Not Disturb is on"));
     focus.read();
     test::turnTheLoop();
     EXPECT_EQ(changes, 1);
@@ -97,5 +97,5 @@ TEST(FocusService, ReadsTheDesktopAndTellsOnlyChanges) {
     EXPECT_EQ(focus.sentence(), QStringLiteral("Not available on this desktop"));
     EXPECT_EQ(FocusService::sentence(FocusService::Status::authorised, std::nullopt),
               QStringLiteral("The desktop does not say"));
-    EXPECT_EQ(FocusService::sentence(FocusService::Status::authorised, false), QStringLiteral("Do not disturb is off"));
+    EXPECT_EQ(FocusService::sentence(FocusService::Status::authorised, false), QStringLiteral("Do Not Disturb is off"));
 }

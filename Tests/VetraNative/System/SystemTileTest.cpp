@@ -75,7 +75,7 @@ TEST(SystemTile, BodyFollowsTheServices) {
     rig.tile.panelOpened(ctx);
     ASSERT_TRUE(waitFor([&] { return body->showsDevices() && !body->showsAllow(); }));
     EXPECT_EQ(body->deviceNames(), QStringList{QStringLiteral("Office Mouse")});
-    EXPECT_EQ(body->focusText(), QStringLiteral("Do not disturb is on"));
+    EXPECT_EQ(body->focusText(), QStringLiteral("Do Not Disturb is on"));
 }
 
 TEST(SystemTile, GlyphAndRingColours) {

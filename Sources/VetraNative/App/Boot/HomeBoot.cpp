@@ -34,6 +34,11 @@ void HomeWiring::start() {
         askOnNotch(p);
     });
     connect(&home_, &HomeService::changed, this, &HomeWiring::retractSettled);
+    // A proposal the open panel kept off the notch asks once the panel closes, as a meeting's
+    // heads-up does, while it is still pending; the tile shows it meanwhile.
+    connect(&ctx_, &TileContext::panelOpenChanged, this, [this](bool open) {
+        if (!open) askWaiting();
+    });
     QPointer<HomeService> home(&home_);
     // The hub tells from any thread; the rebuild runs on the main thread.
     hub_ = ConnectionsHub::shared().onChange([home](const QList<ConnectionId>& ids) {
@@ -69,13 +74,27 @@ void HomeWiring::askOnNotch(const Proposal& proposal) {
     ask.hold = true; // a change to the house is approved by holding, as mail actions are
     ask.tone = NoticeGlow::Tone::needsYou();
     ask.color = QStringLiteral("#F27BB5");
-    if (ctx_.peekAsk(ask)) raised_.insert(p.proposalId);
+    if (ctx_.peekAsk(ask)) {
+        waiting_.remove(p.proposalId);
+        raised_.insert(p.proposalId);
+    } else {
+        waiting_.insert(p.proposalId);
+    }
+}
+
+void HomeWiring::askWaiting() {
+    if (waiting_.isEmpty()) return;
+    // In the order the home holds them; each one asks again or waits again.
+    for (const Proposal& p : QList<Proposal>(home_.pending()))
+        if (waiting_.contains(p.proposalId) && !raised_.contains(p.proposalId)) askOnNotch(p);
 }
 
 void HomeWiring::retractSettled() {
     QSet<QString> waiting;
     for (const Proposal& p : home_.pending())
         waiting.insert(p.proposalId);
+    // One settled or expired while it waited never asks.
+    waiting_.intersect(waiting);
     for (const QString& id : QSet<QString>(raised_))
         if (!waiting.contains(id)) {
             raised_.remove(id);

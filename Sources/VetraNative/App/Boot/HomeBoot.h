@@ -14,7 +14,8 @@ class Visibility;
 struct Proposal;
 
 // The run's home in the app: the card's toasts and flash in the panel's context, every new
-// proposal asked on the notch (hold to approve, or deny) and taken back once it is settled
+// proposal asked on the notch (hold to approve, or deny; one made while the panel is open
+// asks when it closes, if still pending) and taken back once it is settled
 // anywhere (the tile, the assistant, an expiry, a rebuild), the capability report's read of
 // the demo home, and the connections hub's change and the wake rebuilding and reconnecting the
 // hub. Built over the run's service and card, which outlive it; `visibility` may be null (no
@@ -31,6 +32,8 @@ public:
 
 private:
     void retractSettled();
+    // Asks again for the proposals the notch did not take (the panel was open).
+    void askWaiting();
 
     HomeService& home_;
     HomeCardModel& card_;
@@ -38,6 +41,8 @@ private:
     Visibility* visibility_;
     // The notch asks raised for proposals, by proposal id.
     QSet<QString> raised_;
+    // Proposals still pending whose ask the notch did not take, by proposal id.
+    QSet<QString> waiting_;
     Subscription hub_;
     Subscription wake_;
 };

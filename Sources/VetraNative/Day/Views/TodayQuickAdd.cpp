@@ -178,10 +178,10 @@ private:
         row->setSpacing(8);
         switch (reminders) {
         case Access::ok:
-            field_ = new PindleField(QStringLiteral("Add a to-do"), QStringLiteral("plus"), [this] {
+            field_ = new PindleField(QStringLiteral("Add a reminder"), QStringLiteral("plus"), [this] {
                 if (ctx_) state_.addTodo(*ctx_);
             }, w);
-            field_->setAccessibleName(QStringLiteral("New to-do"));
+            field_->setAccessibleName(QStringLiteral("New reminder"));
             field_->input()->setText(state_.draft);
             QObject::connect(field_->input(), &QLineEdit::textChanged, this, [this](const QString& t) {
                 state_.setDraft(t);
@@ -190,14 +190,14 @@ private:
             row->addWidget(field_, 1);
             break;
         case Access::ask:
-            row->addWidget(new PindleButton(QStringLiteral("Allow Reminders to add to-dos"), QStringLiteral("checklist"),
+            row->addWidget(new PindleButton(QStringLiteral("Allow Reminders"), QStringLiteral("checklist"),
                                             PindleButton::Kind::soft, true, [this] {
                                                 if (ctx_) state_.allow(EdsEventReader::reminders, *ctx_);
                                             }, w),
                            1, Qt::AlignLeft);
             break;
         case Access::blocked:
-            row->addWidget(dayLabel(QStringLiteral("To-dos need the desktop's task lists."), 13, 400,
+            row->addWidget(dayLabel(QStringLiteral("Reminders need the desktop's task lists."), 13, 400,
                                     QStringLiteral("muted-deep"), w), 1);
             break;
         }

@@ -396,6 +396,19 @@ void HomeBody::rebuild() {
     if (s.backend() == HomeBackend::homeAssistant && s.hubReason())
         rows->addWidget(new Footnote(QStringLiteral("exclamationmark.triangle.fill"), *s.hubReason(),
                                      TokenStyle{QStringLiteral("ink-pink")}, next));
+    if (s.backend() == HomeBackend::simulator) {
+        // The demo home's devices are made up: the tile says so above them, every time.
+        auto* line = new QWidget(next);
+        line->setObjectName(QStringLiteral("home-demo"));
+        auto* h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(8);
+        h->addWidget(new Footnote(QStringLiteral("testtube.2"), HomeTile::demoLine, TokenStyle{QStringLiteral("muted-deep")},
+                                  line),
+                     1);
+        h->addWidget(new SampleMark(line), 0, Qt::AlignTop);
+        rows->addWidget(line);
+    }
     for (const Proposal& p : s.pending()) {
         const Proposal proposal = p;
         HomeCardModel* model = &card;

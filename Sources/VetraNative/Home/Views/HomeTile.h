@@ -61,6 +61,9 @@ public:
     static std::optional<QString> alexaPageOf(const std::optional<QString>& hubUrl);
     // The sample home of the preview: the demo home's first six, air conditioners cooling.
     static const QList<Device>& sample();
+    // The line over the demo home's devices, beside its sample mark.
+    static inline const QString demoLine =
+        QStringLiteral("Demo home: made-up devices. Nothing real is switched.");
     // Where the page of the hub opens; tests replace it.
     std::function<void(const QString& url)> openUrl;
 

@@ -560,6 +560,21 @@ QWidget* MailBody::inbox(const MailView& view, const MailDashboard& board) {
     column->setSpacing(12);
     column->addWidget(hero(board, box));
     auto* scroll = new TileScroll(10, box);
+    if (view.demo) {
+        // The demo inbox's mails are made up: the tile says so above them, every time.
+        auto* line = new QWidget(scroll);
+        line->setObjectName(QStringLiteral("mail-demo"));
+        auto* h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(8);
+        h->addWidget(new Footnote(QStringLiteral("testtube.2"),
+                                  QStringLiteral("Demo inbox: 25 sample mails from people who do not exist. Turn it "
+                                                 "off in Setup for your Gmail."),
+                                  TokenStyle{QStringLiteral("ink-pink")}, line),
+                     1);
+        h->addWidget(new SampleMark(line), 0, Qt::AlignTop);
+        scroll->addRow(line);
+    }
     if (view.problem)
         scroll->addRow(new Footnote(QStringLiteral("exclamationmark.triangle.fill"), *view.problem,
                                     TokenStyle{QStringLiteral("mail-now-ink")}, scroll));
@@ -585,17 +600,11 @@ QWidget* MailBody::inbox(const MailView& view, const MailDashboard& board) {
                                           .arg(board.stats.hidden)
                                           .arg(board.stats.minutesSaved),
                                       TokenStyle{QStringLiteral("muted-deep")}, closing));
-    if (view.demo) {
-        notes->addWidget(new Footnote(QStringLiteral("testtube.2"),
-                                      QStringLiteral("Demo inbox: 25 sample mails from people who do not exist. Turn it "
-                                                     "off in Setup for your Gmail."),
-                                      TokenStyle{QStringLiteral("ink-pink")}, closing));
-        if (!view.liveModel)
-            notes->addWidget(new Footnote(QStringLiteral("text.bubble.fill"),
-                                          QStringLiteral("Demo triage and replies are canned text for these sample "
-                                                         "mails. No model ran."),
-                                          TokenStyle{QStringLiteral("muted-deep")}, closing));
-    }
+    if (view.demo && !view.liveModel)
+        notes->addWidget(new Footnote(QStringLiteral("text.bubble.fill"),
+                                      QStringLiteral("Demo triage and replies are canned text for these sample "
+                                                     "mails. No model ran."),
+                                      TokenStyle{QStringLiteral("muted-deep")}, closing));
     notes->addWidget(new PrivacyNote(closing));
     scroll->addRow(closing);
     column->addWidget(scroll, 1);

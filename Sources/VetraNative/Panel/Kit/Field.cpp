@@ -13,6 +13,7 @@
 #include "VetraNative/Panel/Kit/NativeKit.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace vetra {
 
@@ -197,7 +200,10 @@ EmptyState::EmptyState(const QString& text, const QString& state, bool mascot, s
 }
 
 namespace {
-// Shows its one child dimmed to 0.55 and fading to nothing at the bottom; takes no input.
+constexpr int kMarkInset = 4;
+
+// Shows its one child dimmed to 0.55 and fading to nothing at the bottom, under the sample
+// mark at full strength; takes no input.
 class SampleArea : public QWidget {
 public:
     SampleArea(QWidget* sample, QWidget* parent) : QWidget(parent), sample_(sample) {
@@ -206,6 +212,10 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setMinimumHeight(48);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        // Assistive technology reads the mark, never the made-up rows behind it.
+        auto* mark = new SampleMark(this);
+        mark->move(kMarkInset, kMarkInset);
+        mark_ = mark;
         setAccessibleName(QString());
     }
 
@@ -231,10 +241,15 @@ protected:
         p.setOpacity(0.55);
         p.drawImage(QPointF(0, 0), picture);
     }
+    // Inset from the corner, so the kit's swap blur keeps the mark inside the area it enters.
+    void resizeEvent(QResizeEvent*) override { mark_->move(width() - mark_->width() - kMarkInset, kMarkInset); }
 
 private:
     QWidget* sample_;
+    QWidget* mark_;
 };
+
+QFont sampleMarkFont() { return Theme::font(Theme::Face::text, 11, 600); }
 
 QLabel* kitLabel(const QString& text, Theme::Face face, double pt, double weight, const QString& token, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -245,6 +260,32 @@ QLabel* kitLabel(const QString& text, Theme::Face face, double pt, double weight
     return l;
 }
 } // namespace
+
+SampleMark::SampleMark(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("sampleMark"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(text);
+    setToolTip(QStringLiteral("Made-up content, shown until this is set up. Nothing here is yours."));
+    const QFontMetricsF m(sampleMarkFont());
+    setFixedSize(int(std::ceil(m.horizontalAdvance(text) + 16)), int(std::ceil(m.height() + 6)));
+}
+
+void SampleMark::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemeName scheme = ThemeController::shared().current();
+    const QColor ink = TileEnvironment::ink(this).resolve(scheme);
+    // A solid capsule: the mark reads the same over whatever picture lies under it.
+    QColor edge = ink;
+    edge.setAlphaF(ink.alphaF() * 0.35f);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(edge, 1));
+    p.setBrush(TokenStyle::resolved(QStringLiteral("surface"), scheme));
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.setFont(sampleMarkFont());
+    p.setPen(ink);
+    p.drawText(QRectF(rect()), Qt::AlignCenter, text);
+}
 
 PreviewEmpty::PreviewEmpty(const QString& title, const std::optional<QString>& text, std::optional<Action> action,
                            QWidget* sample, QWidget* parent)

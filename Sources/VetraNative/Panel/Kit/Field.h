@@ -63,10 +63,22 @@ private:
     bool mascot_;
 };
 
+// The mark on every made-up picture a tile draws ("Sample", a capsule in the tile's ink at
+// its top trailing corner): the rows beside it are never the user's. It takes no clicks.
+class SampleMark : public QWidget {
+    Q_OBJECT
+public:
+    explicit SampleMark(QWidget* parent = nullptr);
+    static inline const QString text = QStringLiteral("Sample");
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
 // What a tile shows before it is set up: a dimmed sample of its content fading out towards
-// the bottom (it takes no clicks and is skipped by assistive technology), then a title, an
-// optional explanation and an optional compact primary button, disabled while busy. When
-// height runs short the sample gives way, down to 48 points.
+// the bottom under the sample mark (it takes no clicks, and assistive technology reads only
+// the mark), then a title, an optional explanation and an optional compact primary button,
+// disabled while busy. When height runs short the sample gives way, down to 48 points.
 class PreviewEmpty : public QWidget {
     Q_OBJECT
 public:

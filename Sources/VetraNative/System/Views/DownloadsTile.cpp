@@ -59,13 +59,16 @@ QWidget* downloadRowWidget(const Download& d, bool leadRow, QWidget* parent) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(leadRow ? 2 : 1);
     if (leadRow) {
-        if (d.total && *d.total >= 1)
+        if (d.total && *d.total >= 1 && !d.stalled)
             texts->addWidget(new BigTime(DownloadsBody::headline(d), BigTime::Size::small, QStringLiteral("ink"), row, true));
         else
             texts->addWidget(new StatusText(DownloadsBody::headline(d), Theme::Face::display, 18, 600, QStringLiteral("ink"), row));
     }
     texts->addWidget(new StatusText(d.name, Theme::Face::text, 13, 500, QStringLiteral("ink"), row, Qt::ElideMiddle));
-    texts->addWidget(new StatusText(DownloadRules::progress(d), Theme::Face::text, 12, 500, QStringLiteral("muted-deep"), row));
+    // The lead says "Stalled" above already; its line says why.
+    const QString line = leadRow && d.stalled ? QStringLiteral("Nothing has come in for a minute")
+                                              : DownloadRules::progressLine(d);
+    texts->addWidget(new StatusText(line, Theme::Face::text, 12, 500, QStringLiteral("muted-deep"), row));
     h->addLayout(texts, 1);
     if (!leadRow && d.fraction())
         h->addWidget(new StatusText(QString::number(wholePercent(*d.fraction())) + QLatin1Char('%'), Theme::Face::mono, 12, 600,
@@ -178,6 +181,7 @@ std::optional<Download> DownloadsBody::lead(const QList<Download>& active) {
 }
 
 QString DownloadsBody::headline(const Download& d) {
+    if (d.stalled) return QStringLiteral("Stalled");
     if (!d.total || *d.total < 1) return QStringLiteral("Downloading");
     return QString::number(wholePercent(double(d.bytes) / double(*d.total))) + QLatin1Char('%');
 }
@@ -274,11 +278,18 @@ DownloadsTile::DownloadsTile(DownloadsWatcher* watcher)
 std::shared_ptr<Tile> DownloadsTile::make(DownloadsWatcher& watcher) { return std::make_shared<DownloadsTile>(&watcher); }
 
 QString DownloadsTile::meta() const {
-    if (watcher_->active().isEmpty()) return {};
-    return QStringLiteral("%1 going").arg(watcher_->active().size());
+    qsizetype going = 0, stalled = 0;
+    for (const Download& d : watcher_->active()) ++(d.stalled ? stalled : going);
+    if (going > 0) return QStringLiteral("%1 going").arg(going);
+    if (stalled > 0) return QStringLiteral("%1 stalled").arg(stalled);
+    return {};
 }
 
-bool DownloadsTile::live() const { return !watcher_->active().isEmpty(); }
+bool DownloadsTile::live() const {
+    for (const Download& d : watcher_->active())
+        if (!d.stalled) return true;
+    return false;
+}
 
 QWidget* DownloadsTile::body(TileContext& ctx) { return new DownloadsBody(*watcher_, ctx); }
 

@@ -273,7 +273,7 @@ void SystemBody::rebuild() {
     auto* focusRow = new QHBoxLayout(capsule);
     focusRow->setContentsMargins(12 + 12 + 8, 6, 12, 6);
     focusRow->setSpacing(8);
-    focusRow->addWidget(new StatusText(QStringLiteral("Focus"), Theme::Face::text, 13, 600, QStringLiteral("ink"), capsule));
+    focusRow->addWidget(new StatusText(QStringLiteral("Do Not Disturb"), Theme::Face::text, 13, 600, QStringLiteral("ink"), capsule));
     focusLine_ = focus_.sentence();
     auto* sentence = new StatusText(focusLine_, Theme::Face::text, 13, 500, QStringLiteral("muted-deep"), capsule);
     // "Not available on this desktop" is longer than the row: it wraps rather than being cut.

@@ -546,7 +546,7 @@ QWidget* WellbeingBody::settingsView() {
                                           },
                                           nullptr),
                              view));
-    auto* note = new StatusText(QStringLiteral("Quiet during Focus, and while you are away from the computer."),
+    auto* note = new StatusText(QStringLiteral("Quiet in focus mode, and while you are away from the computer."),
                                 Theme::Face::text, 12, 500, QStringLiteral("muted-deep"), view);
     note->setMaxLines(3);
     view->addRow(note);

@@ -212,12 +212,20 @@ TEST(HomeTile, ViewsScenesAndWarnings) {
     f.make(HomeCardModel::View::scenes);
     auto body = f.body();
     EXPECT_EQ(body->shown(), HomeBody::Shown::scenes);
-    EXPECT_TRUE(all<Footnote>(body.get()).size() == 1); // the built-in note; no warning off a hub
+    // The footnotes below the demo home's own line, which marks its devices as made up.
+    const auto notes = [&] {
+        QList<Footnote*> below;
+        for (Footnote* note : all<Footnote>(body.get()))
+            if (note->parentWidget()->objectName() != QLatin1String("home-demo")) below << note;
+        return below;
+    };
+    ASSERT_NE(body->findChild<QWidget*>(QStringLiteral("home-demo")), nullptr);
+    EXPECT_TRUE(notes().size() == 1); // the built-in note; no warning off a hub
     EXPECT_EQ(all<SceneCell>(body.get()).size(), 4);
     f.rig.service->setScenes({{"scene.evening", "Evening", std::nullopt, SceneOption::Source::hub},
                               {"movie", "Movie", 3, SceneOption::Source::builtIn}});
     body->rebuild();
-    EXPECT_TRUE(all<Footnote>(body.get()).isEmpty());
+    EXPECT_TRUE(notes().isEmpty());
     f.rig.service->setScenes({});
     body->rebuild();
     EXPECT_EQ(all<TileMoment>(body.get()).size(), 1);

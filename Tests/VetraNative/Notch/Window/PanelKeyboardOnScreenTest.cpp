@@ -184,7 +184,7 @@ const QList<Row>& rows() {
              s.day->refresh();
              s.today = std::make_unique<TodayTile>(
                  TodayState::Deps{s.day->service.get(), {}, [&s] { return s.day->clock; }});
-             return lineEntry(s.today->body(ctx), QStringLiteral("Add a to-do"));
+             return lineEntry(s.today->body(ctx), QStringLiteral("Add a reminder"));
          }},
         {"today's event form", {XK_h, XK_i}, QStringLiteral("hi"),
          [](Services& s, TileContext& ctx) {

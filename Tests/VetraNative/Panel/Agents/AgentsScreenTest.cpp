@@ -252,7 +252,7 @@ TEST_F(Screen, DetailFiguresTimelineAndPrimaryButton) {
     EXPECT_EQ(detail->changedHeading(), QStringLiteral("Changed 6 files"));
     EXPECT_EQ(detail->changedNames(), QStringLiteral("f.cpp, e.cpp, d.cpp, c.cpp +2"));
     EXPECT_EQ(detail->timeline()->rowCount(), 6);
-    EXPECT_EQ(detail->primaryButton()->text(), QStringLiteral("Show in Terminal"));
+    EXPECT_EQ(detail->primaryButton()->text(), QStringLiteral("Show in its terminal"));
     detail->primaryButton()->click();
     EXPECT_EQ(terminals, 1);
 
@@ -427,7 +427,7 @@ TEST_F(Screen, WithoutAQueuedRequestTheAnswerGoesToTheTerminal) {
     AgentAsk* ask = view->detail()->ask();
     EXPECT_FALSE(ask->requestId());
     ask->deny()->click();
-    EXPECT_EQ(toasts.back(), QStringLiteral("Answer it in Terminal"));
+    EXPECT_EQ(toasts.back(), QStringLiteral("Answer it in its terminal"));
     EXPECT_EQ(terminals, 1);
 
     // Other agents answer only in their terminal.

@@ -1,0 +1,503 @@
+// The app as a user sees it on an X desktop: the screen read back as a monitor shows it (the
+// root window's framebuffer) and as xwd assembles it, with a window of one known colour under
+// the top centre. Outside what the island, its cards and its popovers draw, the screen holds
+// that colour; inside, their own pixels. The app is the one the start-up builds, on a private
+// X server with openbox, with no compositor (the notch window shaped and opaque) and with
+// xcompmgr (see-through); the pointer and keys come through XTest.
+#include "VetraNative/App/AppDelegate.h"
+
+#include "Support/EventLoop.h"
+#include "Support/RootScreen.h"
+#include "Support/TempDir.h"
+#include "Support/TestEnv.h"
+#include "Support/TestStore.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Notch/NotchCardPanel.h"
+#include "VetraNative/Notch/NotchCardView.h"
+#include "VetraNative/Notch/NotchController.h"
+#include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Notch/NotchScreen.h"
+#include "VetraNative/Panel/Kit/Popover.h"
+#include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Shell/ShellActions.h"
+#include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
+#include "VetraNative/Theme/ToolTips.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPainterPath>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+#include <xcb/xtest.h>
+#include <X11/keysym.h>
+
+using namespace vetra;
+using vetra::test::ScopedEnv;
+
+namespace {
+
+constexpr QRgb kBackdrop = 0xff2a9d5c;
+
+std::shared_ptr<X11Connection> xconn() { return X11Connection::shared(); }
+
+void pointTo(QPoint at) {
+    xcb_test_fake_input(xconn()->xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, xconn()->root(), int16_t(at.x()),
+                        int16_t(at.y()), 0);
+    xconn()->flush();
+}
+
+void click(QPoint at) {
+    pointTo(at);
+    test::waitFor([] { return false; }, 80);
+    xcb_test_fake_input(xconn()->xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(xconn()->xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xconn()->flush();
+}
+
+// Keys held in order and let go in reverse, as fingers do.
+void chord(const QList<quint32>& keysyms) {
+    for (const quint32 k : keysyms)
+        xcb_test_fake_input(xconn()->xcb(), XCB_KEY_PRESS, xconn()->keycode(k), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
+        xcb_test_fake_input(xconn()->xcb(), XCB_KEY_RELEASE, xconn()->keycode(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xconn()->flush();
+}
+
+QRect band() {
+    const QRect screen = NotchScreen::screen()->geometry();
+    return QRect(screen.left(), screen.top(), screen.width(), std::min(screen.height(), 700));
+}
+
+// A window of one colour under the top centre, active when the app starts, as another
+// program's window would be: made by the server with the screen's own visual and colormap and
+// painted by its background, so no toolkit of ours draws it. It stops short of the screen's
+// bottom, so it never reads as a full-screen window, unless made full screen.
+class Backdrop {
+public:
+    explicit Backdrop(bool fullScreen = false) {
+        xcb_connection_t* c = xconn()->xcb();
+        window_ = xcb_generate_id(c);
+        const QRect r = fullScreen ? NotchScreen::screen()->geometry() : band().adjusted(0, 0, 0, 40);
+        const uint32_t values[] = {kBackdrop & 0xffffffu, XCB_EVENT_MASK_EXPOSURE};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, xconn()->root(), int16_t(r.x()), int16_t(r.y()),
+                          uint16_t(r.width()), uint16_t(r.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        // No frame, so the colour reaches the screen's top edge; placed where it was asked.
+        const uint32_t motif[] = {2, 0, 0, 0, 0};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, xconn()->atom("_MOTIF_WM_HINTS"),
+                            xconn()->atom("_MOTIF_WM_HINTS"), 32, 5, motif);
+        // WM_NORMAL_HINTS: the user's position and size (flags 1 and 2), the rest unset.
+        uint32_t hints[18] = {1u | 2u, uint32_t(r.x()), uint32_t(r.y()), uint32_t(r.width()), uint32_t(r.height())};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                            hints);
+        if (fullScreen) setFullScreen(true);
+        xcb_map_window(c, window_);
+        xconn()->flush();
+        activate();
+    }
+    ~Backdrop() {
+        xcb_destroy_window(xconn()->xcb(), window_);
+        xconn()->flush();
+    }
+    Backdrop(const Backdrop&) = delete;
+    Backdrop& operator=(const Backdrop&) = delete;
+
+    xcb_window_t window() const { return window_; }
+    bool active() { return xconn()->activeWindow() == window_; }
+    bool fullScreen() { return xconn()->windowStates(window_).contains(xconn()->atom("_NET_WM_STATE_FULLSCREEN")); }
+    void activate() {
+        xcb_ewmh_request_change_active_window(xconn()->ewmh(), xconn()->screenNumber(), window_,
+                                              XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME, XCB_NONE);
+        xconn()->flush();
+    }
+    // As a program asks for it: the state written before the first map, asked of the window
+    // manager after.
+    void setFullScreen(bool on) {
+        const xcb_atom_t state = xconn()->atom("_NET_WM_STATE_FULLSCREEN");
+        if (!mapped_) {
+            xcb_ewmh_set_wm_state(xconn()->ewmh(), window_, on ? 1 : 0, const_cast<xcb_atom_t*>(&state));
+            mapped_ = true;
+        } else {
+            xcb_ewmh_request_change_wm_state(xconn()->ewmh(), xconn()->screenNumber(), window_,
+                                             on ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE, state, XCB_ATOM_NONE,
+                                             XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
+        }
+        xconn()->flush();
+    }
+
+private:
+    xcb_window_t window_ = XCB_NONE;
+    bool mapped_ = false;
+};
+
+// xcompmgr for the run of a case, started and ended by its own pid.
+struct Compositor {
+    QProcess process;
+    bool start() {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
+        if (program.isEmpty()) return false;
+        process.start(program, {});
+        return process.waitForStarted() && test::waitFor([] { return xconn()->compositing(); }, 20000);
+    }
+    void stop() {
+        if (process.state() == QProcess::NotRunning) return;
+        process.terminate();
+        process.waitForFinished(10000);
+        test::waitFor([] { return !xconn()->compositing(); }, 20000);
+    }
+    ~Compositor() { stop(); }
+};
+
+// The root's children as the server stacks them, bottom first, for a failure's message.
+std::string stacking() {
+    QProcess p;
+    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+    if (!p.waitForFinished(5000)) return "(xwininfo did not answer)";
+    return p.readAllStandardOutput().toStdString();
+}
+
+QRegion pathRegion(const QPainterPath& path) { return QRegion(path.toFillPolygon().toPolygon()); }
+
+QRegion grown(const QRegion& region, int by) {
+    QRegion out;
+    for (const QRect& r : region) out += r.adjusted(-by, -by, by, by);
+    return out;
+}
+
+QRegion shrunk(const QRegion& region, int by) {
+    return region & region.translated(by, 0) & region.translated(-by, 0) & region.translated(0, by) &
+           region.translated(0, -by);
+}
+
+// Reads the band until two reads 150 ms apart agree: whatever moved has come to rest.
+QImage settledScreen() {
+    QImage last = test::rootFramebuffer(band());
+    for (int i = 0; i < 40; ++i) {
+        test::waitFor([] { return false; }, 150);
+        QImage now = test::rootFramebuffer(band());
+        if (now == last) return now;
+        last = now;
+    }
+    return last;
+}
+
+class ScreenApp {
+public:
+    vetra::test::ScopedTestStore store;
+    vetra::test::TempDir run;
+    QString socket = run.file(QStringLiteral("approve.sock"));
+    ScopedEnv noWelcome{"VETRA_NO_WELCOME", QByteArray("1")};
+    ScopedEnv onScreen{"VETRA_OFFSCREEN", std::nullopt};
+    ScopedEnv socketEnv{"PINDLE_APPROVE_SOCKET", socket.toUtf8()};
+    std::unique_ptr<AppDelegate> app;
+
+    ScreenApp() {
+        Env::resetForTesting();
+        app = std::make_unique<AppDelegate>();
+        app->applicationDidFinishLaunching();
+    }
+    ~ScreenApp() {
+        app.reset();
+        Env::resetForTesting();
+    }
+    NotchPanel* panel() const { return app->notchPanel(); }
+    IslandView* island() const { return panel()->island(); }
+    IslandMode mode() const { return island()->mode(); }
+    // What the island draws, in root coordinates: its outline and what hangs beside it.
+    QRegion islandRegion() const {
+        const Shape o = panel()->outline();
+        QRegion r = pathRegion(NotchPanel::outlinePath(o, island()->radius(o)));
+        r += island()->reach();
+        return r.translated(panel()->geometry().topLeft());
+    }
+    QRegion islandCore() const {
+        const Shape o = panel()->outline();
+        return shrunk(pathRegion(NotchPanel::outlinePath(o, island()->radius(o))), 4)
+            .translated(panel()->geometry().topLeft());
+    }
+    template <class W>
+    static W* shownWindow() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<W*>(w); found && found->isVisible()) return found;
+        return nullptr;
+    }
+    static QAbstractButton* button(QWidget* within, const std::function<bool(QAbstractButton*)>& is) {
+        if (!within) return nullptr;
+        for (QAbstractButton* b : within->findChildren<QAbstractButton*>())
+            if (b->isVisible() && is(b)) return b;
+        return nullptr;
+    }
+    static QPoint centreOf(QWidget* w) { return w->mapToGlobal(w->rect().center()); }
+};
+
+struct Drawn {
+    QRegion allowed; // may differ from the backdrop (the drawn parts and their edges)
+    QList<QPair<const char*, QRegion>> must; // must be drawn over
+};
+
+// Checks one state once the screen has come to rest, on the framebuffer and, where every
+// window shares the root's visual (no compositor), on xwd's reading. What is drawn is asked
+// of the app after the rest, when the outlines have stopped moving too.
+void expectScreen(const char* state, const std::function<Drawn()>& what, bool checkXwd) {
+    SCOPED_TRACE(state);
+    const QRect area = band();
+    const QImage screen = settledScreen();
+    ASSERT_FALSE(screen.isNull()) << "the root window's image could not be read";
+    const Drawn drawn = what();
+    const test::Strays off = test::strays(screen, area.topLeft(), drawn.allowed, kBackdrop);
+    EXPECT_EQ(off.count, 0) << "the framebuffer shows something beside the island: "
+                            << off.first.join(QStringLiteral("; ")).toStdString();
+    for (const auto& [what, region] : drawn.must)
+        EXPECT_GT(test::drawnShare(screen, area.topLeft(), region, kBackdrop), 0.9) << what << " is not on the screen";
+    if (!checkXwd) return;
+    const std::optional<QImage> read = test::xwdRoot(area);
+    if (!read) {
+        ADD_FAILURE() << "xwd could not read the screen (x11-apps)";
+        return;
+    }
+    const test::Strays xwdOff = test::strays(*read, area.topLeft(), drawn.allowed, kBackdrop);
+    EXPECT_EQ(xwdOff.count, 0) << "xwd reads a box beside the island: "
+                               << xwdOff.first.join(QStringLiteral("; ")).toStdString();
+}
+
+class ScreenTruth : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available()) GTEST_SKIP() << "no X display";
+        if (GetParam() && !compositor.start()) GTEST_SKIP() << "xcompmgr is not installed";
+        if (!GetParam()) {
+            ASSERT_FALSE(xconn()->compositing()) << "a compositor runs already";
+        }
+    }
+    bool composited() const { return GetParam(); }
+    // The edge allowed beside a drawn outline: its antialiased pixel, and the soft shadow a
+    // compositor blends under the panel and the cards.
+    int edge() const { return composited() ? 30 : 2; }
+    Compositor compositor;
+};
+
+} // namespace
+
+TEST_P(ScreenTruth, OnlyTheIslandItsCardsAndPopoversAreDrawn) {
+    Backdrop backdrop;
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); })) << "the backdrop window never became active";
+    ScreenApp s;
+    ASSERT_NE(s.panel(), nullptr);
+    ASSERT_TRUE(test::waitFor([&] { return s.panel()->isVisible(); }));
+    EXPECT_EQ(s.panel()->translucent(), composited());
+    const bool xwdToo = !composited();
+
+    expectScreen("the pill at rest", [&] { return Drawn{grown(s.islandRegion(), edge()), {{"the pill", s.islandCore()}}}; },
+                 xwdToo);
+
+    // The pointer at the top centre opens the panel.
+    const QRect screen = NotchScreen::screen()->geometry();
+    pointTo(QPoint(screen.center().x(), screen.top() + 2));
+    ASSERT_TRUE(test::waitFor([&] { return s.mode() == IslandMode::expanded; })) << "the panel never opened";
+    expectScreen("the panel open", [&] { return Drawn{grown(s.islandRegion(), edge()), {{"the panel", s.islandCore()}}}; },
+                 xwdToo);
+
+    // A popover on the panel: Sites' pin form.
+    QAbstractButton* pin =
+        ScreenApp::button(s.panel(), [](QAbstractButton* b) { return b->toolTip() == QStringLiteral("Pin a site"); });
+    ASSERT_NE(pin, nullptr) << "no visible \"Pin a site\" button on the panel";
+    click(ScreenApp::centreOf(pin));
+    ASSERT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<PopoverCard>() != nullptr; })) << "no popover";
+    PopoverCard* card = ScreenApp::shownWindow<PopoverCard>();
+    test::waitFor([&] { return card->shown() >= 1 && card->scale() >= 1; }, 3000);
+    expectScreen(
+        "a popover open",
+        [&] {
+            QPainterPath round;
+            round.addRoundedRect(QRectF(card->geometry()), 16, 16);
+            return Drawn{grown(s.islandRegion() + pathRegion(round), edge()),
+                         {{"the panel", s.islandCore()}, {"the popover", shrunk(pathRegion(round), 4)}}};
+        },
+        xwdToo);
+    chord({XK_Escape});
+    ASSERT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<PopoverCard>() == nullptr; }));
+
+    // The pointer leaves: the panel folds, and nothing of it stays behind.
+    pointTo(QPoint(screen.center().x(), screen.top() + 600));
+    ASSERT_TRUE(test::waitFor([&] { return s.mode() == IslandMode::collapsed; })) << "the panel never folded";
+    expectScreen("the panel just folded",
+                 [&] { return Drawn{grown(s.islandRegion(), edge()), {{"the pill", s.islandCore()}}}; }, xwdToo);
+
+    // An agent's question through the hook tool.
+    const QString tool = test::builtProgram("PINDLE_APPROVE_BIN");
+    ASSERT_FALSE(tool.isEmpty()) << "PINDLE_APPROVE_BIN is not set";
+    QProcess hook;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PINDLE_APPROVE_SOCKET"), s.socket);
+    hook.setProcessEnvironment(env);
+    hook.start(tool, {QStringLiteral("claude")});
+    ASSERT_TRUE(hook.waitForStarted());
+    hook.write(R"({"tool_name":"Bash","tool_input":{"command":"make check"},"cwd":"/w/pindle","session_id":"s1"})");
+    hook.closeWriteChannel();
+    ASSERT_TRUE(test::waitFor([&] { return s.app->notch()->asking().has_value(); })) << "the ask never came";
+    expectScreen("an ask on the pill",
+                 [&] { return Drawn{grown(s.islandRegion(), edge()), {{"the ask", s.islandCore()}}}; }, xwdToo);
+    s.app->notch()->asking()->deny();
+    ASSERT_TRUE(test::waitFor([&] { return hook.state() == QProcess::NotRunning; }));
+    s.app->notch()->dropAsk();
+    ASSERT_TRUE(test::waitFor([&] { return !s.app->notch()->asking().has_value(); }));
+
+    // The tour, as "Replay the tour" starts it, clicked through to its practice ask.
+    ShellActions::replayTour();
+    ASSERT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<NotchCardPanel>() != nullptr; })) << "no tour card";
+    for (int step = 1; step <= 2; ++step) {
+        SCOPED_TRACE(step);
+        QAbstractButton* next = nullptr;
+        ASSERT_TRUE(test::waitFor([&] {
+            next = ScreenApp::button(ScreenApp::shownWindow<NotchCardPanel>(),
+                                     [](QAbstractButton* b) { return b->text() == QStringLiteral("Next"); });
+            return next != nullptr;
+        }));
+        settledScreen();
+        click(ScreenApp::centreOf(next));
+        if (step == 1) {
+            ASSERT_TRUE(test::waitFor([&] { return s.mode() == IslandMode::expanded; }));
+        }
+    }
+    ASSERT_TRUE(test::waitFor([&] { return s.app->notch()->asking().has_value(); })) << "no practice ask";
+    NotchCardPanel* cards = ScreenApp::shownWindow<NotchCardPanel>();
+    ASSERT_NE(cards, nullptr);
+    const NotchCardView* view = cards->findChild<NotchCardView*>();
+    ASSERT_NE(view, nullptr);
+    expectScreen(
+        "the tour's practice ask",
+        [&] {
+            const QRegion cardArea = view->outline(0).translated(cards->geometry().topLeft());
+            return Drawn{grown(s.islandRegion() + cardArea, edge()),
+                         {{"the practice ask", s.islandCore()}, {"the tour card", shrunk(cardArea, 6)}}};
+        },
+        xwdToo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruth, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WithXcompmgr" : "NoCompositor"; });
+
+// A compositor that starts while the app runs makes the notch window see-through, and one that
+// quits makes it shaped and opaque again: neither leaves anything beside the pill.
+TEST(ScreenTruthCompositor, TheNotchWindowFollowsACompositorThatComesAndGoes) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available()) GTEST_SKIP() << "no X display";
+    if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty()) GTEST_SKIP() << "no xcompmgr";
+    ASSERT_FALSE(xconn()->compositing());
+    Backdrop backdrop;
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    ScreenApp s;
+    ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible(); }));
+    EXPECT_FALSE(s.panel()->translucent());
+    Compositor compositor;
+    ASSERT_TRUE(compositor.start());
+    ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->translucent() && s.panel()->isVisible(); }))
+        << "the notch window stayed opaque under a compositor";
+    expectScreen("under the compositor that came",
+                 [&] { return Drawn{grown(s.islandRegion(), 30), {{"the pill", s.islandCore()}}}; }, false);
+    compositor.stop();
+    ASSERT_TRUE(test::waitFor([&] { return s.panel() && !s.panel()->translucent() && s.panel()->isVisible(); }))
+        << "the notch window stayed see-through after the compositor quit";
+    expectScreen("after the compositor went",
+                 [&] { return Drawn{grown(s.islandRegion(), 2), {{"the pill", s.islandCore()}}}; }, true);
+}
+
+// Over a full-screen window the pill tucks away; the "Show the pill" shortcut and the pointer
+// at the top centre bring it up above that window, where the screen shows it.
+TEST(ScreenTruthFullScreen, ThePillComesBackAboveAFullScreenWindow) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available()) GTEST_SKIP() << "no X display";
+    Backdrop backdrop(true);
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.active() && backdrop.fullScreen(); }))
+        << "the full-screen window never became active";
+    ScreenApp s;
+    ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible(); }));
+    ASSERT_TRUE(test::waitFor([&] { return s.app->notch()->away().tucked(); })) << "the pill never tucked away";
+    const QRect area = band();
+    const QImage tucked = settledScreen();
+
+    chord({XK_Control_L, XK_Shift_L, XK_S});
+    ASSERT_TRUE(test::waitFor([&] { return !s.app->notch()->away().tucked(); })) << "the shortcut did not reach the app";
+    const QImage shown = settledScreen();
+    // The pill's place, as the island has it now that it is back.
+    const QRegion pill = s.islandCore();
+    ASSERT_FALSE(pill.isEmpty());
+    EXPECT_LT(test::drawnShare(tucked, area.topLeft(), pill, kBackdrop), 0.1) << "the tucked pill showed";
+    EXPECT_GT(test::drawnShare(shown, area.topLeft(), pill, kBackdrop), 0.9)
+        << "the pill the shortcut brought back is under the full-screen window\n" << stacking();
+    EXPECT_TRUE(backdrop.active()) << "bringing the pill up took the keys from the full-screen app";
+
+    // The full screen ends and comes again: the pill tucks again, and the pointer at the top
+    // centre shows it.
+    backdrop.setFullScreen(false);
+    // Back to its own size, which is the screen's: a window that covers the screen counts as
+    // full screen too, so it is made smaller first.
+    const uint32_t smaller[] = {uint32_t(area.width()), uint32_t(area.height())};
+    xcb_configure_window(xconn()->xcb(), backdrop.window(), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, smaller);
+    xconn()->flush();
+    ASSERT_TRUE(test::waitFor([&] { return !s.app->notch()->away().hasReason(); }));
+    backdrop.setFullScreen(true);
+    ASSERT_TRUE(test::waitFor([&] { return s.app->notch()->away().tucked(); }));
+    pointTo(QPoint(area.center().x(), area.top() + 1));
+    ASSERT_TRUE(test::waitFor([&] { return !s.app->notch()->away().tucked(); })) << "hovering never revealed the pill";
+    EXPECT_GT(test::drawnShare(settledScreen(), area.topLeft(), pill, kBackdrop), 0.9)
+        << "the pill the pointer brought back is under the full-screen window";
+    pointTo(QPoint(area.center().x(), area.top() + 500));
+}
+
+// A tooltip over another program's window is the app's own rounded tip: its corners show the
+// window beneath, its ground is the theme's, with no compositor and with one.
+class ScreenTruthToolTip : public ScreenTruth {};
+
+TEST_P(ScreenTruthToolTip, ATipIsRoundAndInTheAppsLook) {
+    Backdrop backdrop;
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    ToolTips::install();
+    ASSERT_NE(ToolTips::installed(), nullptr);
+    QWidget host(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    host.setAttribute(Qt::WA_AlwaysShowToolTips);
+    host.setAttribute(Qt::WA_ShowWithoutActivating);
+    host.setToolTip(QStringLiteral("Keep open"));
+    host.setGeometry(QRect(band().center() - QPoint(40, 200), QSize(80, 30)));
+    host.show();
+    ASSERT_TRUE(test::waitFor([&] { return host.windowHandle() && host.windowHandle()->isExposed(); }));
+    // From beside the window onto it, as a hand moves.
+    pointTo(host.geometry().center() + QPoint(0, 120));
+    test::waitFor([] { return false; }, 100);
+    pointTo(host.geometry().center() + QPoint(0, 4));
+    test::waitFor([] { return false; }, 100);
+    pointTo(host.geometry().center());
+    ASSERT_TRUE(test::waitFor([] { return ToolTips::installed()->shown() != nullptr; }, 10000)) << "no tip came";
+    EXPECT_EQ(ToolTips::installed()->text(), QStringLiteral("Keep open"));
+    const QWidget* tip = ToolTips::installed()->shown();
+    const QImage screen = settledScreen();
+    const QPoint origin = band().topLeft();
+    // The tip as the screen shows it: the box of what differs from the backdrop near where the
+    // app put it, the host window aside.
+    QRect drawn;
+    const QRect near = tip->geometry().adjusted(-12, -12, 12, 12) & band();
+    for (int y = near.top(); y <= near.bottom(); ++y)
+        for (int x = near.left(); x <= near.right(); ++x)
+            if (!host.geometry().contains(QPoint(x, y)) && screen.pixel(QPoint(x, y) - origin) != kBackdrop)
+                drawn |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(drawn.isEmpty()) << "the tip is not on the screen";
+    EXPECT_NEAR(drawn.width(), tip->width(), 2);
+    EXPECT_NEAR(drawn.height(), tip->height(), 2);
+    const auto pixel = [&](QPoint p) { return QColor(screen.pixel(p - origin)).name(); };
+    for (const QPoint corner : {drawn.topLeft(), drawn.topRight(), drawn.bottomLeft(), drawn.bottomRight()})
+        EXPECT_EQ(pixel(corner), QColor(kBackdrop).name()) << "a square corner at " << corner.x() << "," << corner.y();
+    const QColor raised = TokenStyle::resolved(QStringLiteral("raised"), ThemeController::scheme());
+    EXPECT_EQ(pixel(QPoint(drawn.left() + 3, drawn.center().y())), raised.name()) << "not the theme's ground";
+    ToolTips::installed()->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruthToolTip, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WithXcompmgr" : "NoCompositor"; });
