@@ -44,6 +44,12 @@ set_target_properties(Vetra::EcalHeaders PROPERTIES INTERFACE_INCLUDE_DIRECTORIE
 add_library(Vetra::CanberraHeaders INTERFACE IMPORTED)
 set_target_properties(Vetra::CanberraHeaders PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${CANBERRA_INCLUDE_DIRS}"
                       INTERFACE_COMPILE_OPTIONS "${CANBERRA_CFLAGS_OTHER}")
+# The web client's library (libcurl, the OpenSSL build) and the TLS library's headers for its
+# certificate check: opened on the first request, never linked.
+pkg_check_modules(CURL REQUIRED libcurl)
+find_path(OPENSSL_HEADERS_DIR openssl/ssl.h REQUIRED)
+add_library(Vetra::CurlHeaders INTERFACE IMPORTED)
+set_target_properties(Vetra::CurlHeaders PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${CURL_INCLUDE_DIRS};${OPENSSL_HEADERS_DIR}")
 find_package(Threads REQUIRED)
 # The Debian package's library dependencies (CPack) and the install test's checks.
 find_program(VETRA_DPKG_SHLIBDEPS dpkg-shlibdeps REQUIRED)

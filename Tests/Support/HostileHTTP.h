@@ -30,6 +30,9 @@ public:
         badUTF8,      // 200, bytes that are no UTF-8
         deepNesting,  // 200, 10 MB of "[" (JSON nested past any parser's depth)
         wrongType,    // 200, an HTML page where JSON was asked for
+        endlessHeader, // a status line, then one header line that never ends, 1 MiB at a time
+        hugeHeader,    // a status line, then 1 KiB header lines without end, 64 KiB at a time
+        headerTrickle, // a status line, then one header line a byte every 10 ms, for ever
     };
     Mode mode = Mode::endless;
     QString elsewhere;  // the redirect's target
@@ -147,6 +150,22 @@ private:
             return;
         case Mode::wrongType:
             whole(socket, "200 OK", "text/html", QByteArray("<html><body>Sign in to continue</body></html>"));
+            return;
+        case Mode::endlessHeader:
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nX-Big: ");
+            pour(socket, QByteArray(1 << 20, 'a'), 1, 0);
+            return;
+        case Mode::hugeHeader: {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n");
+            QByteArray lines;
+            for (int i = 0; i < 64; ++i)
+                lines += "X-Pad: " + QByteArray(1015, 'p') + "\r\n";
+            pour(socket, lines, 1, 0);
+            return;
+        }
+        case Mode::headerTrickle:
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nX-Slow: ");
+            pour(socket, QByteArray("a"), 10, 0);
             return;
         }
     }

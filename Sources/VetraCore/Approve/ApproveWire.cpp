@@ -269,7 +269,7 @@ std::optional<Request> request(std::string_view hookBytes, Agent agent, std::int
         const bool none = parts.empty();
         parts.pieces.insert(parts.pieces.begin(), {std::string_view(*sub), none ? " agent" : " agent: "});
     }
-    const std::string summary = clipLine(parts.pieces, summaryLimit);
+    const std::string summary = clipMiddle(parts.pieces, summaryLimit, summaryCut, 3);
 
     Request r;
     r.agent = agent;

@@ -41,7 +41,7 @@ struct Request {
     Agent agent = Agent::claude;
     Kind kind = Kind::approval;
     std::string tool;
-    std::string summary; // as the agent gave it, line breaks kept; at most summaryLimit characters
+    std::string summary; // as the agent gave it, line breaks kept; at most summaryLimit characters, its middle cut
     std::string cwd;
     std::string session;
     std::int32_t pid = 0; // the agent's process (the hook tool's parent)
@@ -59,8 +59,11 @@ inline constexpr double waitSeconds = 110;
 // The most bytes either side holds without a line feed.
 inline constexpr std::size_t maxLineBytes = 1u << 20;
 // The longest summary, in characters: long enough for a whole command, so what an approval
-// shows is what runs.
+// shows is what runs. A longer one keeps its head and its tail around `summaryCut`: what a
+// command does last (the danger after a long padding) is never cut away.
 inline constexpr std::size_t summaryLimit = 16384;
+inline constexpr std::string_view summaryCut = " \xE2\x80\xA6 "; // " … "
+
 
 // What decides the socket's place.
 struct SocketEnv {

@@ -202,6 +202,96 @@ std::string clip(const Joined& text, std::size_t from, std::size_t to, std::size
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The byte offsets of the character breaks in `s` after its start, the last one at its end.
+std::vector<std::size_t> breaksOf(std::string_view s) {
+    std::vector<std::size_t> out;
+    if (const IcuBreaks* b = icu()) {
+        std::u16string u16;
+        std::vector<std::uint32_t> back;
+        u16.reserve(s.size());
+        back.reserve(s.size() + 1);
+        for (std::size_t i = 0; i < s.size();) {
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+            for (std::size_t k = 1; k < len && i + k < s.size(); ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+            if (cp >= 0x10000) {
+                cp -= 0x10000;
+                u16 += static_cast<char16_t>(0xD800 + (cp >> 10));
+                u16 += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+                back.push_back(std::uint32_t(i));
+                back.push_back(std::uint32_t(i));
+            } else {
+                u16 += static_cast<char16_t>(cp);
+                back.push_back(std::uint32_t(i));
+            }
+            i += len;
+        }
+        back.push_back(std::uint32_t(s.size()));
+        int status = 0;
+        void* it = b->open(/*UBRK_CHARACTER*/ 0, "", u16.data(), static_cast<std::int32_t>(u16.size()), &status);
+        if (it && status <= 0) {
+            std::int32_t pos = 0;
+            while ((pos = b->next(it)) >= 0)
+                out.push_back(back[static_cast<std::size_t>(pos)]);
+            b->close(it);
+            return out;
+        }
+        if (it) b->close(it);
+    }
+    for (std::size_t i = 1; i <= s.size(); ++i)
+        if (i == s.size() || isLead(s[i])) out.push_back(i);
+    return out;
+}
+
+// Where the last n characters of text[from, to) start. Only a window at the end is read,
+// grown until it holds them. The window starts before an ASCII character where there is one
+// near (a character always starts there, but for a line feed after a carriage return);
+// otherwise a break near its start may be one only because the window cuts a character
+// there, so the one that counts must lie well inside it.
+std::size_t tailStart(const Joined& text, std::size_t from, std::size_t to, std::size_t n) {
+    constexpr std::size_t lookBack = 4096;
+    std::size_t window = 16 * n + 256;
+    for (;;) {
+        std::size_t start = to > from + window ? to - window : from;
+        while (start > from && !isLead(text.at(start)))
+            --start;
+        bool exact = start == from;
+        for (std::size_t back = 0; !exact && back < lookBack && start - back > from; ++back) {
+            const char c = text.at(start - back);
+            if (static_cast<unsigned char>(c) < 0x80 && c != '\n') {
+                start -= back;
+                exact = true;
+            }
+        }
+        // Regional indicators pair up from the first of a run: a window that starts inside
+        // a run starts on the first of a pair.
+        const auto indicatorAt = [&text](std::size_t at) {
+            return text.at(at) == '\xF0' && text.at(at + 1) == '\x9F' && text.at(at + 2) == '\x87' &&
+                   static_cast<unsigned char>(text.at(at + 3)) >= 0xA6 && static_cast<unsigned char>(text.at(at + 3)) <= 0xBF;
+        };
+        if (!exact && start + 4 <= to && indicatorAt(start)) {
+            std::size_t before = 0;
+            while (start >= from + 4 * (before + 1) && indicatorAt(start - 4 * (before + 1)))
+                ++before;
+            if (before % 2 == 1) start -= 4;
+            exact = true;
+        }
+        std::string suffix;
+        suffix.reserve(to - start);
+        text.copy(start, to, suffix);
+        const std::vector<std::size_t> breaks = breaksOf(suffix);
+        if (breaks.size() > n) {
+            const std::size_t at = breaks[breaks.size() - 1 - n];
+            if (exact || at >= settledMargin * 4) return start + at;
+        } else if (start == from) {
+            return from;
+        }
+        window *= 2;
+    }
+}
+
 } // namespace graphemeClipDetail
 
 std::string clipGraphemes(std::string_view utf8, std::size_t limit) {
@@ -209,9 +299,11 @@ std::string clipGraphemes(std::string_view utf8, std::size_t limit) {
     return graphemeClipDetail::clip(graphemeClipDetail::Joined(one), 0, utf8.size(), limit);
 }
 
-std::string clipLine(const std::vector<std::string_view>& pieces, std::size_t limit) {
-    using namespace graphemeClipDetail;
-    const Joined text(pieces);
+namespace graphemeClipDetail {
+
+// The text of the pieces without the blanks at both ends, as [from, to); empty when it is
+// all blanks.
+std::pair<std::size_t, std::size_t> trimmed(const Joined& text, const std::vector<std::string_view>& pieces) {
     std::size_t from = 0, to = text.size();
     // Trimming reads the pieces from both ends only as far as the blanks go.
     std::size_t start = 0;
@@ -226,7 +318,7 @@ std::string clipLine(const std::vector<std::string_view>& pieces, std::size_t li
         if (found) break;
         start += p.size();
     }
-    if (!found) return {};
+    if (!found) return {0, 0};
     std::size_t end = text.size();
     found = false;
     for (auto it = pieces.rbegin(); it != pieces.rend() && !found; ++it) {
@@ -239,7 +331,60 @@ std::string clipLine(const std::vector<std::string_view>& pieces, std::size_t li
                 break;
             }
     }
+    return {from, to};
+}
+
+} // namespace graphemeClipDetail
+
+std::string clipLine(const std::vector<std::string_view>& pieces, std::size_t limit) {
+    using namespace graphemeClipDetail;
+    const Joined text(pieces);
+    const auto [from, to] = trimmed(text, pieces);
+    if (from == to) return {};
     return clip(text, from, to, limit);
+}
+
+std::string clipMiddle(const std::vector<std::string_view>& pieces, std::size_t limit, std::string_view mark,
+                       std::size_t markLength) {
+    using namespace graphemeClipDetail;
+    const Joined text(pieces);
+    const auto [from, to] = trimmed(text, pieces);
+    if (from == to) return {};
+    if (limit <= markLength + 2) return clip(text, from, to, limit);
+    // Whole when it has no more than `limit` characters: the head's cut tells.
+    const std::size_t head = (limit - markLength) / 2, tail = limit - markLength - head;
+    std::size_t window = 16 * limit + 256;
+    std::size_t headEnd = from;
+    for (;;) {
+        std::size_t end = std::min(to, from + window);
+        while (end < to && !isLead(text.at(end)))
+            --end;
+        const bool partial = end < to;
+        std::string prefix;
+        prefix.reserve(end - from);
+        text.copy(from, end, prefix);
+        std::size_t points = 0;
+        for (char c : prefix)
+            points += isLead(c);
+        if (!partial && points <= limit) return prefix;
+        if (points > limit) {
+            const auto whole = cutOf(prefix, limit, partial);
+            const auto cut = cutOf(prefix, head + 1, partial);
+            if (whole && cut) {
+                if (!whole->longer) return prefix;
+                headEnd = from + cut->keep;
+                break;
+            }
+        }
+        window *= 2;
+    }
+    const std::size_t tailFrom = std::max(headEnd, tailStart(text, from, to, tail));
+    std::string out;
+    out.reserve(headEnd - from + mark.size() + (to - tailFrom));
+    text.copy(from, headEnd, out);
+    out.append(mark);
+    text.copy(tailFrom, to, out);
+    return out;
 }
 
 } // namespace vetra

@@ -26,4 +26,11 @@ std::string clipGraphemes(std::string_view utf8, std::size_t limit);
 // The pieces are only read as far as the cut needs and never copied whole.
 std::string clipLine(const std::vector<std::string_view>& pieces, std::size_t limit);
 
+// The text of the pieces read as one and trimmed as clipLine() does; when it has more than
+// `limit` characters, its head and its tail around `mark` (of `markLength` characters), at
+// most `limit` characters in all, so what follows a long padding is still there to read.
+// Only the head and a window at the end are read.
+std::string clipMiddle(const std::vector<std::string_view>& pieces, std::size_t limit, std::string_view mark,
+                       std::size_t markLength);
+
 } // namespace vetra

@@ -109,22 +109,26 @@ QString revealed(const QString& text) {
         return cp >= 0x80 && QChar::category(char32_t(cp)) != QChar::Other_Format &&
                QChar::category(char32_t(cp)) != QChar::Other_Control;
     };
+    const auto code = [](uint cp) { return QStringLiteral("[U+%1]").arg(cp, 4, 16, QLatin1Char('0')).toUpper(); };
     for (qsizetype i = 0; i < points.size(); ++i) {
         const uint cp = points[i];
+        // A line break is the pilcrow, which every face the app ships has (the control
+        // pictures are in few fonts, and a missing one would look like any unknown character);
+        // a pilcrow of the text itself is spelled out, so the mark always means a break.
         if (cp == u'\n' || cp == 0x2028 || cp == 0x2029 || cp == 0x85) {
-            out += QChar(0x2424); // ␤
+            out += QChar(0x00B6);
+            continue;
+        }
+        if (cp == 0x00B6) {
+            out += code(cp);
             continue;
         }
         if (cp == u'\t') {
             out += QLatin1Char(' ');
             continue;
         }
-        if (cp < 0x20) {
-            out += QChar(char16_t(0x2400 + cp)); // the control pictures block
-            continue;
-        }
-        if (cp == 0x7F) {
-            out += QChar(0x2421); // ␡
+        if (cp < 0x20 || cp == 0x7F) {
+            out += code(cp);
             continue;
         }
         const QChar::Category category = QChar::category(char32_t(cp));
@@ -135,7 +139,7 @@ QString revealed(const QString& text) {
                 out += QChar(char16_t(cp));
                 continue;
             }
-            out += QStringLiteral("[U+%1]").arg(cp, 4, 16, QLatin1Char('0')).toUpper();
+            out += code(cp);
             continue;
         }
         out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&points[i]), 1);
@@ -145,7 +149,28 @@ QString revealed(const QString& text) {
 
 QString isolated(const QString& text) { return QChar(0x2068) + revealed(text) + QChar(0x2069); }
 
-QString leftToRight(const QString& text) { return QChar(0x2066) + revealed(text) + QChar(0x2069); }
+QString keptLeftToRight(const QString& shown) {
+    // An override inside the isolate: an isolate alone still lets the bidirectional algorithm
+    // turn a run of right-to-left letters around, with the digits and marks beside them
+    // ("cat א > ב" would show the two names swapped and the redirection reversed). Each word
+    // has an override of its own, so a line wrapped between two words still reads in order.
+    QString out;
+    out.reserve(shown.size() + shown.size() / 2 + 4);
+    out += QChar(0x2066);
+    bool inWord = false;
+    for (const QChar ch : shown) {
+        const bool space = ch.isSpace();
+        if (!space && !inWord) out += QChar(0x202D);
+        if (space && inWord) out += QChar(0x202C);
+        inWord = !space;
+        out += ch;
+    }
+    if (inWord) out += QChar(0x202C);
+    out += QChar(0x2069);
+    return out;
+}
+
+QString leftToRight(const QString& text) { return keptLeftToRight(revealed(text)); }
 
 QString squash(const QString& text, int limit) {
     QString out;

@@ -39,18 +39,24 @@ QString percentEncodeAlnum(const QString& text, QStringView keep);
 
 // Text from outside (an agent's command, a file name) made safe to show beside the app's
 // own words. Characters that change how the text around them reads without being seen
-// themselves are shown instead: controls as their control pictures (a line feed as "␤"),
-// bidirectional controls and other invisible format characters as "[U+202E]". Zero-width
-// (non-)joiners are kept between two characters outside ASCII, where scripts and emoji
-// need them.
+// themselves are shown instead, in characters every face the app ships can draw: a line
+// break as the pilcrow "¶" (and a pilcrow of the text as "[U+00B6]", so the mark always
+// means a break), a tab as a space, other controls, bidirectional controls and invisible
+// format characters by their code ("[U+000D]", "[U+202E]"). Zero-width (non-)joiners are
+// kept between two characters outside ASCII, where scripts and emoji need them.
 QString revealed(const QString& text);
 // revealed() text wrapped in a first-strong isolate (U+2068 … U+2069), so its direction
 // cannot reorder the words around it.
 QString isolated(const QString& text);
-// revealed() text as left-to-right text in a left-to-right isolate (U+2066 … U+2069): a
-// command, a path or a tool name reads in the order it runs whatever letters it holds, with
-// a right-to-left run shown where it stands, and cannot reorder the words around it.
+// revealed() text drawn strictly left to right, character by character in the order it is
+// stored: each word in a left-to-right override (U+202D … U+202C), the whole in a
+// left-to-right isolate (U+2066 … U+2069). A command, a path or a tool name then reads in the
+// order a shell reads it whatever letters it holds (a right-to-left word is spelled out left
+// to right, digits and marks beside it stay where they are), also when it is wrapped
+// between words, and it cannot reorder the words around it.
 QString leftToRight(const QString& text);
+// Text revealed already (and perhaps shortened) wrapped as leftToRight() wraps it.
+QString keptLeftToRight(const QString& shown);
 
 } // namespace Text
 

@@ -33,8 +33,10 @@ struct Answers {
 };
 
 // The card asking to allow `request`, named `cardId`, shown for `ms`. Every text the agent
-// supplied is shown as it really is and kept apart from our own words: a hidden direction
-// mark could otherwise show the user something else than what runs. A click on it leads to
+// supplied is shown as it really is, in the order a shell reads it, and kept apart from our
+// own words: a hidden direction mark, or the bidirectional algorithm itself, could
+// otherwise show the user something else than what runs. The agent's tool and folder in a
+// title are shortened and, unless they are plain names, quoted. A click on it leads to
 // `terminal`, the app the agent runs in ("its terminal" when that is not known).
 PeekAsk card(const ApproveWire::Request& request, const QString& cardId, double ms, const Answers& answers,
              std::shared_ptr<const QImage> image, const QString& terminal = {});
@@ -49,8 +51,9 @@ QString busyToast(const ApproveWire::Request& request);
 // The block on a session's page: its title, its hold's words, the words of a request
 // answered elsewhere, and the toast after an answer given there.
 QString blockTitle(AgentsLayout::Ask kind, const std::optional<QString>& tool);
-// The whole of what the block's request would run, revealed: the queued approval's own text
-// when there is one (`asked`, as the agent sent it), else the call the transcript shows.
+// The whole of what the block's request would run, revealed and held left to right: the
+// queued approval's own text when there is one (`asked`, as the agent sent it, its middle
+// cut when it was too long to carry), else the call the transcript shows.
 QString blockCall(const std::optional<std::string>& asked, const std::optional<QString>& call);
 // What the card shows of a request's text: all of it when short, else its head and its tail
 // around " … ", so what follows padding is seen before answering. `text` is revealed already.

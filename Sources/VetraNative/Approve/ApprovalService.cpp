@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,10 @@ constexpr double recentMs = 60000;
 constexpr std::size_t mostClients = 1024;
 // How long the listener rests when a connection can be neither taken nor turned away.
 constexpr int restMs = 200;
+// The most connections taken in one turn of the listener: under a flood of connections the
+// ones already taken are read between turns, so a request that has come in is never left
+// unread behind newcomers.
+constexpr int acceptBurst = 64;
 constexpr double moveOnSlackMs = 1500;
 
 QString fromUtf8(const std::string& s) {
@@ -42,6 +47,12 @@ QString fromUtf8(const std::string& s) {
 }
 
 QString defaultSocketPath() { return ApprovalService::socketPath(); }
+
+// Bytes the peer has sent that are not read yet.
+int unreadBytes(int fd) {
+    int n = 0;
+    return ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
+}
 
 // Terminals are looked up and raised one at a time, off the main thread (walking /proc and
 // asking the window manager may take a while).
@@ -139,7 +150,7 @@ void ApprovalService::stop() {
 }
 
 void ApprovalService::acceptAll() {
-    for (;;) {
+    for (int taken = 0; taken < acceptBurst; ++taken) {
         int refused = 0;
         const auto fd = ApproveSocket::accept(listenFd_, &refused);
         const int error = errno;
@@ -159,9 +170,15 @@ void ApprovalService::acceptAll() {
     }
 }
 
+bool ApprovalService::spoke(const Client& c) {
+    // A line that waits unread counts as said: the hook tool writes it as soon as it is
+    // connected, and a flood of newcomers must not push it out before it is read.
+    return c.request || !c.buffer.buf.empty() || unreadBytes(c.fd) > 0;
+}
+
 bool ApprovalService::dropOldestSilent() {
     for (const auto& [id, c] : clients_) {
-        if (c->request) continue;
+        if (spoke(*c)) continue;
         VLOG(QStringLiteral("approve: too many connections, dropping a silent one"));
         drop(id); // ids grow with arrival, so the first one found is the oldest
         return true;
@@ -201,6 +218,8 @@ void ApprovalService::adopt(int fd) {
     // read each time (one system call), so a limit changed while running counts too.
     const std::size_t limit = Descriptors::limit();
     const std::size_t ceiling = limit - std::min(limit, Descriptors::reserve(limit));
+    // Room is made by hanging up on the oldest connection that has said nothing; one that has
+    // sent its request is never dropped for a newcomer: the newcomer is turned away instead.
     const bool crowded = clients_.size() >= clientCap() || std::size_t(fd) >= ceiling;
     if (crowded && !dropOldestSilent()) {
         VLOG(QStringLiteral("approve: too many requests waiting, turning one away"));
@@ -214,8 +233,11 @@ void ApprovalService::adopt(int fd) {
     c->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     const int id = c->id;
     connect(c->notifier, &QSocketNotifier::activated, this, [this, id] { readable(id); });
+    const bool waiting = unreadBytes(fd) > 0;
     clients_.emplace(id, std::move(c));
     armExpiry();
+    // A request that came with the connection is read now, before the next newcomer.
+    if (waiting) readable(id);
 }
 
 ApprovalService::Client* ApprovalService::client(int id) const {

@@ -112,6 +112,7 @@ private:
 
     void acceptAll();
     void adopt(int fd);
+    static bool spoke(const Client& client);
     bool dropOldestSilent();
     void turnAway();
     void readable(int id);

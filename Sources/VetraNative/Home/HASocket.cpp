@@ -52,6 +52,9 @@ WebSocketHASocket::WebSocketHASocket(const QUrl& url, std::optional<QByteArray> 
             [this](QAbstractSocket::SocketError error) {
                 const bool certificate = certificateRefused_ || error == QAbstractSocket::SslHandshakeFailedError;
                 end(HASocketError{socket_.errorString(), certificate, certificate ? presented_ : std::nullopt});
+                // An error ends the connection here and now: QWebSocket goes on reading a
+                // handshake it has refused (a head past its size), and would hold all of it.
+                socket_.abort();
             });
     connect(&socket_, &QWebSocket::disconnected, this,
             [this] { end(HASocketError{QStringLiteral("The hub closed the connection."), certificateRefused_, presented_}); });

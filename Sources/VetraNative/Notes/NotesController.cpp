@@ -187,6 +187,7 @@ void NotesController::start() {
         }));
     rewatch();
     refreshVault();
+    resumeCaptures();
 }
 
 void NotesController::rewatch() {
@@ -282,7 +283,7 @@ void NotesController::capture() {
     draft.id = NotesModel::newId();
     draft.title = Text::graphemePrefix(split.title, 80);
     draft.body = split.body;
-    draft.by = QStringLiteral("Saving to the vault");
+    draft.by = savingWords();
     draft.when = QStringLiteral("just now");
     draft.saved = false;
     draft.updatedAt = JSDate::iso(std::floor(now()));
@@ -290,13 +291,33 @@ void NotesController::capture() {
     list.prepend(draft);
     assign(drafts_, list);
     assign(arriving_, std::optional<QString>(NotesModel::draftKey(draft, 0)));
+    // The list shows the note from now on, so it is kept from now on, saying it is still on
+    // its way: a run that ends before the vault answers (the app killed, the power gone)
+    // finds it next time and takes it on to the vault.
+    if (deps_.drafts) deps_.drafts->save(drafts_);
     if (!deps_.vault) return;
     auto vault = deps_.vault;
     background<NoteWrite>([vault, draft] { return vault->writeNote(draft.title, draft.body, false); },
                           [this, draft](NoteWrite write) { captured(draft, write); });
 }
 
-void NotesController::captured(const Draft& draft, const NoteWrite& write) {
+void NotesController::resumeCaptures() {
+    if (!deps_.vault) return;
+    auto vault = deps_.vault;
+    for (const Draft& d : std::as_const(drafts_)) {
+        if (!d.id || d.by != savingWords()) continue;
+        // The vault may have taken it just before the last run ended: then it is not written
+        // twice.
+        background<NoteWrite>(
+            [vault, d] {
+                if (const auto path = vault->capturedNote(d.title, d.body)) return NoteWrite::written(*path);
+                return vault->writeNote(d.title, d.body, false);
+            },
+            [this, d](NoteWrite write) { captured(d, write, false); });
+    }
+}
+
+void NotesController::captured(const Draft& draft, const NoteWrite& write, bool told) {
     if (write.target == NoteWrite::Target::local) {
         QList<Draft> list = drafts_;
         for (Draft& d : list)
@@ -304,7 +325,7 @@ void NotesController::captured(const Draft& draft, const NoteWrite& write) {
                 d.by = write.reason.value_or(QStringLiteral("Not saved: unknown error."));
                 assign(drafts_, list);
                 if (deps_.drafts) deps_.drafts->save(drafts_);
-                flash(int(Mood::thinking), 900);
+                if (told) flash(int(Mood::thinking), 900);
                 return;
             }
         return;
@@ -319,10 +340,10 @@ void NotesController::captured(const Draft& draft, const NoteWrite& write) {
     }
     assign(drafts_, list);
     if (draft.id && !kept && deps_.drafts) deps_.drafts->markDeleted(*draft.id);
-    if (write.path) assign(arriving_, std::optional<QString>(NotesModel::vaultKey(*write.path)));
+    if (write.path && told) assign(arriving_, std::optional<QString>(NotesModel::vaultKey(*write.path)));
     if (deps_.drafts) deps_.drafts->save(drafts_);
     refreshVault();
-    flash(int(Mood::happy), 900);
+    if (told) flash(int(Mood::happy), 900);
 }
 
 void NotesController::submit() {

@@ -185,7 +185,13 @@ private:
     void listed(const VaultNotesResult& result);
     void read(const QString& path, const QString& key);
     void reopenIfChanged();
-    void captured(const Draft& draft, const NoteWrite& write);
+    // The vault's answer to a capture; `told` when the user is there to be shown it (not a
+    // capture of the last run taken on at start).
+    void captured(const Draft& draft, const NoteWrite& write, bool told = true);
+    // Takes on to the vault the captures the last run kept but never saw answered.
+    void resumeCaptures();
+    // What a capture's draft says while the vault has not answered.
+    static QString savingWords() { return QStringLiteral("Saving to the vault"); }
     void fail(const QString& reason, const std::optional<NoteSave::Conflict>& conflict);
     void updateDraftFromText(const QString& text);
     void runSearch(quint64 seq, quint64 generation, const QString& query, QSet<QString> listed);

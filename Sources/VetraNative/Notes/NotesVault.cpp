@@ -322,6 +322,24 @@ NoteSave NotesVault::save(const QString& path, const QString& text, const NoteBa
     return NoteSave::success(msOf(after), NoteBase::of(bytes));
 }
 
+std::optional<QString> NotesVault::capturedNote(const QString& title, const QString& body) const {
+    if (inAppOnly_()) return std::nullopt;
+    const QString vault = vaultPath();
+    if (!canRead_(vault) || !QFile::exists(vault)) return std::nullopt;
+    const QString notes = VaultRules::notesFolder(vault);
+    const QByteArray content = VaultRules::newNoteContent(title, body, false).toUtf8();
+    const QString base = VaultRules::slug(title);
+    // The names writeNote tries, in its order, as far as they are taken.
+    for (int n = 1; n <= 999; ++n) {
+        const QString path = notes + u'/' + VaultRules::candidateName(base, n);
+        struct stat st {};
+        if (!lstatPath(path, st)) break;
+        if (!S_ISREG(st.st_mode) || st.st_size != content.size()) continue;
+        if (readNoFollow(path).bytes == content) return path;
+    }
+    return std::nullopt;
+}
+
 NoteWrite NotesVault::writeNote(const QString& title, const QString& body, bool viaVoice) const {
     namespace Say = VaultRules::Say;
     if (inAppOnly_()) return NoteWrite::kept(Say::inAppOnly);

@@ -68,6 +68,10 @@ public:
     // editor read or last saved); otherwise the conflict with what the note holds now.
     NoteSave save(const QString& path, const QString& text, const NoteBase& base) const;
     NoteWrite writeNote(const QString& title, const QString& body, bool viaVoice) const;
+    // The file of the notes folder that a capture with this title and body wrote (written as
+    // writeNote writes it, not by voice), if there is one: a capture the last run did not
+    // live to see answered.
+    std::optional<QString> capturedNote(const QString& title, const QString& body) const;
 
     const VaultSearchCache& cache() const { return *cache_; }
 

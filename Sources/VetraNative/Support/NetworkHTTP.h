@@ -4,14 +4,24 @@
 
 #include <memory>
 
-class QNetworkAccessManager;
+class QThread;
 
 namespace vetra {
 
-// The real web client over QNetworkAccessManager: memory only, no cookie jar (nothing is
-// stored or sent), no response cache. The request's time-out is an idle limit, its deadline
-// one for the whole exchange, and its body cap ends an answer that grows past it. Only http
-// and https are sent. send() may be called from any thread that runs an event loop.
+namespace networkHTTPDetail {
+class Driver;
+}
+
+// The real web client over libcurl's multi interface, driven by the calling thread's event
+// loop: memory only, no cookie jar (nothing is stored or sent), no response cache. The
+// request's time-out is an idle limit, its deadline one for the whole exchange, and either
+// ends the exchange at once, whatever the server sends; the answer's headers may take at most
+// `maxHeaderBytes` and its body the request's cap, so no answer can fill memory. Only http and
+// https are sent; the proxy is the one Qt's proxy settings choose for the address, and https
+// is checked against the system's trust store. send() may be called from any thread that runs
+// an event loop; one exchange never holds up another.
+//
+// libcurl is opened (dlopen) when the first request goes out, not when the app starts.
 //
 // Redirects are followed here, at most `maxRedirects` of them: never from https to http nor
 // to another scheme, and a redirect to another origin (scheme, host or port) carries none of
@@ -31,6 +41,8 @@ public:
     QCoro::Task<HTTPResponse> send(HTTPRequest request) override;
 
     static constexpr int maxRedirects = 10;
+    // The most bytes an answer's status line and headers may take, together.
+    static constexpr qint64 maxHeaderBytes = 64 * 1024;
     // The request a redirect answer leads to, or none when `response` is no redirect. Throws
     // HTTPTransportError for a redirect that must not be followed.
     static std::optional<HTTPRequest> redirected(const HTTPRequest& request, const HTTPResponse& response);
@@ -39,8 +51,11 @@ private:
     // One hop. `request` is the caller's, which stays put until the hop is over: g++ 12
     // mishandles a request taken by value into the coroutine.
     QCoro::Task<HTTPResponse> exchange(const HTTPRequest& request);
+    // The driver of the calling thread: the client's own on the thread it was made on.
+    std::shared_ptr<networkHTTPDetail::Driver> driver();
 
-    std::shared_ptr<QNetworkAccessManager> manager_;
+    QThread* home_ = nullptr;
+    std::shared_ptr<networkHTTPDetail::Driver> driver_;
 };
 
 } // namespace vetra

@@ -72,24 +72,30 @@ TEST(ApproveWireRequest, HookEventsBecomeRequests) {
     }
 }
 
-TEST(ApproveWireRequest, SummaryIsCutAtItsLimitInCharacters) {
+// A summary past its limit in characters keeps its head and its tail around the cut.
+TEST(ApproveWireRequest, SummaryIsCutInTheMiddleAtItsLimitInCharacters) {
     const auto summaryOf = [](const std::string& message) {
         return ApproveWire::request(R"({"message":")" + message + "\"}", Agent::claude, 1)->summary;
     };
     const std::size_t limit = ApproveWire::summaryLimit;
-    EXPECT_EQ(summaryOf(std::string(limit, 'a')), std::string(limit, 'a'));
-    EXPECT_EQ(summaryOf(std::string(limit + 1, 'a')), std::string(limit - 1, 'a') + "\xE2\x80\xA6");
+    const std::string cut(ApproveWire::summaryCut);
+    const std::size_t head = (limit - 3) / 2, tail = limit - 3 - head;
+    EXPECT_TRUE(summaryOf(std::string(limit, 'a')) == std::string(limit, 'a'));
+    EXPECT_TRUE(summaryOf(std::string(limit + 1, 'a')) == std::string(head, 'a') + cut + std::string(tail, 'a'));
+    EXPECT_TRUE(summaryOf(std::string(limit, 'a') + "b") == std::string(head, 'a') + cut + std::string(tail - 1, 'a') + "b");
     // A thumbs-up with a skin tone is one character of two code points.
+    const std::string thumb = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";
     std::string thumbs;
     for (std::size_t i = 0; i < limit * 3 / 4; ++i)
-        thumbs += "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";
+        thumbs += thumb;
     EXPECT_TRUE(summaryOf(thumbs) == thumbs);
     std::string many;
     for (std::size_t i = 0; i < limit + 1; ++i)
-        many += "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";
-    EXPECT_TRUE(summaryOf(many) == many.substr(0, (limit - 1) * 8) + "\xE2\x80\xA6");
+        many += thumb;
+    EXPECT_TRUE(summaryOf(many) == many.substr(0, head * 8) + cut + many.substr(0, tail * 8));
     EXPECT_EQ(clipGraphemes("e\xCC\x81xyz", 3), "e\xCC\x81x\xE2\x80\xA6");
 }
+
 
 namespace {
 std::string times(const std::string& unit, int n) {
@@ -127,6 +133,30 @@ TEST(ApproveWireRequest, LongTextsAreCutAsTheWholeTextWouldBe) {
         EXPECT_EQ(clipGraphemes(c.text, 400), c.cut) << c.name;
 }
 
+// The tail is found from a window at the end: it starts on a character of the whole text,
+// whatever the characters before it, and neither half splits a character.
+TEST(ApproveWireRequest, TheTailOfALongTextIsCutAsTheWholeTextWouldBe) {
+    const std::string cut = " \xE2\x80\xA6 ";
+    const std::string acute = "\xCC\x81";
+    const std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string clipped;
+    };
+    const Case cases[] = {
+        {"the danger after padding", "echo " + std::string(30000, 'x') + "; rm -rf ~",
+         "echo " + std::string(15, 'x') + cut + std::string(10, 'x') + "; rm -rf ~"},
+        {"letters with combining marks", times("e" + acute, 5000), times("e" + acute, 20) + cut + times("e" + acute, 20)},
+        {"flags, paired from the start", "a" + times(flag, 3000), "a" + times(flag, 19) + cut + times(flag, 20)},
+        {"flags after a lone regional indicator", "\xF0\x9F\x87\xA9" + times(flag, 3000),
+         "\xF0\x9F\x87\xA9" + times(flag, 19) + "\xF0\x9F\x87\xA9" + cut + "\xF0\x9F\x87\xAA" + times(flag, 19)},
+        {"exactly the limit", std::string(43, 'q'), std::string(43, 'q')},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(clipMiddle({c.text}, 43, cut, 3) == c.clipped) << c.name;
+}
+
 // The summary of a long command is read in place: blanks trimmed at both ends, line breaks
 // inside kept (joined, two commands would read as one), then cut.
 TEST(ApproveWireRequest, ALongCommandIsSummarizedInPlace) {
@@ -134,7 +164,9 @@ TEST(ApproveWireRequest, ALongCommandIsSummarizedInPlace) {
     const auto r = ApproveWire::request(R"({"tool_name":"Bash","tool_input":{"command":")" + command + R"("}})",
                                         Agent::claude, 1);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->summary, "echo one\necho two " + std::string(ApproveWire::summaryLimit - 19, 'z') + "\xE2\x80\xA6");
+    const std::size_t head = (ApproveWire::summaryLimit - 3) / 2, tail = ApproveWire::summaryLimit - 3 - head;
+    EXPECT_TRUE(r->summary ==
+                "echo one\necho two " + std::string(head - 18, 'z') + std::string(ApproveWire::summaryCut) + std::string(tail, 'z'));
     const auto shortOne = ApproveWire::request(R"({"tool_name":"Read","tool_input":{"file_path":" /a\nb "},)"
                                                R"("subagentType":"Explore"})",
                                                Agent::claude, 1);

