@@ -39,68 +39,6 @@ void drawTree(QPainter& p, const Layer& layer, const QTransform& parentSpace, co
 void drawLayer(QPainter& p, const Layer& layer, const LayerProperties& props, const QTransform& space,
                double opacity, const Ctx& ctx);
 
-// Scratch memory for offscreen pictures, kept between frames. A morph draws its masked
-// stage into a picture as large as the panel on every frame; fresh memory of that size
-// costs its page faults on every frame (tens of milliseconds for a panel at 2x), so the
-// pictures are drawn into buffers taken from this pool and given back after the frame.
-// Per thread; at most `keep` buffers stay, the largest first.
-class ScratchPool {
-public:
-    static ScratchPool& local() {
-        thread_local ScratchPool pool;
-        return pool;
-    }
-    std::vector<uchar> take(size_t bytes) {
-        // The smallest free buffer that is large enough, else the largest grown.
-        auto best = freeList_.end();
-        for (auto it = freeList_.begin(); it != freeList_.end(); ++it) {
-            if (it->size() >= bytes && (best == freeList_.end() || it->size() < best->size())) best = it;
-        }
-        if (best == freeList_.end() && !freeList_.empty()) best = freeList_.begin();
-        std::vector<uchar> buffer;
-        if (best != freeList_.end()) {
-            buffer = std::move(*best);
-            freeList_.erase(best);
-        }
-        if (buffer.size() < bytes) {
-            buffer = std::vector<uchar>();
-            buffer.resize(bytes);
-        }
-        return buffer;
-    }
-    void give(std::vector<uchar> buffer) {
-        freeList_.push_back(std::move(buffer));
-        std::sort(freeList_.begin(), freeList_.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-        if (freeList_.size() > keep) freeList_.resize(keep);
-    }
-    static constexpr size_t keep = 4;
-
-private:
-    std::vector<std::vector<uchar>> freeList_;
-};
-
-// A cleared picture of `px` pixels in pooled memory, given back when it goes out of scope.
-// Copies of `image` must not outlive it.
-struct ScratchImage {
-    QImage image;
-    std::vector<uchar> buffer;
-
-    ScratchImage(QSize px, double dpr) {
-        const size_t bytes = size_t(std::max(px.width(), 0)) * size_t(std::max(px.height(), 0)) * 4;
-        if (bytes == 0) return;
-        buffer = ScratchPool::local().take(bytes);
-        image = QImage(buffer.data(), px.width(), px.height(), px.width() * 4, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        image.setDevicePixelRatio(dpr);
-    }
-    ~ScratchImage() {
-        image = QImage();
-        if (!buffer.empty()) ScratchPool::local().give(std::move(buffer));
-    }
-    ScratchImage(const ScratchImage&) = delete;
-    ScratchImage& operator=(const ScratchImage&) = delete;
-};
-
 // An offscreen picture covering `deviceRect` of the painter's device.
 struct Offscreen {
     ScratchImage scratch;
@@ -255,11 +193,14 @@ void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
 void drawOwn(QPainter& p, const Layer& layer, const LayerProperties& P, const Ctx& ctx) {
     if (P.backgroundColor.isValid() && P.backgroundColor.alpha() > 0) {
         if (P.cornerRadius > 0) {
-            p.fillPath(
-                LayerRenderer::roundedRect(P.bounds, P.cornerRadius, P.maskedCorners, P.continuousCorners),
+            fillSolidPath(
+                p, LayerRenderer::roundedRect(P.bounds, P.cornerRadius, P.maskedCorners, P.continuousCorners),
                 P.backgroundColor);
         } else {
-            p.fillRect(P.bounds, P.backgroundColor);
+            if (P.backgroundColor.alpha() < 255 || p.opacity() < 1)
+                fillRectInBands(p, P.bounds, P.backgroundColor);
+            else
+                p.fillRect(P.bounds, P.backgroundColor);
         }
     }
     if (!P.contents.isNull()) drawImageContents(p, P, ctx.rc.yUp);
@@ -367,9 +308,10 @@ void drawBody(QPainter& p, const Layer& layer, const LayerProperties& P, const Q
         const QRectF inner = P.bounds.adjusted(w / 2, w / 2, -w / 2, -w / 2);
         QPen pen(P.borderColor, w);
         pen.setJoinStyle(Qt::MiterJoin);
-        p.strokePath(LayerRenderer::roundedRect(inner, std::max(P.cornerRadius - w / 2, 0.0), P.maskedCorners,
-                                                P.continuousCorners),
-                     pen);
+        strokeSolidPath(p,
+                        LayerRenderer::roundedRect(inner, std::max(P.cornerRadius - w / 2, 0.0), P.maskedCorners,
+                                                   P.continuousCorners),
+                        pen);
     }
 }
 

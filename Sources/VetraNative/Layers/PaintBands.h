@@ -5,7 +5,11 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <vector>
+
 class QPainter;
+class QPainterPath;
+class QPen;
 
 namespace vetra {
 
@@ -21,5 +25,28 @@ inline constexpr int paintBandRows = 64;
 void drawImageInBands(QPainter& painter, const QPointF& at, const QImage& image);
 // painter.fillRect(rect, brush) under a mapping that only moves (and scales by a whole number).
 void fillRectInBands(QPainter& painter, const QRectF& rect, const QBrush& brush);
+
+// painter.fillPath(path, color) and painter.strokePath(path, pen) for a solid colour. A
+// see-through colour (or a painter's opacity below 1) over a shape taller than a few dozen
+// device rows is blended run by run, which the raster engine hands to its thread pool, while
+// an opaque one is filled on the painting thread: the shape is then drawn opaque into a
+// picture of its own and laid on in bands at the colour's alpha, the same pixels to the
+// rounding of one step in 255.
+void fillSolidPath(QPainter& painter, const QPainterPath& path, const QColor& color);
+void strokeSolidPath(QPainter& painter, const QPainterPath& path, const QPen& pen);
+
+// A cleared picture of `px` device pixels in memory kept between frames (per thread, at most
+// four buffers, the largest first), given back when it goes out of scope. Offscreen pictures
+// drawn on every frame of a morph would otherwise pay fresh memory's page faults each time.
+// Copies of `image` must not outlive it.
+struct ScratchImage {
+    QImage image;
+    std::vector<uchar> buffer;
+
+    ScratchImage(QSize px, double dpr);
+    ~ScratchImage();
+    ScratchImage(const ScratchImage&) = delete;
+    ScratchImage& operator=(const ScratchImage&) = delete;
+};
 
 } // namespace vetra
