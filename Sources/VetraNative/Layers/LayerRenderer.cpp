@@ -234,6 +234,35 @@ QRectF treeExtent(const Layer& layer, const LayerProperties& P, double time) {
     return extent;
 }
 
+// `treeExtent` that gives up after looking at `budget` layers.
+bool boundedTreeExtent(const Layer& layer, const LayerProperties& P, double time, int& budget, QRectF& out) {
+    if (--budget < 0) return false;
+    QRectF extent = ownExtent(layer, P);
+    if (!P.masksToBounds) {
+        for (const auto& sub : layer.sublayers()) {
+            const LayerProperties S = sub->presentation(time);
+            if (S.hidden) continue;
+            QRectF below;
+            if (!boundedTreeExtent(*sub, S, time, budget, below)) return false;
+            extent |= Layer::toSuperlayer(S, &P).mapRect(below);
+        }
+    }
+    out = extent;
+    return true;
+}
+
+bool castsShadow(const LayerProperties& P) {
+    return P.shadowOpacity > 0 && P.shadowColor.isValid() && P.shadowColor.alpha() > 0;
+}
+
+// Where a shadow of `shape` (layer coordinates) lands, as `drawShadow` lays it out: moved by
+// the offset and widened by three blurs and two device pixels, at `unit` points per layer
+// unit, and a pixel more for rounding.
+QRectF shadowCast(const QRectF& shape, const LayerProperties& P, double unit) {
+    const double reach = 3 * std::max(P.shadowRadius, 0.0) + 3 / std::max(unit, 1e-3);
+    return shape.translated(P.shadowOffset).adjusted(-reach, -reach, reach, reach);
+}
+
 // Mixes the premultiplied pixels of two pictures of one size: old × (1 − t) + new × t,
 // into `now`.
 void mixPictures(QImage& now, const QImage& old, double progress) {
@@ -599,6 +628,53 @@ LayerRenderer::TreePicture LayerRenderer::pictureOfTree(const Layer& layer, doub
     drawLayerNow(q, layer, P, QTransform::fromTranslate(-rect.x(), -rect.y()), 1.0, ctx);
     q.end();
     return {image, QRectF(rect.topLeft(), QSizeF(px.width() / scale, px.height() / scale))};
+}
+
+std::optional<QRectF> LayerRenderer::drawnRect(const Layer& layer, double mediaTime, int budget) {
+    // The layer and the layers it hangs from, up to the root, as they show at that time.
+    struct Step {
+        const Layer* layer;
+        LayerProperties props;
+        bool mask; // masks its owner (placed in the owner's coordinates, no superlayer)
+    };
+    std::vector<Step> chain;
+    for (const Layer* l = &layer; l;) {
+        const bool mask = !l->superlayer() && l->maskOwner();
+        chain.push_back({l, l->presentation(mediaTime), mask});
+        if (chain.back().props.hidden || chain.back().props.opacity <= 0) return QRectF();
+        if (--budget < 0) return std::nullopt;
+        l = l->superlayer() ? l->superlayer() : l->maskOwner();
+    }
+    // Each step's coordinates to the host's layer space, from the top down.
+    std::vector<QTransform> toHost(chain.size());
+    QTransform m;
+    for (size_t i = chain.size(); i-- > 0;) {
+        const LayerProperties* parent = i + 1 < chain.size() && !chain[i].mask ? &chain[i + 1].props : nullptr;
+        m = Layer::toSuperlayer(chain[i].props, parent) * m;
+        toHost[i] = m;
+    }
+    const auto unit = [&](size_t i) { return std::sqrt(std::abs(toHost[i].determinant())); };
+
+    const Step& self = chain.front();
+    QRectF r;
+    if (!boundedTreeExtent(layer, self.props, mediaTime, budget, r)) return std::nullopt;
+    if (auto fade = layer.fadeAt(mediaTime)) {
+        // A fade mixes in the old look: its own drawing, or the old picture of the whole tree.
+        r |= fade->transition->wholeTree ? fade->transition->beforeRect : ownExtent(layer, *fade->before);
+    }
+    if (castsShadow(self.props)) {
+        const QRectF shape = self.props.shadowPath ? self.props.shadowPath->boundingRect() : r;
+        r |= shadowCast(shape, self.props, unit(0));
+    }
+    for (size_t i = 1; i < chain.size(); ++i) {
+        const Step& below = chain[i - 1];
+        const Step& up = chain[i];
+        r = Layer::toSuperlayer(below.props, below.mask ? nullptr : &up.props).mapRect(r);
+        if (up.props.masksToBounds) r = r.intersected(up.props.bounds);
+        // A shadow without a path follows the drawing of the whole tree, this part included.
+        if (castsShadow(up.props) && !up.props.shadowPath) r |= shadowCast(r, up.props, unit(i));
+    }
+    return Layer::toSuperlayer(chain.back().props, nullptr).mapRect(r);
 }
 
 QPainterPath LayerRenderer::roundedRect(const QRectF& rect, double radius, Corners corners, bool continuous) {

@@ -80,12 +80,16 @@ bool throughPicture(QPainter& painter, const QRectF& logicalBox, const QColor& c
     if (!toDevice.isAffine()) return false;
     const QPaintDevice* device = painter.device();
     if (!device) return false;
-    QRectF box = toDevice.mapRect(logicalBox).adjusted(-2, -2, 2, 2);
-    box &= QRectF(0, 0, device->width(), device->height());
+    // Which way is judged by the whole shape, not by the part the painter's clip lets
+    // through: the two ways differ in the last step of rounding, and a part repainted must
+    // come out as the whole did.
+    const QRectF whole = toDevice.mapRect(logicalBox).adjusted(-2, -2, 2, 2) & QRectF(0, 0, device->width(), device->height());
+    if (whole.height() < solidPictureRows) return false;
+    if (whole.width() * whole.height() > double(solidPicturePixels)) return false;
+    QRectF box = whole;
     if (painter.hasClipping()) box &= toDevice.mapRect(painter.clipBoundingRect()).adjusted(-1, -1, 1, 1);
     const QRect px = box.toAlignedRect();
-    if (px.height() < solidPictureRows) return false;
-    if (qint64(px.width()) * px.height() > solidPicturePixels) return false;
+    if (px.isEmpty()) return true; // none of it shows
     ScratchImage picture(px.size(), 1);
     {
         QPainter q(&picture.image);
