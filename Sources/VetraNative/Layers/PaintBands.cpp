@@ -17,13 +17,15 @@ QRectF clipBounds(const QPainter& painter, const QRectF& fallback) {
     return painter.hasClipping() ? painter.clipBoundingRect() : fallback;
 }
 
-// Device rows per band. Under a clip of several parts (a widget's repaint region, a clip
-// region) each row of a blend is cut into up to one run per part, and the engine counts runs:
-// the bands are the thinner the more parts there are. A whole multiple of `ratio`.
+// Device rows per band. Under a clip of several parts (a widget's repaint region) each row of
+// a blend is cut into up to one run per part, and the engine counts runs: the bands are the
+// thinner the more parts there are. A whole multiple of `ratio`. The painter's own clip
+// counts as one part more: asking it for its region would turn a clip path (a card's rounded
+// outline) into a rectangle per row, dearer than the blend, and thinner bands for nothing.
 int bandRows(QPainter& painter, double ratio) {
     qsizetype parts = 1;
     if (const QPaintEngine* engine = painter.paintEngine()) parts += engine->systemClip().rectCount();
-    if (painter.hasClipping()) parts += painter.clipRegion().rectCount();
+    if (painter.hasClipping()) parts += 1;
     int rows = int(std::clamp<qsizetype>(90 / parts, 4, paintBandRows));
     const int step = std::max(1, int(std::lround(ratio)));
     return std::max(step, rows - rows % step);
@@ -167,6 +169,18 @@ void drawImageInBands(QPainter& painter, const QPointF& at, const QImage& image)
         if (!target.intersects(clip)) continue;
         painter.drawImage(target, image, QRectF(0, row, image.width(), rows));
     }
+}
+
+void drawPixelsInBands(QPainter& painter, const QPoint& devicePixel, const QImage& image) {
+    if (image.isNull()) return;
+    // The same pixels seen through an image of ratio 1 that does not own them.
+    const QImage pixels(image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+    painter.save();
+    // A world mapping that cancels everything the painter adds after it (its pixel ratio, a
+    // child widget's place in a shared painter): device pixels one for one.
+    painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
+    drawImageInBands(painter, QPointF(devicePixel), pixels);
+    painter.restore();
 }
 
 void fillRectInBands(QPainter& painter, const QRectF& rect, const QBrush& brush) {

@@ -23,6 +23,10 @@ inline constexpr int paintBandRows = 64;
 // painter.drawImage(at, image), for an image drawn one device pixel per image pixel; a
 // picture of another pixel ratio (filtered as it is drawn) in one draw.
 void drawImageInBands(QPainter& painter, const QPointF& at, const QImage& image);
+// `image` one pixel for one device pixel with its first pixel at `devicePixel`, whatever
+// the painter's mapping and the image's pixel ratio, in bands. Nothing is copied: setting the
+// pixel ratio of a picture shared with a cache would copy all of it first.
+void drawPixelsInBands(QPainter& painter, const QPoint& devicePixel, const QImage& image);
 // painter.fillRect(rect, brush) under a mapping that only moves (and scales by a whole number).
 void fillRectInBands(QPainter& painter, const QRectF& rect, const QBrush& brush);
 
