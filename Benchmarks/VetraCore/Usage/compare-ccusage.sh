@@ -5,10 +5,12 @@
 #
 #   Benchmarks/VetraCore/Usage/compare-ccusage.sh <build dir> [work folder] [runs]
 #
-# The work folder (default: a new temporary folder) receives the generated projects (about
-# 1 GB, 300 transcripts) and an npm install of ccusage 20.0.24 with its native Linux binary;
-# nothing is written inside the repository. Both tools run with TZ=UTC so their days agree,
-# and ccusage with a private HOME and CLAUDE_CONFIG_DIR so it reads only this folder.
+# The work folder (default: a new temporary folder) receives the generated projects (a heavy
+# user's ten days: 480,000 replies in about 1.2 GB, 300 transcripts) and an npm install of
+# ccusage 20.0.24 with its native Linux binary; nothing is written inside the repository.
+# Both tools run with TZ=UTC so their days agree, and ccusage with a private HOME and
+# CLAUDE_CONFIG_DIR so it reads only this folder. CPUS (a taskset list, e.g. 8-11) pins both
+# to the same cores; the two run in turn, run after run.
 set -euo pipefail
 
 build=${1:?usage: compare-ccusage.sh <build dir> [work folder] [runs]}
@@ -20,7 +22,7 @@ ours=$(cd "$build" && pwd)/Benchmarks/UsageSweepBench
 
 mkdir -p "$work/claude" "$work/home" "$work/peer"
 if [ ! -d "$work/claude/projects" ]; then
-  python3 "$here/make-projects.py" "$work/claude/projects"
+  python3 "$here/make-projects.py" "$work/claude/projects" --files 300 --replies 480000 --days 10 --text-scale 0.115
 fi
 if [ ! -x "$work/peer/node_modules/@ccusage/ccusage-linux-x64/bin/ccusage" ]; then
   (cd "$work/peer" && npm init -y >/dev/null && npm install --no-audit --no-fund ccusage@20.0.24 @ccusage/ccusage-linux-x64@20.0.24 >/dev/null)
@@ -32,9 +34,11 @@ peer="$work/peer/node_modules/@ccusage/ccusage-linux-x64/bin/ccusage"
 cat "$work"/claude/projects/*/*.jsonl >/dev/null
 
 export TZ=UTC
+pin=()
+[ -n "${CPUS:-}" ] && pin=(taskset -c "$CPUS")
 for i in $(seq "$runs"); do
-  /usr/bin/time -v "$ours" "$work/claude/projects" >"$work/ours-$i.json" 2>"$work/ours-$i.time"
-  HOME="$work/home" CLAUDE_CONFIG_DIR="$work/claude" /usr/bin/time -v "$peer" daily --json --offline \
+  /usr/bin/time -v "${pin[@]}" "$ours" "$work/claude/projects" >"$work/ours-$i.json" 2>"$work/ours-$i.time"
+  HOME="$work/home" CLAUDE_CONFIG_DIR="$work/claude" /usr/bin/time -v "${pin[@]}" "$peer" daily --json --offline \
     >"$work/peer-$i.json" 2>"$work/peer-$i.time"
 done
 

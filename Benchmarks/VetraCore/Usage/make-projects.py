@@ -2,6 +2,7 @@
 """Writes a Claude Code projects folder for the usage benchmarks.
 
     make-projects.py <folder> [--files 300] [--size-mb 1024] [--days 15] [--seed 7] [--text-scale 1]
+                     [--replies N]
 
 Transcripts in Claude Code's row format: user rows with prompts and tool results,
 assistant rows with usage (one reply split over several rows that repeat its id, request id
@@ -9,7 +10,10 @@ and usage, as Claude Code writes them), file-history snapshots and summaries. Ev
 within the last `days` days (a margin of an hour keeps them inside while the benchmark runs).
 `--text-scale` shrinks (below 1) the prompts, tool results and replies, so a folder of a given
 size holds more replies: about 128 replies per MB at 1, about 300 at 0.25 (about 500,000
-replies take --size-mb 1700 --text-scale 0.25).
+replies take --size-mb 1700 --text-scale 0.25). With `--replies`, each file stops after its share
+of that many replies instead of at its share of the size: the heavy user's folder of the usage
+comparison, 480,000 replies over ten days in about 1.2 GB, is
+`--files 300 --replies 480000 --days 10 --text-scale 0.115`.
 The folder is data for a benchmark only: keep it out of the repository.
 """
 import argparse
@@ -65,6 +69,7 @@ def main():
     ap.add_argument("--days", type=float, default=15)
     ap.add_argument("--seed", type=int, default=7)
     ap.add_argument("--text-scale", type=float, default=1.0)
+    ap.add_argument("--replies", type=int, default=0, help="replies in all (0: fill --size-mb instead)")
     args = ap.parse_args()
 
     rng = random.Random(args.seed)
@@ -97,7 +102,9 @@ def main():
         base = {"isSidechain": False, "userType": "external", "cwd": cwd, "sessionId": session,
                 "version": "1.0.98", "gitBranch": "main"}
         n = 0
-        while size < per_file:
+        # This file's share of the replies, the first files taking what does not divide evenly.
+        quota = args.replies // args.files + (1 if f < args.replies % args.files else 0)
+        while (n < quota) if args.replies > 0 else (size < per_file):
             n += 1
             rows_before = len(rows)
             # User prompt or tool result.

@@ -58,6 +58,12 @@ FileWatcher& FileWatcher::shared() {
 
 Subscription FileWatcher::listen(Listener listener) { return listeners_.add(std::move(listener)); }
 
+void FileWatcher::hold(bool held) {
+    if (held == held_ || !notifier_) return;
+    held_ = held;
+    notifier_->setEnabled(!held);
+}
+
 void FileWatcher::read() {
     alignas(struct inotify_event) char buf[64 * 1024];
     QList<Event> batch;

@@ -46,6 +46,12 @@ public:
     // How many users hold the shared watch (0 when none).
     int users(int watch) const { return users_.value(watch); }
 
+    // While held, events wait in the kernel instead of waking the thread one write at a
+    // time; they are read in one batch when let go (a queue that filled meanwhile comes as
+    // the overflow every listener handles).
+    void hold(bool held);
+    bool held() const { return held_; }
+
     // The main thread's one instance, made on first use, for the app's life.
     static FileWatcher& shared();
     // The listener hears every batch of events read from now on.
@@ -58,6 +64,7 @@ private:
     QSocketNotifier* notifier_ = nullptr;
     ListenerList<const QList<Event>&> listeners_;
     QHash<int, int> users_;
+    bool held_ = false;
 };
 
 } // namespace vetra

@@ -240,11 +240,17 @@ struct Ceiling {
 
 // Running totals of entries sorted by time, kept by the entries' owner beside them, so the
 // spend between two times costs two binary searches and at most two blocks of entries
-// however many lie between. Entries may only be appended at the end or dropped from the
-// front; anything else (a sort) calls `rebuild`. About 16 bytes per 256 entries.
+// however many lie between, in all and for each model id. Entries may only be appended at
+// the end or dropped from the front; anything else (a sort) calls `rebuild`. About 16 bytes
+// per 256 entries, and 24 more for each model id.
 class SpendIndex {
 public:
     static constexpr qsizetype block = 256;
+    struct ModelSpend {
+        double cost = 0;
+        qint64 tokens = 0;
+        qint64 replies = 0; // entries
+    };
 
     // Indexes the entries afresh.
     void rebuild(const QList<Entry>& sorted);
@@ -254,6 +260,10 @@ public:
     void dropFront(qsizetype n);
     // Cost and tokens of the entries at positions [from, to) of the list it follows.
     Spend sum(const QList<Entry>& sorted, qsizetype from, qsizetype to) const;
+    // The same for each model id, by the id's index (ids with no entries there have none).
+    std::vector<ModelSpend> sumByModel(const QList<Entry>& sorted, qsizetype from, qsizetype to) const;
+    // The model id of an index `sumByModel` gave.
+    ModelId model(size_t index) const { return index < models_.size() ? models_[index] : ModelId(); }
     // Entries indexed (the list's size when in step with it).
     qsizetype size() const { return qsizetype(count_ - dropped_); }
 
@@ -264,6 +274,10 @@ private:
     qint64 dropped_ = 0; // absolute position of the list's first entry
     qint64 count_ = 0;   // absolute position after its last entry
     Spend running_;
+    // byModel_[m][j]: the same totals for the entries of the model id of index m alone.
+    std::vector<std::vector<ModelSpend>> byModel_;
+    std::vector<ModelSpend> modelRunning_;
+    std::vector<ModelId> models_;
 };
 
 QList<double> windowStarts(const QList<Entry>& entries, double from, double to);

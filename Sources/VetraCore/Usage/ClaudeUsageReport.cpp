@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace vetra {
 namespace ClaudeUsage {
@@ -60,6 +61,9 @@ void SpendIndex::rebuild(const QList<Entry>& sorted) {
     marks_.assign(1, Spend{});
     first_ = dropped_ = count_ = 0;
     running_ = Spend{};
+    byModel_.clear();
+    modelRunning_.clear();
+    models_.clear();
     for (const Entry& e : sorted)
         appended(e);
 }
@@ -67,7 +71,23 @@ void SpendIndex::rebuild(const QList<Entry>& sorted) {
 void SpendIndex::appended(const Entry& entry) {
     running_.cost += entry.cost;
     running_.tokens += entry.tokens();
-    if (++count_ % block == 0) marks_.push_back(running_);
+    const size_t m = entry.model.index();
+    if (m >= byModel_.size()) {
+        // A model id not seen before had nothing before any mark.
+        byModel_.resize(m + 1, std::vector<ModelSpend>(marks_.size()));
+        modelRunning_.resize(m + 1);
+        models_.resize(m + 1);
+    }
+    models_[m] = entry.model;
+    ModelSpend& mine = modelRunning_[m];
+    mine.cost += entry.cost;
+    mine.tokens += entry.tokens();
+    ++mine.replies;
+    if (++count_ % block == 0) {
+        marks_.push_back(running_);
+        for (size_t k = 0; k < byModel_.size(); ++k)
+            byModel_[k].push_back(modelRunning_[k]);
+    }
 }
 
 void SpendIndex::dropFront(qsizetype n) {
@@ -77,8 +97,41 @@ void SpendIndex::dropFront(qsizetype n) {
     const qint64 gone = std::min<qint64>(needed - first_, qint64(marks_.size()) - 1);
     if (gone > 64 && gone * 2 > qint64(marks_.size())) {
         marks_.erase(marks_.begin(), marks_.begin() + gone);
+        for (auto& marks : byModel_)
+            marks.erase(marks.begin(), marks.begin() + gone);
         first_ += gone;
     }
+}
+
+std::vector<SpendIndex::ModelSpend> SpendIndex::sumByModel(const QList<Entry>& sorted, qsizetype from,
+                                                           qsizetype to) const {
+    std::vector<ModelSpend> out(byModel_.size());
+    const auto add = [&](qsizetype a, qsizetype b) {
+        for (qsizetype i = a; i < b; ++i) {
+            const Entry& e = sorted[i];
+            const size_t m = e.model.index();
+            if (m >= out.size()) out.resize(m + 1);
+            out[m].cost += e.cost;
+            out[m].tokens += e.tokens();
+            ++out[m].replies;
+        }
+    };
+    if (to - from <= 2 * block || to > size()) {
+        add(from, to);
+        return out;
+    }
+    const qint64 a = from + dropped_, b = to + dropped_;
+    const qint64 blockA = (a + block - 1) / block, blockB = b / block;
+    add(from, qsizetype(blockA * block - dropped_));
+    for (size_t m = 0; m < byModel_.size(); ++m) {
+        const ModelSpend& low = byModel_[m][size_t(blockA - first_)];
+        const ModelSpend& high = byModel_[m][size_t(blockB - first_)];
+        out[m].cost += high.cost - low.cost;
+        out[m].tokens += high.tokens - low.tokens;
+        out[m].replies += high.replies - low.replies;
+    }
+    add(qsizetype(blockB * block - dropped_), to);
+    return out;
 }
 
 Spend SpendIndex::sum(const QList<Entry>& sorted, qsizetype from, qsizetype to) const {
@@ -289,34 +342,53 @@ Report reportOver(const QList<Entry>& sorted, const SpendIndex* sums, const QLis
     }
 
     // Today's spend per model, highest cost first; equal costs in name order so equal
-    // inputs always give equal reports.
+    // inputs always give equal reports. Through the index, from its sums per model id (a
+    // busy day holds tens of thousands of replies); else entry by entry, each model id
+    // finding its row in a table by its index (its display name worked out once).
     QHash<QString, qsizetype> index; // display name -> row
-    QHash<quint32, qsizetype> rows; // model index -> row, worked out once per id
-    // Replies of one model come in runs, so the last model's row is tried first.
-    std::optional<ModelId> lastModel;
-    qsizetype lastRow = -1;
-    for (qsizetype i = lowerBound(sorted, dayStart); i < sorted.size() && sorted[i].at <= now; ++i) {
-        const Entry& e = sorted[i];
-        qsizetype row;
-        if (lastModel == e.model) {
-            row = lastRow;
-        } else {
-            auto known = rows.constFind(e.model.index());
-            if (known == rows.cend()) {
-                const QString name = modelName(e.model.name());
-                auto it = index.constFind(name);
-                if (it == index.cend()) {
-                    it = index.insert(name, out.today.size());
-                    out.today.append({name, 0, 0});
-                }
-                known = rows.insert(e.model.index(), *it);
-            }
-            row = *known;
-            lastModel = e.model;
-            lastRow = row;
+    const auto rowFor = [&](const ModelId& model) {
+        const QString name = modelName(model.name());
+        auto it = index.constFind(name);
+        if (it == index.cend()) {
+            it = index.insert(name, out.today.size());
+            out.today.append({name, 0, 0});
         }
-        out.today[row].tokens += e.tokens();
-        out.today[row].cost += e.cost;
+        return *it;
+    };
+    const qsizetype from = lowerBound(sorted, dayStart);
+    if (sums && sums->size() == sorted.size()) {
+        const auto after = std::upper_bound(sorted.cbegin() + from, sorted.cend(), now,
+                                            [](double value, const Entry& e) { return value < e.at; });
+        const std::vector<SpendIndex::ModelSpend> byModel = sums->sumByModel(sorted, from, after - sorted.cbegin());
+        for (size_t m = 0; m < byModel.size(); ++m) {
+            if (byModel[m].replies <= 0) continue;
+            ModelDay& row = out.today[rowFor(sums->model(m))];
+            row.tokens += byModel[m].tokens;
+            row.cost += byModel[m].cost;
+        }
+    } else {
+        std::vector<qsizetype> rowOf; // model index -> row, or -1 before it is first seen
+        struct Sum {
+            qint64 tokens = 0;
+            double cost = 0;
+        };
+        std::vector<Sum> daySums;
+        for (qsizetype i = from; i < sorted.size() && sorted[i].at <= now; ++i) {
+            const Entry& e = sorted[i];
+            const size_t m = e.model.index();
+            if (m >= rowOf.size()) rowOf.resize(m + 1, -1);
+            if (rowOf[m] < 0) {
+                rowOf[m] = rowFor(e.model);
+                if (size_t(rowOf[m]) >= daySums.size()) daySums.resize(size_t(rowOf[m]) + 1);
+            }
+            Sum& sum = daySums[size_t(rowOf[m])];
+            sum.tokens += e.tokens();
+            sum.cost += e.cost;
+        }
+        for (qsizetype row = 0; row < out.today.size(); ++row) {
+            out.today[row].tokens = daySums[size_t(row)].tokens;
+            out.today[row].cost = daySums[size_t(row)].cost;
+        }
     }
     std::sort(out.today.begin(), out.today.end(), [](const ModelDay& a, const ModelDay& b) {
         if (a.cost != b.cost) return a.cost > b.cost;

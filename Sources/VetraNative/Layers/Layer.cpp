@@ -321,6 +321,17 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
     }
     bool running = false;
     bool ended = false;
+    // Where the tree stood in the host's last picture, worked out before an animation that
+    // ends leaves the list: the frame repaints that and where it stands now, not the host.
+    LayerHost* const h = unseen ? nullptr : host();
+    std::optional<std::optional<QRectF>> before;
+    const auto shownBefore = [&] {
+        if (!before) before = h->hasPainted() ? LayerRenderer::drawnRect(*this, h->paintedAt()) : std::nullopt;
+    };
+    if (h && std::any_of(animations_.begin(), animations_.end(), [&](const Running& r) {
+            return !r.finished && r.animation->isFinished(t) && r.animation->removedOnCompletion;
+        }))
+        shownBefore();
     for (auto it = animations_.begin(); it != animations_.end();) {
         if (!it->finished && it->animation->isFinished(t)) {
             it->finished = true;
@@ -363,8 +374,13 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
     due_ = next;
     dueTiming_ = timingGeneration;
     // The frame being drawn shows the change; it does not ask for more frames by itself.
-    if ((running || ended) && !unseen && due) {
-        if (LayerHost* h = host()) h->markDirty(false);
+    if ((running || ended) && h && due) {
+        shownBefore();
+        const std::optional<QRectF> after = *before ? LayerRenderer::drawnRect(*this, mediaTime) : std::nullopt;
+        if (after)
+            h->markDirty(before->value() | *after, false);
+        else
+            h->markDirty(false);
     }
     return running;
 }

@@ -4,6 +4,7 @@
 #include "VetraNative/Layers/LayerRenderer.h"
 
 #include <cmath>
+#include <utility>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QResizeEvent>
@@ -68,18 +69,40 @@ Layer* LayerHost::hitTest(const QPointF& widgetPoint) const {
 
 void LayerHost::markDirty(bool requestFrame) {
     dirty_ = true;
+    dirtyWhole_ = true;
+    damage_ = QRegion();
+    if (requestFrame) FrameClock::shared().requestFrame();
+}
+
+void LayerHost::markDirty(const QRectF& layerRect, bool requestFrame) {
+    dirty_ = true;
+    if (!dirtyWhole_ && !layerRect.isEmpty()) {
+        // Layer space to widget coordinates, out to whole points and a little beyond: edges are
+        // smoothed over the pixels next to them.
+        const QRectF widgetRect = flipped_ ? layerRect
+                                           : QRectF(layerRect.x(), height() - layerRect.bottom(), layerRect.width(),
+                                                    layerRect.height());
+        damage_ += widgetRect.toAlignedRect().adjusted(-2, -2, 2, 2) & rect();
+        // Many small parts cost the painter more than their box does.
+        if (damage_.rectCount() > 8) damage_ = damage_.boundingRect();
+    }
     if (requestFrame) FrameClock::shared().requestFrame();
 }
 
 void LayerHost::presentFrame() {
     if (!dirty_) return;
     dirty_ = false;
-    ++presented_;
+    const bool whole = dirtyWhole_;
+    const QRegion damage = std::exchange(damage_, QRegion());
+    dirtyWhole_ = false;
     syncWidgets();
-    if (paintedArea_.isEmpty())
-        update();
+    if (!whole && damage.isEmpty()) return;
+    ++presented_;
+    const QRegion area = paintedArea_.isEmpty() ? QRegion(rect()) : paintedArea_;
+    if (whole)
+        update(area);
     else
-        update(paintedArea_);
+        update(area & damage);
 }
 
 void LayerHost::hostWidget(const std::shared_ptr<WidgetLayer>& layer) {
@@ -102,7 +125,7 @@ void LayerHost::syncWidgets() {
     syncing_ = false;
 }
 
-void LayerHost::paintTree(QPainter& painter, const QRectF& area) const {
+void LayerHost::paintTree(QPainter& painter, const QRectF& area, double mediaTime) const {
     if (!root_) return;
     fitRoot();
     if (!flipped_) {
@@ -110,7 +133,7 @@ void LayerHost::paintTree(QPainter& painter, const QRectF& area) const {
         painter.scale(1, -1);
     }
     RenderContext context;
-    context.mediaTime = currentMediaTime();
+    context.mediaTime = mediaTime;
     context.yUp = !flipped_;
     LayerRenderer::paint(painter, *root_, context, area);
 }
@@ -126,7 +149,9 @@ void LayerHost::paintEvent(QPaintEvent* event) {
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     painter.setClipRect(event->rect());
-    paintTree(painter, QRectF(rect()));
+    painted_ = true;
+    paintedAt_ = currentMediaTime();
+    paintTree(painter, QRectF(rect()), paintedAt_);
 }
 
 QImage LayerHost::renderToImage(double scale) const {
@@ -135,7 +160,7 @@ QImage LayerHost::renderToImage(double scale) const {
     image.fill(Qt::transparent);
     image.setDevicePixelRatio(scale);
     QPainter painter(&image);
-    paintTree(painter, QRectF(rect()));
+    paintTree(painter, QRectF(rect()), currentMediaTime());
     return image;
 }
 

@@ -44,6 +44,13 @@ public:
     // Engine side: the tree changed; the next frame repaints (and, when asked, the clock
     // makes sure there is a next frame).
     void markDirty(bool requestFrame = true);
+    // Engine side: only this part of the host's layer space (`LayerRenderer::drawnRect`)
+    // shows something new; the next frame repaints it, and the rest of the host only when
+    // something else asks.
+    void markDirty(const QRectF& layerRect, bool requestFrame);
+    // The media time of the host's last picture, which is what its pixels show.
+    bool hasPainted() const { return painted_; }
+    double paintedAt() const { return paintedAt_; }
     // Engine side: called by the frame clock on every frame.
     void presentFrame();
     // How many frames have asked for a repaint of this host so far.
@@ -58,7 +65,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void paintTree(QPainter& painter, const QRectF& area) const;
+    void paintTree(QPainter& painter, const QRectF& area, double mediaTime) const;
     // Also called before painting and hit testing: a hidden widget gets its resize later.
     void fitRoot() const;
 
@@ -66,6 +73,11 @@ private:
     bool flipped_ = false;
     bool rootFollowsSize_ = true;
     bool dirty_ = false;
+    // What the next frame repaints, in widget coordinates: everything, or the damage.
+    bool dirtyWhole_ = false;
+    QRegion damage_;
+    bool painted_ = false;
+    double paintedAt_ = 0;
     int presented_ = 0;
     QRegion paintedArea_;
     std::vector<std::weak_ptr<WidgetLayer>> hosted_;

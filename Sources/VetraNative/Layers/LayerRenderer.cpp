@@ -39,68 +39,6 @@ void drawTree(QPainter& p, const Layer& layer, const QTransform& parentSpace, co
 void drawLayer(QPainter& p, const Layer& layer, const LayerProperties& props, const QTransform& space,
                double opacity, const Ctx& ctx);
 
-// Scratch memory for offscreen pictures, kept between frames. A morph draws its masked
-// stage into a picture as large as the panel on every frame; fresh memory of that size
-// costs its page faults on every frame (tens of milliseconds for a panel at 2x), so the
-// pictures are drawn into buffers taken from this pool and given back after the frame.
-// Per thread; at most `keep` buffers stay, the largest first.
-class ScratchPool {
-public:
-    static ScratchPool& local() {
-        thread_local ScratchPool pool;
-        return pool;
-    }
-    std::vector<uchar> take(size_t bytes) {
-        // The smallest free buffer that is large enough, else the largest grown.
-        auto best = freeList_.end();
-        for (auto it = freeList_.begin(); it != freeList_.end(); ++it) {
-            if (it->size() >= bytes && (best == freeList_.end() || it->size() < best->size())) best = it;
-        }
-        if (best == freeList_.end() && !freeList_.empty()) best = freeList_.begin();
-        std::vector<uchar> buffer;
-        if (best != freeList_.end()) {
-            buffer = std::move(*best);
-            freeList_.erase(best);
-        }
-        if (buffer.size() < bytes) {
-            buffer = std::vector<uchar>();
-            buffer.resize(bytes);
-        }
-        return buffer;
-    }
-    void give(std::vector<uchar> buffer) {
-        freeList_.push_back(std::move(buffer));
-        std::sort(freeList_.begin(), freeList_.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-        if (freeList_.size() > keep) freeList_.resize(keep);
-    }
-    static constexpr size_t keep = 4;
-
-private:
-    std::vector<std::vector<uchar>> freeList_;
-};
-
-// A cleared picture of `px` pixels in pooled memory, given back when it goes out of scope.
-// Copies of `image` must not outlive it.
-struct ScratchImage {
-    QImage image;
-    std::vector<uchar> buffer;
-
-    ScratchImage(QSize px, double dpr) {
-        const size_t bytes = size_t(std::max(px.width(), 0)) * size_t(std::max(px.height(), 0)) * 4;
-        if (bytes == 0) return;
-        buffer = ScratchPool::local().take(bytes);
-        image = QImage(buffer.data(), px.width(), px.height(), px.width() * 4, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        image.setDevicePixelRatio(dpr);
-    }
-    ~ScratchImage() {
-        image = QImage();
-        if (!buffer.empty()) ScratchPool::local().give(std::move(buffer));
-    }
-    ScratchImage(const ScratchImage&) = delete;
-    ScratchImage& operator=(const ScratchImage&) = delete;
-};
-
 // An offscreen picture covering `deviceRect` of the painter's device.
 struct Offscreen {
     ScratchImage scratch;
@@ -255,11 +193,14 @@ void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
 void drawOwn(QPainter& p, const Layer& layer, const LayerProperties& P, const Ctx& ctx) {
     if (P.backgroundColor.isValid() && P.backgroundColor.alpha() > 0) {
         if (P.cornerRadius > 0) {
-            p.fillPath(
-                LayerRenderer::roundedRect(P.bounds, P.cornerRadius, P.maskedCorners, P.continuousCorners),
+            fillSolidPath(
+                p, LayerRenderer::roundedRect(P.bounds, P.cornerRadius, P.maskedCorners, P.continuousCorners),
                 P.backgroundColor);
         } else {
-            p.fillRect(P.bounds, P.backgroundColor);
+            if (P.backgroundColor.alpha() < 255 || p.opacity() < 1)
+                fillRectInBands(p, P.bounds, P.backgroundColor);
+            else
+                p.fillRect(P.bounds, P.backgroundColor);
         }
     }
     if (!P.contents.isNull()) drawImageContents(p, P, ctx.rc.yUp);
@@ -291,6 +232,35 @@ QRectF treeExtent(const Layer& layer, const LayerProperties& P, double time) {
         }
     }
     return extent;
+}
+
+// `treeExtent` that gives up after looking at `budget` layers.
+bool boundedTreeExtent(const Layer& layer, const LayerProperties& P, double time, int& budget, QRectF& out) {
+    if (--budget < 0) return false;
+    QRectF extent = ownExtent(layer, P);
+    if (!P.masksToBounds) {
+        for (const auto& sub : layer.sublayers()) {
+            const LayerProperties S = sub->presentation(time);
+            if (S.hidden) continue;
+            QRectF below;
+            if (!boundedTreeExtent(*sub, S, time, budget, below)) return false;
+            extent |= Layer::toSuperlayer(S, &P).mapRect(below);
+        }
+    }
+    out = extent;
+    return true;
+}
+
+bool castsShadow(const LayerProperties& P) {
+    return P.shadowOpacity > 0 && P.shadowColor.isValid() && P.shadowColor.alpha() > 0;
+}
+
+// Where a shadow of `shape` (layer coordinates) lands, as `drawShadow` lays it out: moved by
+// the offset and widened by three blurs and two device pixels, at `unit` points per layer
+// unit, and a pixel more for rounding.
+QRectF shadowCast(const QRectF& shape, const LayerProperties& P, double unit) {
+    const double reach = 3 * std::max(P.shadowRadius, 0.0) + 3 / std::max(unit, 1e-3);
+    return shape.translated(P.shadowOffset).adjusted(-reach, -reach, reach, reach);
 }
 
 // Mixes the premultiplied pixels of two pictures of one size: old × (1 − t) + new × t,
@@ -367,9 +337,10 @@ void drawBody(QPainter& p, const Layer& layer, const LayerProperties& P, const Q
         const QRectF inner = P.bounds.adjusted(w / 2, w / 2, -w / 2, -w / 2);
         QPen pen(P.borderColor, w);
         pen.setJoinStyle(Qt::MiterJoin);
-        p.strokePath(LayerRenderer::roundedRect(inner, std::max(P.cornerRadius - w / 2, 0.0), P.maskedCorners,
-                                                P.continuousCorners),
-                     pen);
+        strokeSolidPath(p,
+                        LayerRenderer::roundedRect(inner, std::max(P.cornerRadius - w / 2, 0.0), P.maskedCorners,
+                                                   P.continuousCorners),
+                        pen);
     }
 }
 
@@ -657,6 +628,53 @@ LayerRenderer::TreePicture LayerRenderer::pictureOfTree(const Layer& layer, doub
     drawLayerNow(q, layer, P, QTransform::fromTranslate(-rect.x(), -rect.y()), 1.0, ctx);
     q.end();
     return {image, QRectF(rect.topLeft(), QSizeF(px.width() / scale, px.height() / scale))};
+}
+
+std::optional<QRectF> LayerRenderer::drawnRect(const Layer& layer, double mediaTime, int budget) {
+    // The layer and the layers it hangs from, up to the root, as they show at that time.
+    struct Step {
+        const Layer* layer;
+        LayerProperties props;
+        bool mask; // masks its owner (placed in the owner's coordinates, no superlayer)
+    };
+    std::vector<Step> chain;
+    for (const Layer* l = &layer; l;) {
+        const bool mask = !l->superlayer() && l->maskOwner();
+        chain.push_back({l, l->presentation(mediaTime), mask});
+        if (chain.back().props.hidden || chain.back().props.opacity <= 0) return QRectF();
+        if (--budget < 0) return std::nullopt;
+        l = l->superlayer() ? l->superlayer() : l->maskOwner();
+    }
+    // Each step's coordinates to the host's layer space, from the top down.
+    std::vector<QTransform> toHost(chain.size());
+    QTransform m;
+    for (size_t i = chain.size(); i-- > 0;) {
+        const LayerProperties* parent = i + 1 < chain.size() && !chain[i].mask ? &chain[i + 1].props : nullptr;
+        m = Layer::toSuperlayer(chain[i].props, parent) * m;
+        toHost[i] = m;
+    }
+    const auto unit = [&](size_t i) { return std::sqrt(std::abs(toHost[i].determinant())); };
+
+    const Step& self = chain.front();
+    QRectF r;
+    if (!boundedTreeExtent(layer, self.props, mediaTime, budget, r)) return std::nullopt;
+    if (auto fade = layer.fadeAt(mediaTime)) {
+        // A fade mixes in the old look: its own drawing, or the old picture of the whole tree.
+        r |= fade->transition->wholeTree ? fade->transition->beforeRect : ownExtent(layer, *fade->before);
+    }
+    if (castsShadow(self.props)) {
+        const QRectF shape = self.props.shadowPath ? self.props.shadowPath->boundingRect() : r;
+        r |= shadowCast(shape, self.props, unit(0));
+    }
+    for (size_t i = 1; i < chain.size(); ++i) {
+        const Step& below = chain[i - 1];
+        const Step& up = chain[i];
+        r = Layer::toSuperlayer(below.props, below.mask ? nullptr : &up.props).mapRect(r);
+        if (up.props.masksToBounds) r = r.intersected(up.props.bounds);
+        // A shadow without a path follows the drawing of the whole tree, this part included.
+        if (castsShadow(up.props) && !up.props.shadowPath) r |= shadowCast(r, up.props, unit(i));
+    }
+    return Layer::toSuperlayer(chain.back().props, nullptr).mapRect(r);
 }
 
 QPainterPath LayerRenderer::roundedRect(const QRectF& rect, double radius, Corners corners, bool continuous) {

@@ -2,6 +2,7 @@
 
 #include "VetraNative/Layers/Layer.h"
 
+#include <optional>
 #include <QImage>
 #include <QPainterPath>
 
@@ -39,6 +40,13 @@ public:
         QRectF rect;
     };
     static TreePicture pictureOfTree(const Layer& layer, double scale, const RenderContext& context);
+
+    // Where `layer`'s tree draws at `mediaTime`, in the space its root is placed in (the host's
+    // layer space): its own drawing and sublayers, its shadow and the shadows layers above it
+    // cast of their drawing, cut by the clipping bounds above it. Empty when nothing of it
+    // shows then; none when that costs more than looking at `budget` layers (the host then
+    // repaints whole).
+    static std::optional<QRectF> drawnRect(const Layer& layer, double mediaTime, int budget = 64);
 
     // The outline of a rectangle with the given corners rounded (radius limited to half the
     // shorter side), circular or continuous (curvature rising smoothly from the edges).

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPen>
 #include <QRegion>
 
 namespace vetra {
@@ -15,19 +17,136 @@ QRectF clipBounds(const QPainter& painter, const QRectF& fallback) {
     return painter.hasClipping() ? painter.clipBoundingRect() : fallback;
 }
 
-// Device rows per band. Under a clip of several parts (a widget's repaint region, a clip
-// region) each row of a blend is cut into up to one run per part, and the engine counts runs:
-// the bands are the thinner the more parts there are. A whole multiple of `ratio`.
+// Device rows per band. Under a clip of several parts (a widget's repaint region) each row of
+// a blend is cut into up to one run per part, and the engine counts runs: the bands are the
+// thinner the more parts there are. A whole multiple of `ratio`. The painter's own clip
+// counts as one part more: asking it for its region would turn a clip path (a card's rounded
+// outline) into a rectangle per row, dearer than the blend, and thinner bands for nothing.
 int bandRows(QPainter& painter, double ratio) {
     qsizetype parts = 1;
     if (const QPaintEngine* engine = painter.paintEngine()) parts += engine->systemClip().rectCount();
-    if (painter.hasClipping()) parts += painter.clipRegion().rectCount();
+    if (painter.hasClipping()) parts += 1;
     int rows = int(std::clamp<qsizetype>(90 / parts, 4, paintBandRows));
     const int step = std::max(1, int(std::lround(ratio)));
     return std::max(step, rows - rows % step);
 }
 
+// Free scratch buffers of this thread, the largest first.
+class ScratchPool {
+public:
+    static ScratchPool& local() {
+        thread_local ScratchPool pool;
+        return pool;
+    }
+    std::vector<uchar> take(size_t bytes) {
+        // The smallest free buffer that is large enough, else the largest grown.
+        auto best = freeList_.end();
+        for (auto it = freeList_.begin(); it != freeList_.end(); ++it) {
+            if (it->size() >= bytes && (best == freeList_.end() || it->size() < best->size())) best = it;
+        }
+        if (best == freeList_.end() && !freeList_.empty()) best = freeList_.begin();
+        std::vector<uchar> buffer;
+        if (best != freeList_.end()) {
+            buffer = std::move(*best);
+            freeList_.erase(best);
+        }
+        if (buffer.size() < bytes) {
+            buffer = std::vector<uchar>();
+            buffer.resize(bytes);
+        }
+        return buffer;
+    }
+    void give(std::vector<uchar> buffer) {
+        freeList_.push_back(std::move(buffer));
+        std::sort(freeList_.begin(), freeList_.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+        if (freeList_.size() > keep) freeList_.resize(keep);
+    }
+    static constexpr size_t keep = 4;
+
+private:
+    std::vector<std::vector<uchar>> freeList_;
+};
+
+// Rows from which a see-through shape is drawn through a picture (below, its blend stays on
+// the painting thread anyway), and the most pixels such a picture may have.
+constexpr int solidPictureRows = 32;
+constexpr qint64 solidPicturePixels = 1 << 21;
+
+// Draws `paint` (a solid-coloured shape, given the colour to use) at `alpha` through an
+// opaque picture of the shape's device box; false when the shape is better drawn directly.
+template <typename Paint>
+bool throughPicture(QPainter& painter, const QRectF& logicalBox, const QColor& color, Paint&& paint) {
+    const double alpha = color.alphaF() * painter.opacity();
+    if (alpha >= 1 || alpha <= 0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+    const QTransform toDevice = painter.deviceTransform();
+    if (!toDevice.isAffine()) return false;
+    const QPaintDevice* device = painter.device();
+    if (!device) return false;
+    // Which way is judged by the whole shape, not by the part the painter's clip lets
+    // through: the two ways differ in the last step of rounding, and a part repainted must
+    // come out as the whole did.
+    const QRectF whole = toDevice.mapRect(logicalBox).adjusted(-2, -2, 2, 2) & QRectF(0, 0, device->width(), device->height());
+    if (whole.height() < solidPictureRows) return false;
+    if (whole.width() * whole.height() > double(solidPicturePixels)) return false;
+    QRectF box = whole;
+    if (painter.hasClipping()) box &= toDevice.mapRect(painter.clipBoundingRect()).adjusted(-1, -1, 1, 1);
+    const QRect px = box.toAlignedRect();
+    if (px.isEmpty()) return true; // none of it shows
+    ScratchImage picture(px.size(), 1);
+    {
+        QPainter q(&picture.image);
+        q.setRenderHints(painter.renderHints());
+        q.setTransform(toDevice * QTransform::fromTranslate(-px.x(), -px.y()));
+        QColor opaque = color;
+        opaque.setAlpha(255);
+        paint(q, opaque);
+    }
+    const double ratio = device->devicePixelRatioF();
+    painter.save();
+    // Device pixels, one for one.
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    painter.setOpacity(alpha);
+    drawImageInBands(painter, QPointF(px.topLeft()), picture.image);
+    painter.restore();
+    return true;
+}
+
 } // namespace
+
+ScratchImage::ScratchImage(QSize px, double dpr) {
+    const size_t bytes = size_t(std::max(px.width(), 0)) * size_t(std::max(px.height(), 0)) * 4;
+    if (bytes == 0) return;
+    buffer = ScratchPool::local().take(bytes);
+    image = QImage(buffer.data(), px.width(), px.height(), px.width() * 4, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(dpr);
+}
+
+ScratchImage::~ScratchImage() {
+    image = QImage();
+    if (!buffer.empty()) ScratchPool::local().give(std::move(buffer));
+}
+
+void fillSolidPath(QPainter& painter, const QPainterPath& path, const QColor& color) {
+    if (throughPicture(painter, path.controlPointRect(), color,
+                       [&](QPainter& q, const QColor& opaque) { q.fillPath(path, opaque); }))
+        return;
+    painter.fillPath(path, color);
+}
+
+void strokeSolidPath(QPainter& painter, const QPainterPath& path, const QPen& pen) {
+    // Round caps and joins reach half the width past the path, miters up to the miter limit.
+    const double reach = std::max(pen.widthF(), 1.0) * std::max(pen.miterLimit(), 1.0) / 2 + 1;
+    if (pen.brush().style() == Qt::SolidPattern && !pen.isCosmetic() &&
+        throughPicture(painter, path.controlPointRect().adjusted(-reach, -reach, reach, reach), pen.color(),
+                       [&](QPainter& q, const QColor& opaque) {
+                           QPen solid = pen;
+                           solid.setColor(opaque);
+                           q.strokePath(path, solid);
+                       }))
+        return;
+    painter.strokePath(path, pen);
+}
 
 void drawImageInBands(QPainter& painter, const QPointF& at, const QImage& image) {
     const double ratio = image.devicePixelRatio();
@@ -50,6 +169,18 @@ void drawImageInBands(QPainter& painter, const QPointF& at, const QImage& image)
         if (!target.intersects(clip)) continue;
         painter.drawImage(target, image, QRectF(0, row, image.width(), rows));
     }
+}
+
+void drawPixelsInBands(QPainter& painter, const QPoint& devicePixel, const QImage& image) {
+    if (image.isNull()) return;
+    // The same pixels seen through an image of ratio 1 that does not own them.
+    const QImage pixels(image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+    painter.save();
+    // A world mapping that cancels everything the painter adds after it (its pixel ratio, a
+    // child widget's place in a shared painter): device pixels one for one.
+    painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
+    drawImageInBands(painter, QPointF(devicePixel), pixels);
+    painter.restore();
 }
 
 void fillRectInBands(QPainter& painter, const QRectF& rect, const QBrush& brush) {

@@ -5,7 +5,11 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <vector>
+
 class QPainter;
+class QPainterPath;
+class QPen;
 
 namespace vetra {
 
@@ -19,7 +23,34 @@ inline constexpr int paintBandRows = 64;
 // painter.drawImage(at, image), for an image drawn one device pixel per image pixel; a
 // picture of another pixel ratio (filtered as it is drawn) in one draw.
 void drawImageInBands(QPainter& painter, const QPointF& at, const QImage& image);
+// `image` one pixel for one device pixel with its first pixel at `devicePixel`, whatever
+// the painter's mapping and the image's pixel ratio, in bands. Nothing is copied: setting the
+// pixel ratio of a picture shared with a cache would copy all of it first.
+void drawPixelsInBands(QPainter& painter, const QPoint& devicePixel, const QImage& image);
 // painter.fillRect(rect, brush) under a mapping that only moves (and scales by a whole number).
 void fillRectInBands(QPainter& painter, const QRectF& rect, const QBrush& brush);
+
+// painter.fillPath(path, color) and painter.strokePath(path, pen) for a solid colour. A
+// see-through colour (or a painter's opacity below 1) over a shape taller than a few dozen
+// device rows is blended run by run, which the raster engine hands to its thread pool, while
+// an opaque one is filled on the painting thread: the shape is then drawn opaque into a
+// picture of its own and laid on in bands at the colour's alpha, the same pixels to the
+// rounding of one step in 255.
+void fillSolidPath(QPainter& painter, const QPainterPath& path, const QColor& color);
+void strokeSolidPath(QPainter& painter, const QPainterPath& path, const QPen& pen);
+
+// A cleared picture of `px` device pixels in memory kept between frames (per thread, at most
+// four buffers, the largest first), given back when it goes out of scope. Offscreen pictures
+// drawn on every frame of a morph would otherwise pay fresh memory's page faults each time.
+// Copies of `image` must not outlive it.
+struct ScratchImage {
+    QImage image;
+    std::vector<uchar> buffer;
+
+    ScratchImage(QSize px, double dpr);
+    ~ScratchImage();
+    ScratchImage(const ScratchImage&) = delete;
+    ScratchImage& operator=(const ScratchImage&) = delete;
+};
 
 } // namespace vetra

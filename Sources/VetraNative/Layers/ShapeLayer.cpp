@@ -1,6 +1,7 @@
 #include "VetraNative/Layers/ShapeLayer.h"
 
 #include "VetraNative/Layers/LayerRenderer.h"
+#include "VetraNative/Layers/PaintBands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +51,7 @@ void ShapeLayer::drawContent(QPainter& p, const LayerProperties& P, const Render
     if (P.fillColor.isValid() && P.fillColor.alpha() > 0) {
         QPainterPath fill = P.path;
         fill.setFillRule(P.evenOddFill ? Qt::OddEvenFill : Qt::WindingFill);
-        p.fillPath(fill, P.fillColor);
+        fillSolidPath(p, fill, P.fillColor);
     }
     if (!P.strokeColor.isValid() || P.strokeColor.alpha() == 0 || P.lineWidth <= 0) return;
     const QPainterPath stroke = trimmed(P.path, P.strokeStart, P.strokeEnd);
@@ -72,7 +73,7 @@ void ShapeLayer::drawContent(QPainter& p, const LayerProperties& P, const Render
         pen.setDashPattern(dashes);
         pen.setDashOffset(P.lineDashPhase / P.lineWidth);
     }
-    p.strokePath(stroke, pen);
+    strokeSolidPath(p, stroke, pen);
 }
 
 void GradientLayer::drawContent(QPainter& p, const LayerProperties& P, const RenderContext&) const {

@@ -186,7 +186,11 @@ void SessionWatcher::Engine::ensureTimers() {
         if (!pendingEvents_.isEmpty()) {
             flushEvents();
             latencyTimer_->start(500);
+            return;
         }
+        // What was written meanwhile waited in the kernel: read now, it is handled at once
+        // and starts the next half second.
+        if (files_) files_->hold(false);
     });
 }
 
@@ -393,9 +397,12 @@ void SessionWatcher::Engine::readEvents(const QList<FileWatcher::Event>& events)
     }
     if (!any || stopped_) return;
     // File events reach the handler at once after a quiet spell, then at most every 0.5 s.
+    // Meanwhile they wait in the kernel: an agent writing row after row no longer wakes the
+    // thread for each row.
     if (!latencyTimer_->isActive()) {
         flushEvents();
         latencyTimer_->start(500);
+        if (files_) files_->hold(true);
     }
 }
 

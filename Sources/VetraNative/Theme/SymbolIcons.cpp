@@ -92,7 +92,13 @@ QImage image(const QString& name, double size, const QColor& colour, double dpr)
 void paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& colour) {
     const double side = std::min(rect.width(), rect.height());
     if (!(side > 0)) return;
-    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // The picture is made at the pixels the painter draws to, which a widget rendered into a
+    // picture of another scale than its screen's (a shot, a card's own picture) does not share
+    // with its device.
+    const QTransform device = painter.deviceTransform();
+    const double dpr = device.type() <= QTransform::TxScale && device.m11() > 0 && device.m11() == device.m22()
+                           ? device.m11()
+                           : (painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
     const QImage img = image(name, side, colour, dpr);
     if (img.isNull()) return;
     const QRectF target(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);

@@ -109,3 +109,34 @@ TEST(FileWatcher, ASharedWatchKeepsBothUsersMasksUntilTheLastLetsGo) {
     EXPECT_EQ(watcher.users(created), 0);
     watcher.release(created); // once more: nothing
 }
+
+// Held, the watcher leaves what happens in the kernel's queue: nothing is heard however long
+// the loop turns, and letting go hands over all of it in one batch, in order.
+TEST(FileWatcher, AHeldWatcherHearsNothingUntilLetGoThenAllInOneBatch) {
+    test::TempDir dir;
+    FileWatcher watcher;
+    QList<QStringList> batches;
+    const Subscription heard = watcher.listen([&](const QList<FileWatcher::Event>& events) {
+        QStringList names;
+        for (const auto& e : events) names.append(e.name);
+        batches.append(names);
+    });
+    ASSERT_TRUE(watcher.ok());
+    ASSERT_GE(watcher.add(dir.path(), IN_CREATE), 0);
+    watcher.hold(true);
+    EXPECT_TRUE(watcher.held());
+    for (const char* name : {"one", "two", "three"}) {
+        dir.write(QString::fromLatin1(name), "1");
+        test::turnTheLoop();
+    }
+    EXPECT_TRUE(batches.isEmpty()) << "heard while held";
+    watcher.hold(false);
+    ASSERT_TRUE(waitFor([&] { return !batches.isEmpty(); }));
+    test::turnTheLoop();
+    ASSERT_EQ(batches.size(), 1);
+    EXPECT_EQ(batches.first(), (QStringList{"one", "two", "three"}));
+    // Let go, it hears each write again as it comes.
+    dir.write(QStringLiteral("four"), "1");
+    ASSERT_TRUE(waitFor([&] { return batches.size() == 2; }));
+    EXPECT_EQ(batches.last(), QStringList{"four"});
+}

@@ -284,3 +284,51 @@ TEST(ClaudeUsageSpendIndex, SumsSpansAsTheEntriesDo) {
     index.rebuild(entries);
     check("rebuilt");
 }
+
+// Today's rows through the index (a busy day: thousands of replies of models taken turn
+// about, two ids under one display name) are the rows summed entry by entry, while entries
+// are appended and the oldest dropped: the same names in the same order, the same tokens,
+// the dollars to rounding.
+TEST(ClaudeUsageSpendIndex, GivesTodaysRowsAsTheEntriesDo) {
+    std::mt19937 rng(11);
+    const char* models[] = {"claude-sonnet-4-20250514", "claude-sonnet-4", "claude-opus-4-1-20250805",
+                            "claude-haiku-4-5-20251001"};
+    QList<Entry> entries;
+    SpendIndex index;
+    double at = T - 3 * 24 * hour;
+    const auto append = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            at += std::uniform_real_distribution<double>(0, 20'000)(rng);
+            entries.append(spent(at, std::uniform_real_distribution<double>(0, 0.8)(rng),
+                                 models[std::uniform_int_distribution<int>(0, 3)(rng)],
+                                 std::uniform_int_distribution<qint64>(1, 150000)(rng)));
+            index.appended(entries.last());
+        }
+    };
+    const auto check = [&](const char* when) {
+        ASSERT_EQ(index.size(), entries.size()) << when;
+        const double now = at + minute;
+        for (const double dayStart : {now - 20 * hour, now - 2 * hour, now - 30 * minute, now + minute}) {
+            const Report plain = report(entries, {}, std::nullopt, Plan::max5, false, now, dayStart);
+            const Report indexed = report(entries, index, {}, std::nullopt, Plan::max5, false, now, dayStart);
+            ASSERT_EQ(indexed.today.size(), plain.today.size()) << when;
+            for (qsizetype i = 0; i < plain.today.size(); ++i) {
+                EXPECT_EQ(indexed.today[i].model, plain.today[i].model) << when << " row " << i;
+                EXPECT_EQ(indexed.today[i].tokens, plain.today[i].tokens) << when << " row " << i;
+                EXPECT_NEAR(indexed.today[i].cost, plain.today[i].cost, 1e-9 * std::max(1.0, plain.today[i].cost))
+                    << when << " row " << i;
+            }
+        }
+        // Two ids with one display name share a row.
+        const Report whole = report(entries, index, {}, std::nullopt, Plan::max5, false, at + minute, at - 20 * hour);
+        EXPECT_EQ(whole.today.size(), 3) << when;
+    };
+    append(9000);
+    check("appended");
+    for (qsizetype drop : {1, 300, 2500}) {
+        entries.remove(0, drop);
+        index.dropFront(drop);
+        append(900);
+        check("dropped and appended");
+    }
+}

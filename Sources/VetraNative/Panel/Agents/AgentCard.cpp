@@ -1,5 +1,7 @@
 #include "VetraNative/Panel/Agents/AgentCard.h"
 
+#include "VetraNative/Layers/PaintBands.h"
+
 #include "VetraCore/Panel/Ago.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Panel/PlainFaces.h"
@@ -9,6 +11,8 @@
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Kit/PaintCache.h"
+#include "VetraNative/Panel/Kit/TextMeasure.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QPainter>
@@ -31,25 +35,6 @@ QFont folderFont() {
     QFont f = kfont(Theme::Face::display, 18, 600);
     f.setLetterSpacing(QFont::AbsoluteSpacing, -0.36 * spec(Theme::skin()).fonts.tracking);
     return f;
-}
-
-// Up to `lines` lines of `text` wrapped at `width`, the last one ending in "…" when cut.
-QStringList wrapLines(const QString& text, const QFont& f, double width, int lines) {
-    QStringList out;
-    QTextLayout layout(text, f);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(width);
-        if (out.size() == lines - 1) {
-            out.append(QFontMetricsF(f).elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
-            break;
-        }
-        out.append(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return out;
 }
 
 } // namespace
@@ -158,20 +143,26 @@ void AgentCard::place() {
     hidden_->setGeometry(int(pad), chip_->geometry().bottom() + 1 + 6, hidden.width(), hidden.height());
 }
 
-void AgentCard::paintEvent(QPaintEvent*) {
+void AgentCard::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QTransform resting = p.transform();
     press_->apply(p, QRectF(rect()));
-    if (p.transform() != resting || p.opacity() < 1) {
-        // Pressed: the card shrinks and dims, so it is drawn afresh as it is.
+    // Pressed, the card shrinks and dims; painted whole (it changed, a scroll brought it in),
+    // it is drawn as it is: a picture would be drawn and then copied, twice the pixels.
+    const QRect part = event->region().boundingRect();
+    if (p.transform() != resting || p.opacity() < 1 || qint64(part.width()) * part.height() * 10 >= qint64(width()) * height() * 9) {
         p.setRenderHint(QPainter::Antialiasing);
         paintCard(p);
         return;
     }
-    // The card keeps its last picture while nothing that shows on it has changed: a row of
-    // cards repaints on every scroll step and pulse of their faces, and drawing one anew
-    // (shadow, fills, text) costs several times what copying the picture does.
-    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1;
+    // For a part of it (a pulse of its face, a neighbour's shadow) the card copies its last
+    // picture while nothing that shows on it has changed: drawing anew (shadow, fills, text)
+    // costs several times what copying does.
+    // The picture is kept at the pixels the painter draws to: a card rendered into a picture
+    // of the panel at another scale than its screen's (a morph's frames, a shot) stays sharp.
+    const QTransform device = p.deviceTransform();
+    const bool plain = device.type() <= QTransform::TxScale && device.m11() > 0 && device.m11() == device.m22();
+    const double dpr = plain ? device.m11() : (p.device() ? p.device()->devicePixelRatioF() : 1);
     const ThemeName scheme = ThemeController::scheme();
     const QString key = QStringList{Ago::text(session_.lastActivityAt, now_()),
                                     QString::number(hoverTween_->value()),
@@ -191,6 +182,12 @@ void AgentCard::paintEvent(QPaintEvent*) {
         ip.end();
         pictureKey_ = key;
     }
+    // One picture pixel to one device pixel: through the painter's pixel ratio the engine
+    // would filter the picture as if it were scaled, several times the cost of a copy.
+    if (plain) {
+        drawPixelsInBands(p, device.map(QPointF(0, 0)).toPoint(), picture_);
+        return;
+    }
     p.drawImage(QPointF(0, 0), picture_);
 }
 
@@ -207,10 +204,12 @@ void AgentCard::paintCard(QPainter& p) {
     // The resting shadow gives way to the raised one as the card lifts.
     const QColor ground = TokenStyle::resolved(tone.ground, scheme);
     paintLiftShadow(p, card, radius, rise, scheme, ground.alpha() == 255);
-    p.fillPath(shape, ground);
+    fillSolidPath(p, shape, ground);
     paintDarkSheen(p, shape, scheme);
     p.save();
-    p.setClipPath(shape);
+    // Everything inside keeps the card's padding, clear of the corners' cut: a clip to the
+    // bounds gives the rounded outline's pixels without rasterising the outline at every paint.
+    p.setClipRect(card);
 
     const QColor ink = TokenStyle::resolved(QStringLiteral("ink"), scheme);
     const QColor muted = TokenStyle::resolved(QStringLiteral("muted-deep"), scheme);
@@ -218,12 +217,13 @@ void AgentCard::paintCard(QPainter& p) {
 
     // Header: badge, product and model, age.
     paintAgentBadge(p, QRectF(pad, pad + 2, 30, 30), SessionLook::brand(session_), scheme);
+    // Texts are measured once per font and text and drawn through the kit's pictures: after a
+    // store change most of a card's words are the ones it showed before.
     const QString age = Ago::text(session_.lastActivityAt, now_());
     QFont ageFont = kfont(Theme::Face::text, 12, 500);
-    const double ageW = QFontMetricsF(ageFont).horizontalAdvance(age);
-    p.setFont(ageFont);
-    p.setPen(muted);
-    p.drawText(QRectF(pad + inner - ageW, pad, ageW + 1, headerH), Qt::AlignVCenter | Qt::AlignRight, age);
+    const double ageW = TextMeasure::advance(ageFont, age);
+    PaintCache::text(p, QRectF(pad + inner - ageW, pad, ageW + 1, headerH), Qt::AlignVCenter | Qt::AlignRight, age,
+                     ageFont, muted);
     const double nameX = pad + 30 + 10;
     const double nameW = std::max(0.0, inner - 40 - ageW - 4);
     const QFont nameFont = kfont(Theme::Face::text, 13, 600);
@@ -231,24 +231,18 @@ void AgentCard::paintCard(QPainter& p) {
     const double nameH = QFontMetricsF(nameFont).height();
     const double modelH = session_.model ? QFontMetricsF(modelFont).height() : 0;
     double y = pad + (headerH - nameH - modelH) / 2;
-    p.setFont(nameFont);
-    p.setPen(ink);
-    p.drawText(QRectF(nameX, y, nameW, nameH), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(nameFont).elidedText(productName(session_.agent), Qt::ElideRight, nameW));
+    PaintCache::text(p, QRectF(nameX, y, nameW, nameH), Qt::AlignLeft | Qt::AlignVCenter,
+                     TextMeasure::elided(nameFont, productName(session_.agent), Qt::ElideRight, nameW), nameFont, ink);
     if (session_.model) {
-        p.setFont(modelFont);
-        p.setPen(muted);
-        p.drawText(QRectF(nameX, y + nameH, nameW, modelH), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(modelFont).elidedText(*session_.model, Qt::ElideRight, nameW));
+        PaintCache::text(p, QRectF(nameX, y + nameH, nameW, modelH), Qt::AlignLeft | Qt::AlignVCenter,
+                         TextMeasure::elided(modelFont, *session_.model, Qt::ElideRight, nameW), modelFont, muted);
     }
 
     // Folder title under the face.
     const double folderTop = pad + headerH + faceBoxH + 4;
     const QFont ff = folderFont();
-    p.setFont(ff);
-    p.setPen(ink);
-    p.drawText(QRectF(pad, folderTop, inner, QFontMetricsF(ff).height()), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(ff).elidedText(session_.folder, Qt::ElideRight, inner));
+    PaintCache::text(p, QRectF(pad, folderTop, inner, QFontMetricsF(ff).height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     TextMeasure::elided(ff, session_.folder, Qt::ElideRight, inner), ff, ink);
 
     // Figures row at the bottom.
     const double figuresH = 18;
@@ -259,15 +253,12 @@ void AgentCard::paintCard(QPainter& p) {
     auto figure = [&](const QString& symbol, const QString& value, const QString& label) {
         paintSym(p, QRectF(x, figuresY, 10, figuresH), symbol, 10, muted);
         x += 14;
-        p.setFont(monoFig);
-        p.setPen(ink);
-        const double vw = QFontMetricsF(monoFig).horizontalAdvance(value);
-        p.drawText(QRectF(x, figuresY, vw + 1, figuresH), Qt::AlignVCenter | Qt::AlignLeft, value);
+        const double vw = TextMeasure::advance(monoFig, value);
+        PaintCache::text(p, QRectF(x, figuresY, vw + 1, figuresH), Qt::AlignVCenter | Qt::AlignLeft, value, monoFig, ink);
         x += vw + 4;
-        p.setFont(labelFont);
-        p.setPen(muted);
-        const double lw = QFontMetricsF(labelFont).horizontalAdvance(label);
-        p.drawText(QRectF(x, figuresY, lw + 1, figuresH), Qt::AlignVCenter | Qt::AlignLeft, label);
+        const double lw = TextMeasure::advance(labelFont, label);
+        PaintCache::text(p, QRectF(x, figuresY, lw + 1, figuresH), Qt::AlignVCenter | Qt::AlignLeft, label, labelFont,
+                         muted);
         x += lw + 12;
     };
     figure(QStringLiteral("sparkles"), Ago::tokens(session_.tokens), QStringLiteral("tokens"));
@@ -282,22 +273,20 @@ void AgentCard::paintCard(QPainter& p) {
         const double textW = inner - 20 - 16 - 8;
         QFont tf = last.toolLine ? kfont(Theme::Face::mono, 12, 500) : kfont(Theme::Face::text, 13, 500);
         const QStringList lines = last.toolLine
-                                      ? QStringList{QFontMetricsF(tf).elidedText(last.text, Qt::ElideMiddle, textW)}
-                                      : wrapLines(last.text, tf, textW, 2);
+                                      ? QStringList{TextMeasure::elided(tf, last.text, Qt::ElideMiddle, textW)}
+                                      : TextMeasure::wrapped(tf, last.text, textW, 2);
         const double lineH = QFontMetricsF(tf).lineSpacing();
         const double boxH = std::max(34.0, lines.size() * lineH + 16);
         const QRectF box(pad, figuresY - 12 - boxH, inner, boxH);
         QPainterPath veil;
         veil.addRoundedRect(box, 12, 12);
-        p.fillPath(veil, TokenStyle::resolved(QStringLiteral("veil"), scheme));
+        fillSolidPath(p, veil, TokenStyle::resolved(QStringLiteral("veil"), scheme));
         paintSym(p, QRectF(box.left() + 10, box.top() + 8, 16, 18), last.symbol, 12,
                  TokenStyle::resolved(last.symbolToken, scheme));
-        p.setFont(tf);
-        p.setPen(ink);
         double ty = box.top() + 8;
         for (const QString& l : lines) {
-            p.drawText(QRectF(box.left() + 10 + 16 + 8, ty, textW, std::max(lineH, 18.0)),
-                       Qt::AlignLeft | Qt::AlignVCenter, l);
+            PaintCache::text(p, QRectF(box.left() + 10 + 16 + 8, ty, textW, std::max(lineH, 18.0)),
+                             Qt::AlignLeft | Qt::AlignVCenter, l, tf, ink);
             ty += lineH;
         }
     }

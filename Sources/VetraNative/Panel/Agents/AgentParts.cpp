@@ -1,13 +1,17 @@
 #include "VetraNative/Panel/Agents/AgentParts.h"
 
+#include "VetraNative/Layers/PaintBands.h"
+
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Panel/Kit/PaintCache.h"
 #include "VetraNative/Panel/Kit/PulseHalo.h"
 #include "VetraNative/Panel/Kit/RollingDigits.h"
+#include "VetraNative/Panel/Kit/TextMeasure.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -65,7 +69,11 @@ QRect inkedRect(const QImage& img) {
 void paintShadow(QPainter& p, const QRectF& rect, double radius, const QString& token, ThemeName scheme,
                  bool coveredInside) {
     static QHash<QString, ShadowPicture> cache;
-    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1;
+    // The picture is made at the pixels the painter draws to (a card rendered into a shot of
+    // the panel at another scale than its screen's keeps a sharp shadow).
+    const QTransform device = p.deviceTransform();
+    const bool plain = device.type() <= QTransform::TxScale && device.m11() > 0 && device.m11() == device.m22();
+    const double dpr = plain ? device.m11() : (p.device() ? p.device()->devicePixelRatioF() : 1);
     const QString key = QStringList{token, QString::number(rect.width()), QString::number(rect.height()),
                                     QString::number(radius), QString::number(int(scheme)), QString::number(dpr),
                                     Theme::cacheKey(scheme, token)}
@@ -90,12 +98,26 @@ void paintShadow(QPainter& p, const QRectF& rect, double radius, const QString& 
     const QRect inked = it->inked;
     if (inked.isEmpty()) return;
     const QPointF origin(rect.left() - margin, rect.top() - margin);
-    // Pieces of the picture in its own pixels, each drawn at its place at the painter's scale.
+    // Where the painter only moves and scales by the picture's own ratio, the picture goes on
+    // one pixel for one device pixel, at the device pixel nearest its place: a soft shadow
+    // moved by less than half a pixel looks the same, and a copy costs a fraction of the
+    // filtered draw a fractional place takes (most of a card's paint, several cards a frame).
+    const QPointF at = device.map(origin);
+    const QPoint snapped(int(std::lround(at.x())), int(std::lround(at.y())));
+    // Pieces of the picture in its own pixels, each drawn at its place.
     auto draw = [&](const QRect& piece) {
         if (piece.isEmpty()) return;
+        if (plain) {
+            const QImage& image = it->image;
+            const QImage view(image.constBits() + qsizetype(piece.y()) * image.bytesPerLine() + piece.x() * 4,
+                              piece.width(), piece.height(), image.bytesPerLine(), image.format());
+            drawPixelsInBands(p, snapped + piece.topLeft(), view);
+            return;
+        }
         p.drawImage(QRectF(origin + QPointF(piece.topLeft()) / dpr, QSizeF(piece.size()) / dpr), it->image,
                     QRectF(piece));
     };
+
     // The hidden middle: the shape less its corners, shrunk to whole pixels.
     const double r = std::min(radius, std::min(rect.width(), rect.height()) / 2);
     const QRectF holeF = QRectF(margin + r, margin + r, rect.width() - 2 * r, rect.height() - 2 * r);
@@ -150,7 +172,7 @@ QString inkToken(const SessionLook::Chip& chip, const QString& tileInk) {
 
 QSizeF StateChip::size(const SessionLook::Chip& chip, bool large) {
     const double pad = large ? 12 : 10;
-    const double text = QFontMetricsF(chipFont(large)).horizontalAdvance(chip.text);
+    const double text = TextMeasure::advance(chipFont(large), chip.text);
     return QSizeF(std::ceil(pad * 2 + 10 + 6 + text), large ? 28 : 24);
 }
 
@@ -170,10 +192,8 @@ double StateChip::paint(QPainter& p, const QPointF& at, const SessionLook::Chip&
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
     p.drawEllipse(dot, 3, 3);
-    p.setPen(ink);
-    p.setFont(chipFont(large));
-    p.drawText(QRectF(r.left() + pad + 16, r.top(), sz.width(), sz.height()), Qt::AlignVCenter | Qt::AlignLeft,
-               chip.text);
+    PaintCache::text(p, QRectF(r.left() + pad + 16, r.top(), sz.width(), sz.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     chip.text, chipFont(large), ink);
     p.restore();
     return sz.width();
 }

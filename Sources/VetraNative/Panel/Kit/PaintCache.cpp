@@ -75,14 +75,8 @@ void paint(QPainter& painter, const QRectF& bounds, const QString& key, const st
         }
         found = pictures().object(full);
     }
-    // Device pixels one for one: a world mapping that cancels everything the painter adds
-    // after it (its pixel ratio, and a child widget's place in a shared painter).
-    painter.save();
-    painter.setWorldTransform(device.inverted() * painter.worldTransform());
-    QImage copy = *found; // shares the data
-    copy.setDevicePixelRatio(1);
-    drawImageInBands(painter, whole.topLeft(), copy);
-    painter.restore();
+    // Device pixels one for one, without a copy of the picture.
+    drawPixelsInBands(painter, whole.topLeft(), *found);
 }
 
 void text(QPainter& painter, const QRectF& room, int flags, const QString& text, const QFont& font,

@@ -101,11 +101,14 @@ public:
     }
     QString label() const { return open_ ? QStringLiteral("Show less") : QStringLiteral("+%1 more").arg(count_); }
     QSize sizeHint() const override { return {200, 22}; }
-    // Rolls to these words from the words the line showed before it was built anew.
-    void rollFrom(const QString& words) {
-        const QString now = label();
-        roll_->set(words, Motion::cut());
-        roll_->set(now, summaryMove());
+    // Shows another count or the other way round, its words rolling there when `roll`.
+    void setState(qsizetype count, bool open, bool roll) {
+        if (count == count_ && open == open_) return;
+        count_ = count;
+        open_ = open;
+        setAccessibleName(label());
+        roll_->set(label(), roll ? summaryMove() : Motion::cut());
+        update();
     }
     RollingDigits* roll() const { return roll_; }
 
@@ -190,35 +193,97 @@ void SummaryBody::refresh() {
     const bool animate = ctx_.panelOpen() && isVisible();
     QSet<QString> ids;
     for (const SummaryEntry& e : std::as_const(entries_)) ids.insert(e.id());
-    if (animate)
-        for (auto it = views_.cbegin(); it != views_.cend(); ++it)
-            if (!ids.contains(it.key()) && was.contains(it.key())) leave(*it, was.value(it.key()));
-    if (scroll_) {
+    // At every opening of the panel the whole list arrives again: built afresh.
+    if (replay_ && scroll_) {
         frame_->removeWidget(scroll_);
         scroll_->hide();
         scroll_->deleteLater();
+        scroll_ = nullptr;
+        views_.clear();
     }
-    views_.clear();
-    auto* scroll = new TileScroll(2, this);
+    if (!scroll_) {
+        scroll_ = new TileScroll(2, this);
+        frame_->addWidget(scroll_);
+        scroll_->show();
+        connect(scroll_->scroller()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { reconsiderMarks(); });
+    }
+    // Entries that went leave, fading out where they stood when the panel shows them.
+    for (auto it = views_.begin(); it != views_.end();) {
+        if (ids.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        if (QWidget* view = it.value()) {
+            if (animate && was.contains(it.key())) {
+                leave(view, was.value(it.key()));
+            } else {
+                scroll_->removeRow(view);
+                view->hide();
+                view->deleteLater();
+            }
+        }
+        it = views_.erase(it);
+    }
+    // Entries that stay keep their view, and a change shows in place: only a row whose
+    // controls or marks differ is made anew. The rest are moved into the new order.
+    QList<QWidget*> order;
+    QList<QWidget*> made;
     for (int i = 0; i < entries_.size(); ++i) {
         const SummaryEntry& e = entries_[i];
         const QString id = e.id();
-        const bool arrive = animate && (replay_ || !shown_.contains(id));
-        QWidget* view = make(e, i, arrive);
-        // A count that changed rolls to its new value from the one the last list showed.
-        if (animate && !arrive && was.contains(id)) rollCount(view, was.value(id), e);
-        scroll->addRow(view);
-        views_.insert(id, view);
+        QWidget* view = views_.value(id);
+        if (view && was.contains(id) && !updateInPlace(view, was.value(id), e, animate)) {
+            scroll_->removeRow(view);
+            view->hide();
+            view->deleteLater();
+            view = nullptr;
+        }
+        if (!view) {
+            const bool arrive = animate && (replay_ || !shown_.contains(id));
+            view = make(e, i, arrive);
+            views_.insert(id, view);
+            made.append(view);
+        }
+        order.append(view);
     }
+    for (int i = 0; i < order.size(); ++i) {
+        if (scroll_->rows().value(i) == order[i]) continue;
+        scroll_->removeRow(order[i]);
+        scroll_->insertRow(i, order[i]);
+    }
+    // A view put into a list on screen shows at once, not at the layout's next turn.
+    for (QWidget* view : std::as_const(made))
+        view->show();
     for (const auto& gone : std::as_const(leaving_))
         if (gone) gone->raise();
     shown_ = ids;
     replay_ = false;
-    scroll_ = scroll;
-    frame_->addWidget(scroll);
-    scroll->show();
-    connect(scroll->scroller()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { reconsiderMarks(); });
     armTick();
+}
+
+bool SummaryBody::updateInPlace(QWidget* view, const SummaryEntry& before, const SummaryEntry& now, bool animate) {
+    if (before == now) return true;
+    auto* box = dynamic_cast<ArriveBox*>(view);
+    if (!box || before.kind != now.kind || before.section != now.section) return false;
+    switch (now.kind) {
+    case SummaryEntry::Kind::label:
+        if (auto* label = dynamic_cast<SummaryLabelView*>(box->content())) {
+            if (now.section != SummaryEntry::Section::needs) label->setCount(now.count, animate);
+            return true;
+        }
+        return false;
+    case SummaryEntry::Kind::more:
+        if (auto* more = dynamic_cast<SummaryMoreLine*>(box->content())) {
+            more->setState(now.count, now.open, animate);
+            return true;
+        }
+        return false;
+    case SummaryEntry::Kind::row:
+        if (auto* row = dynamic_cast<SummaryRowView*>(box->content())) return row->setItem(now.item);
+        return false;
+    case SummaryEntry::Kind::calm: return true;
+    }
+    return false;
 }
 
 QWidget* SummaryBody::make(const SummaryEntry& e, int index, bool arrive) {
@@ -254,9 +319,17 @@ QWidget* SummaryBody::make(const SummaryEntry& e, int index, bool arrive) {
 
 void SummaryBody::leave(QWidget* view, const SummaryEntry& entry) {
     auto* box = dynamic_cast<ArriveBox*>(view);
-    if (!box || !box->isVisible()) return;
+    if (!box || !box->isVisible()) {
+        if (scroll_) scroll_->removeRow(view);
+        if (view) {
+            view->hide();
+            view->deleteLater();
+        }
+        return;
+    }
     // The view leaves the list it was in and fades out where it stood, over the new list.
     const QRect at(box->mapTo(this, QPoint(0, 0)), box->size());
+    if (scroll_) scroll_->removeRow(box);
     box->settle();
     box->setParent(this);
     box->setGeometry(at);
@@ -274,16 +347,6 @@ void SummaryBody::leave(QWidget* view, const SummaryEntry& entry) {
         leaving_.removeAll(guard);
         delete box;
     }
-}
-
-void SummaryBody::rollCount(QWidget* view, const SummaryEntry& before, const SummaryEntry& now) {
-    auto* box = dynamic_cast<ArriveBox*>(view);
-    if (!box) return;
-    if (now.kind == SummaryEntry::Kind::label && before.count != now.count)
-        if (auto* label = dynamic_cast<SummaryLabelView*>(box->content())) label->rollFrom(before.count);
-    if (now.kind == SummaryEntry::Kind::more && (before.count != now.count || before.open != now.open))
-        if (auto* more = dynamic_cast<SummaryMoreLine*>(box->content()))
-            more->rollFrom(before.open ? QStringLiteral("Show less") : QStringLiteral("+%1 more").arg(before.count));
 }
 
 QList<QWidget*> SummaryBody::leaving() const {
@@ -318,8 +381,8 @@ SummaryRowView::SummaryRowView(SummaryService& summary, TileContext& ctx, const 
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(item_.title + QStringLiteral(", ") + item_.state);
     TileEnvironment::setInk(this, TokenStyle{need_ ? QStringLiteral("ink-pink") : QStringLiteral("ink-violet")});
+    // The controls answer the item the row shows when they are pressed (a change shows in place).
     SummaryService* t = &summary_;
-    const Summary::Item it = item_;
     const auto button = [&](const char* symbol, const char* label, bool on, double size, std::function<void()> act) {
         auto* b = new IconButton(QString::fromUtf8(symbol), QString::fromUtf8(label), on, size, std::nullopt, std::move(act), this);
         b->setObjectName(QString::fromUtf8(label));
@@ -337,15 +400,15 @@ SummaryRowView::SummaryRowView(SummaryService& summary, TileContext& ctx, const 
     case Kind::approval:
     case Kind::plan:
         if (item_.answerable) {
-            button("xmark", "Deny", false, 26, [t, it] { t->decide(it, false); });
+            button("xmark", "Deny", false, 26, [this] { summary_.decide(item_, false); });
             auto* approve = new PindleButton(QStringLiteral("Approve"), QString(), PindleButton::Kind::primary, true,
-                                             [t, it] { t->decide(it, true); }, this);
+                                             [this] { summary_.decide(item_, true); }, this);
             approve->setObjectName(QStringLiteral("Approve"));
             answer_.append(approve);
         }
         break;
     case Kind::meeting:
-        if (item_.link) button("video.fill", "Join", true, 26, [t, it] { t->join(it); });
+        if (item_.link) button("video.fill", "Join", true, 26, [this] { summary_.join(item_); });
         break;
     case Kind::music: live(SummaryLive::Kind::bars(), "ink-violet", {13, 13}, 6); break;
     case Kind::focus:
@@ -356,12 +419,12 @@ SummaryRowView::SummaryRowView(SummaryService& summary, TileContext& ctx, const 
         break;
     case Kind::call: live(SummaryLive::Kind::dot(), "ink-pink", {12, 12}, 6); break;
     case Kind::downloads: live(SummaryLive::Kind::bar(item_.progress), "ink-green", {44, 18}, 4); break;
-    case Kind::agentDone: button("macwindow", "Open", false, 26, [t, it] { t->terminal(it); }); break;
+    case Kind::agentDone: button("macwindow", "Open", false, 26, [this] { summary_.terminal(item_); }); break;
     default: break;
     }
     if (done_) {
         auto* clear = new IconButton(QStringLiteral("xmark"), QStringLiteral("Clear"), false, 22, std::nullopt,
-                                     [t, it] { t->dismiss(it); }, this);
+                                     [this] { summary_.dismiss(item_); }, this);
         clear->setObjectName(QStringLiteral("Clear"));
         clear->hide();
         clear_ = clear;
@@ -375,6 +438,34 @@ SummaryRowView::SummaryRowView(SummaryService& summary, TileContext& ctx, const 
     if (item_.id.startsWith(QLatin1String("meet:")))
         connect(&RowSpot::shared(), &RowSpot::idChanged, this, [this] { update(); });
     layoutControls();
+}
+
+namespace {
+
+// Whether two states of one item take the same controls and marks.
+bool sameShape(const Summary::Item& a, const Summary::Item& b) {
+    if (a.kind != b.kind || a.id != b.id || a.answerable != b.answerable || a.link.has_value() != b.link.has_value())
+        return false;
+    switch (a.kind) {
+    case Kind::focus:
+    case Kind::timer:
+    case Kind::downloads: return a.progress == b.progress && a.perSecond == b.perSecond;
+    default: return true;
+    }
+}
+
+} // namespace
+
+bool SummaryRowView::setItem(const Summary::Item& item) {
+    if (!sameShape(item_, item)) return false;
+    const bool looks = item.title != item_.title || item.state != item_.state || item.agent != item_.agent ||
+                       item.app != item_.app;
+    item_ = item;
+    if (looks) {
+        setAccessibleName(item_.title + QStringLiteral(", ") + item_.state);
+        update();
+    }
+    return true;
 }
 
 QStringList SummaryRowView::controls() const {
@@ -539,10 +630,11 @@ SummaryLabelView::SummaryLabelView(const QString& text, const QString& symbol, c
 
 bool SummaryLabelView::clearShown() const { return clear_ && clear_->isVisibleTo(this); }
 
-void SummaryLabelView::rollFrom(qsizetype before) {
-    if (!count_) return;
-    roll_->set(QString::number(before), Motion::cut());
-    roll_->set(QString::number(*count_), summaryMove());
+void SummaryLabelView::setCount(qsizetype count, bool roll) {
+    if (!count_ || *count_ == count) return;
+    count_ = count;
+    roll_->set(QString::number(count), roll ? summaryMove() : Motion::cut());
+    update();
 }
 
 bool SummaryLabelView::event(QEvent* e) {

@@ -32,10 +32,12 @@ const MotionCurve& summaryMove();
 // only a fade when motion is reduced.
 SwapLook summaryAway(SummaryEntry::Kind kind, SummaryEntry::Section section);
 
-// The tile's body: the board as one list of entries, built afresh at every minute boundary
-// while the panel is open and whenever the summary's state changes. Entries that were already
-// on screen stay put; new ones fade in, and at every opening of the panel the whole list
-// arrives again top to bottom, 35 ms apart.
+// The tile's body: the board as one list of entries, worked out again at every minute
+// boundary while the panel is open and whenever the summary's state changes. An entry that
+// stays keeps its view, which shows a change in place and repaints only then (a row whose
+// controls or marks change is made anew); views move into the new order, new ones fade in and
+// those that went fade out, and at every opening of the panel the whole list arrives again
+// top to bottom, 35 ms apart.
 class SummaryBody : public QWidget {
     Q_OBJECT
 public:
@@ -54,7 +56,8 @@ public:
 private:
     QWidget* make(const SummaryEntry& entry, int index, bool arrive);
     void leave(QWidget* view, const SummaryEntry& entry);
-    void rollCount(QWidget* view, const SummaryEntry& before, const SummaryEntry& now);
+    // Shows `now` in the view made for `before`; false when it needs a view of its own.
+    bool updateInPlace(QWidget* view, const SummaryEntry& before, const SummaryEntry& now, bool animate);
     void armTick();
     void reconsiderMarks();
 
@@ -80,6 +83,9 @@ public:
     SummaryRowView(SummaryService& summary, TileContext& ctx, const Summary::Item& item,
                    SummaryEntry::Section section, QWidget* parent = nullptr);
     const Summary::Item& item() const { return item_; }
+    // Shows another state of the same item, repainting only when its look changes; false when
+    // it takes other controls or marks (the row is then made anew).
+    bool setItem(const Summary::Item& item);
     bool hovered() const { return hover_; }
     // The controls at the row's end, by their labels ("Approve", "Deny", "Stop", ...).
     QStringList controls() const;
@@ -128,8 +134,8 @@ public:
     SummaryLabelView(const QString& text, const QString& symbol, const QString& ink, std::optional<qsizetype> count,
                      std::function<void()> clear, TileContext& ctx, QWidget* parent = nullptr);
     bool clearShown() const;
-    // Rolls the count up to its value from the one a label before it showed.
-    void rollFrom(qsizetype before);
+    // Shows another count, rolling to it when `roll`.
+    void setCount(qsizetype count, bool roll);
     RollingDigits* roll() const { return roll_; }
     QSize sizeHint() const override { return {200, 22 + contentsMargins().top()}; }
 

@@ -9,6 +9,8 @@
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/NativeKit.h"
 #include "VetraNative/System/Visibility.h"
+
+#include <cmath>
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -150,7 +152,12 @@ void UsageMeterBar::set(double percent, const QString& ink) {
     percent_ = percent;
     const MotionCurve& curve = UsageLook::meterMotion();
     move_->stop();
-    if (curve.lengthMs() <= 0) {
+    // A bar nobody can see (another screen, a tile scrolled out of the rail, a closed panel),
+    // or a step smaller than a pixel of it, takes its place at once: a report comes with
+    // every reply an agent writes, and each move would tick the animation clock for most of a
+    // second.
+    const double step = std::abs(percent / 100 - meter_->fraction()) * width() * devicePixelRatioF();
+    if (curve.lengthMs() <= 0 || !isVisible() || visibleRegion().isEmpty() || step < 1) {
         meter_->setFraction(percent / 100);
         return;
     }

@@ -582,6 +582,39 @@ TEST_F(Screen, ACardsKeptPictureFollowsWhatShowsOnIt) {
     ThemeController::shared().choose(ThemePref::light);
 }
 
+// A part of a card repainted (a pulse of its face, a neighbour's shadow) comes from the card's
+// kept picture, made at the pixels the painter draws to: it shows what a whole repaint shows
+// there, also right after the session changed, at 2x on a screen of 1x.
+TEST_F(Screen, APartOfACardRepaintedShowsWhatTheWholeCardShows) {
+    auto nowFn = [this] { return now; };
+    LiveSession s = waiting(QStringLiteral("one"));
+    AgentCard card(s, 236, 300, {}, ctx, nowFn);
+    const auto shot = [&card](const QRegion& part) {
+        QImage img(card.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(2);
+        img.fill(Qt::white);
+        card.render(&img, part.boundingRect().topLeft(), part, QWidget::DrawChildren);
+        return img;
+    };
+    // The figures row: the turns count changes there.
+    const QRect figures(0, card.height() - 40, card.width(), 40);
+    for (int round = 0; round < 3; ++round) {
+        const QImage whole = shot(QRegion(card.rect()));
+        const QImage part = shot(QRegion(figures));
+        const QRect px(figures.topLeft() * 2, figures.size() * 2);
+        int stray = 0;
+        for (int y = px.top(); y <= px.bottom(); ++y)
+            for (int x = px.left(); x <= px.right(); ++x) {
+                const QRgb a = whole.pixel(x, y), b = part.pixel(x, y);
+                stray += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                   std::abs(qBlue(a) - qBlue(b))}) > 2;
+            }
+        EXPECT_EQ(stray, 0) << "round " << round;
+        s.turns += 7;
+        card.setSession(s);
+    }
+}
+
 // The overview at 2x in both schemes (saved to VETRA_SHOT_DIR when set): each card is
 // filled with its session's tone in the scheme shown.
 TEST_F(Screen, OverviewRendersLightAndDark) {

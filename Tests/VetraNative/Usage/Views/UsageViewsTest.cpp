@@ -1,3 +1,4 @@
+#include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 #include "VetraCore/Panel/RailHooks.h"
 #include "VetraCore/Panel/TileContext.h"
@@ -10,6 +11,7 @@
 #include "VetraNative/Usage/Views/ClaudeUsageTile.h"
 #include "VetraNative/Usage/Views/CodexUsageViews.h"
 #include "VetraNative/Usage/Views/UsageAgentsCard.h"
+#include "VetraNative/Usage/Views/UsageMeters.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Usage/CodexUsageService.h"
 #include "VetraNative/Usage/UsageService.h"
@@ -509,4 +511,33 @@ TEST_F(ViewFixture, DrawsInLightAndDark) {
     keep(render(card, ThemeName::light), "card-codex-light.png");
     EXPECT_NE(cardLight, render(card, ThemeName::light));
     Theme::setAppearance(ThemeName::light);
+}
+
+// A meter moves to a new figure only where it can be seen and by at least a pixel: a report
+// comes with every reply an agent writes, and a move ticks the animation clock for most of a
+// second. Elsewhere (a hidden panel, a tile scrolled out of the rail) and for a smaller step it
+// stands at the figure at once.
+TEST(UsageMeterBar, MovesOnlyWhereItCanBeSeenAndByAPixelOrMore) {
+    QWidget window;
+    window.resize(300, 60);
+    auto* bar = new UsageMeterBar(10, QStringLiteral("ink-green"), 6, &window);
+    bar->setGeometry(10, 10, 200, 6);
+    const auto shows = [&] { return bar->meter()->fraction(); };
+    ASSERT_GT(UsageLook::meterMotion().lengthMs(), 0) << "meters move in this look";
+
+    bar->set(60, QStringLiteral("ink-green"));
+    EXPECT_DOUBLE_EQ(shows(), 0.6) << "a hidden meter stands at its figure";
+
+    window.show();
+    ASSERT_TRUE(test::waitFor([&] { return bar->isVisible(); }));
+    bar->set(90, QStringLiteral("ink-green"));
+    EXPECT_LT(shows(), 0.9) << "a meter in sight moves to its figure";
+    ASSERT_TRUE(test::waitFor([&] { return std::abs(shows() - 0.9) < 1e-3; }));
+
+    bar->set(90.2, QStringLiteral("ink-green"));
+    EXPECT_DOUBLE_EQ(shows(), 0.902) << "less than a pixel of it changes at once";
+
+    bar->move(400, 10); // past the window's edge: nothing of it shows
+    bar->set(20, QStringLiteral("ink-green"));
+    EXPECT_DOUBLE_EQ(shows(), 0.2) << "a meter out of sight stands at its figure";
 }
