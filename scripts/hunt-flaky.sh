@@ -103,8 +103,26 @@ done
 # every test.
 (cd "$build" && ctest --show-only=json-v1) >"$work/tests.json"
 if [ "$every" = 1 ]; then
-  mapfile -t listed < <(python3 -c 'import json, sys; [print(t["name"]) for t in json.load(open(sys.argv[1]))["tests"]]' "$work/tests.json")
-  cases+=("${listed[@]}")
+  # Only GoogleTest programs repeat: a CMake script, or a test judged by what it prints or
+  # expected to fail, is left to stage 1.
+  mapfile -t listed < <(python3 - "$work/tests.json" <<'PY'
+import json, os, sys
+for t in json.load(open(sys.argv[1]))["tests"]:
+    props = {p["name"]: p["value"] for p in t.get("properties", [])}
+    command = t.get("command") or []
+    script = bool(command) and os.path.basename(command[0]) in ("cmake", "ctest") and "-P" in command
+    judged = any(k in props for k in ("WILL_FAIL", "PASS_REGULAR_EXPRESSION", "FAIL_REGULAR_EXPRESSION"))
+    print(("skip\t" if script or judged or props.get("DISABLED") else "take\t") + t["name"])
+PY
+)
+  skipped=()
+  for entry in "${listed[@]}"; do
+    case "$entry" in
+      take$'\t'*) cases+=("${entry#take$'\t'}") ;;
+      *) skipped+=("${entry#skip$'\t'}") ;;
+    esac
+  done
+  [ "${#skipped[@]}" -gt 0 ] && echo "hunt-flaky: no GoogleTest program, not repeated: ${skipped[*]}"
 fi
 for name in "${!failed[@]}"; do cases+=("$name"); done
 mapfile -t cases < <(printf '%s\n' "${cases[@]}" | awk 'NF && !seen[$0]++')

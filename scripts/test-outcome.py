@@ -206,7 +206,7 @@ def run(program, log, timeout, command):
     reader = threading.Thread(target=read, daemon=True)
     reader.start()
     hung = False
-    pass_began = time.monotonic()
+    pass_began = heard = time.monotonic()
     done = False
     with open(log, "w") as out:
         while not done:
@@ -217,12 +217,20 @@ def run(program, log, timeout, command):
             if text is None:
                 done = True
             elif text:
+                heard = time.monotonic()
                 out.write(text)
                 before = reading.started
                 reading.line(text)
                 if reading.started != before:
-                    pass_began = time.monotonic()
-            if not done and timeout > 0 and time.monotonic() - pass_began > timeout:
+                    pass_began = heard
+            if done:
+                break
+            if proc.poll() is not None:
+                # Ended, but a daemon it left behind may hold the output open: what is still
+                # coming comes at once.
+                if time.monotonic() - heard > 2:
+                    done = True
+            elif timeout > 0 and time.monotonic() - pass_began > timeout:
                 hung = True
                 out.write("\n[test-outcome] a pass went on for more than %g s: killed\n" % timeout)
                 stop(proc)

@@ -57,6 +57,11 @@ struct StandIns {
     }
     // A program that exits 1 and prints nothing.
     void silent(const char* name) { tests += QByteArray("add_test([=[") + name + "]=] \"/bin/sh\" \"-c\" \"exit 1\")\n"; }
+    // No GoogleTest program: a check ctest judges by what it prints.
+    void printing(const char* name) {
+        tests += QByteArray("add_test([=[") + name + "]=] \"/bin/sh\" \"-c\" \"echo all good\")\n";
+        tests += QByteArray("set_tests_properties([=[") + name + "]=] PROPERTIES PASS_REGULAR_EXPRESSION \"all good\")\n";
+    }
     QString ready() {
         dir.write(QStringLiteral("build/CTestTestfile.cmake"), tests);
         dir.write(QStringLiteral("state/.keep"), {});
@@ -145,12 +150,14 @@ TEST(HuntFlaky, RepeatsEveryProgramWholeAndExitsZeroOnlyWhenNothingFailed) {
         SCOPED_TRACE(c.fault);
         StandIns s;
         s.program("program", c.fault);
+        s.printing("printing"); // judged by ctest on what it prints: nothing to repeat
         const Ran ran = script(QStringLiteral("hunt-flaky.sh"),
                                hunt(s.ready(), {QStringLiteral("--runs"), QStringLiteral("0"), QStringLiteral("--repeat"),
                                                 QStringLiteral("2"), QStringLiteral("--every")}));
         EXPECT_EQ(ran.code, c.code) << ran.output.toStdString();
         EXPECT_TRUE(ran.output.contains(QLatin1String(c.says))) << ran.output.toStdString();
         EXPECT_TRUE(ran.output.contains(QStringLiteral("2 of 2 passes finished"))) << ran.output.toStdString();
+        EXPECT_TRUE(ran.output.contains(QStringLiteral("no GoogleTest program, not repeated: printing"))) << ran.output.toStdString();
     }
 }
 
