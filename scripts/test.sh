@@ -18,35 +18,10 @@ jobs=$(nproc)
 # as the sanitizer pass is.
 benchmarks=1
 if [ "$jobs" -lt 4 ]; then benchmarks=0; fi
-# Runs the suite in a build folder. The cases that drive a real X server through XTest still
-# lose a click now and then on a loaded machine (scripts/hunt-flaky.sh finds them), so what
-# failed runs once more on its own: a fault fails twice and fails the run, a case that passes
-# the second time is named here as flaky, for hunting down, and the run goes on.
-# A test is a whole program, so the cases that failed inside it are named from its output. Its
-# cases ran in a shuffled order: the seed is the first line of its output printed above, and
-# GTEST_RANDOM_SEED=<seed> replays that order.
-failed_cases() {
-  grep -hE '^\[  FAILED  \] [A-Za-z0-9_/]+\.[A-Za-z0-9_/]+ \(' "$1/Testing/Temporary/LastTest.log" 2>/dev/null |
-    sed -E 's/^\[  FAILED  \] ([^ ]+) .*/\1/' | sort -u || true
-}
-run_suite() {
-  local dir=$1
-  shift
-  if (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@"); then return 0; fi
-  local failed cases
-  failed=$(cat "$dir/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true)
-  cases=$(failed_cases "$dir")
-  echo "test: failed in $dir:"
-  echo "$cases" | sed 's/^/test:   /'
-  echo "test: running what failed in $dir once more"
-  if (cd "$dir" && ctest --rerun-failed --output-on-failure "$@"); then
-    echo "test: FLAKY: these failed once and passed when run again:"
-    echo "$failed" | sed 's/^/test: FLAKY:   /'
-    echo "$cases" | sed 's/^/test: FLAKY:     /'
-    return 0
-  fi
-  return 1
-}
+# Each pass runs its suite through scripts/run-suite.sh: what failed runs once more on its own,
+# and a case that passes then is named as flaky (with the parameterised cases and the cases a
+# program crashed or hung in) while the run goes on.
+run_suite() { JOBS=$jobs bash scripts/run-suite.sh "$@"; }
 
 VETRA_WERROR=1 VETRA_DEBUG_INFO=none VETRA_BENCHMARKS=$benchmarks BUILD_DIR=build scripts/setup.sh
 run_suite build --timeout 300

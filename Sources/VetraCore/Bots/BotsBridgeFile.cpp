@@ -92,13 +92,19 @@ BridgeRead readOpen(int fd, BridgeIdentity* identity, const BridgeRead& cannot) 
     return BotsBridgeRules::parseBridge(QString::fromUtf8(bytes));
 }
 
-BridgeRead readRetrying(const QString& path, int retries, int retryDelayMs, BridgeIdentity* identity) {
+BridgeRead readRetrying(const QString& path, int retries, int retryDelayMs, BridgeIdentity* identity,
+                        const std::function<void(int ms)>& pause = {}) {
     const int attempts = std::max(retries, 0) + 1;
     BridgeRead last = BridgeRead::missing();
     for (int i = 0; i < attempts; ++i) {
         last = readOnce(path, identity);
         if (!last.asUnreadable()) return last;
-        if (i + 1 < attempts && retryDelayMs > 0) QThread::msleep(static_cast<unsigned long>(retryDelayMs));
+        if (i + 1 < attempts && retryDelayMs > 0) {
+            if (pause)
+                pause(retryDelayMs);
+            else
+                QThread::msleep(static_cast<unsigned long>(retryDelayMs));
+        }
     }
     return last;
 }
@@ -195,8 +201,8 @@ private:
 
 QString lockPath(const QString& path) { return path + QStringLiteral(".lock"); }
 
-BridgeRead read(const QString& path, int retries, int retryDelayMs) {
-    return readRetrying(path, retries, retryDelayMs, nullptr);
+BridgeRead read(const QString& path, int retries, int retryDelayMs, const std::function<void(int ms)>& pause) {
+    return readRetrying(path, retries, retryDelayMs, nullptr, pause);
 }
 
 QByteArray serialise(const BotsBridge& bridge) {

@@ -73,7 +73,10 @@ inline constexpr int lockStepMs = 2;
 // reads the file to change it, for as long as the change takes, and let go by closing it.
 QString lockPath(const QString& path);
 
-BridgeRead read(const QString& path, int retries = readRetries, int retryDelayMs = readRetryDelayMs);
+// A broken file is read again `retries` times, `retryDelayMs` apart (a writer may be midway);
+// `pause` waits between the tries (empty: the thread sleeps), so a check can count the waits.
+BridgeRead read(const QString& path, int retries = readRetries, int retryDelayMs = readRetryDelayMs,
+                const std::function<void(int ms)>& pause = {});
 // Pretty JSON, keys sorted at every level, slashes not escaped, one final line feed.
 QByteArray serialise(const BotsBridge& bridge);
 // Replaces the file in one step; 0 or the failing call's error number.

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace vetra {
@@ -17,6 +18,7 @@ struct SerialQueue::Impl {
     std::mutex mutex;
     bool finishing = false;
     int waitMs = 0; // how long a block given after finish() waits for the drain
+    std::atomic<int> queued = 0; // blocks given to the thread that have not begun
 
     bool isFinishing() {
         std::lock_guard lock(mutex);
@@ -46,7 +48,15 @@ void SerialQueue::async(std::function<void()> block) {
     {
         std::lock_guard lock(impl_->mutex);
         if (!impl_->finishing) {
-            QMetaObject::invokeMethod(&impl_->worker, std::move(block), Qt::QueuedConnection);
+            Impl* impl = impl_.get();
+            ++impl->queued;
+            QMetaObject::invokeMethod(
+                &impl->worker,
+                [impl, block = std::move(block)] {
+                    --impl->queued;
+                    block();
+                },
+                Qt::QueuedConnection);
             return;
         }
     }
@@ -64,7 +74,15 @@ void SerialQueue::sync(const std::function<void()>& block) {
         block();
         return;
     }
-    QMetaObject::invokeMethod(&impl_->worker, block, Qt::BlockingQueuedConnection);
+    Impl* impl = impl_.get();
+    ++impl->queued;
+    QMetaObject::invokeMethod(
+        &impl->worker,
+        [impl, &block] {
+            --impl->queued;
+            block();
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 void SerialQueue::finish(int waitMs) {
@@ -82,6 +100,8 @@ void SerialQueue::finish(int waitMs) {
 }
 
 bool SerialQueue::isCurrent() const { return QThread::currentThread() == &impl_->thread; }
+
+int SerialQueue::waiting() const { return impl_->queued; }
 
 void SerialQueue::adopt(QObject* object) { object->moveToThread(&impl_->thread); }
 

@@ -28,6 +28,9 @@ public:
     // Queues the block and waits until it has run. Called on the queue itself, it runs at once.
     void sync(const std::function<void()>& block);
     bool isCurrent() const;
+    // How many blocks are queued and not yet begun (the one that runs is not counted), for a
+    // check that sees a block wait its turn instead of waiting some time for it.
+    int waiting() const;
     // Moves an object (with its timers and socket notifiers) onto the queue's thread, for
     // work that waits on events rather than running as blocks. Call it from the object's
     // own thread; delete the object on the queue (`sync`) before the queue goes.

@@ -1,6 +1,7 @@
 #include "VetraCore/Bots/BotsBridgeFile.h"
 
 #include "BotsFixtures.h"
+#include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 
 #include <atomic>
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -62,20 +64,21 @@ BotsBridge bridgeFileSeed() { return BotsBridge(QStringLiteral("2025-03-01T10:00
 
 TEST(BotsBridgeFile, ReadRetriesOnlyABrokenFile) {
     BridgeFileRig rig;
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_TRUE(BotsBridgeFile::read(rig.path).isMissing());
-    // No sleep for a missing file: less than the two waits a broken one gets below, a bound
-    // a loaded machine keeps, where one of 40 ms it did not always.
-    EXPECT_LT(clock.elapsed(), 80);
+    QList<int> waits;
+    const auto read = [&](const QString& path) {
+        waits.clear();
+        return BotsBridgeFile::read(path, BotsBridgeFile::readRetries, BotsBridgeFile::readRetryDelayMs,
+                                    [&](int ms) { waits.append(ms); });
+    };
+    EXPECT_TRUE(read(rig.path).isMissing());
+    EXPECT_EQ(waits, QList<int>{}) << "no wait for a missing file";
     rig.put(R"({"version":2})");
-    EXPECT_EQ(BotsBridgeFile::read(rig.path), BridgeRead::unsupported(JSONValue(2)));
+    EXPECT_EQ(read(rig.path), BridgeRead::unsupported(JSONValue(2)));
+    EXPECT_EQ(waits, QList<int>{}) << "nor for a file of another version";
     rig.put(R"({"version":1,"bots":[)");
-    clock.restart();
-    EXPECT_TRUE(BotsBridgeFile::read(rig.path).asUnreadable());
-    EXPECT_GE(clock.elapsed(), 80); // three attempts, 40 ms apart
-    EXPECT_EQ(BotsBridgeFile::read(rig.home),
-              BridgeRead::unreadable(QStringLiteral("could not read ") + rig.home));
+    EXPECT_TRUE(read(rig.path).asUnreadable());
+    EXPECT_EQ(waits, (QList<int>{40, 40})) << "three attempts, 40 ms apart";
+    EXPECT_EQ(read(rig.home), BridgeRead::unreadable(QStringLiteral("could not read ") + rig.home));
 }
 
 TEST(BotsBridgeFile, WritesSortedPrivateAndClean) {
@@ -257,10 +260,24 @@ TEST(BotsBridgeFile, APipeOrADeviceInItsPlaceIsNeverWaitedOn) {
     BridgeFileRig rig;
     QDir().mkpath(QFileInfo(rig.path).path());
     ASSERT_EQ(::mkfifo(QFile::encodeName(rig.path).constData(), 0600), 0);
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_TRUE(BotsBridgeFile::read(rig.path, 0, 0).asUnreadable());
-    EXPECT_LT(clock.elapsed(), 2000);
+    // Read on a thread of its own, so a read the pipe holds shows as a read that never
+    // returns; a writer then lets it go and the case ends either way.
+    std::atomic<bool> returned = false;
+    bool unreadable = false;
+    QThread* reader = QThread::create([&] {
+        unreadable = bool(BotsBridgeFile::read(rig.path, 0, 0).asUnreadable());
+        returned = true;
+    });
+    reader->start();
+    const bool done = test::waitFor([&] { return returned.load(); });
+    if (!done) {
+        const int writer = ::open(QFile::encodeName(rig.path).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    reader->wait();
+    delete reader;
+    EXPECT_TRUE(done) << "the read waited on the pipe";
+    EXPECT_TRUE(unreadable);
     ::unlink(QFile::encodeName(rig.path).constData());
     ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(rig.path).constData()), 0);
     EXPECT_TRUE(BotsBridgeFile::read(rig.path, 0, 0).asUnreadable());

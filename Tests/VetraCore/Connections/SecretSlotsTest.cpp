@@ -243,14 +243,18 @@ TEST_F(BackgroundSlotTest, OddFailureIsKeptUntilSettleRetries) {
 TEST_F(BackgroundSlotTest, WriteWaitsForTheLoadAndBecomesTheContent) {
     inner->holdReads = true;
     slot.load();
+    ASSERT_TRUE(waitFor([&] { return inner->reads == 1; })); // the read holds the queue
     std::atomic<bool> written = false;
     QThread* writer = QThread::create([&] {
         slot.write(QByteArray("new"));
         written = true;
     });
     writer->start();
-    QThread::msleep(50);
-    EXPECT_FALSE(written); // behind the held read on the serial queue
+    // The writer has run when its write waits on the queue, or (were it to pass the held read)
+    // when it is done.
+    ASSERT_TRUE(waitFor([&] { return queue->waiting() == 1 || written; }));
+    EXPECT_FALSE(written) << "the write waits behind the held read";
+    EXPECT_EQ(inner->writes, 0);
     inner->gate.release();
     writer->wait();
     delete writer;

@@ -1,13 +1,14 @@
-// The live watcher over real inotify and real timers, in a temporary home.
+// The live watcher over real inotify, in a temporary home; its settle time passes by hand
+// where a case counts refreshes, and by real timers elsewhere.
 #include "VetraNative/Bots/BotsFolderWatch.h"
 
 #include "Support/EventLoop.h"
+#include "Support/HandDelays.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 
 using namespace vetra;
@@ -56,26 +57,44 @@ TEST(BotsFolderWatch, OneSnapshotPerBurst) {
     WatchRig rig;
     QDir().mkpath(rig.bridgeDir);
     QDir().mkpath(rig.storeDir);
-    BotsLive live(rig.deps());
+    test::HandDelays time;
+    QStringList heard; // every entry the watch told of, those that do not matter too
+    BotsLive::Deps deps = rig.deps();
+    deps.schedule = [&](double ms, std::function<void()> fn) { return time.schedule(ms, std::move(fn)); };
+    deps.watch = [&](const QString& dir, std::function<void(const std::optional<QString>&)> onChange,
+                     std::function<void()> onGone) {
+        return BotsFolderWatch::watch(
+            dir,
+            [&heard, onChange](const std::optional<QString>& name) {
+                heard << name.value_or(QString());
+                onChange(name);
+            },
+            std::move(onGone));
+    };
+    BotsLive live(deps);
     WatchTarget target;
     live.want(&target, true);
+    time.pass(0);
     ASSERT_TRUE(test::waitFor([&] { return target.sent == 1; }));
-    // Twenty quick writes of two watched files settle into one refresh.
-    QElapsedTimer burst;
-    burst.start();
+    // Twenty writes of two watched files, however long they take, then a mark: the one
+    // inotify queue brings every event of the burst before the mark's.
     for (int i = 0; i < 20; ++i) {
         rig.write(rig.bridgeDir + QStringLiteral("/bots-bridge.json"), QByteArray::number(i));
         rig.write(rig.storeDir + QStringLiteral("/A.blob"), QByteArray::number(i));
     }
-    ASSERT_LT(burst.elapsed(), 300);
-    ASSERT_TRUE(test::waitFor([&] { return target.sent == 2; }, 5000));
-    test::turnTheLoop(); // 100 ms and more: nothing else follows
-    QThread::msleep(450);
-    test::turnTheLoop();
-    EXPECT_EQ(rig.snapshots, 2);
+    rig.write(rig.bridgeDir + QStringLiteral("/mark"));
+    ASSERT_TRUE(test::waitFor([&] { return heard.contains(QStringLiteral("mark")); }, 5000));
+    EXPECT_EQ(time.waiting(), 1) << "the burst waits for one settle time";
+    time.pass(BotsLive::settleMs - 1);
+    EXPECT_EQ(rig.snapshots, 1);
+    time.pass(1);
+    ASSERT_TRUE(test::waitFor([&] { return target.sent == 2; }, 5000)) << "the burst settled into one refresh";
+    EXPECT_EQ(time.waiting(), 0) << "nothing else follows";
     // A file that does not matter (the writer's hidden temporary file) refreshes nothing.
     rig.write(rig.bridgeDir + QStringLiteral("/.bots-bridge.json.tmp-abcdef"));
-    QThread::msleep(500);
+    ASSERT_TRUE(test::waitFor([&] { return heard.contains(QStringLiteral(".bots-bridge.json.tmp-abcdef")); }, 5000));
+    EXPECT_EQ(time.waiting(), 0);
+    time.pass(10 * BotsLive::settleMs);
     test::turnTheLoop();
     EXPECT_EQ(rig.snapshots, 2);
     live.want(&target, false);

@@ -131,23 +131,9 @@ public:
     }
 
     // Removes every event of the calendar, so a case meets only its own.
-    void clearEvents() {
-        GSList* comps = nullptr;
-        GError* error = nullptr;
-        if (!e_cal_client_get_object_list_sync(calendar_, "#t", &comps, nullptr, &error)) {
-            g_clear_error(&error);
-            return;
-        }
-        QSet<QString> uids;
-        for (GSList* l = comps; l; l = l->next)
-            uids.insert(QString::fromUtf8(i_cal_component_get_uid(static_cast<ICalComponent*>(l->data))));
-        e_client_util_free_object_slist(comps);
-        for (const QString& uid : std::as_const(uids)) {
-            e_cal_client_remove_object_sync(calendar_, uid.toUtf8().constData(), nullptr, E_CAL_OBJ_MOD_ALL,
-                                            E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
-            g_clear_error(&error);
-        }
-    }
+    void clearEvents() { clear(calendar_); }
+    // The same for the task list: the store lives as long as the run, every repeat of it.
+    void clearTodos() { clear(tasks_); }
 
     QString addTodo(const QString& title) {
         ICalComponent* todo = i_cal_component_new_vtodo();
@@ -195,6 +181,23 @@ public:
     QString tasksUid() const { return QString::fromUtf8(e_source_get_uid(e_client_get_source(E_CLIENT(tasks_)))); }
 
 private:
+    static void clear(ECalClient* client) {
+        GSList* comps = nullptr;
+        GError* error = nullptr;
+        if (!e_cal_client_get_object_list_sync(client, "#t", &comps, nullptr, &error)) {
+            g_clear_error(&error);
+            return;
+        }
+        QSet<QString> uids;
+        for (GSList* l = comps; l; l = l->next)
+            uids.insert(QString::fromUtf8(i_cal_component_get_uid(static_cast<ICalComponent*>(l->data))));
+        e_client_util_free_object_slist(comps);
+        for (const QString& uid : std::as_const(uids)) {
+            e_cal_client_remove_object_sync(client, uid.toUtf8().constData(), nullptr, E_CAL_OBJ_MOD_ALL,
+                                            E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
+            g_clear_error(&error);
+        }
+    }
     static ICalTime* utc(double ms) {
         return i_cal_time_new_from_timet_with_zone(time_t(ms / 1000), FALSE, i_cal_timezone_get_utc_timezone());
     }
@@ -288,13 +291,21 @@ TEST(EdsCalendar, EventsWrittenElsewhereAppearWithEveryInstance) {
     EdsCalendarStore store;
     ASSERT_EQ(edsAwait(store.status()), 3) << "Evolution Data Server answers";
     OtherApp other;
+    other.clearEvents(); // the instances counted below are this case's alone
     EdsNotices notices(store);
     const double midnight = edsTodayMidnight();
     const QString single = other.addEvent(QStringLiteral("Planning"), midnight + 9.5 * 3600000, 30);
     const QString daily = other.addEvent(QStringLiteral("Standup"), midnight + 10 * 3600000, 15, "FREQ=DAILY;COUNT=3");
-    ASSERT_TRUE(notices.waitPast(0));
-    test::waitFor([] { return false; }, 300);
-    const QList<RawEvent> events = edsAwait(store.events(midnight, LocalCal::current().addDays(midnight, 4)));
+    // The removals above are told as well: the read waits for the notice that carries both writes.
+    QList<RawEvent> events;
+    const auto holds = [&](const QString& uid) {
+        return std::any_of(events.cbegin(), events.cend(), [&](const RawEvent& e) { return e.uid == uid; });
+    };
+    ASSERT_TRUE(waitFor([&] {
+        if (notices.count == 0) return false;
+        events = edsAwait(store.events(midnight, LocalCal::current().addDays(midnight, 4)));
+        return holds(single) && holds(daily);
+    }));
     QSet<QString> ids;
     int standups = 0;
     for (const RawEvent& e : events) {
@@ -359,7 +370,11 @@ TEST(EdsCalendar, TicksAndAdditionsReachTheStore) {
     // A notice still on its way from an earlier case's writes can come first; the read waits
     // for the one that carries this write.
     QList<StoreTodo> open;
-    const auto rent = [](const StoreTodo& t) { return t.title == u"Pay rent"; };
+    // This case's own to-do, by its uid: an earlier repeat's "Pay rent" is still in the store.
+    const auto rent = [&uid](const StoreTodo& t) {
+        const auto ref = EdsEventMap::parseRef(t.id);
+        return t.title == u"Pay rent" && ref && ref->uid == uid;
+    };
     ASSERT_TRUE(waitFor([&] {
         if (notices.count == 0) return false;
         open = edsAwait(store.openTodos(std::nullopt, std::nullopt));
@@ -407,6 +422,10 @@ TEST(EdsCalendar, TheDayOverTheRealStore) {
     EdsEventReader reader(store);
     ASSERT_EQ(edsAwait(reader.status(EdsEventReader::events)), 3);
     OtherApp other;
+    // The day shows a few to-dos only: what earlier cases and repeats left would crowd out
+    // the one written below.
+    other.clearEvents();
+    other.clearTodos();
     // The events earlier cases left in the calendar reach a new reader as changes of its own at
     // first; they are over before the writes, so a change told below is one of these writes.
     test::waitFor([] { return false; }, 2500);

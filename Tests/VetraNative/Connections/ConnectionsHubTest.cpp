@@ -35,6 +35,24 @@ Connections& hubWithVault(std::optional<QByteArray> mode) {
     return hub;
 }
 
+// The hub is built once per process, at first use, with the vault of that moment, and its first
+// keyring loads come only then: a case that needs a hub of its own runs again in a child
+// process, which builds it afresh (on every repeat of a run, not only the first). True in the
+// child, where the case goes on; in the parent the child's verdict is the case's.
+bool inAFreshHub(const char* test, std::optional<QString> vault) {
+    if (qEnvironmentVariable("VETRA_TEST_HUB_CHILD") == QLatin1String(test)) return true;
+    QMap<QString, QString> env;
+    const auto system = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : system.keys())
+        env.insert(key, system.value(key));
+    env.insert("VETRA_TEST_HUB_CHILD", test);
+    if (vault) env.insert("VETRA_VAULT", *vault);
+    const auto r = ChildProcess::run(QCoreApplication::applicationFilePath(),
+                                     {QStringLiteral("--gtest_filter=ConnectionsHub.") + test}, env, std::nullopt, 60);
+    EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString() << r.err.toStdString();
+    return false;
+}
+
 const QString token = "eyJ-SECRET-TOKEN-1234567890";
 const QString masked = "eyJ-" + QString(10, QChar(0x2022)) + "7890";
 
@@ -46,7 +64,7 @@ QList<ConnectionView> saveHomeAssistant(Connections& hub, const QString& url) {
 } // namespace
 
 TEST(ConnectionsHub, KeepsValuesInTheKeyringShowsThemMaskedTestsAndDisconnects) {
-    if (qEnvironmentVariable("VETRA_TEST_HUB_MEMORY") == QLatin1String("1")) GTEST_SKIP() << "the memory run";
+    if (!inAFreshHub("KeepsValuesInTheKeyringShowsThemMaskedTestsAndDisconnects", std::nullopt)) return;
     clearKeyring();
     Connections& hub = hubWithVault(std::nullopt);
     LocalHTTP ha;
@@ -92,20 +110,7 @@ TEST(ConnectionsHub, KeepsValuesInTheKeyringShowsThemMaskedTestsAndDisconnects) 
 }
 
 TEST(ConnectionsHub, TheMemoryVaultNeverTouchesTheKeyring) {
-    if (qEnvironmentVariable("VETRA_TEST_HUB_MEMORY") != QLatin1String("1")) {
-        // The hub is built once per process: run this again in a child with VETRA_VAULT=memory.
-        QMap<QString, QString> env;
-        const auto system = QProcessEnvironment::systemEnvironment();
-        for (const QString& key : system.keys())
-            env.insert(key, system.value(key));
-        env.insert("VETRA_TEST_HUB_MEMORY", "1");
-        env.insert("VETRA_VAULT", "memory");
-        const auto r =
-            ChildProcess::run(QCoreApplication::applicationFilePath(),
-                              {"--gtest_filter=ConnectionsHub.TheMemoryVault*"}, env, std::nullopt, 60);
-        EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString() << r.err.toStdString();
-        return;
-    }
+    if (!inAFreshHub("TheMemoryVaultNeverTouchesTheKeyring", QStringLiteral("memory"))) return;
     clearKeyring();
     Connections& hub = hubWithVault(QByteArray("memory"));
     LocalHTTP ha;

@@ -1,10 +1,12 @@
-// A meeting's heads-up over the real notch controller: the day service offers it through the
-// app's card wiring, and the notch decides whether it can show it now.
+// A meeting's heads-up over the real notch controller: the day service is wired to the panel's
+// context as the app wires it (DayBoot::startDayService), and the notch decides whether it
+// can show the card now.
 #include "../Notch/ControllerRig.h"
 #include "DayRig.h"
 
 #include "VetraCore/Day/Agenda.h"
 #include "VetraNative/App/Boot/DayBoot.h"
+#include "VetraNative/Live/IslandLiveService.h"
 
 #include <gtest/gtest.h>
 
@@ -29,21 +31,18 @@ qsizetype askCards(const FakeIsland& island, const QString& title) {
 TEST(HeadsUpOnTheNotch, AHeadsUpDueWhileThePanelIsOpenComesWhenItClosesAndIsGivenOnlyThen) {
     ControllerRig notch;
     notch.c->wireContext(); // the notch takes the context's cards, as in the app
-    DayRig day([](DayService::Deps& d) { d.headsUpRetryMs = 150; });
-    const auto heard = [&](const DayEvent& e, int lead, std::function<void()> shown) {
-        DayBoot::offerHeadsUp(notch.ctx, *day.service, e, lead, std::move(shown));
-    };
-    QObject::connect(day.service.get(), &DayService::soon, heard);
-    QObject::connect(&notch.ctx, &TileContext::panelOpenChanged, day.service.get(), [&](bool open) {
-        if (!open) day.service->headsUpMayShow();
-    });
+    // A refused card is offered again by itself only after an hour, far past every wait
+    // below: only the panel's close can bring it in time.
+    DayRig day([](DayService::Deps& d) { d.headsUpRetryMs = 3600000; });
+    IslandLiveService live{IslandLiveService::Sources{}};
+    DayBoot::startDayService(*day.service, live, notch.ctx);
     const double meeting = day.clock + 10 * 60000;
     day.store.storedEvents = {DayRig::rawEvent("m", meeting, 30, "Design review")};
 
     notch.c->expand();
     ASSERT_TRUE(notch.ctx.panelOpen());
     day.refresh();   // the 10-minute lead is due now
-    spinAWhile(600); // offered, refused by the open panel, offered again
+    spinAWhile(600); // offered, refused by the open panel
     EXPECT_EQ(askCards(notch.island, "Design review"), 0)
         << "the open panel takes no card that is not urgent";
     EXPECT_TRUE(day.service->announced().isEmpty()) << "a heads-up not shown is not given";

@@ -1,6 +1,7 @@
 #include "VetraNative/Setup/FlowState.h"
 
 #include "Support/EventLoop.h"
+#include "Support/HandDelays.h"
 #include "Support/TempDir.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -85,7 +86,10 @@ TEST(FlowState, ResumesAtAStoredEssentialStepElseHello) {
 
 TEST(FlowState, AStepChangeStoresTheStepAndLocksFurtherMovesForTheStepAnimation) {
     Rig rig;
-    FlowState flow(std::nullopt, ThemeName::light, rig.deps());
+    test::HandDelays time;
+    FlowState::Deps deps = rig.deps();
+    deps.later = time.hook();
+    FlowState flow(std::nullopt, ThemeName::light, deps);
     flow.go(Setup::NextStep::to(FlowStepId::hello));
     EXPECT_FALSE(flow.moving());
     EXPECT_EQ(rig.stored(), std::nullopt);
@@ -95,29 +99,39 @@ TEST(FlowState, AStepChangeStoresTheStepAndLocksFurtherMovesForTheStepAnimation)
     EXPECT_EQ(rig.stored(), "permissions");
     EXPECT_EQ(rig.reloads, 1);
     EXPECT_TRUE(flow.moving());
-    test::waitFor([] { return false; }, 200);
+    time.pass(200);
     flow.go(Setup::NextStep::to(FlowStepId::agents)); // 0.2 s later: dropped
     EXPECT_EQ(flow.current(), FlowStepId::permissions);
-    test::waitFor([] { return false; }, 300);
-    flow.go(Setup::NextStep::to(FlowStepId::agents)); // 0.5 s after the first: carried out
+    time.pass(FlowState::stepMs - 200 - 1);
+    EXPECT_TRUE(flow.moving()) << "locked until the step animation's last moment";
+    flow.go(Setup::NextStep::to(FlowStepId::agents));
+    EXPECT_EQ(flow.current(), FlowStepId::permissions);
+    time.pass(1);
+    EXPECT_FALSE(flow.moving());
+    flow.go(Setup::NextStep::to(FlowStepId::agents)); // once the step animation is over: carried out
     EXPECT_EQ(flow.current(), FlowStepId::agents);
     EXPECT_EQ(rig.stored(), "agents");
 }
 
 TEST(FlowState, ArriveStoresTheStepAndFlashesOnRowOutcomes) {
     Rig rig;
-    FlowState flow(QString("agents"), ThemeName::dark, rig.deps());
+    test::HandDelays time;
+    FlowState::Deps deps = rig.deps();
+    deps.later = time.hook();
+    FlowState flow(QString("agents"), ThemeName::dark, deps);
     EXPECT_EQ(flow.mood(), "working");
     flow.arrive();
     EXPECT_TRUE(flow.arrived());
     EXPECT_EQ(rig.stored(), "agents");
-    rig.model.onSuccess();
+    rig.model.onSuccess(); // celebrates for 1.4 s
     EXPECT_EQ(flow.mood(), "celebrate");
-    test::waitFor([] { return false; }, 500);
-    rig.model.onFail(); // a later flash of another mood outlives the first one's timer
-    test::waitFor([] { return false; }, 1100);
+    time.pass(500);
+    rig.model.onFail(); // thinks for 1.6 s: a later flash of another mood outlives the first one's timer
+    time.pass(1100);    // 1.6 s in, past the end of the celebration
     EXPECT_EQ(flow.mood(), "thinking");
-    test::waitFor([&] { return flow.mood() == "working"; }, 1500);
+    time.pass(499);
+    EXPECT_EQ(flow.mood(), "thinking");
+    time.pass(1); // 1.6 s after the failure
     EXPECT_EQ(flow.mood(), "working");
 }
 

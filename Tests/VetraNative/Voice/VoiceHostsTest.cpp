@@ -35,7 +35,7 @@ struct ShellRig {
     QList<LiveSession> sessions;
     QList<MachineHost::Ask> asked;
     bool yes = false;
-    QStringList terminals, interrupted;
+    QStringList terminals, interrupted, resumed;
     test::RecordingTabs tabs{ctx};
     SessionsShell shell;
     ShellRig()
@@ -51,7 +51,10 @@ struct ShellRig {
                   terminals.append(command);
                   co_return true;
               };
-              d.resume = [](LiveSession s) -> QCoro::Task<QString> { co_return "resumed " + s.id; };
+              d.resume = [this](LiveSession s) -> QCoro::Task<QString> {
+                  resumed.append(s.id);
+                  co_return "resumed " + s.id;
+              };
               d.interrupt = [this](const LiveSession& s) {
                   interrupted.append(s.id);
                   return true;
@@ -106,6 +109,44 @@ TEST(SessionsShell, AnAgentOpensInATerminalAfterTheYesWithItsCommandShown) {
               "Opened codex in a terminal in /src.");
     EXPECT_EQ(rig.terminals, QStringList{"cd '/src' && codex"});
     EXPECT_EQ(QCoro::waitFor(rig.shell.resumeRecentSession("codex")), "There is no recent codex session to resume.");
+}
+
+// The assistant's resume tool over the shell host: the latest session of the agent asked for is
+// named in the question, and only a yes resumes it.
+TEST(SessionsShell, TheAssistantResumesTheLatestSessionOnlyAfterTheYes) {
+    ShellRig rig;
+    rig.sessions = {hostSession("claude-old", AgentKind::claude, LiveActivity::idle, 100, 11),
+                    hostSession("claude-new", AgentKind::claude, LiveActivity::idle, 300, 12),
+                    hostSession("codex-newest", AgentKind::codex, LiveActivity::idle, 500, 13)};
+    rig.sessions[1].cwd = "/src/new";
+    ToolRegistry registry;
+    AssistantTools::Install install;
+    install.hosts.shell = std::shared_ptr<ShellHost>(std::shared_ptr<void>(), &rig.shell); // the rig owns it
+    AssistantTools::registerAll(registry, install);
+    const auto resume = [&] {
+        return QCoro::waitFor(registry.run(QStringLiteral("resume_recent_session"),
+                                           JSONValue::parse(QByteArray(R"({"agent":"claude"})"))->members()));
+    };
+    struct Case {
+        bool yes;
+        QString says;
+        QStringList resumed;
+    };
+    const QList<Case> cases = {
+        {false, "Declined: the person did not approve resuming that session.", {}},
+        {true, "resumed claude-new", {"claude-new"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.yes ? "yes" : "no");
+        rig.yes = c.yes;
+        rig.asked.clear();
+        rig.resumed.clear();
+        EXPECT_EQ(resume(), c.says);
+        ASSERT_EQ(rig.asked.size(), 1);
+        EXPECT_EQ(rig.asked[0].title, "Resume this session?");
+        EXPECT_EQ(rig.asked[0].sub, "Claude in /src/new");
+        EXPECT_EQ(rig.resumed, c.resumed);
+    }
 }
 
 TEST(UsageVoiceHost, TheMetersAsOneSentence) {

@@ -31,6 +31,8 @@ bool enabled() { return on; }
 
 int records() { return recorded; }
 
+void clear() { pictures().clear(); }
+
 void paint(QPainter& painter, const QRectF& bounds, const QString& key, const std::function<void(QPainter&)>& draw) {
     const QTransform device = painter.deviceTransform();
     const bool plain = device.type() <= QTransform::TxScale && device.m11() > 0 && device.m11() == device.m22();

@@ -37,6 +37,9 @@ void setEnabled(bool on);
 bool enabled();
 // How many pictures have been recorded so far.
 int records();
+// Lets every kept picture go, so the next paint of each look records it anew (a check that
+// counts recordings starts from here, whatever ran before it in the process).
+void clear();
 
 } // namespace PaintCache
 

@@ -44,6 +44,8 @@ QString StillCanvas::cacheKey(const QString& key, ThemeName scheme, QSizeF size,
 
 int StillCanvas::renders() { return renderCount(); }
 
+void StillCanvas::clearCache() { cache().clear(); }
+
 void StillCanvas::paintEvent(QPaintEvent*) {
     const QSizeF size(width(), height());
     if (!(size.width() > 0) || !(size.height() > 0) || !draw_) return;

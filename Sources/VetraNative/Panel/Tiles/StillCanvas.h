@@ -26,6 +26,9 @@ public:
     static QString cacheKey(const QString& key, ThemeName scheme, QSizeF size, double scale);
     // How many drawings have been rendered so far (for checks of the cache).
     static int renders();
+    // Lets every cached picture go, so each key draws anew at its next paint (a check that
+    // counts draws starts from here, whatever ran before it in the process).
+    static void clearCache();
 
 protected:
     void paintEvent(QPaintEvent*) override;

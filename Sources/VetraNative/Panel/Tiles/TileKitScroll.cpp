@@ -167,6 +167,7 @@ void LayerScroll::present() {
 
 void LayerScroll::settle() {
     rest_.stop();
+    resting_ = false;
     if (!view_) {
         view_ = nullptr;
         return;
@@ -189,7 +190,16 @@ void LayerScroll::move(QScrollArea* view, double x) {
     layer_->setSublayerTransform(Transform::translation(horizontal(view) - x, 0));
     present();
     if (onMove) onMove();
-    rest_.start();
+    resting_ = true;
+    if (!later) {
+        rest_.start();
+        return;
+    }
+    // A later move, glide or write takes this one's place, as a restarted timer would.
+    const int generation = generation_;
+    later(restMs, [this, generation] {
+        if (generation_ == generation) settle();
+    });
 }
 
 void LayerScroll::glide(QScrollArea* view, double x, std::function<void()> done) {

@@ -98,9 +98,12 @@ public:
     std::optional<double> pending(const QScrollArea* view) const;
     int generation() const { return generation_; }
     // Whether the deferred write is armed.
-    bool resting() const { return rest_.isActive(); }
+    bool resting() const { return resting_; }
 
     std::function<void()> onMove;
+    // Runs `work` once, `ms` milliseconds on, in place of the owned rest timer (empty: that
+    // timer). A check passes its own to say when the rest time has passed.
+    std::function<void(int ms, std::function<void()> work)> later;
 
 private:
     LayerScroll();
@@ -109,6 +112,7 @@ private:
     QPointer<QScrollArea> view_;
     double x_ = 0;
     QTimer rest_;
+    bool resting_ = false;
     int generation_ = 0;
     LayerPtr layer_;
 };

@@ -67,9 +67,13 @@ TEST_F(IconViewsTest, NoGlyphTakesNoSpaceAndAppsFallBackToTheirSymbol) {
     EXPECT_EQ(AppIcons::fallbackSymbol(AppRef::duzaZed), "bubble.left.and.bubble.right.fill");
     EXPECT_FALSE(AppIcons::icon(std::optional<QString>()));
     EXPECT_FALSE(AppIcons::icon(QStringLiteral("")));
+    // An app no earlier run of this case in the process has looked up: absences are kept for
+    // the process's life.
+    static int round = 0;
+    const QString missing = QStringLiteral("no.such.app.anywhere.") + QString::number(++round);
     const int before = AppIcons::lookups();
-    EXPECT_FALSE(AppIcons::icon(QStringLiteral("no.such.app.anywhere")));
-    EXPECT_FALSE(AppIcons::icon(QStringLiteral("no.such.app.anywhere")));
+    EXPECT_FALSE(AppIcons::icon(missing));
+    EXPECT_FALSE(AppIcons::icon(missing));
     EXPECT_EQ(AppIcons::lookups(), before + 1); // the absence is remembered
 }
 

@@ -229,14 +229,17 @@ TEST_F(KitTest, SymbolIconsDrawKnownNamesOnly) {
         for (int px = 0; px < 16; ++px) red += qAlpha(x.pixel(px, y)) > 0 && qRed(x.pixel(px, y)) > 200;
     EXPECT_GT(red, 10);
 
+    // A name no earlier run of this case in the process has logged: the log is process-wide.
+    static int round = 0;
+    const QString unknown = S("no.such.symbol.") + QString::number(++round);
     const int logged = SymbolIcons::unknownLogged();
-    EXPECT_TRUE(SymbolIcons::image(S("no.such.symbol"), 16, Qt::red).isNull());
-    EXPECT_TRUE(SymbolIcons::image(S("no.such.symbol"), 16, Qt::red).isNull());
+    EXPECT_TRUE(SymbolIcons::image(unknown, 16, Qt::red).isNull());
+    EXPECT_TRUE(SymbolIcons::image(unknown, 16, Qt::red).isNull());
     EXPECT_EQ(SymbolIcons::unknownLogged(), logged + 1);
     QImage canvas(8, 8, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     QPainter p(&canvas);
-    SymbolIcons::paint(p, QRectF(0, 0, 8, 8), S("no.such.symbol"), Qt::black);
+    SymbolIcons::paint(p, QRectF(0, 0, 8, 8), unknown, Qt::black);
     p.end();
     EXPECT_EQ(qAlpha(canvas.pixel(4, 4)), 0);
 }

@@ -45,7 +45,10 @@ int differing(const QImage& a, const QImage& b) {
     return n;
 }
 
+// A case starts from an empty cache, so what it counts is its own recordings and not pictures
+// an earlier case (or an earlier repeat of this one) left behind.
 struct Reset {
+    Reset() { PaintCache::clear(); }
     ~Reset() {
         PaintCache::setEnabled(true);
         Theme::setSkin(Skin::og);

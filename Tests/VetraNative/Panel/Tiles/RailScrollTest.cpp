@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include "Support/EventLoop.h"
+#include "Support/HandDelays.h"
 
 using namespace vetra;
 using namespace vetra::testing;
@@ -64,6 +65,12 @@ TEST(ScrollRegistry, RolesHoldScrollersWeaklyAndCallTheirMoveCallback) {
 }
 
 TEST(LayerScroll, WheelMovesOfTheRowWriteOnceAfterTheLastMove) {
+    // The rest time passes when the case says, not when a loaded machine gets round to it.
+    vetra::test::HandDelays time;
+    struct HandRest {
+        explicit HandRest(vetra::test::HandDelays& t) { LayerScroll::shared().later = t.hook(); }
+        ~HandRest() { LayerScroll::shared().later = {}; }
+    } hand(time);
     auto rail = scroller();
     ScrollRegistry::shared().registerView(railRole, rail.get());
     int writes = 0;
@@ -73,13 +80,19 @@ TEST(LayerScroll, WheelMovesOfTheRowWriteOnceAfterTheLastMove) {
     EXPECT_EQ(rail->horizontalScrollBar()->value(), 0) << "only the content moved";
     EXPECT_EQ(rail->widget()->x(), -100);
     EXPECT_EQ(PanelScrollView::metrics(rail.get(), ScrollRoute::Axis::x).pos, 100) << "metrics report the target";
-    vetra::test::waitFor([] { return false; }, 100);
+    EXPECT_TRUE(LayerScroll::shared().resting());
+    time.pass(100);
     PanelScrollView::wheel(rail.get(), ScrollRoute::Axis::x, 180);
-    vetra::test::waitFor([] { return false; }, 100);
+    time.pass(LayerScroll::restMs - 1); // past the first move's rest time, short of the last one's
     EXPECT_EQ(writes, 0);
-    EXPECT_TRUE(vetra::test::waitFor([&] { return writes == 1; }, 1000));
+    EXPECT_TRUE(LayerScroll::shared().resting());
+    time.pass(1);
+    EXPECT_EQ(writes, 1);
+    EXPECT_FALSE(LayerScroll::shared().resting());
     EXPECT_EQ(rail->horizontalScrollBar()->value(), 180);
     EXPECT_EQ(rail->widget()->x(), -180);
+    time.pass(10 * LayerScroll::restMs);
+    EXPECT_EQ(writes, 1) << "written once";
 
     // Any other scroller is written at once, after the row's pending move is written.
     PanelScrollView::wheel(rail.get(), ScrollRoute::Axis::x, 250);

@@ -27,6 +27,7 @@ TEST(StillCanvas, KeyNamesDrawingSchemeLookSizeAndScale) {
 }
 
 TEST(StillCanvas, DrawsOncePerKeyAndSizeThenShowsThePicture) {
+    StillCanvas::clearCache(); // what another case or an earlier repeat drew is not counted here
     int calls = 0;
     QWidget ground;
     ground.resize(120, 80);
@@ -58,6 +59,7 @@ TEST(StillCanvas, DrawsOncePerKeyAndSizeThenShowsThePicture) {
 }
 
 TEST(StillCanvas, CacheIsEmptiedWholeWhenFull) {
+    StillCanvas::clearCache();
     int calls = 0;
     QWidget ground;
     ground.resize(20, 20);

@@ -1,0 +1,56 @@
+// A stand-in test program for the checks of the CI scripts: it fails in the way FIXTURE_FAULT
+// names, and passes otherwise. A fault ending in "-once" fails only the first run that finds no
+// mark in FIXTURE_STATE, as a flaky case does.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string fault() {
+    const char* f = std::getenv("FIXTURE_FAULT");
+    return f ? f : "";
+}
+
+// Whether the fault `kind` strikes now: always for "kind", once for "kind-once".
+bool strikes(const std::string& kind) {
+    if (fault() == kind) return true;
+    if (fault() != kind + "-once") return false;
+    const char* state = std::getenv("FIXTURE_STATE");
+    const std::string mark = std::string(state ? state : ".") + "/struck";
+    if (std::ifstream(mark).good()) return false;
+    std::ofstream(mark) << "1";
+    return true;
+}
+
+TEST(Fixture, Passes) { SUCCEED(); }
+
+TEST(Fixture, Crashes) {
+    if (strikes("crash")) std::raise(SIGSEGV);
+}
+
+TEST(Fixture, Hangs) {
+    if (strikes("hang"))
+        for (;;) pause();
+}
+
+class Sizes : public ::testing::TestWithParam<int> {};
+
+TEST_P(Sizes, Fit) {
+    if (GetParam() == 2) {
+        EXPECT_FALSE(strikes("param"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Small, Sizes, ::testing::Values(1, 2, 3));
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,187 @@
+// The CI scripts say what they saw: over build folders of stand-in tests (ScriptsFixture,
+// which crashes, hangs or fails a parameterised case on demand, and a shell that exits 1
+// without a word), scripts/hunt-flaky.sh names every case that failed, how, with the shuffle
+// seed of the failing pass, and exits non-zero; scripts/run-suite.sh (the suite runner of
+// scripts/test.sh) names a case that failed once and passed when run again as flaky.
+#include "Support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <sched.h>
+
+using namespace vetra;
+
+namespace {
+
+struct Ran {
+    int code = -1;
+    QString output;
+};
+
+Ran script(const QString& name, const QStringList& args, const QMap<QString, QString>& env = {}) {
+    QProcess p;
+    auto e = QProcessEnvironment::systemEnvironment();
+    // The stand-ins run as written, whatever filter or seed this program was given.
+    for (const QString& key : e.keys())
+        if (key.startsWith(QLatin1String("GTEST_"))) e.remove(key);
+    for (auto it = env.begin(); it != env.end(); ++it) e.insert(it.key(), it.value());
+    p.setProcessEnvironment(e);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("bash"), QStringList{QStringLiteral(VETRA_SOURCE_ROOT "/scripts/") + name} + args);
+    if (!p.waitForStarted(10000)) return {-1, QStringLiteral("bash did not start")};
+    // Far past what the stand-ins take (a few seconds): a script that waits for a hung case
+    // forever fails here instead of holding the suite.
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return {-1, QStringLiteral("did not end within two minutes:\n") + QString::fromUtf8(p.readAll())};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+}
+
+// A build folder whose ctest runs the given stand-ins.
+struct StandIns {
+    test::TempDir dir;
+    QString build = dir.file(QStringLiteral("build"));
+    QString state = dir.file(QStringLiteral("state"));
+    QByteArray tests;
+
+    // The fixture program under `fault` ("" passes), shuffled as the suite's programs run.
+    void program(const char* name, const char* fault) {
+        tests += QByteArray("add_test([=[") + name + "]=] \"" VETRA_SCRIPTS_FIXTURE "\" \"--gtest_shuffle\")\n";
+        tests += QByteArray("set_tests_properties([=[") + name + "]=] PROPERTIES ENVIRONMENT \"FIXTURE_FAULT=" + fault +
+                 ";FIXTURE_STATE=" + state.toUtf8() + "\")\n";
+    }
+    // A program that exits 1 and prints nothing.
+    void silent(const char* name) { tests += QByteArray("add_test([=[") + name + "]=] \"/bin/sh\" \"-c\" \"exit 1\")\n"; }
+    // No GoogleTest program: a check ctest judges by what it prints.
+    void printing(const char* name) {
+        tests += QByteArray("add_test([=[") + name + "]=] \"/bin/sh\" \"-c\" \"echo all good\")\n";
+        tests += QByteArray("set_tests_properties([=[") + name + "]=] PROPERTIES PASS_REGULAR_EXPRESSION \"all good\")\n";
+    }
+    QString ready() {
+        dir.write(QStringLiteral("build/CTestTestfile.cmake"), tests);
+        dir.write(QStringLiteral("state/.keep"), {});
+        return build;
+    }
+};
+
+// A processor this test may run on, for the scripts' taskset.
+QString aProcessor() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int i = 0; i < CPU_SETSIZE; ++i)
+            if (CPU_ISSET(i, &set)) return QString::number(i);
+    return QStringLiteral("0");
+}
+
+QStringList hunt(const QString& build, QStringList more) {
+    return QStringList{QStringLiteral("--build"), build, QStringLiteral("--cpus"), aProcessor(),
+                       QStringLiteral("--no-load"), QStringLiteral("--timeout"), QStringLiteral("3")} + more;
+}
+
+// The closing list's line of one name: "  <name>: <count> (<how>...)".
+QRegularExpressionMatch summary(const QString& output, const QString& name) {
+    const QString closing = output.mid(output.lastIndexOf(QStringLiteral("hunt-flaky: cases that failed")));
+    return QRegularExpression(QStringLiteral("^  ") + QRegularExpression::escape(name) + QStringLiteral(": (\\d+) \\((.*)\\)$"),
+                              QRegularExpression::MultilineOption)
+        .match(closing);
+}
+
+TEST(HuntFlaky, NamesACrashAHangAFailedParameterisedCaseAndASilentExitAndFailsTheRun) {
+    StandIns s;
+    s.program("crash", "crash");
+    s.program("hang", "hang");
+    s.program("param", "param");
+    s.silent("silent");
+    s.program("fine", "");
+    const Ran ran = script(QStringLiteral("hunt-flaky.sh"),
+                           hunt(s.ready(), {QStringLiteral("--runs"), QStringLiteral("1"), QStringLiteral("--repeat"), QStringLiteral("3")}));
+    const std::string out = ran.output.toStdString();
+    EXPECT_EQ(ran.code, 1) << out;
+    struct Case {
+        const char* name;
+        const char* how;
+        int count; // once in the whole run, then in the repeats until the program ended
+        const char* program;
+    };
+    const Case cases[] = {
+        {"Fixture.Crashes", "crashed", 2, "crash"},
+        {"Fixture.Hangs", "hung", 2, "hang"},
+        {"Small/Sizes.Fit/1", "failed", 4, "param"},
+        {"silent", "exited", 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto line = summary(ran.output, QString::fromLatin1(c.name));
+        ASSERT_TRUE(line.hasMatch()) << c.name << " is not in the list of what failed:\n" << out;
+        EXPECT_EQ(line.captured(1).toInt(), c.count) << c.name << "\n" << out;
+        EXPECT_TRUE(line.captured(2).contains(QLatin1String(c.how))) << c.name << ": " << line.captured(2).toStdString();
+        if (c.program) {
+            EXPECT_TRUE(line.captured(2).contains(QStringLiteral("in ") + QLatin1String(c.program))) << c.name;
+        }
+    }
+    EXPECT_FALSE(summary(ran.output, QStringLiteral("fine")).hasMatch()) << out;
+    EXPECT_TRUE(ran.output.contains(QStringLiteral("hung (no end within 3 s) while it ran"))) << "a hanging repeat is cut off\n" << out;
+
+    // The seed of the whole run's failing pass is the one that program printed, so its order
+    // can be replayed.
+    const auto seen = QRegularExpression(QStringLiteral("case Small/Sizes\\.Fit/1: failed in param, seed (\\d+)")).match(ran.output);
+    ASSERT_TRUE(seen.hasMatch()) << out;
+    QFile kept(s.build + QStringLiteral("/flaky-logs/run1-tests.log"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "the failed run's output is kept";
+    EXPECT_TRUE(kept.readAll().contains(("with a seed of " + seen.captured(1) + " .").toUtf8())) << out;
+}
+
+TEST(HuntFlaky, RepeatsEveryProgramWholeAndExitsZeroOnlyWhenNothingFailed) {
+    struct Case {
+        const char* fault;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"", 0, "hunt-flaky: no case failed"},
+        {"param", 1, "  Small/Sizes.Fit/1: 2 (failed; in program; seeds "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        StandIns s;
+        s.program("program", c.fault);
+        s.printing("printing"); // judged by ctest on what it prints: nothing to repeat
+        const Ran ran = script(QStringLiteral("hunt-flaky.sh"),
+                               hunt(s.ready(), {QStringLiteral("--runs"), QStringLiteral("0"), QStringLiteral("--repeat"),
+                                                QStringLiteral("2"), QStringLiteral("--every")}));
+        EXPECT_EQ(ran.code, c.code) << ran.output.toStdString();
+        EXPECT_TRUE(ran.output.contains(QLatin1String(c.says))) << ran.output.toStdString();
+        EXPECT_TRUE(ran.output.contains(QStringLiteral("2 of 2 passes finished"))) << ran.output.toStdString();
+        EXPECT_TRUE(ran.output.contains(QStringLiteral("no GoogleTest program, not repeated: printing"))) << ran.output.toStdString();
+    }
+}
+
+TEST(RunSuite, NamesACaseThatFailedOnceAsFlakyAndFailsOnOneThatFailsTwice) {
+    struct Case {
+        const char* fault;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"param-once", 0, "test: FLAKY:     Small/Sizes.Fit/1\n"},
+        {"crash-once", 0, "test: FLAKY:     Fixture.Crashes (the program ended while it ran)\n"},
+        {"param", 1, "test:   Small/Sizes.Fit/1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        StandIns s;
+        s.program("program", c.fault);
+        const Ran ran = script(QStringLiteral("run-suite.sh"), {s.ready(), QStringLiteral("--timeout"), QStringLiteral("60")},
+                               {{QStringLiteral("JOBS"), QStringLiteral("1")}});
+        EXPECT_EQ(ran.code, c.code) << ran.output.toStdString();
+        EXPECT_TRUE(ran.output.contains(QLatin1String(c.says))) << ran.output.toStdString();
+        EXPECT_EQ(ran.output.contains(QLatin1String("FLAKY")), c.code == 0) << ran.output.toStdString();
+    }
+}
+
+} // namespace
