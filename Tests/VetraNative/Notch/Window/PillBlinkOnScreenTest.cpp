@@ -117,6 +117,19 @@ TEST_F(PillBlinkOnScreen, ABlinkRepaintsTheMascotAloneAndEveryFrameShowsWhatAWho
         moments->blinkWork().fireNow();
     }
     ASSERT_GE(moments->serial(), 2);
+    // The blinks looked at below are single ones: a blink is doubled now and then by chance,
+    // drawn when the one before it ends, so the player draws from a seed whose next draws
+    // are all single from the blink after this one on.
+    std::uint64_t seed = 1;
+    for (;; ++seed) {
+        BlinkClock probe(seed);
+        bool single = true;
+        for (int i = 0; i < 4; ++i) single = single && !probe.next().twice;
+        if (single) break;
+    }
+    moments->seedBlinks(seed);
+    ASSERT_TRUE(waitFor(blinkAtRest));
+    moments->blinkWork().fireNow();
     ASSERT_TRUE(waitFor(blinkAtRest));
     test::turnTheLoop();
 
@@ -143,16 +156,27 @@ TEST_F(PillBlinkOnScreen, ABlinkRepaintsTheMascotAloneAndEveryFrameShowsWhatAWho
     };
     // One blink, a picture of the screen after each of its frames; `whole` repaints the whole
     // island on every frame as well.
+    // The player's other moments and its next blink wait on real timers, which a loaded
+    // machine may reach while the frames are stepped: they are held off while one blink is
+    // looked at.
+    const auto holdOthers = [&] {
+        moments->dozeWork().cancel();
+        moments->swapWork().cancel();
+    };
     const auto blinkFrames = [&](bool whole) {
         QList<QImage> frames;
         now += 1.5; // past the blinks' cooldown
         const int serial = moments->serial();
+        moments->dozeWork().cancel();
+        moments->swapWork().cancel();
         moments->blinkWork().fireNow();
+        holdOthers();
         EXPECT_EQ(moments->serial(), serial + 1) << "the blink starts";
         frames.append(shown());
         for (int frame = 0; frame < 16; ++frame) {
             now += 1.0 / 60;
             FrameClock::shared().tick();
+            holdOthers();
             if (whole) n.island->update();
             frames.append(shown());
         }
