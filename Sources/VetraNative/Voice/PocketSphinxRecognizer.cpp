@@ -98,16 +98,25 @@ PocketSphinxRecognizer::PocketSphinxRecognizer(Model model, QByteArray library)
 
 PocketSphinxRecognizer::~PocketSphinxRecognizer() = default;
 
-std::optional<QString> PocketSphinxRecognizer::unavailable() {
+std::optional<QString> PocketSphinxRecognizer::missing() {
     if (!model_.present())
         return QStringLiteral("speech recognition is off: its English model is not installed. Install "
                               "pocketsphinx-en-us.");
-    if (ready()) return std::nullopt;
+    if (!d_->looked) d_->sp = pocketsphinxdetail::load(library_);
+    d_->looked = true;
     if (!d_->sp)
         return QStringLiteral(
             "speech recognition is off: its recogniser is not installed. Install libpocketsphinx3.");
+    return std::nullopt;
+}
+
+std::optional<QString> PocketSphinxRecognizer::unavailable() {
+    if (const auto why = missing()) return why;
+    if (ready()) return std::nullopt;
     return QStringLiteral("speech recognition is not available right now");
 }
+
+bool PocketSphinxRecognizer::loaded() const { return d_->ps != nullptr; }
 
 bool PocketSphinxRecognizer::ready() {
     if (d_->ps) return true;

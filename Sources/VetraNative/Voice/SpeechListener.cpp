@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -45,6 +47,9 @@ SpeechListener::SpeechListener(Deps deps, QObject* parent)
     stopTimer_ = new QTimer(this);
     stopTimer_->setSingleShot(true);
     connect(stopTimer_, &QTimer::timeout, this, [this] { deliver(transcript_); });
+    keepTimer_ = new QTimer(this);
+    keepTimer_->setSingleShot(true);
+    connect(keepTimer_, &QTimer::timeout, this, &SpeechListener::letGo);
 }
 
 SpeechListener::~SpeechListener() {
@@ -56,12 +61,14 @@ SpeechListener::~SpeechListener() {
 
 void SpeechListener::setWords(const VoiceGrammar::Words& words) { words_ = words; }
 
-void SpeechListener::prepare() {
+void SpeechListener::letGo() {
+    // Behind any recognition still finishing on the queue; the model's pages go back to the
+    // system rather than staying in the heap's free lists.
     const auto recognizer = recognizer_;
-    const auto make = deps_.recognizer;
-    queue_->async([recognizer, make] {
-        if (!*recognizer && make) *recognizer = make();
-        if (*recognizer) (*recognizer)->unavailable();
+    queue_->async([recognizer] {
+        if (!*recognizer) return;
+        recognizer->reset();
+        ::malloc_trim(0);
     });
 }
 
@@ -75,7 +82,7 @@ QCoro::Task<std::optional<QString>> SpeechListener::authorize() {
     const std::function<std::optional<QString>()> check = [sound, recognizer, make, named]() -> std::optional<QString> {
         if (!*recognizer && make) *recognizer = make();
         if (!*recognizer) return VoiceWords::unavailable;
-        if (const auto why = (*recognizer)->unavailable()) return why;
+        if (const auto why = (*recognizer)->missing()) return why;
         // "Permission" on Linux is whether there is a microphone to record.
         if (!named && !sound->hasCaptureSource()) return VoiceWords::micDenied;
         return std::nullopt;
@@ -85,6 +92,7 @@ QCoro::Task<std::optional<QString>> SpeechListener::authorize() {
 
 std::optional<QString> SpeechListener::start(const QString& locale) {
     if (live_) cancel();
+    keepTimer_->stop();
     transcript_.clear();
     result_.reset();
     if (!locale.toLower().startsWith(QLatin1String("en"))) return VoiceWords::localeUnsupported(locale);
@@ -234,6 +242,7 @@ void SpeechListener::teardown() {
     }
     const bool was = live_;
     live_ = false;
+    if (was) keepTimer_->start(int(deps_.keepFor * 1000));
     if (was && onLevel) onLevel(0);
 }
 

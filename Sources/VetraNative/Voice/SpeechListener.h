@@ -44,7 +44,9 @@ public:
 };
 
 // The microphone through the app's one sound-server client (a 16 kHz mono capture of the
-// default input), recognised on the speech queue. The server's thread only copies samples
+// default input), recognised on the speech queue. The recogniser is made, and its model
+// loaded, by the first recognition, while the audio it hears meanwhile waits in the feed;
+// it is let go a few idle minutes after the last. The server's thread only copies samples
 // and measures the level; the recogniser runs on "app.pindle.speech"; partial and final text
 // and levels (at most every 0.08 s) reach the main thread through queued calls that a newer
 // recognition makes stale.
@@ -58,6 +60,9 @@ public:
         QString source;        // the input to read; empty: the server's default
         double stopWait = 2;   // seconds stop() waits for the final text
         double partialGap = 0.1; // seconds between partial guesses
+        // Seconds the recogniser, with its model, is kept after a recognition ends; the next
+        // one after that loads it again.
+        double keepFor = 180;
     };
 
     explicit SpeechListener(Deps deps, QObject* parent = nullptr);
@@ -70,9 +75,6 @@ public:
     bool live() const override { return live_; }
     QString transcript() const override { return transcript_; }
     void setWords(const VoiceGrammar::Words& words) override;
-    // Makes the recogniser and loads its model on the speech queue ahead of the first hold,
-    // which would otherwise lose its first words to the loading.
-    void prepare();
 
     struct Feed;
 
@@ -83,6 +85,7 @@ private:
     void heard(quint64 generation, const QString& text, bool final);
     void deliver(const QString& text);
     void teardown();
+    void letGo();
 
     Deps deps_;
     std::unique_ptr<SerialQueue> queue_;
@@ -92,6 +95,7 @@ private:
     std::shared_ptr<std::unique_ptr<SpeechRecognizer>> recognizer_; // touched on the queue only
     std::optional<VoiceGrammar::Words> words_;
     QTimer* stopTimer_ = nullptr;
+    QTimer* keepTimer_ = nullptr; // runs while a loaded recogniser waits for the next hold
     quint64 generation_ = 0;
     bool live_ = false;
     bool waiting_ = false;

@@ -18,8 +18,12 @@ public:
     static constexpr int rate = 16000;
 
     virtual ~SpeechRecognizer() = default;
-    // Nothing when it can listen, else the sentence why not (its model is missing).
+    // Nothing when it can listen, else the sentence why not (its model is missing). May load
+    // the model, which takes a while and holds its memory until the recogniser goes.
     virtual std::optional<QString> unavailable() = 0;
+    // The same answer from what is on disk alone, loading no model: the first utterance loads
+    // it while its audio waits.
+    virtual std::optional<QString> missing() { return unavailable(); }
     // The phrases to listen for; an engine that takes anything may ignore them.
     virtual void setWords(const VoiceGrammar::Words& words) = 0;
     virtual void begin() = 0;
@@ -51,6 +55,7 @@ public:
     ~PocketSphinxRecognizer() override;
 
     std::optional<QString> unavailable() override;
+    std::optional<QString> missing() override;
     void setWords(const VoiceGrammar::Words& words) override;
     void begin() override;
     void feed(const std::int16_t* samples, int count) override;
@@ -59,6 +64,8 @@ public:
 
     // The grammar in force, for tests and the log.
     QString grammar() const { return grammar_; }
+    // Its model is in memory.
+    bool loaded() const;
 
 private:
     bool ready();

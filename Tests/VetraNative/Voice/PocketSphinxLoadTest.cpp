@@ -13,10 +13,11 @@ TEST(PocketSphinxLoad, WithoutTheLibraryRecognitionSaysWhatToInstall) {
     if (!model.present()) GTEST_SKIP() << "the pocketsphinx-en-us model is not installed";
     PocketSphinxRecognizer recognizer(model, "libpocketsphinx.so.0-not-installed");
     for (int round = 0; round < 2; ++round) {
-        const auto why = recognizer.unavailable();
-        ASSERT_TRUE(why);
-        EXPECT_EQ(*why,
-                  "speech recognition is off: its recogniser is not installed. Install libpocketsphinx3.");
+        for (const auto& why : {recognizer.missing(), recognizer.unavailable()}) {
+            ASSERT_TRUE(why);
+            EXPECT_EQ(*why,
+                      "speech recognition is off: its recogniser is not installed. Install libpocketsphinx3.");
+        }
     }
     recognizer.setWords(VoiceGrammar::Words{});
     recognizer.begin();
@@ -30,5 +31,9 @@ TEST(PocketSphinxLoad, TheInstalledLibraryOpensOnFirstUse) {
     const PocketSphinxRecognizer::Model model = PocketSphinxRecognizer::Model::installed();
     if (!model.present()) GTEST_SKIP() << "the pocketsphinx-en-us model is not installed";
     PocketSphinxRecognizer recognizer(model);
+    // The check before a hold opens the library and reads no model; the first use loads it.
+    EXPECT_EQ(recognizer.missing(), std::nullopt);
+    EXPECT_FALSE(recognizer.loaded());
     EXPECT_EQ(recognizer.unavailable(), std::nullopt);
+    EXPECT_TRUE(recognizer.loaded());
 }

@@ -127,17 +127,11 @@ std::unique_ptr<VoiceController> start(AppServices& services) {
 // (which go with it), the vault's key and the app's web client.
 std::unique_ptr<VoiceController> makeVoiceController(TileContext& ctx, TileRegistry& runTiles, TaskStore* tasks,
                                                      DayService* day, BarHooks* bar) {
-    auto* app = QCoreApplication::instance();
     SpeechListener::Deps listen;
     listen.sound = PulseAudio::shared();
     listen.recognizer = [] { return std::make_unique<PocketSphinxRecognizer>(); };
+    // The recogniser and its model come with the first hold, not with the start.
     auto listener = std::make_shared<SpeechListener>(std::move(listen));
-    if (!Env::headless()) {
-        QPointer<SpeechListener> early(listener.get());
-        QTimer::singleShot(5000, app, [early] {
-            if (early) early->prepare();
-        });
-    }
     auto* synth = new QtSpeechSynth;
     auto* speaker = new Speaker(synth);
 
