@@ -41,6 +41,12 @@ set_target_properties(Vetra::NotmuchHeaders PROPERTIES INTERFACE_INCLUDE_DIRECTO
 add_library(Vetra::EcalHeaders INTERFACE IMPORTED)
 set_target_properties(Vetra::EcalHeaders PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${ECAL_INCLUDE_DIRS}"
                       INTERFACE_COMPILE_OPTIONS "${ECAL_CFLAGS_OTHER}")
+add_library(Vetra::SecretHeaders INTERFACE IMPORTED)
+set_target_properties(Vetra::SecretHeaders PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${LIBSECRET_INCLUDE_DIRS}"
+                      INTERFACE_COMPILE_OPTIONS "${LIBSECRET_CFLAGS_OTHER}")
+add_library(Vetra::PulseHeaders INTERFACE IMPORTED)
+set_target_properties(Vetra::PulseHeaders PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${PULSE_INCLUDE_DIRS}"
+                      INTERFACE_COMPILE_OPTIONS "${PULSE_CFLAGS_OTHER}")
 add_library(Vetra::CanberraHeaders INTERFACE IMPORTED)
 set_target_properties(Vetra::CanberraHeaders PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${CANBERRA_INCLUDE_DIRS}"
                       INTERFACE_COMPILE_OPTIONS "${CANBERRA_CFLAGS_OTHER}")

@@ -8,13 +8,61 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QUrl>
+#include <dlfcn.h>
 #include <sqlite3.h>
+
+// Every SQLite function the reader calls, reached through the library opened by the first
+// read of an OpenCode database, never linked: a start without one never loads it.
+#define VETRA_SQLITE_CALLS(X)                                                                            \
+    X(sqlite3_bind_text)                                                                                \
+    X(sqlite3_busy_timeout)                                                                             \
+    X(sqlite3_close)                                                                                    \
+    X(sqlite3_column_bytes)                                                                             \
+    X(sqlite3_column_count)                                                                             \
+    X(sqlite3_column_text)                                                                              \
+    X(sqlite3_column_type)                                                                              \
+    X(sqlite3_errmsg)                                                                                   \
+    X(sqlite3_finalize)                                                                                 \
+    X(sqlite3_open_v2)                                                                                  \
+    X(sqlite3_prepare_v2)                                                                               \
+    X(sqlite3_step)
 
 namespace vetra::OpenCodeStore {
 
 namespace {
 
 using Row = QList<std::optional<QString>>;
+
+struct SqliteCalls {
+#define VETRA_SQLITE_SLOT(fn) decltype(&::fn) fn = nullptr;
+    VETRA_SQLITE_CALLS(VETRA_SQLITE_SLOT)
+#undef VETRA_SQLITE_SLOT
+};
+
+// Opened once for the process and kept; nothing when the library or a function is missing.
+const SqliteCalls* sqlite() {
+    static const SqliteCalls* calls = []() -> const SqliteCalls* {
+        void* library = ::dlopen(installedLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* why = ::dlerror();
+            VLOG(QStringLiteral("opencode: SQLite is not installed: ") + QString::fromUtf8(why ? why : ""));
+            return nullptr;
+        }
+        auto* found = new SqliteCalls;
+        bool whole = true;
+#define VETRA_SQLITE_BIND(fn)                                                                              \
+    found->fn = reinterpret_cast<decltype(&::fn)>(::dlsym(library, #fn));                                 \
+    whole = whole && found->fn;
+        VETRA_SQLITE_CALLS(VETRA_SQLITE_BIND)
+#undef VETRA_SQLITE_BIND
+        if (whole) return found;
+        VLOG(QStringLiteral("opencode: the SQLite library lacks a function the reader needs"));
+        delete found;
+        ::dlclose(library);
+        return nullptr;
+    }();
+    return calls;
+}
 
 const char* const kSessionsSql =
     "SELECT s.id, s.directory,\n"
@@ -29,32 +77,32 @@ const char* const kPartsSql = "SELECT data FROM part WHERE message_id = ?1 ORDER
 const char* const kTurnsSql =
     "SELECT COUNT(*) FROM message WHERE session_id = ?1 AND json_extract(data, '$.role') = 'user'";
 
-QList<Row> rows(sqlite3* db, const char* sql, const QStringList& args) {
+QList<Row> rows(const SqliteCalls& sql, sqlite3* db, const char* text, const QStringList& args) {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        VLOG(QStringLiteral("opencode: ") + QString::fromUtf8(sqlite3_errmsg(db)));
-        sqlite3_finalize(stmt);
+    if (sql.sqlite3_prepare_v2(db, text, -1, &stmt, nullptr) != SQLITE_OK) {
+        VLOG(QStringLiteral("opencode: ") + QString::fromUtf8(sql.sqlite3_errmsg(db)));
+        sql.sqlite3_finalize(stmt);
         return {};
     }
     for (int i = 0; i < args.size(); ++i) {
         const QByteArray utf8 = args[i].toUtf8();
-        sqlite3_bind_text(stmt, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        sql.sqlite3_bind_text(stmt, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     }
     QList<Row> out;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
+    while (sql.sqlite3_step(stmt) == SQLITE_ROW) {
         Row row;
-        const int n = sqlite3_column_count(stmt);
+        const int n = sql.sqlite3_column_count(stmt);
         for (int c = 0; c < n; ++c) {
-            if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+            if (sql.sqlite3_column_type(stmt, c) == SQLITE_NULL) {
                 row.append(std::nullopt);
                 continue;
             }
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-            row.append(QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)));
+            const auto* cell = reinterpret_cast<const char*>(sql.sqlite3_column_text(stmt, c));
+            row.append(QString::fromUtf8(cell, sql.sqlite3_column_bytes(stmt, c)));
         }
         out.append(row);
     }
-    sqlite3_finalize(stmt);
+    sql.sqlite3_finalize(stmt);
     return out;
 }
 
@@ -82,18 +130,21 @@ QByteArray readOnlyUri(const QString& path) {
 QList<IndexedTranscript> sessions(const QString& dbPath, const QSet<QString>& dirs, double now,
                                   double warmMs) {
     if (!QFileInfo::exists(dbPath)) return {};
+    const SqliteCalls* library = sqlite();
+    if (!library) return {};
+    const SqliteCalls& sql = *library;
     sqlite3* db = nullptr;
     const QByteArray uri = readOnlyUri(dbPath);
-    const int rc = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const int rc = sql.sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK || !db) {
-        sqlite3_close(db);
+        sql.sqlite3_close(db);
         return {};
     }
-    sqlite3_busy_timeout(db, 200);
+    sql.sqlite3_busy_timeout(db, 200);
 
     QList<IndexedTranscript> out;
     QHash<QString, int> perFolder;
-    for (const Row& r : rows(db, kSessionsSql, {})) {
+    for (const Row& r : rows(sql, db, kSessionsSql, {})) {
         if (r.size() != 4 || !r[0] || !r[1] || !r[2]) continue;
         bool ok = false;
         const double updated = r[2]->toDouble(&ok);
@@ -107,7 +158,7 @@ QList<IndexedTranscript> sessions(const QString& dbPath, const QSet<QString>& di
         perFolder[folder] += 1;
 
         QList<OpenCodeSessions::Message> messages;
-        const auto msgRows = rows(db, kMessagesSql, {id});
+        const auto msgRows = rows(sql, db, kMessagesSql, {id});
         for (qsizetype i = msgRows.size() - 1; i >= 0; --i) {
             const Row& m = msgRows[i];
             if (m.size() < 2 || !m[0] || !m[1]) continue;
@@ -116,13 +167,13 @@ QList<IndexedTranscript> sessions(const QString& dbPath, const QSet<QString>& di
             info->insert(QStringLiteral("id"), JSONValue(*m[0]));
             OpenCodeSessions::Message msg;
             msg.info = *info;
-            for (const Row& p : rows(db, kPartsSql, {*m[0]})) {
+            for (const Row& p : rows(sql, db, kPartsSql, {*m[0]})) {
                 if (p.isEmpty() || !p[0]) continue;
                 if (auto part = jsonObject(*p[0])) msg.parts.append(*part);
             }
             messages.append(msg);
         }
-        const auto turnRows = rows(db, kTurnsSql, {id});
+        const auto turnRows = rows(sql, db, kTurnsSql, {id});
         const qint64 turns =
             turnRows.isEmpty() || turnRows.first().isEmpty() ? 0 : wholeNumber(turnRows.first().first());
         const qint64 tokens = wholeNumber(r[3]);
@@ -142,8 +193,10 @@ QList<IndexedTranscript> sessions(const QString& dbPath, const QSet<QString>& di
         e.dirty = false;
         out.append(e);
     }
-    sqlite3_close(db);
+    sql.sqlite3_close(db);
     return out;
 }
 
 } // namespace vetra::OpenCodeStore
+
+#undef VETRA_SQLITE_CALLS

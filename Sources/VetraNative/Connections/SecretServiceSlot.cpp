@@ -9,10 +9,65 @@
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/Support/SharedLibrary.h"
+
 #include <atomic>
+#include <optional>
+
+// Every function of libsecret the slot calls (the error domain and the service's type behind
+// SECRET_ERROR and SECRET_TYPE_SERVICE too), reached through the library opened on the first
+// read or write.
+#define VETRA_SECRET_CALLS(X)                                                                                \
+    X(secret_attributes_build)                                                                               \
+    X(secret_collection_create_sync)                                                                         \
+    X(secret_collection_get_locked)                                                                          \
+    X(secret_error_get_quark)                                                                                \
+    X(secret_password_clear_sync)                                                                            \
+    X(secret_password_lookup_binary_sync)                                                                    \
+    X(secret_password_store_binary_sync)                                                                     \
+    X(secret_service_get_collections)                                                                        \
+    X(secret_service_get_sync)                                                                               \
+    X(secret_service_get_type)                                                                               \
+    X(secret_service_open_sync)                                                                              \
+    X(secret_service_read_alias_dbus_path_sync)                                                              \
+    X(secret_service_search_for_dbus_paths_sync)                                                             \
+    X(secret_service_set_alias_sync)                                                                         \
+    X(secret_value_get)                                                                                      \
+    X(secret_value_new)                                                                                      \
+    X(secret_value_unref)
 
 namespace vetra {
 namespace {
+
+struct SecretCalls {
+    VETRA_SECRET_CALLS(VETRA_LIBRARY_SLOT)
+};
+
+// Opened once for the process, on the keyring queue's first call; nothing when the library or
+// one of its functions is missing.
+const SecretCalls* secretCalls() {
+    static const std::optional<SecretCalls> loaded = []() -> std::optional<SecretCalls> {
+        SharedLibrary library(SecretServiceSlot::installedLibrary);
+        SecretCalls calls;
+        VETRA_SECRET_CALLS(VETRA_LIBRARY_BIND)
+        if (!library.whole()) {
+            VLOG(QStringLiteral("vault: the keyring library is not installed: ") + library.problem());
+            return std::nullopt;
+        }
+        return calls;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
+// The library's functions; a read or write without the library has thrown before it calls.
+const SecretCalls& secret() { return *secretCalls(); }
+
+// Every read and write starts here: without the library the keyring reads as locked, as
+// when no Secret Service answers, so the vault falls back to its memory slot.
+void needLibrary() {
+    if (!secretCalls()) throw VaultError::locked();
+}
 
 const SecretSchema* schema() {
     static const SecretSchema generic = {"org.freedesktop.Secret.Generic",
@@ -36,11 +91,12 @@ const SecretSchema* schema() {
 // A locked or refused keyring, or no Secret Service at all, is "locked"; everything else
 // carries the service's own message.
 VaultError mapped(GError* error) {
-    const bool locked = (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED) ||
-                        (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED) ||
-                        (error->domain == G_DBUS_ERROR && (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN ||
-                                                           error->code == G_DBUS_ERROR_ACCESS_DENIED ||
-                                                           error->code == G_DBUS_ERROR_AUTH_FAILED));
+    const bool locked =
+        (error->domain == secret().secret_error_get_quark() && error->code == SECRET_ERROR_IS_LOCKED) ||
+        (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED) ||
+        (error->domain == G_DBUS_ERROR &&
+         (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_ACCESS_DENIED ||
+          error->code == G_DBUS_ERROR_AUTH_FAILED));
     QString message = error->message ? QString::fromUtf8(error->message) : QString();
     if (message.isEmpty()) message = QStringLiteral("keyring error %1").arg(error->code);
     g_error_free(error);
@@ -60,14 +116,14 @@ GCancellable* readsCancel() {
 // only lists the items' object paths, so no item is loaded.
 bool itemExists(const QByteArray& service, const QByteArray& account) {
     GError* error = nullptr;
-    SecretService* secrets = secret_service_get_sync(SECRET_SERVICE_NONE, readsCancel(), &error);
+    SecretService* secrets = secret().secret_service_get_sync(SECRET_SERVICE_NONE, readsCancel(), &error);
     if (error) throw mapped(error);
-    GHashTable* attributes = secret_attributes_build(schema(), "service", service.constData(), "account",
-                                                     account.constData(), nullptr);
+    GHashTable* attributes = secret().secret_attributes_build(schema(), "service", service.constData(),
+                                                              "account", account.constData(), nullptr);
     gchar** unlocked = nullptr;
     gchar** locked = nullptr;
-    secret_service_search_for_dbus_paths_sync(secrets, schema(), attributes, readsCancel(), &unlocked, &locked,
-                                              &error);
+    secret().secret_service_search_for_dbus_paths_sync(secrets, schema(), attributes, readsCancel(),
+                                                       &unlocked, &locked, &error);
     g_hash_table_unref(attributes);
     g_object_unref(secrets);
     const bool found = (unlocked && *unlocked) || (locked && *locked);
@@ -89,26 +145,28 @@ std::atomic<bool> nowhere{false};
 // there is nowhere to keep an item.
 bool ensureDefaultCollection(SecretService* secrets) {
     GError* error = nullptr;
-    gchar* aliased = secret_service_read_alias_dbus_path_sync(secrets, "default", nullptr, &error);
+    gchar* aliased = secret().secret_service_read_alias_dbus_path_sync(secrets, "default", nullptr, &error);
     if (error) throw mapped(error);
     const bool named = aliased != nullptr;
     g_free(aliased);
     if (named) return true;
     // A proxy of its own, so the collections are the service's now, not those of a cached
     // proxy that has not heard of a change yet.
-    SecretService* fresh = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_LOAD_COLLECTIONS,
-                                                    nullptr, &error);
+    SecretService* fresh = secret().secret_service_open_sync(
+        secret().secret_service_get_type(), nullptr, SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
     if (error) throw mapped(error);
-    GList* all = secret_service_get_collections(fresh);
+    GList* all = secret().secret_service_get_collections(fresh);
     SecretCollection* chosen = nullptr;
     for (GList* it = all; it; it = it->next) {
         auto* c = static_cast<SecretCollection*>(it->data);
         if (g_strcmp0(g_dbus_proxy_get_object_path(G_DBUS_PROXY(c)), kSessionCollection) == 0) continue;
-        if (!chosen || (secret_collection_get_locked(chosen) && !secret_collection_get_locked(c))) chosen = c;
+        if (!chosen ||
+            (secret().secret_collection_get_locked(chosen) && !secret().secret_collection_get_locked(c)))
+            chosen = c;
     }
     bool ok = false;
     if (chosen) {
-        ok = secret_service_set_alias_sync(fresh, "default", chosen, nullptr, &error);
+        ok = secret().secret_service_set_alias_sync(fresh, "default", chosen, nullptr, &error);
         if (error) g_clear_error(&error);
     }
     g_list_free_full(all, g_object_unref);
@@ -116,8 +174,8 @@ bool ensureDefaultCollection(SecretService* secrets) {
         g_object_unref(fresh);
         return ok; // false: a collection the service would not make the default
     }
-    SecretCollection* made =
-        secret_collection_create_sync(fresh, "Login", "default", SECRET_COLLECTION_CREATE_NONE, nullptr, &error);
+    SecretCollection* made = secret().secret_collection_create_sync(
+        fresh, "Login", "default", SECRET_COLLECTION_CREATE_NONE, nullptr, &error);
     g_object_unref(fresh);
     if (error) g_clear_error(&error);
     if (!made) return false;
@@ -133,11 +191,13 @@ SecretServiceSlot::SecretServiceSlot(QString service, QString account, QString l
     : service_(std::move(service)), account_(std::move(account)), label_(std::move(label)) {}
 
 std::optional<QByteArray> SecretServiceSlot::read() {
+    needLibrary();
     const QByteArray service = service_.toUtf8();
     const QByteArray account = account_.toUtf8();
     GError* error = nullptr;
-    SecretValue* value = secret_password_lookup_binary_sync(
-        schema(), readsCancel(), &error, "service", service.constData(), "account", account.constData(), nullptr);
+    SecretValue* value = secret().secret_password_lookup_binary_sync(schema(), readsCancel(), &error,
+                                                                     "service", service.constData(),
+                                                                     "account", account.constData(), nullptr);
     if (error) throw mapped(error);
     if (!value) {
         // The lookup also gives nothing, without an error, when the item is there but its keyring
@@ -147,26 +207,27 @@ std::optional<QByteArray> SecretServiceSlot::read() {
         return std::nullopt;
     }
     gsize length = 0;
-    const gchar* bytes = secret_value_get(value, &length);
+    const gchar* bytes = secret().secret_value_get(value, &length);
     QByteArray blob(bytes ? bytes : "", static_cast<qsizetype>(length));
-    secret_value_unref(value);
+    secret().secret_value_unref(value);
     return blob;
 }
 
 void SecretServiceSlot::giveUpReads() { g_cancellable_cancel(readsCancel()); }
 
 void SecretServiceSlot::write(const std::optional<QByteArray>& blob) {
+    needLibrary();
     const QByteArray service = service_.toUtf8();
     const QByteArray account = account_.toUtf8();
     GError* error = nullptr;
     if (!blob) {
         // Removing an item that is not there is no error.
-        secret_password_clear_sync(schema(), nullptr, &error, "service", service.constData(), "account",
-                                   account.constData(), nullptr);
+        secret().secret_password_clear_sync(schema(), nullptr, &error, "service", service.constData(),
+                                            "account", account.constData(), nullptr);
         if (error) throw mapped(error);
         return;
     }
-    SecretService* secrets = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    SecretService* secrets = secret().secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
     if (error) throw mapped(error);
     bool place = false;
     try {
@@ -179,11 +240,14 @@ void SecretServiceSlot::write(const std::optional<QByteArray>& blob) {
     nowhere.store(!place);
     if (!place) throw VaultError::saveFailed(nowhereSentence());
     const QByteArray label = label_.toUtf8();
-    SecretValue* value = secret_value_new(blob->constData(), blob->size(), "text/plain");
-    secret_password_store_binary_sync(schema(), kDefaultAlias, label.constData(), value, nullptr, &error, "service",
-                                      service.constData(), "account", account.constData(), nullptr);
-    secret_value_unref(value);
+    SecretValue* value = secret().secret_value_new(blob->constData(), blob->size(), "text/plain");
+    secret().secret_password_store_binary_sync(schema(), kDefaultAlias, label.constData(), value, nullptr,
+                                               &error, "service", service.constData(), "account",
+                                               account.constData(), nullptr);
+    secret().secret_value_unref(value);
     if (error) throw mapped(error);
 }
 
 } // namespace vetra
+
+#undef VETRA_SECRET_CALLS

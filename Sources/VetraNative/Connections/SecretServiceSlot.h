@@ -15,6 +15,9 @@ class SecretServiceSlot : public SecretSlot {
 public:
     SecretServiceSlot(QString service, QString account, QString label);
 
+    // libsecret, opened by the first read or write (on the keyring queue), never linked.
+    static constexpr const char* installedLibrary = "libsecret-1.so.0";
+
     static QString service() { return QStringLiteral("app.pindle.mac"); }
     // The service under which an earlier version kept the same items; read, never written.
     static QString legacyService() { return QStringLiteral("com.vetra.native.connections"); }

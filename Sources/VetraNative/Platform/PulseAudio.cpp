@@ -1,8 +1,10 @@
 #include "VetraNative/Platform/PulseAudio.h"
 
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/Support/SharedLibrary.h"
 
 #include <algorithm>
+#include <optional>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -10,24 +12,92 @@
 
 #include <pulse/pulseaudio.h>
 
+// Every function of the sound server's client library the backend calls, reached through the
+// library opened when the first client is made.
+#define VETRA_PULSE_CALLS(X)                                                                                 \
+    X(pa_context_connect)                                                                                    \
+    X(pa_context_disconnect)                                                                                 \
+    X(pa_context_get_server_info)                                                                            \
+    X(pa_context_get_sink_info_by_index)                                                                     \
+    X(pa_context_get_sink_info_list)                                                                         \
+    X(pa_context_get_source_info_by_index)                                                                   \
+    X(pa_context_get_source_info_list)                                                                       \
+    X(pa_context_get_source_output_info)                                                                     \
+    X(pa_context_get_source_output_info_list)                                                                \
+    X(pa_context_get_state)                                                                                  \
+    X(pa_context_new_with_proplist)                                                                          \
+    X(pa_context_set_state_callback)                                                                         \
+    X(pa_context_set_subscribe_callback)                                                                     \
+    X(pa_context_subscribe)                                                                                  \
+    X(pa_context_unref)                                                                                      \
+    X(pa_operation_cancel)                                                                                   \
+    X(pa_operation_unref)                                                                                    \
+    X(pa_proplist_free)                                                                                      \
+    X(pa_proplist_gets)                                                                                      \
+    X(pa_proplist_new)                                                                                       \
+    X(pa_proplist_sets)                                                                                      \
+    X(pa_stream_connect_record)                                                                              \
+    X(pa_stream_disconnect)                                                                                  \
+    X(pa_stream_drop)                                                                                        \
+    X(pa_stream_get_state)                                                                                   \
+    X(pa_stream_new)                                                                                         \
+    X(pa_stream_peek)                                                                                        \
+    X(pa_stream_readable_size)                                                                               \
+    X(pa_stream_set_read_callback)                                                                           \
+    X(pa_stream_set_state_callback)                                                                          \
+    X(pa_stream_unref)                                                                                       \
+    X(pa_threaded_mainloop_free)                                                                             \
+    X(pa_threaded_mainloop_get_api)                                                                          \
+    X(pa_threaded_mainloop_in_thread)                                                                        \
+    X(pa_threaded_mainloop_lock)                                                                             \
+    X(pa_threaded_mainloop_new)                                                                              \
+    X(pa_threaded_mainloop_start)                                                                            \
+    X(pa_threaded_mainloop_stop)                                                                             \
+    X(pa_threaded_mainloop_unlock)
+
 namespace vetra {
 
 namespace {
+
+struct PulseCalls {
+    VETRA_PULSE_CALLS(VETRA_LIBRARY_SLOT)
+};
+
+// Opened once for the process; nothing when the library or one of its functions is missing.
+// The client library pulls in the sound-file and codec libraries, which a start that never
+// reaches the sound server has no use for.
+const PulseCalls* pulseCalls() {
+    static const std::optional<PulseCalls> loaded = []() -> std::optional<PulseCalls> {
+        SharedLibrary library(PulseAudio::installedLibrary);
+        PulseCalls calls;
+        VETRA_PULSE_CALLS(VETRA_LIBRARY_BIND)
+        if (!library.whole()) {
+            VLOG(QStringLiteral("sound: the sound server's client library is not installed: ") +
+                 library.problem());
+            return std::nullopt;
+        }
+        return calls;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
+// The functions, once a client has its loop: only a client whose library opened has one.
+const PulseCalls& pulse() { return *pulseCalls(); }
 
 constexpr int kCheckMs = 2000; // each wait of a blocking check
 constexpr int kRetryMs = 5000;
 constexpr int kLongestRetryMs = 60000;
 
 QString prop(pa_proplist* list, const char* key) {
-    const char* v = list ? pa_proplist_gets(list, key) : nullptr;
+    const char* v = list ? pulse().pa_proplist_gets(list, key) : nullptr;
     return v ? QString::fromUtf8(v) : QString();
 }
 
 // Holds the loop's lock for a scope (on any thread but the loop's own).
 class LoopLock {
 public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pulse().pa_threaded_mainloop_lock(loop_); }
+    ~LoopLock() { pulse().pa_threaded_mainloop_unlock(loop_); }
     LoopLock(const LoopLock&) = delete;
     LoopLock& operator=(const LoopLock&) = delete;
 
@@ -47,18 +117,18 @@ struct PulseAudio::Callbacks {
         PulseAudio* me = owner(c, self);
         if (!me) return;
         me->wake();
-        switch (pa_context_get_state(c)) {
+        switch (pulse().pa_context_get_state(c)) {
         case PA_CONTEXT_READY: {
             me->noteServerLocked(true);
-            const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
-                                                                  PA_SUBSCRIPTION_MASK_SOURCE |
-                                                                  PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT |
-                                                                  PA_SUBSCRIPTION_MASK_SINK);
-            pa_operation_unref(pa_context_subscribe(c, mask, nullptr, nullptr));
-            pa_operation_unref(pa_context_get_server_info(c, &Callbacks::server, me));
-            pa_operation_unref(pa_context_get_source_info_list(c, &Callbacks::source, me));
-            pa_operation_unref(pa_context_get_source_output_info_list(c, &Callbacks::output, me));
-            pa_operation_unref(pa_context_get_sink_info_list(c, &Callbacks::sink, me));
+            const auto mask = static_cast<pa_subscription_mask_t>(
+                PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE |
+                PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT | PA_SUBSCRIPTION_MASK_SINK);
+            pulse().pa_operation_unref(pulse().pa_context_subscribe(c, mask, nullptr, nullptr));
+            pulse().pa_operation_unref(pulse().pa_context_get_server_info(c, &Callbacks::server, me));
+            pulse().pa_operation_unref(pulse().pa_context_get_source_info_list(c, &Callbacks::source, me));
+            pulse().pa_operation_unref(
+                pulse().pa_context_get_source_output_info_list(c, &Callbacks::output, me));
+            pulse().pa_operation_unref(pulse().pa_context_get_sink_info_list(c, &Callbacks::sink, me));
             break;
         }
         case PA_CONTEXT_FAILED:
@@ -78,24 +148,27 @@ struct PulseAudio::Callbacks {
         const auto facility = t & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
         const bool removed = (t & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_REMOVE;
         if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
-            pa_operation_unref(pa_context_get_server_info(c, &Callbacks::server, me));
+            pulse().pa_operation_unref(pulse().pa_context_get_server_info(c, &Callbacks::server, me));
         } else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE) {
             if (removed) {
                 if (me->loopFacts_.sources.remove(index)) me->publishLocked();
             } else {
-                pa_operation_unref(pa_context_get_source_info_by_index(c, index, &Callbacks::source, me));
+                pulse().pa_operation_unref(
+                    pulse().pa_context_get_source_info_by_index(c, index, &Callbacks::source, me));
             }
         } else if (facility == PA_SUBSCRIPTION_EVENT_SINK) {
             if (removed) {
                 if (me->loopFacts_.sinks.remove(index)) me->publishLocked();
             } else {
-                pa_operation_unref(pa_context_get_sink_info_by_index(c, index, &Callbacks::sink, me));
+                pulse().pa_operation_unref(
+                    pulse().pa_context_get_sink_info_by_index(c, index, &Callbacks::sink, me));
             }
         } else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT) {
             if (removed) {
                 if (me->loopFacts_.sourceOutputs.remove(index)) me->publishLocked();
             } else {
-                pa_operation_unref(pa_context_get_source_output_info(c, index, &Callbacks::output, me));
+                pulse().pa_operation_unref(
+                    pulse().pa_context_get_source_output_info(c, index, &Callbacks::output, me));
             }
         }
     }
@@ -122,9 +195,11 @@ struct PulseAudio::Callbacks {
     static void sink(pa_context* c, const pa_sink_info* info, int eol, void* self) {
         PulseAudio* me = owner(c, self);
         if (!me || eol || !info) return;
-        Sink s{QString::fromUtf8(info->name), info->description ? QString::fromUtf8(info->description) : QString(),
+        Sink s{QString::fromUtf8(info->name),
+               info->description ? QString::fromUtf8(info->description) : QString(),
                prop(info->proplist, PA_PROP_DEVICE_BUS) == QLatin1String("bluetooth")};
-        if (me->loopFacts_.sinks.value(info->index) == s && me->loopFacts_.sinks.contains(info->index)) return;
+        if (me->loopFacts_.sinks.value(info->index) == s && me->loopFacts_.sinks.contains(info->index))
+            return;
         me->loopFacts_.sinks.insert(info->index, s);
         me->publishLocked();
     }
@@ -161,9 +236,10 @@ PulseAudio::PulseAudio() {
     // permissions queue may be first); the retry timer moves with it.
     if (auto* app = QCoreApplication::instance(); app && app->thread() != QThread::currentThread())
         moveToThread(app->thread());
-    loop_ = pa_threaded_mainloop_new();
-    if (loop_ && pa_threaded_mainloop_start(loop_) < 0) {
-        pa_threaded_mainloop_free(loop_);
+    if (!pulseCalls()) return;
+    loop_ = pulse().pa_threaded_mainloop_new();
+    if (loop_ && pulse().pa_threaded_mainloop_start(loop_) < 0) {
+        pulse().pa_threaded_mainloop_free(loop_);
         loop_ = nullptr;
     }
     if (!loop_) VLOG(QStringLiteral("sound: no main loop"));
@@ -175,8 +251,8 @@ PulseAudio::~PulseAudio() {
         LoopLock lock(loop_);
         dropContextLocked();
     }
-    pa_threaded_mainloop_stop(loop_);
-    pa_threaded_mainloop_free(loop_);
+    pulse().pa_threaded_mainloop_stop(loop_);
+    pulse().pa_threaded_mainloop_free(loop_);
 }
 
 void PulseAudio::start() {
@@ -191,21 +267,22 @@ Subscription PulseAudio::onFactsChanged(std::function<void()> listener) {
 }
 
 bool PulseAudio::contextDeadLocked() const {
-    return !context_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
+    return !context_ || !PA_CONTEXT_IS_GOOD(pulse().pa_context_get_state(context_));
 }
 
 bool PulseAudio::connectLocked() {
     dropContextLocked();
-    pa_proplist* props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Pindle");
-    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "vetra.native");
-    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Pindle", props);
-    pa_proplist_free(props);
+    pa_proplist* props = pulse().pa_proplist_new();
+    pulse().pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Pindle");
+    pulse().pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "vetra.native");
+    context_ =
+        pulse().pa_context_new_with_proplist(pulse().pa_threaded_mainloop_get_api(loop_), "Pindle", props);
+    pulse().pa_proplist_free(props);
     if (!context_) return false;
-    pa_context_set_state_callback(context_, &Callbacks::state, this);
-    pa_context_set_subscribe_callback(context_, &Callbacks::subscribe, this);
+    pulse().pa_context_set_state_callback(context_, &Callbacks::state, this);
+    pulse().pa_context_set_subscribe_callback(context_, &Callbacks::subscribe, this);
     // A desktop starts its sound server itself (socket activation); the app never spawns one.
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    if (pulse().pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         noteServerLocked(false);
         loopFacts_ = {};
         publishLocked(true);
@@ -224,10 +301,10 @@ void PulseAudio::noteServerLocked(bool reached) {
 
 void PulseAudio::dropContextLocked() {
     if (!context_) return;
-    pa_context_set_state_callback(context_, nullptr, nullptr);
-    pa_context_set_subscribe_callback(context_, nullptr, nullptr);
-    pa_context_disconnect(context_);
-    pa_context_unref(context_);
+    pulse().pa_context_set_state_callback(context_, nullptr, nullptr);
+    pulse().pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+    pulse().pa_context_disconnect(context_);
+    pulse().pa_context_unref(context_);
     context_ = nullptr;
 }
 
@@ -270,7 +347,7 @@ void PulseAudio::wake() {
 }
 
 bool PulseAudio::waitUntil(const std::function<bool()>& done, QDeadlineTimer deadline) {
-    Q_ASSERT(!pa_threaded_mainloop_in_thread(loop_));
+    Q_ASSERT(!pulse().pa_threaded_mainloop_in_thread(loop_));
     for (;;) {
         std::uint64_t seen;
         {
@@ -296,12 +373,12 @@ bool PulseAudio::readyWithin(QDeadlineTimer deadline) {
     }
     const auto settled = [this] {
         if (!context_) return true;
-        const auto s = pa_context_get_state(context_);
+        const auto s = pulse().pa_context_get_state(context_);
         return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
     };
     if (!waitUntil(settled, deadline)) return false;
     LoopLock lock(loop_);
-    return context_ && pa_context_get_state(context_) == PA_CONTEXT_READY;
+    return context_ && pulse().pa_context_get_state(context_) == PA_CONTEXT_READY;
 }
 
 bool PulseAudio::ask(const std::function<pa_operation*(pa_context*)>& issue, const bool& answered) {
@@ -313,8 +390,8 @@ bool PulseAudio::ask(const std::function<pa_operation*(pa_context*)>& issue, con
     if (!op) return false;
     waitUntil([&] { return answered; }, QDeadlineTimer(kCheckMs));
     LoopLock lock(loop_);
-    pa_operation_cancel(op); // no callback after this: the caller's answer may leave its scope
-    pa_operation_unref(op);
+    pulse().pa_operation_cancel(op); // no callback after this: the caller's answer may leave its scope
+    pulse().pa_operation_unref(op);
     return answered;
 }
 
@@ -327,7 +404,7 @@ bool PulseAudio::hasCaptureSource() {
     } answer{this};
     ask(
         [&](pa_context* c) {
-            return pa_context_get_source_info_list(
+            return pulse().pa_context_get_source_info_list(
                 c,
                 [](pa_context*, const pa_source_info* info, int eol, void* user) {
                     auto* a = static_cast<Answer*>(user);
@@ -352,7 +429,7 @@ bool PulseAudio::outputMonitorOpens() {
     } answer{this};
     const bool answered = ask(
         [&](pa_context* c) {
-            return pa_context_get_server_info(
+            return pulse().pa_context_get_server_info(
                 c,
                 [](pa_context*, const pa_server_info* info, void* user) {
                     auto* a = static_cast<Answer*>(user);
@@ -369,27 +446,27 @@ bool PulseAudio::outputMonitorOpens() {
         LoopLock lock(loop_);
         if (!context_) return false;
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 44100, 1};
-        stream = pa_stream_new(context_, "Pindle setup check", &spec, nullptr);
+        stream = pulse().pa_stream_new(context_, "Pindle setup check", &spec, nullptr);
         if (!stream) return false;
-        pa_stream_set_state_callback(
+        pulse().pa_stream_set_state_callback(
             stream, [](pa_stream*, void* self) { static_cast<PulseAudio*>(self)->wake(); }, this);
         const QByteArray monitor = answer.sink + ".monitor";
-        if (pa_stream_connect_record(stream, monitor.constData(), nullptr, PA_STREAM_NOFLAGS) < 0) {
-            pa_stream_set_state_callback(stream, nullptr, nullptr);
-            pa_stream_unref(stream);
+        if (pulse().pa_stream_connect_record(stream, monitor.constData(), nullptr, PA_STREAM_NOFLAGS) < 0) {
+            pulse().pa_stream_set_state_callback(stream, nullptr, nullptr);
+            pulse().pa_stream_unref(stream);
             return false;
         }
     }
     const auto settled = [stream] {
-        const auto s = pa_stream_get_state(stream);
+        const auto s = pulse().pa_stream_get_state(stream);
         return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
     };
     waitUntil(settled, QDeadlineTimer(kCheckMs));
     LoopLock lock(loop_);
-    const bool opened = pa_stream_get_state(stream) == PA_STREAM_READY;
-    pa_stream_set_state_callback(stream, nullptr, nullptr);
-    pa_stream_disconnect(stream);
-    pa_stream_unref(stream);
+    const bool opened = pulse().pa_stream_get_state(stream) == PA_STREAM_READY;
+    pulse().pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pulse().pa_stream_disconnect(stream);
+    pulse().pa_stream_unref(stream);
     return opened;
 }
 
@@ -398,23 +475,25 @@ bool PulseAudio::outputMonitorOpens() {
 // under the loop's lock, after which no callback runs.
 class PulseAudio::PulseTap final : public SoundServer::MonitorTap {
 public:
-    PulseTap(PulseAudio* owner, TapSpec spec, bool input) : owner_(owner), spec_(std::move(spec)), input_(input) {}
+    PulseTap(PulseAudio* owner, TapSpec spec, bool input)
+        : owner_(owner), spec_(std::move(spec)), input_(input) {}
     ~PulseTap() override {
         LoopLock lock(owner_->loop_);
         if (!stream_) return;
-        pa_stream_set_state_callback(stream_, nullptr, nullptr);
-        pa_stream_set_read_callback(stream_, nullptr, nullptr);
-        pa_stream_disconnect(stream_);
-        pa_stream_unref(stream_);
+        pulse().pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pulse().pa_stream_set_read_callback(stream_, nullptr, nullptr);
+        pulse().pa_stream_disconnect(stream_);
+        pulse().pa_stream_unref(stream_);
     }
 
     // Under the loop's lock.
     bool connectLocked(pa_context* context) {
         const pa_sample_spec sample{PA_SAMPLE_FLOAT32LE, uint32_t(spec_.rate), uint8_t(spec_.channels)};
-        stream_ = pa_stream_new(context, input_ ? "Pindle listening" : "Pindle visualiser", &sample, nullptr);
+        stream_ = pulse().pa_stream_new(context, input_ ? "Pindle listening" : "Pindle visualiser", &sample,
+                                        nullptr);
         if (!stream_) return false;
-        pa_stream_set_state_callback(stream_, &PulseTap::state, this);
-        pa_stream_set_read_callback(stream_, &PulseTap::read, this);
+        pulse().pa_stream_set_state_callback(stream_, &PulseTap::state, this);
+        pulse().pa_stream_set_read_callback(stream_, &PulseTap::read, this);
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
         attr.tlength = uint32_t(-1);
@@ -424,35 +503,36 @@ public:
         if (input_) {
             // A microphone follows the user's choice of input, so it may move.
             const QByteArray source = spec_.source.toUtf8();
-            return pa_stream_connect_record(stream_, source.isEmpty() ? nullptr : source.constData(), &attr,
-                                            PA_STREAM_ADJUST_LATENCY) >= 0;
+            return pulse().pa_stream_connect_record(stream_, source.isEmpty() ? nullptr : source.constData(),
+                                                    &attr, PA_STREAM_ADJUST_LATENCY) >= 0;
         }
         const QByteArray monitor = spec_.sink.toUtf8() + ".monitor";
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-        return pa_stream_connect_record(stream_, monitor.constData(), &attr, flags) >= 0;
+        return pulse().pa_stream_connect_record(stream_, monitor.constData(), &attr, flags) >= 0;
     }
 
 private:
     static void state(pa_stream* s, void* self) {
         auto* me = static_cast<PulseTap*>(self);
-        const auto st = pa_stream_get_state(s);
+        const auto st = pulse().pa_stream_get_state(s);
         if (me->told_ || (st != PA_STREAM_READY && PA_STREAM_IS_GOOD(st))) return;
         me->told_ = true;
         if (!me->spec_.opened) return;
         QMetaObject::invokeMethod(
-            me->owner_, [opened = me->spec_.opened, ok = st == PA_STREAM_READY] { opened(ok); }, Qt::QueuedConnection);
+            me->owner_, [opened = me->spec_.opened, ok = st == PA_STREAM_READY] { opened(ok); },
+            Qt::QueuedConnection);
     }
 
     static void read(pa_stream* s, size_t, void* self) {
         auto* me = static_cast<PulseTap*>(self);
         const void* data = nullptr;
         size_t bytes = 0;
-        while (pa_stream_readable_size(s) > 0) {
-            if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) return;
+        while (pulse().pa_stream_readable_size(s) > 0) {
+            if (pulse().pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) return;
             if (data && me->spec_.consume)
                 me->spec_.consume(static_cast<const float*>(data),
                                   int(bytes / (sizeof(float) * size_t(me->spec_.channels))));
-            pa_stream_drop(s); // a hole (no data) is dropped too
+            pulse().pa_stream_drop(s); // a hole (no data) is dropped too
         }
     }
 
@@ -463,9 +543,13 @@ private:
     bool told_ = false;
 };
 
-std::unique_ptr<SoundServer::MonitorTap> PulseAudio::tapMonitor(TapSpec spec) { return tap(std::move(spec), false); }
+std::unique_ptr<SoundServer::MonitorTap> PulseAudio::tapMonitor(TapSpec spec) {
+    return tap(std::move(spec), false);
+}
 
-std::unique_ptr<SoundServer::MonitorTap> PulseAudio::tapInput(TapSpec spec) { return tap(std::move(spec), true); }
+std::unique_ptr<SoundServer::MonitorTap> PulseAudio::tapInput(TapSpec spec) {
+    return tap(std::move(spec), true);
+}
 
 std::unique_ptr<SoundServer::MonitorTap> PulseAudio::tap(TapSpec spec, bool input) {
     if (!loop_ || (!input && spec.sink.isEmpty()) || spec.channels < 1 || spec.rate < 1) return nullptr;
@@ -473,10 +557,13 @@ std::unique_ptr<SoundServer::MonitorTap> PulseAudio::tap(TapSpec spec, bool inpu
     bool connected = false;
     {
         LoopLock lock(loop_);
-        connected = context_ && pa_context_get_state(context_) == PA_CONTEXT_READY && made->connectLocked(context_);
+        connected = context_ && pulse().pa_context_get_state(context_) == PA_CONTEXT_READY &&
+                    made->connectLocked(context_);
     }
     if (!connected) return nullptr; // the tap's destructor takes a half-made stream down
     return made;
 }
 
 } // namespace vetra
+
+#undef VETRA_PULSE_CALLS

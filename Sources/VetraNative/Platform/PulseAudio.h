@@ -28,6 +28,9 @@ class PulseAudio final : public QObject, public SoundServer {
     Q_OBJECT
 
 public:
+    // The client library, opened when the first client is made, never linked; without it a
+    // client has no loop and reads as a desktop without a sound server.
+    static constexpr const char* installedLibrary = "libpulse.so.0";
     // The process's one client, made on first use.
     static std::shared_ptr<PulseAudio> shared();
     // A client of its own (a test with a private server).

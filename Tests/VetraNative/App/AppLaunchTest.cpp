@@ -140,6 +140,24 @@ TEST(AppLaunch, OffscreenNamesItselfAndQuitsOnSigint) {
     EXPECT_EQ(app.process.exitCode(), 0);
 }
 
+// The libraries of the services a start does not use are not in the process once it is up:
+// the keyring (the memory vault here), SQLite (no OpenCode database), the recogniser (no hold
+// of the talk key), the web client (no request), the mail index.
+TEST(AppLaunch, TheStartLoadsNoLibraryOfAServiceNotYetUsed) {
+    RunningApp app({{QStringLiteral("VETRA_OFFSCREEN"), QStringLiteral("1")},
+                    {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
+    app.process.start();
+    ASSERT_TRUE(app.process.waitForStarted());
+    ASSERT_TRUE(app.waitForLine("[vetra] launched offscreen\n")) << app.log.constData();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.process.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_TRUE(mapped.contains("/libQt6Core.so")) << "the map reads as the process's";
+    for (const char* library : {"/libsecret-1.so", "/libsqlite3.so", "/libpocketsphinx.so", "/libcurl", "/libnotmuch.so"})
+        EXPECT_FALSE(mapped.contains(library)) << library << " is loaded before its first use";
+    app.stop();
+}
+
 TEST(AppLaunch, WithoutTheLogSwitchNothingIsWritten) {
     RunningApp app({{QStringLiteral("VETRA_HEADLESS"), QStringLiteral("1")}, {QStringLiteral("VETRA_LOG"), QString()}});
     app.process.start();
