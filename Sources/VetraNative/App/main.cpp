@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     // The desktop entry's id: task bars and window switchers find the app's name and icon
     // through it (the window class, "Pindle", is the entry's StartupWMClass).
     QApplication::setDesktopFileName(QLatin1String(vetra::Installation::desktopId));
-    QApplication::setWindowIcon(vetra::AppIcon::icon());
+    vetra::AppIcon::setAfterFirstPaint();
     // Where this copy runs from, settled before a package upgrade could replace the file.
     (void)vetra::Installation::current();
     // An accessory app: closing its last window does not end it.

@@ -2,9 +2,12 @@
 
 #include "VetraNative/Mascot/Atlas.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -190,5 +193,26 @@ QIcon icon() {
     }();
     return made;
 }
+
+namespace appicondetail {
+// Watches every object's events until the first paint, then goes.
+class FirstPaint final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && !done_) {
+            done_ = true;
+            QTimer::singleShot(0, qApp, [] { QApplication::setWindowIcon(icon()); });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    bool done_ = false;
+};
+} // namespace appicondetail
+
+void setAfterFirstPaint() { qApp->installEventFilter(new appicondetail::FirstPaint(qApp)); }
 
 } // namespace vetra::AppIcon

@@ -41,5 +41,10 @@ inline constexpr int windowIconLargest = 128;
 // The window icon: `draw` at every size up to windowIconLargest from the bundled sheet.
 QIcon icon();
 
+// Gives the application `icon()` on the event loop's turn after the first widget has painted:
+// no window shows it before it is mapped, and the drawing (and the sheet's decoding) would
+// otherwise come before the pill's first frame. Main thread, once per process.
+void setAfterFirstPaint();
+
 } // namespace AppIcon
 } // namespace vetra

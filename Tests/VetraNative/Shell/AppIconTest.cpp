@@ -1,5 +1,10 @@
 #include "VetraNative/Shell/AppIcon.h"
 
+#include "Support/EventLoop.h"
+
+#include <QApplication>
+#include <QWidget>
+
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -145,4 +150,20 @@ TEST(AppIcon, TheScalableIconIsTheDrawnIconAsShapes) {
                         std::abs(qBlue(faintGot) - qBlue(faintWant))}),
               2)
         << std::hex << faintGot << " " << faintWant;
+}
+
+// The application takes its icon on the turn after the first widget paints, not before: a
+// start draws the pill first.
+TEST(AppIcon, TheAppTakesItsIconAfterTheFirstPaint) {
+    QApplication::setWindowIcon(QIcon());
+    AppIcon::setAfterFirstPaint();
+    QWidget window;
+    window.resize(40, 40);
+    test::turnTheLoop();
+    EXPECT_TRUE(QApplication::windowIcon().isNull()) << "the icon came before anything painted";
+    window.show();
+    ASSERT_TRUE(test::waitFor([] { return !QApplication::windowIcon().isNull(); }));
+    EXPECT_EQ(QApplication::windowIcon().availableSizes(), AppIcon::icon().availableSizes());
+    EXPECT_EQ(window.windowIcon().availableSizes(), AppIcon::icon().availableSizes()) << "the open window follows";
+    QApplication::setWindowIcon(QIcon());
 }
