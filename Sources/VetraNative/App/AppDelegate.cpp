@@ -29,6 +29,7 @@
 #include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchCallHost.h"
+#include "VetraNative/Notch/PanelMemory.h"
 #include "VetraNative/Notch/NotchIsland.h"
 #include "VetraNative/Notch/OtherMenus.h"
 #include "VetraNative/Platform/X11Connection.h"
@@ -597,6 +598,7 @@ void AppDelegate::buildPanelViews() {
 
 NotchController::Deps AppDelegate::notchDeps() {
     NotchController::Deps d;
+    d.giveBack = &PanelMemory::giveBack;
     d.ctx = &ctx();
     d.keys = &HotKeys::shared();
     if (!keyboard_) {

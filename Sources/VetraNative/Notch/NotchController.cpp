@@ -147,6 +147,7 @@ void NotchController::cancel(int& slot) {
 
 void NotchController::expand() {
     if (!island_ || island_->mode() == IslandMode::expanded) return;
+    cancel(giveBackWork_);
     setOffDesktop(false);
     cancel(peekWork_);
     peekingId_.reset();
@@ -214,8 +215,14 @@ void NotchController::releaseOpenOnlyHooks() {
 
 void NotchController::settled(IslandMode mode) {
     emit islandSettled(mode);
-    if (mode == IslandMode::expanded) return;
+    if (mode == IslandMode::expanded) {
+        cancel(giveBackWork_);
+        return;
+    }
     releaseOpenOnlyHooks();
+    // The fold of an open panel: what its views drew is let go after a while folded.
+    if (deps_.ctx && deps_.ctx->panelOpen() && deps_.giveBack)
+        schedule(giveBackWork_, deps_.giveBackAfter, [this] { deps_.giveBack(); });
     if (deps_.ctx) deps_.ctx->setPanelOpen(false);
     // A closed panel holds no keys for its tiles; the summoned shelf's own lease stays.
     keyboard_->endLeases(this);

@@ -104,6 +104,10 @@ public:
         std::function<void()> railOpened;
         // Runs work once the opening island's first frame is on screen; at once when unset.
         std::function<void(std::function<void()> work)> afterFirstFrame;
+        // Lets go of what the open panel's pictures hold, once the panel has stayed folded for
+        // `giveBackAfter` seconds; a panel that opens again first keeps them.
+        std::function<void()> giveBack;
+        double giveBackAfter = 5;
         // Logs one line when logging is on.
         std::function<void(const QString&)> log;
         // What plays now, as the music card shows it; none while nothing plays.
@@ -366,6 +370,7 @@ private:
     int openWork_ = 0;
     int peekWork_ = 0;
     int shelfEndWork_ = 0;
+    int giveBackWork_ = 0;
     // Tucks the pill again a moment after the pointer left it.
     int awayPointerWork_ = 0;
     ShelfPeekState shelf_;

@@ -757,3 +757,43 @@ TEST(NotchControllerKeys, ThePanelIsHeardOpenOnceItsFirstFrameIsOnScreen) {
 }
 
 } // namespace
+
+// What the open panel drew is let go only once it has stayed folded a while: a fold that is
+// opened again in time keeps it, and a pill that settles without having been open (a peek's
+// end) gives nothing back.
+TEST(NotchControllerMemory, AFoldedPanelGivesItsPicturesBackAfterAWhile) {
+    struct Case {
+        const char* name;
+        QStringList steps; // "open", "fold", "rest" (settled closed, never opened) or seconds to wait
+        int givenBack;
+    };
+    const Case cases[] = {
+        {"folded and left", {"open", "fold", "4.9"}, 0},
+        {"folded long enough", {"open", "fold", "5.1"}, 1},
+        {"opened again in time", {"open", "fold", "3", "open", "3"}, 0},
+        {"opened again, then folded for good", {"open", "fold", "3", "open", "fold", "5.1"}, 1},
+        {"each long fold", {"open", "fold", "6", "open", "fold", "6"}, 2},
+        {"a pill that was never open", {"rest", "10"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int given = 0;
+        test::ControllerRig r([&given](NotchController::Deps& d) {
+            d.giveBack = [&given] { ++given; };
+            d.giveBackAfter = 5;
+        });
+        r.c->wireContext();
+        for (const QString& step : c.steps) {
+            if (step == "open") {
+                r.c->expand();
+                r.c->settled(IslandMode::expanded);
+            } else if (step == "fold" || step == "rest") {
+                r.island.mode_ = IslandMode::collapsed;
+                r.c->settled(IslandMode::collapsed);
+            } else {
+                r.timers->advance(step.toDouble());
+            }
+        }
+        EXPECT_EQ(given, c.givenBack);
+    }
+}

@@ -1,0 +1,17 @@
+#include "VetraNative/Notch/PanelMemory.h"
+
+#include "VetraNative/Panel/Kit/AquaGel.h"
+#include "VetraNative/Panel/Kit/PaintCache.h"
+#include "VetraNative/Panel/Tiles/StillCanvas.h"
+#include "VetraNative/Support/GiveBack.h"
+
+namespace vetra::PanelMemory {
+
+void giveBack() {
+    PaintCache::clear();
+    StillCanvas::clearCache();
+    GelArt::clearCache();
+    GiveBack::now();
+}
+
+} // namespace vetra::PanelMemory
