@@ -111,6 +111,10 @@ void DayService::start() {
                 !ids.contains(ConnectionId::obsidian))
                 return;
             self->calendarList_.reset();
+            // The connections the app loads as it starts are read by the first gathering,
+            // which is still due: gathering for them now would open the desktop's calendar
+            // service while the pill is still coming up.
+            if (self->first_.isActive() && !self->asked_) return;
             self->kick();
         });
     }
@@ -129,6 +133,7 @@ void DayService::start() {
 // Every co_return below names a copy: g++ 12 moves out of anything a co_return names, a
 // member or a shared value included.
 QCoro::Task<DayView> DayService::refresh(bool force) {
+    asked_ = true;
     if (!force && view_.fetchedAt > 0 && now() - view_.fetchedAt < freshMs) co_return DayView(view_);
     if (flight_) {
         const auto flight = flight_;

@@ -206,6 +206,7 @@ private:
     std::optional<std::pair<double, QList<GcalCalendarEntry>>> calendarList_;
     QList<Subscription> subs_;
     bool started_ = false;
+    bool asked_ = false; // a gathering was asked for since the start
     std::unique_ptr<SerialQueue> vaultQueue_;
     std::unique_ptr<SerialQueue> mapQueue_; // turns the calendar's records into the day's values
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -511,6 +511,26 @@ TEST(DayService, PanelAndConnectionTriggers) {
     EXPECT_FALSE(rig.service->chosenCalendarIds());
 }
 
+// The hub loads the connections as the app starts and tells of them: the first gathering, still
+// due, reads them, so nothing reaches the desktop's calendar before it. Once the day has been
+// asked for, a change gathers at once again.
+TEST(DayService, ConnectionsToldAtStartWaitForTheFirstGathering) {
+    DayRig rig;
+    rig.service->start();
+    ASSERT_TRUE(rig.connectionListener);
+    for (const ConnectionId id : {ConnectionId::gmail, ConnectionId::github, ConnectionId::obsidian}) {
+        rig.connectionListener({id});
+        test::turnTheLoop();
+    }
+    EXPECT_EQ(rig.store.statusReads, 0) << "the calendar was reached before the first gathering";
+    EXPECT_EQ(rig.store.eventReads, 0);
+    EXPECT_FALSE(rig.service->gathering());
+    rig.refresh();
+    EXPECT_EQ(rig.store.eventReads, 1);
+    rig.connectionListener({ConnectionId::github});
+    EXPECT_TRUE(waitFor([&] { return rig.store.eventReads == 2 && !rig.service->gathering(); }));
+}
+
 // The hub tells of a connection change on another thread; the change reaches the main thread
 // later, and one that arrives after the day went with its run touches nothing.
 TEST(DayService, AConnectionChangeThatArrivesAfterTheDayHasGoneTouchesNothing) {
