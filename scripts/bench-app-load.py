@@ -19,7 +19,7 @@ Phases: "writing, panel open", "idle, panel open", "idle, collapsed"; the refere
 is sampled over the same spells; --phases picks which run and in what order, --threads adds
 the app's wake-ups and CPU per thread name. With --growth, the rows are written for that many seconds
 instead, with the panel open, and the RSS of both programs is printed every --sample seconds
-(the phases are left out). Then the app is asked to quit (SIGTERM, the tray's Quit
+(the phases are left out); then the panel is folded and the RSS taken --fold-wait seconds later. Then the app is asked to quit (SIGTERM, the tray's Quit
 path: both end in the application's quit) and the time until its process is gone is shown.
 """
 import argparse
@@ -160,6 +160,8 @@ def main():
     ap.add_argument("--sessions", type=int, default=8, help="projects, each with an agent and a transcript")
     ap.add_argument("--growth", type=float, default=0, help="seconds of writing while the RSS is sampled")
     ap.add_argument("--sample", type=float, default=30, help="seconds between RSS samples with --growth")
+    ap.add_argument("--fold-wait", type=float, default=20,
+                    help="with --growth: the panel is folded at the end and the RSS taken this many seconds later")
     ap.add_argument("--settle", type=float, default=8)
     ap.add_argument("--perf-record", help="also record the app with perf over one spell into this file")
     ap.add_argument("--perf-phase", default="writing", choices=["writing", "open", "collapsed"])
@@ -280,6 +282,15 @@ def main():
                     break
                 write()
             results["growth"] = series
+            # Folded: what the panel held should go back.
+            pointer(800, 950)
+            subprocess.call(["xdotool", "click", "1"], env=env)
+            time.sleep(args.fold_wait)
+            s = {k: sample(p) for k, p in pids.items()}
+            results["folded"] = {"after_s": args.fold_wait,
+                                 "app_rss_MiB": round(s["app"]["rss"] / 1024, 1),
+                                 "app_pss_MiB": round(s["app"]["pss"] / 1024, 1),
+                                 "reference_rss_MiB": round(s["reference"]["rss"] / 1024, 1)}
         else:
             phases = [p.strip() for p in args.phases.split(",") if p.strip()]
             for phase in phases:
