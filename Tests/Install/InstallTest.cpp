@@ -474,7 +474,8 @@ TEST(Install, TheDebianPackageHoldsTheSameFilesAndNamesItsDependencies) {
     // The programs the app runs, from the setup script's list, the libraries it links and the
     // ones it opens when their service first starts.
     for (const char* name : {"procps", "libqt6widgets6", "libqt6dbus6", "libsecret-1-0", "libpulse0", "libc6",
-                             "libnotmuch5", "libcanberra0", "libpocketsphinx3", "libecal-2.0-2", "libcurl4"})
+                             "libnotmuch5", "libcanberra0", "libpocketsphinx3", "libecal-2.0-2", "libcurl4",
+                             "libsqlite3-0"})
         EXPECT_TRUE(depends.contains(name)) << name << " in " << depends.constData();
     EXPECT_FALSE(depends.contains("-dev")) << depends.constData();
 }
