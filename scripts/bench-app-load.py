@@ -160,6 +160,8 @@ def main():
     ap.add_argument("--sessions", type=int, default=8, help="projects, each with an agent and a transcript")
     ap.add_argument("--growth", type=float, default=0, help="seconds of writing while the RSS is sampled")
     ap.add_argument("--sample", type=float, default=30, help="seconds between RSS samples with --growth")
+    ap.add_argument("--use", action="store_true",
+                    help="with --growth: click through the panel's tabs, one every two seconds, as a user would")
     ap.add_argument("--fold-wait", type=float, default=20,
                     help="with --growth: the panel is folded at the end and the RSS taken this many seconds later")
     ap.add_argument("--settle", type=float, default=8)
@@ -280,6 +282,14 @@ def main():
                     due += args.sample
                 if now - begun >= args.growth:
                     break
+                if args.use and now >= state.setdefault("click", begun):
+                    # The rail's tabs across the top of the open panel, left to right and back.
+                    tabs = [417, 488, 548, 608, 668, 726, 792, 876, 952, 1030, 1102, 1168]
+                    n = state.setdefault("tab", 0)
+                    pointer(tabs[n % len(tabs)], 62)
+                    subprocess.call(["xdotool", "click", "1"], env=env)
+                    state["tab"] = n + 1
+                    state["click"] = now + 2.0
                 write()
             results["growth"] = series
             # Folded: what the panel held should go back.

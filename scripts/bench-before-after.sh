@@ -2,7 +2,7 @@
 # The start, idle and fold figures of this build beside an earlier one, in one run on the
 # same cores, each with the minimal Qt pill beside it: exec to the first window
 # (bench-start.sh), the collapsed pill idle with eight agent sessions and the RSS 20 s after
-# a panel used for a while folds (bench-app-load.py).
+# a panel whose tabs were clicked through for a while folds (bench-app-load.py --use).
 #
 #   scripts/bench-before-after.sh BEFORE [app] [cores] [growth seconds]
 set -euo pipefail
@@ -20,6 +20,6 @@ for which in app before; do
   [[ $which == before ]] && program=$before
   echo "== $which: idle, collapsed"
   "${pin[@]}" python3 "$here/scripts/bench-app-load.py" --app "$program" --display :127 --phases collapsed --seconds 60
-  echo "== $which: $growth s with the panel open, then folded"
-  "${pin[@]}" python3 "$here/scripts/bench-app-load.py" --app "$program" --display :128 --growth "$growth" --sample 60
+  echo "== $which: $growth s clicking through the open panel's tabs, then folded"
+  "${pin[@]}" python3 "$here/scripts/bench-app-load.py" --app "$program" --display :128 --growth "$growth" --sample 60 --use
 done
