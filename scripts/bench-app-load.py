@@ -168,6 +168,10 @@ def main():
     ap.add_argument("--perf-record", help="also record the app with perf over one spell into this file")
     ap.add_argument("--perf-phase", default="writing", choices=["writing", "open", "collapsed"])
     ap.add_argument("--shot", help="save a picture of the open panel (PNG) here, taken with a Qt grab")
+    ap.add_argument("--quiet-wait", type=float, default=2,
+                    help="seconds between folding the panel and the collapsed phase's spell (the sessions' notices "
+                         "take their turns on the pill first)")
+    ap.add_argument("--root-shot", help="save the root window (PNG) here at the end of the collapsed phase")
     ap.add_argument("--phases", default="writing,open,collapsed",
                     help="which phases to run, in their order: writing, open, collapsed")
     ap.add_argument("--threads", action="store_true",
@@ -307,8 +311,10 @@ def main():
                 if phase == "collapsed":
                     pointer(800, 950)
                     subprocess.call(["xdotool", "click", "1"], env=env)
-                    time.sleep(2.0)
+                    time.sleep(args.quiet_wait)
                     measured("idle, collapsed", "collapsed")
+                    if args.root_shot:
+                        subprocess.call([os.path.join(here, "build/Tests/vetra-root-shot"), args.root_shot], env=env)
                 elif phase == "open":
                     pointer(800, 6)
                     time.sleep(1.0)
