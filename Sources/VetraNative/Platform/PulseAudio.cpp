@@ -1,12 +1,14 @@
 #include "VetraNative/Platform/PulseAudio.h"
 
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/SerialQueue.h"
 #include "VetraNative/Support/SharedLibrary.h"
 
 #include <algorithm>
 #include <optional>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -236,16 +238,28 @@ PulseAudio::PulseAudio() {
     // permissions queue may be first); the retry timer moves with it.
     if (auto* app = QCoreApplication::instance(); app && app->thread() != QThread::currentThread())
         moveToThread(app->thread());
-    if (!pulseCalls()) return;
-    loop_ = pulse().pa_threaded_mainloop_new();
-    if (loop_ && pulse().pa_threaded_mainloop_start(loop_) < 0) {
-        pulse().pa_threaded_mainloop_free(loop_);
-        loop_ = nullptr;
-    }
-    if (!loop_) VLOG(QStringLiteral("sound: no main loop"));
+}
+
+bool PulseAudio::ensureLoop() {
+    std::call_once(loopOnce_, [this] {
+        const auto* app = QCoreApplication::instance();
+        loopMadeOnMain_ = app && app->thread() == QThread::currentThread();
+        if (pulseCalls()) {
+            loop_ = pulse().pa_threaded_mainloop_new();
+            if (loop_ && pulse().pa_threaded_mainloop_start(loop_) < 0) {
+                pulse().pa_threaded_mainloop_free(loop_);
+                loop_ = nullptr;
+            }
+            if (!loop_) VLOG(QStringLiteral("sound: no main loop"));
+        }
+        loopMade_ = true;
+    });
+    return loop_ != nullptr;
 }
 
 PulseAudio::~PulseAudio() {
+    // A worker still opening the loop finishes first.
+    opener_.reset();
     if (!loop_) return;
     {
         LoopLock lock(loop_);
@@ -257,6 +271,23 @@ PulseAudio::~PulseAudio() {
 
 void PulseAudio::start() {
     started_ = true;
+    if (!loopMade_) {
+        // Opening the library (with the sound-file and codec libraries it pulls in) and
+        // starting the loop's thread take a few milliseconds the main thread has better use
+        // for as the app starts: a worker does it, and the connection follows on this thread.
+        if (opening_) return;
+        opening_ = true;
+        if (!opener_) opener_ = std::make_unique<SerialQueue>(QStringLiteral("app.pindle.sound"));
+        const QPointer<QObject> self(this);
+        opener_->async([this, self] {
+            ensureLoop();
+            SerialQueue::onMain(self, [this] {
+                opening_ = false;
+                start();
+            });
+        });
+        return;
+    }
     if (!loop_) return;
     LoopLock lock(loop_);
     if (contextDeadLocked()) connectLocked();
@@ -366,7 +397,7 @@ bool PulseAudio::waitUntil(const std::function<bool()>& done, QDeadlineTimer dea
 }
 
 bool PulseAudio::readyWithin(QDeadlineTimer deadline) {
-    if (!loop_) return false;
+    if (!ensureLoop()) return false;
     {
         LoopLock lock(loop_);
         if (contextDeadLocked() && !connectLocked()) return false;
@@ -552,7 +583,7 @@ std::unique_ptr<SoundServer::MonitorTap> PulseAudio::tapInput(TapSpec spec) {
 }
 
 std::unique_ptr<SoundServer::MonitorTap> PulseAudio::tap(TapSpec spec, bool input) {
-    if (!loop_ || (!input && spec.sink.isEmpty()) || spec.channels < 1 || spec.rate < 1) return nullptr;
+    if ((!input && spec.sink.isEmpty()) || spec.channels < 1 || spec.rate < 1 || !ensureLoop()) return nullptr;
     auto made = std::make_unique<PulseTap>(this, std::move(spec), input);
     bool connected = false;
     {

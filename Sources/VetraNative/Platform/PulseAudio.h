@@ -4,6 +4,7 @@
 
 #include "VetraCore/Support/ListenerList.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,8 @@ struct pa_operation;
 struct pa_threaded_mainloop;
 
 namespace vetra {
+
+class SerialQueue;
 
 // PulseAudio's client API (PipeWire serves it too) on one threaded main loop that lives as
 // long as the client. The loop's thread keeps the server's facts as its subscription tells
@@ -55,9 +58,16 @@ public:
     int retryInMs() const;
     // The armed retry's attempt, at once.
     void retryForTesting();
+    // The library was opened and the loop made on the application's main thread (a check
+    // reached first), not by start(), which leaves that to a worker.
+    bool loopMadeOnMainThread() const { return loopMadeOnMain_; }
 
 private:
     PulseAudio();
+
+    // Opens the library and starts the loop's thread, once, on whichever thread asks first; a
+    // thread that asks meanwhile waits for it. False without a loop.
+    bool ensureLoop();
 
     // ---- under the loop's lock ----------------------------------------------------------
     bool connectLocked();
@@ -84,7 +94,10 @@ private:
     // ---- main thread ----------------------------------------------------------------------
     void receive(const Facts& facts, bool lost);
 
-    pa_threaded_mainloop* loop_ = nullptr;
+    std::once_flag loopOnce_;
+    std::atomic<bool> loopMade_{false};
+    bool loopMadeOnMain_ = false; // set with the loop
+    pa_threaded_mainloop* loop_ = nullptr; // set once, by ensureLoop()
     pa_context* context_ = nullptr; // under the loop's lock
     Facts loopFacts_;               // under the loop's lock
     std::optional<bool> serverReached_; // under the loop's lock; unknown until the first try
@@ -95,6 +108,8 @@ private:
 
     Facts facts_; // main thread
     bool started_ = false;
+    bool opening_ = false; // start() has a worker opening the loop
+    std::unique_ptr<SerialQueue> opener_;
     QTimer* retry_ = nullptr;
     int failures_ = 0; // failed attempts in a row
     ListenerList<> listeners_;

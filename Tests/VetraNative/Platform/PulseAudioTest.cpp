@@ -44,6 +44,7 @@ TEST(PulseAudio, FactsAndChecksShareOneConnectionThatFollowsTheServer) {
                hasSource(client->facts(), QStringLiteral("test.monitor"), true);
     }));
     EXPECT_GE(changes, 1);
+    EXPECT_FALSE(client->loopMadeOnMainThread()) << "start() opened the library on the main thread";
 
     // The checks: the null sink's monitor opens, but only a real input counts as a microphone.
     EXPECT_TRUE(client->outputMonitorOpens());
@@ -73,6 +74,22 @@ TEST(PulseAudio, FactsAndChecksShareOneConnectionThatFollowsTheServer) {
     EXPECT_TRUE(client->outputMonitorOpens());
     EXPECT_FALSE(client->hasCaptureSource());
     ASSERT_TRUE(waitFor([&] { return client->facts().defaultSink == QLatin1String("test"); }, 3000));
+}
+
+// Whoever comes first opens the library and the loop: start() hands that to a worker, while a
+// check (which blocks anyway) does it where it runs; either way there is one loop, and a
+// start() after a check connects at once.
+TEST(PulseAudio, TheFirstUseOpensTheLoopWhereItCanWait) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+        GTEST_SKIP() << "no pulseaudio";
+    auto server = std::make_unique<test::PulseServer>();
+    ASSERT_TRUE(server->up());
+    auto checked = PulseAudio::open();
+    EXPECT_TRUE(checked->outputMonitorOpens());
+    EXPECT_TRUE(checked->loopMadeOnMainThread());
+    checked->start();
+    ASSERT_TRUE(waitFor([&] { return checked->facts().defaultSink == QLatin1String("test"); }));
+    EXPECT_TRUE(checked->loopMadeOnMainThread());
 }
 
 TEST(PulseAudio, AClientMadeOffTheMainThreadHandsItsFactsToTheMainThread) {
