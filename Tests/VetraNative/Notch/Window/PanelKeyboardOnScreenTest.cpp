@@ -707,3 +707,66 @@ TEST(PanelKeyboardOnScreen, MusicsSearchButtonGivesTheSearchFieldTheKeys) {
     EXPECT_TRUE(waitFor([&] { return field && field->text() == QStringLiteral("daft punk"); }));
     EXPECT_EQ(k.other.text(), QString()) << "a key reached the other window";
 }
+
+// Return in an entry does what the entry is for, seen where it is kept: the note file on disk,
+// the event in the calendar store, the reminder in the reminders' store, the
+// user name in the GitHub service. The typed keys reach the entry through a click, as above.
+TEST(PanelKeyboardOnScreen, ReturnInAnEntryDoesItsActionInTheStore) {
+    ASSERT_TRUE(X11Connection::shared()->hasXTest());
+    struct Effect {
+        const char* row;
+        std::function<bool(Services&)> done;
+    };
+    const auto noteOnDisk = [](Services& s) {
+        const QDir folder(s.dir.file(QStringLiteral("Vault/Vetra/Notes")));
+        for (const QString& name : folder.entryList(QDir::Files))
+            if (fileText(folder.filePath(name)).contains(QLatin1String("hi"))) return true;
+        return false;
+    };
+    const QList<Effect> effects = {
+        {"notes capture", noteOnDisk},
+        {"today's event form",
+         [](Services& s) {
+             for (const EventDraft& d : s.day->store.eventDrafts)
+                 if (d.title == QLatin1String("hi")) return true;
+             return false;
+         }},
+        {"reminders' quick add",
+         [](Services& s) {
+             for (const ReminderDraft& d : s.calendar.todoDrafts)
+                 if (d.title == QLatin1String("hi")) return true;
+             return false;
+         }},
+        {"github's user name", [](Services& s) { return s.github->user() == std::optional<QString>(QStringLiteral("hi")); }},
+    };
+    for (const Effect& effect : effects) [&effect] {
+        SCOPED_TRACE(effect.row);
+        const Row* row = nullptr;
+        for (const Row& r : rows())
+            if (QLatin1String(r.name) == QLatin1String(effect.row)) row = &r;
+        ASSERT_TRUE(row);
+        Services services;
+        KeyboardNotch k;
+        auto& x = *k.x;
+        const Entry entry = row->build(services, k.n->ctx);
+        ASSERT_TRUE(k.openWith(entry.view));
+        holdFor(300);
+        k.n->keyboard.endLeases();
+        ASSERT_TRUE(k.giveKeysToOther());
+        QPointer<QWidget> input;
+        ASSERT_TRUE(waitFor([&] {
+            input = entry.input();
+            if (!input || !input->isVisible()) return false;
+            QWidget* under = QApplication::widgetAt(input->mapToGlobal(input->rect().center()));
+            return under && (under == input || input->isAncestorOf(under));
+        }));
+        ASSERT_TRUE(k.clickInto(input));
+        ASSERT_TRUE(waitFor([&] { return k.panelHasKeys() && input && input->hasFocus(); }));
+        for (const quint32 key : row->keys) type(x, key);
+        ASSERT_TRUE(waitFor([&] { return entry.text() == row->typed; }));
+        EXPECT_FALSE(effect.done(services)) << "done before Return";
+        type(x, XK_Return);
+        EXPECT_TRUE(waitFor([&] { return effect.done(services); })) << "Return did not do the entry's action";
+        EXPECT_EQ(k.other.text(), QString()) << "a key reached the other window";
+    }();
+}
