@@ -604,6 +604,9 @@ NotchController::Deps AppDelegate::notchDeps() {
     if (!keyboard_) {
         keyboardFocus_ = std::make_unique<X11KeyboardFocus>(X11Connection::shared());
         keyboard_ = std::make_unique<NotchKeyboard>(keyboardFocus_.get(), Env::offscreen());
+        // The talk key without a microphone hands the keys to the assistant's box while the
+        // shortcut's key is still down.
+        keyboard_->setAfterKeys([](std::function<void()> work) { HotKeys::shared().whenKeysUp(std::move(work)); });
     }
     d.keyboard = keyboard_.get();
     d.model = panelModel_;

@@ -127,6 +127,9 @@ void NotchController::wireContext() {
     TileContext& ctx = *deps_.ctx;
     pill_ = std::make_unique<ContextPill>(*this, ctx);
     ctx.keyboard = keyboard_;
+    // An input of the tile left behind is no longer on screen: the keys typed next must not
+    // go to it. What the new tab gives the keys to takes them after the switch.
+    connect(&ctx, &TileContext::activeTabChanged, this, [this] { keyboard_->endLeases(this); });
 }
 
 void NotchController::schedule(int& slot, double seconds, std::function<void()> action) {
@@ -234,10 +237,12 @@ void NotchController::settled(IslandMode mode) {
 }
 
 void NotchController::pressEscape() {
-    const bool taken = deps_.escapeTaken && deps_.escapeTaken();
-    // Whatever else Escape does, the keys an input of the panel holds go back.
+    // The open popover or the active tile answers first (a field emptied, a form closed, an
+    // edit asking before it throws anything away) and keeps the keys while it does: what the
+    // user does next with the keys is still its answer. Only an Escape it lets pass gives
+    // them back.
+    if (deps_.escapeTaken && deps_.escapeTaken()) return;
     keyboard_->endLeases(this);
-    if (taken) return;
     if (deps_.model && deps_.model->back(false)) return;
     collapse();
 }

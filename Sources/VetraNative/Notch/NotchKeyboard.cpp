@@ -48,7 +48,7 @@ KeyboardLease NotchKeyboard::takeKeyboard(QObject* owner, unsigned long userTime
         window_->acceptFocus(true);
         // A later lease asks again only where the keys have left meanwhile.
         const bool hasKeys = QGuiApplication::focusWindow() == window_->windowHandle() || focus_->activeWindow() == notch;
-        if (first || !hasKeys) focus_->activate(notch, time_);
+        if (first || !hasKeys) activateWindow();
     }
     if (auto* widget = qobject_cast<QWidget*>(owner); widget && widget->window() == window_)
         widget->setFocus(Qt::MouseFocusReason);
@@ -59,6 +59,17 @@ KeyboardLease NotchKeyboard::takeKeyboard(QObject* owner, unsigned long userTime
             if (self) self->end(id);
         },
         [self, id] { return self && self->owners_.contains(id); });
+}
+
+void NotchKeyboard::activateWindow() {
+    QPointer<NotchKeyboard> self(this);
+    const auto activate = [self] {
+        // Leases that ended meanwhile leave the keys where they are.
+        if (!self || self->owners_.isEmpty() || !self->window_ || !self->window_->isVisible()) return;
+        self->focus_->activate(quint32(self->window_->winId()), self->time_);
+    };
+    if (afterKeys_) afterKeys_(activate);
+    else activate();
 }
 
 void NotchKeyboard::end(quint64 id) {

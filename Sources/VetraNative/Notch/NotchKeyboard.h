@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <optional>
 
 namespace vetra {
@@ -36,12 +37,19 @@ public:
     // The X window that had the keyboard when the first lease was taken (0: none known).
     quint32 keyboardBefore() const { return before_; }
 
+    // How an activation waits for the desktop-wide keys to be let go (the registry's
+    // `whenKeysUp`). A lease taken in answer to a shortcut asks while the shortcut's key is
+    // still down, when every key goes to the registry's grab and none to the window made
+    // active; the window is made active once the key is up. Without it, at once.
+    void setAfterKeys(std::function<void(std::function<void()>)> afterKeys) { afterKeys_ = std::move(afterKeys); }
+
 signals:
     void heldChanged(bool held);
 
 private:
     void end(quint64 id);
     void lastEnded();
+    void activateWindow();
 
     KeyboardFocus* focus_;
     bool offscreen_;
@@ -51,6 +59,7 @@ private:
     quint64 next_ = 1;
     quint32 before_ = 0;
     unsigned long time_ = 0;
+    std::function<void(std::function<void()>)> afterKeys_;
 };
 
 } // namespace vetra

@@ -580,16 +580,27 @@ std::optional<Draft> NotesController::currentDraft() const {
 
 void NotesController::startEditing() {
     if (!open_ || !open_->readable) return;
-    assign(editing_, true);
-    assign(armedDiscard_, false);
+    // The text first, so the editor is made with it and its caret starts at its end.
     setEditorText(open_->body);
-    setMessage(std::nullopt);
+    assign(armedDiscard_, false);
+    // What a conflict kept of the user's stays offered until it is saved or thrown away.
+    if (!message_ || !message_->mine) setMessage(std::nullopt);
+    assign(editing_, true);
 }
 
 void NotesController::stopEditing() {
     assign(editing_, false);
     assign(armedDiscard_, false);
+    // Leaving the editor after a conflict keeps the user's text with its answers: a copy, or
+    // thrown away on purpose.
+    if (message_ && message_->mine) return;
     setMessage(std::nullopt);
+}
+
+void NotesController::throwMineAway() {
+    if (!message_ || !message_->mine) return;
+    setMessage(std::nullopt);
+    if (editing_) stopEditing();
 }
 
 void NotesController::editorEscape() {
@@ -637,6 +648,8 @@ void NotesController::saveEdit() {
                 break;
             }
             setOpen(o);
+            // The saved text answers what a conflict kept.
+            setMessage(std::nullopt);
             stopEditing();
             flash(int(Mood::happy), 700);
         });
@@ -658,8 +671,11 @@ void NotesController::showTheirs() {
     o.body = parts.body;
     o.mtime = message_->theirs->mtime;
     setBase(message_->theirs->base);
+    const std::optional<QString> mine = message_->mine;
     setOpen(o);
-    setMessage(std::nullopt);
+    // Their text is the note now; the user's stays in hand until it is saved as a copy or
+    // thrown away.
+    setMessage(mine ? std::optional<Message>(Message{keptWords, std::nullopt, mine}) : std::nullopt);
     if (editing_) stopEditing();
 }
 

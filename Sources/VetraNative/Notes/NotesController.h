@@ -88,6 +88,8 @@ public:
     };
 
     static inline const QString unsavedWarning = QStringLiteral("Unsaved. Ctrl S saves, Esc again throws it away.");
+    static inline const QString keptWords =
+        QStringLiteral("Yours is kept until you save it as a copy or throw it away.");
 
     explicit NotesController(Deps deps, QObject* parent = nullptr);
     ~NotesController() override;
@@ -152,6 +154,8 @@ public:
     void saveEdit();
     void showTheirs();
     void saveMineAsCopy();
+    // Drops the user's text a conflict kept, on the user's say.
+    void throwMineAway();
     void tick(int line);
     QString obsidianLink(const QString& name) const;
 

@@ -91,6 +91,22 @@ void HotKeys::ungrab(const Held& h) {
     // A key let go of after its grab went is never heard: it counts as up.
     down_.remove(h.keycode);
     for (quint16 lock : lockVariants) xcb_ungrab_key(x_->xcb(), h.keycode, x_->root(), h.modifiers | lock);
+    if (down_.isEmpty()) QMetaObject::invokeMethod(this, [this] { keysUp(); }, Qt::QueuedConnection);
+}
+
+void HotKeys::whenKeysUp(std::function<void()> work) {
+    if (!work) return;
+    if (down_.isEmpty()) {
+        work();
+        return;
+    }
+    whenUp_.append(std::move(work));
+}
+
+void HotKeys::keysUp() {
+    if (!down_.isEmpty()) return;
+    const QList<std::function<void()>> due = std::exchange(whenUp_, {});
+    for (const auto& work : due) work();
 }
 
 void HotKeys::unregisterHotKey(const QString& accelerator) {
@@ -119,6 +135,10 @@ void HotKeys::x11Event(const xcb_generic_event_t& event) {
     const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);
     if (type == XCB_KEY_RELEASE) {
         if (down_.remove(key.detail)) releasedAt_.insert(key.detail, key.time);
+        // An auto-repeat's release comes with a press of the same time right behind it, so
+        // what waits hears of the release only after the events queued with it.
+        if (down_.isEmpty() && !whenUp_.isEmpty())
+            QMetaObject::invokeMethod(this, [this] { keysUp(); }, Qt::QueuedConnection);
         return;
     }
     const quint16 mods = key.state & relevantMods;
@@ -138,6 +158,11 @@ void HotKeys::x11Event(const xcb_generic_event_t& event) {
     if (!repeat) fire(id);
 }
 
-void HotKeys::x11Lost() { VLOG(QStringLiteral("shortcuts: lost the X11 display")); }
+void HotKeys::x11Lost() {
+    VLOG(QStringLiteral("shortcuts: lost the X11 display"));
+    // No release will be heard any more.
+    down_.clear();
+    keysUp();
+}
 
 } // namespace vetra

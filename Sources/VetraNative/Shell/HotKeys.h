@@ -32,6 +32,14 @@ public:
     // The id the next registration that reaches the X server will take.
     quint32 nextId() const { return nextId_; }
 
+    // Runs `work` once none of the grabbed keys is down: at once when none is, else when the
+    // last one is let go. While a grabbed key is down the server sends every key to this
+    // registry, not to the window that has the focus, so what gives a window the keys in
+    // answer to a shortcut waits for the key's release.
+    void whenKeysUp(std::function<void()> work);
+    // Whether one of the grabbed keys is down now.
+    bool keyDown() const { return !down_.isEmpty(); }
+
 private:
     struct Held {
         quint32 id = 0;
@@ -56,6 +64,9 @@ private:
     QHash<quint8, quint32> releasedAt_;
     // When each grabbed key was last pressed (or repeated).
     QHash<quint8, quint32> pressedAt_;
+    // What waits for the grabbed keys to be let go.
+    QList<std::function<void()>> whenUp_;
+    void keysUp();
 };
 
 } // namespace vetra

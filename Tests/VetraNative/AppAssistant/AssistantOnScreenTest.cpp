@@ -12,6 +12,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Voice/VoiceWords.h"
 #include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Day/SchedulerService.h"
@@ -20,6 +21,12 @@
 #include "VetraNative/Notch/NotchCards.h"
 #include "VetraNative/Notch/NotchController.h"
 #include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Notes/NotesController.h"
+#include "VetraNative/Notes/Views/NoteDetail.h"
+#include "VetraNative/Notes/Views/NoteRowView.h"
+#include "VetraNative/Notes/Views/NotesTile.h"
+#include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/KitKeyboard.h"
 #include "VetraNative/Panel/PanelView.h"
@@ -42,6 +49,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
+#include <QDateTime>
+#include <QLabel>
+#include <QAbstractButton>
+#include <QTextEdit>
 #include <QScrollArea>
 #include <QWindow>
 #include <X11/keysym.h>
@@ -475,4 +487,209 @@ TEST_F(AssistantOnScreen, ACheckInsSnoozeSaysSoOnThePill) {
     const auto next = Clock::parseISO(app->services()->scheduler()->checkInState().nextAt);
     ASSERT_TRUE(next);
     EXPECT_NEAR(*next, at + 30 * 60000.0, 3000);
+}
+
+// The app's talk shortcut, Control+Shift+D, pressed and let go through the X server on a
+// machine with no microphone, with another window holding the keys: the panel opens on the
+// assistant, says there is nothing to listen with, and what the user types next lands in the
+// box, never in the other window. Held down or tapped, with the panel closed or already open.
+TEST_F(AssistantOnScreen, TheTalkShortcutWithoutAMicrophoneGivesTheBoxWhatIsTypedNext) {
+    // A terminal of its own program, as the user had: what reaches it is kept in a file, key
+    // by key.
+    const QString heardByTerminal = homeDir.file(QStringLiteral("terminal.txt"));
+    QProcess terminal;
+    terminal.start(QStringLiteral("xterm"),
+                   {QStringLiteral("-T"), QStringLiteral("terminal"), QStringLiteral("-geometry"), QStringLiteral("60x10+60+420"),
+                    QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                    QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(heardByTerminal)});
+    if (!terminal.waitForStarted(5000)) GTEST_SKIP() << "no xterm here";
+    const auto terminalWindow = [&]() -> std::optional<xcb_window_t> {
+        for (const xcb_window_t w : x->clientList())
+            if (x->windowClass(w) == QLatin1String("XTerm")) return w;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitFor([&] { return terminalWindow().has_value() && QFile::exists(heardByTerminal); }, 10000));
+    const auto terminalHeard = [&] {
+        QFile f(heardByTerminal);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    launch();
+    VoiceController& voice = *app->services()->voice();
+    struct Step {
+        const char* name;
+        int holdMs;
+    };
+    for (const Step& step : {Step{"tapped, panel closed", 0}, Step{"held, panel closed", 900}, Step{"tapped, panel open", 0}}) {
+        SCOPED_TRACE(step.name);
+        const bool openFirst = std::string_view(step.name).ends_with("open");
+        if (!openFirst && island()->mode() == IslandMode::expanded) {
+            app->notch()->collapse();
+            ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::collapsed && !island()->isMoving(); }, 5000));
+        }
+        voice.clear();
+        voice.setHeard(QString());
+        // The user gives the terminal the keys with a click and types there.
+        const std::optional<QRect> at = x->windowFrame(*terminalWindow());
+        ASSERT_TRUE(at);
+        test::click(*x, at->center());
+        ASSERT_TRUE(waitFor([&] { return x->activeWindow() == *terminalWindow(); }, 5000));
+        const QString before = terminalHeard() + u'l';
+        test::type(*x, XK_l);
+        ASSERT_TRUE(waitFor([&] { return terminalHeard() == before; }, 5000)) << "the terminal has the keys";
+        const xcb_keycode_t control = x->keycode(XK_Control_L), shift = x->keycode(XK_Shift_L), d = x->keycode(XK_d);
+        xcb_test_fake_input(x->xcb(), XCB_KEY_PRESS, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(x->xcb(), XCB_KEY_PRESS, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(x->xcb(), XCB_KEY_PRESS, d, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        x->flush();
+        if (step.holdMs) holdFor(step.holdMs);
+        xcb_test_fake_input(x->xcb(), XCB_KEY_RELEASE, d, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(x->xcb(), XCB_KEY_RELEASE, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(x->xcb(), XCB_KEY_RELEASE, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        x->flush();
+        ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && app->ctx().panelOpen(); }, 5000))
+            << "the shortcut opens the panel";
+        ASSERT_TRUE(waitFor([&] { return voice.boxShown() && voice.notice() == VoiceWords::typeInstead; }, 10000))
+            << "the assistant says " << voice.notice().toStdString();
+        QLineEdit* box = nullptr;
+        EXPECT_TRUE(waitFor([&] { return (box = assistantBox()) && box->hasFocus() && x->activeWindow() == notchWindow(); }, 5000))
+            << "the box has the keys: on screen " << (assistantBox() != nullptr) << ", panel active "
+            << (x->activeWindow() == notchWindow());
+        holdFor(300); // the panel settles
+        keepScreen(QStringLiteral("talk-key-box-") + (ThemeController::shared().current() == ThemeName::dark ? "dark" : "light"));
+        typeText(*x, QStringLiteral("what time is it"));
+        EXPECT_TRUE(waitFor([&] { return voice.heard() == QLatin1String("what time is it"); }, 5000))
+            << "the box reads " << voice.heard().toStdString();
+        EXPECT_EQ(terminalHeard(), before) << "a key reached the terminal";
+    }
+    terminal.kill();
+    terminal.waitForFinished(5000);
+}
+
+// A save conflict in the Notes tile as the app lays it out, reached through the panel's tab
+// and the note's own buttons: the message and every answer are on screen inside the card,
+// "Show theirs" keeps the user's text, and "Save mine as a copy" puts it on disk.
+TEST_F(AssistantOnScreen, ANotesConflictInTheTileShowsEveryAnswerAndKeepsTheUsersText) {
+    const QString vaultPath = home + QStringLiteral("/Vault");
+    const QString notePath = vaultPath + QStringLiteral("/Vetra/Notes/plan.md");
+    QDir().mkpath(vaultPath + QStringLiteral("/Vetra/Notes"));
+    const auto write = [](const QString& path, const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write(notePath, "# Plan\n\n- [ ] one\n");
+    VetraStore::shared().write({{QStringLiteral("OBSIDIAN_VAULT_PATH"), JSONValue(vaultPath)}});
+    launch();
+    test::click(*x, pill());
+    ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && app->ctx().panelOpen(); }, 5000));
+    TabChip* chip = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (chip = tab(QStringLiteral("notes"))) && chip->isVisible(); }, 5000));
+    holdFor(400);
+    test::click(*x, chip->mapToGlobal(chip->rect().center()));
+    ASSERT_TRUE(waitFor([&] { return app->ctx().activeTab() == QLatin1String("notes"); }, 5000)) << "the tab chip";
+    NotesBody* body = nullptr;
+    NoteRowView* row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        const auto bodies = app->panelView()->findChildren<NotesBody*>();
+        body = bodies.isEmpty() ? nullptr : bodies.first();
+        row = nullptr;
+        if (body)
+            for (NoteRowView* r : body->rows())
+                if (r->row().title == QLatin1String("Plan") && r->isVisible() &&
+                    QApplication::widgetAt(r->mapToGlobal(r->rect().center())) == r)
+                    row = r;
+        return row != nullptr;
+    }, 10000)) << "the note's row is on screen";
+    holdFor(600); // the rail's glide ends
+    test::click(*x, row->mapToGlobal(row->rect().center()));
+    NotesController& notes = *app->services()->notes();
+    ASSERT_TRUE(waitFor([&] { return notes.open() && notes.open()->readable; }, 5000)) << "a click on the row opens it";
+    // The button with this title that is on screen (under its own middle), if any.
+    const auto button = [&](const QString& title) -> QAbstractButton* {
+        if (!body->detail()) return nullptr;
+        for (QAbstractButton* b : body->detail()->findChildren<QAbstractButton*>())
+            if (b->text() == title && b->isVisible()) {
+                QWidget* under = QApplication::widgetAt(b->mapToGlobal(b->rect().center()));
+                if (under == b || b->isAncestorOf(under)) return b;
+            }
+        return nullptr;
+    };
+    QAbstractButton* edit = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (edit = button(QStringLiteral("Edit"))) != nullptr; }, 5000));
+    holdFor(400); // the note view's slide ends
+    test::click(*x, edit->mapToGlobal(edit->rect().center()));
+    ASSERT_TRUE(waitFor([&] { return notes.editing() && body->detail()->editor() && body->detail()->editor()->hasFocus() &&
+                                      x->activeWindow() == notchWindow(); }, 5000))
+        << "Edit gives the editor the keys";
+    typeText(*x, QStringLiteral(" my line"));
+    ASSERT_TRUE(waitFor([&] { return notes.editorText().endsWith(QLatin1String(" my line")); }, 5000))
+        << "the editor reads " << notes.editorText().toStdString();
+    const QString mine = notes.editorText();
+    EXPECT_TRUE(mine.startsWith(QLatin1String("# Plan"))) << "the caret started before the text";
+    // Obsidian changes the note meanwhile.
+    write(notePath, "# Plan\n\ntheirs\n");
+    {
+        QFile touched(notePath);
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    }
+    QAbstractButton* save = button(QStringLiteral("Save"));
+    ASSERT_TRUE(save);
+    test::click(*x, save->mapToGlobal(save->rect().center()));
+    ASSERT_TRUE(waitFor([&] { return notes.message() && notes.message()->theirs && notes.message()->mine; }, 5000))
+        << "the save conflicts";
+    holdFor(600); // the box comes in
+    // The card the tile is drawn in, as far as the panel shows it.
+    QWidget* card = body;
+    for (QWidget* w = body->parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<TileFrame*>(w)) card = w;
+    const QRect cardOnScreen(card->mapToGlobal(QPoint()), card->size());
+    // In the look the run was started in (VETRA_SHOTS_THEME=dark for the dark one).
+    const QString look = ThemeController::shared().current() == ThemeName::dark ? QStringLiteral("dark") : QStringLiteral("light");
+    {
+        keepScreen(QStringLiteral("notes-conflict-") + look);
+        for (const QString& answer : {QStringLiteral("Show theirs"), QStringLiteral("Save mine as a copy"),
+                                      QStringLiteral("Save"), QStringLiteral("Cancel")}) {
+            QAbstractButton* b = button(answer);
+            EXPECT_TRUE(b) << answer.toStdString() << " is not on screen";
+            if (!b) continue;
+            EXPECT_TRUE(cardOnScreen.contains(QRect(b->mapToGlobal(QPoint()), b->size())))
+                << answer.toStdString() << " runs past the card";
+            EXPECT_GE(b->height(), b->sizeHint().height()) << answer.toStdString() << " is squeezed";
+        }
+        QLabel* said = nullptr;
+        for (QLabel* l : body->detail()->findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == notes.message()->text) said = l;
+        ASSERT_TRUE(said);
+        const QRect needs = said->fontMetrics().boundingRect(QRect(0, 0, said->width(), 10000), Qt::TextWordWrap, said->text());
+        EXPECT_GE(said->height(), needs.height()) << "the message's lines are cut";
+        EXPECT_TRUE(cardOnScreen.contains(QRect(said->mapToGlobal(QPoint()), said->size()))) << "the message runs past the card";
+    }
+
+    // "Show theirs" shows their text and keeps the user's.
+    QAbstractButton* theirs = button(QStringLiteral("Show theirs"));
+    ASSERT_TRUE(theirs);
+    test::click(*x, theirs->mapToGlobal(theirs->rect().center()));
+    ASSERT_TRUE(waitFor([&] { return !notes.editing() && notes.open()->body.contains(QLatin1String("theirs")); }, 5000));
+    ASSERT_TRUE(notes.message()) << "the user's text went with Show theirs";
+    EXPECT_EQ(notes.message()->mine, std::optional<QString>(mine));
+    QAbstractButton* copy = nullptr;
+    const bool copyShown = waitFor([&] { return (copy = button(QStringLiteral("Save mine as a copy"))) != nullptr; }, 5000);
+    keepScreen(QStringLiteral("notes-kept-") + look);
+    ASSERT_TRUE(copyShown) << "the answers after Show theirs are not on screen";
+    EXPECT_TRUE(button(QStringLiteral("Throw mine away")));
+    holdFor(300);
+    test::click(*x, copy->mapToGlobal(copy->rect().center()));
+    ASSERT_TRUE(waitFor([&] { return !notes.message(); }, 5000)) << "the copy is saved";
+    QStringList copies = QDir(vaultPath + QStringLiteral("/Vetra/Notes")).entryList(QDir::Files);
+    copies.removeAll(QStringLiteral("plan.md"));
+    ASSERT_EQ(copies.size(), 1);
+    QFile f(vaultPath + QStringLiteral("/Vetra/Notes/") + copies.first());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString copied = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(copied.contains(QStringLiteral("- [ ] one\n my line")))
+        << copied.toStdString();
+    QFile note(notePath);
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+    EXPECT_EQ(note.readAll(), QByteArray("# Plan\n\ntheirs\n")) << "their text is left as it was";
 }

@@ -251,6 +251,60 @@ TEST(NotchControllerKeys, EscapeFirstGoesToWhateverTakesIt) {
     EXPECT_EQ(island.mode_, IslandMode::collapsed);
 }
 
+// The active tile answers Escape before anything else and keeps the keys its input holds
+// while it takes the key (a field emptied, an edit asking before it throws the text away);
+// only the Escape it lets pass gives the keys back, and the panel then goes back or closes.
+TEST(NotchControllerKeys, ALeaseOutlivesEveryEscapeTheTileTakesAndEndsWithTheOneItLetsPass) {
+    struct Case {
+        const char* name;
+        QList<bool> taken;      // the tile's answer to each Escape in turn
+        QList<bool> heldAfter;  // whether the input still holds the keys after each
+        QList<bool> openAfter;  // whether the panel is still open after each
+    };
+    const QList<Case> cases = {
+        {"let pass at once", {false}, {false}, {false}},
+        {"taken once, then passed", {true, false}, {true, false}, {true, false}},
+        {"armed, thrown away, closed, passed", {true, true, true, false}, {true, true, true, false},
+         {true, true, true, false}},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        QList<bool> answers = t.taken;
+        test::ControllerRig r([&](NotchController::Deps& d) {
+            d.escapeTaken = [&] { return !answers.isEmpty() && answers.takeFirst(); };
+        });
+        r.c->wireContext();
+        r.c->expand();
+        QObject input;
+        KeyboardLease lease = r.c->keyboard().takeKeyboard(&input);
+        ASSERT_TRUE(lease.held());
+        for (qsizetype i = 0; i < t.taken.size(); ++i) {
+            r.c->pressEscape();
+            EXPECT_EQ(lease.held(), t.heldAfter[i]) << "after Escape " << i + 1;
+            EXPECT_EQ(r.c->keyboard().keyboardHeld(), t.heldAfter[i]) << "after Escape " << i + 1;
+            EXPECT_EQ(r.mode() == IslandMode::expanded, t.openAfter[i]) << "after Escape " << i + 1;
+        }
+    }
+}
+
+// A tab switch leaves the inputs of the tile it leaves off screen: their keys go back.
+TEST(NotchControllerKeys, ATabSwitchEndsTheLeasesOfTheTileLeft) {
+    WideRig r;
+    r.c->expand();
+    QObject field, form;
+    KeyboardLease a = r.c->keyboard().takeKeyboard(&field);
+    KeyboardLease b = r.c->keyboard().takeKeyboard(&form);
+    ASSERT_TRUE(a.held() && b.held());
+    r.ctx.setActiveTab(QStringLiteral("github"));
+    EXPECT_FALSE(a.held());
+    EXPECT_FALSE(b.held());
+    EXPECT_FALSE(r.c->keyboard().keyboardHeld());
+    // The same tab again is no switch.
+    KeyboardLease kept = r.c->keyboard().takeKeyboard(&field);
+    r.ctx.setActiveTab(QStringLiteral("github"));
+    EXPECT_TRUE(kept.held());
+}
+
 TEST(NotchControllerKeys, SettlingClosedTellsTheTilesAndReleasesTheOpenOnlyHooks) {
     WideRig r;
     r.c->expand();

@@ -283,9 +283,10 @@ public:
         rebuild();
     }
 
-    // For a search: the keyboard goes to the field.
-    void focusSearch() {
-        KitKeyboard::take(field_);
+    // For a search: the keyboard goes to the field. `userTime` is the X time of the click that
+    // asked, so the window manager sees the user's own request.
+    void focusSearch(unsigned long userTime = 0) {
+        KitKeyboard::take(field_, userTime);
         field_->setFocus(Qt::OtherFocusReason);
     }
 
@@ -866,7 +867,7 @@ void MusicBody::mousePressEvent(QMouseEvent* e) {
         return;
     case Hit::search:
         tile_.setSheet(true);
-        if (sheet_) static_cast<MusicSheet*>(sheet_.data())->focusSearch();
+        if (sheet_) static_cast<MusicSheet*>(sheet_.data())->focusSearch(e->timestamp());
         return;
     case Hit::retry:
         if (tile_.music()) tile_.music()->retry();

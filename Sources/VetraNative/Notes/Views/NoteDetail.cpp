@@ -196,20 +196,19 @@ public:
         label_->setFont(bodyFont());
         inkFollows(label_, QPalette::WindowText, QStringLiteral("ink-pink"));
         column->addWidget(label_);
-        if (m.theirs) {
+        if (m.theirs || m.mine) {
             // The answers wrap onto a second line in a narrow tile rather than run past its edge.
             auto* answers = new QWidget(this);
             auto* row = new FlowLayout(8, false, answers);
-            auto* theirs = new PindleButton(QStringLiteral("Show theirs"), {}, PindleButton::Kind::ghost, true,
-                                            [&notes] { notes.showTheirs(); }, this);
-            row->addWidget(theirs);
-            buttons_ << theirs->text();
-            if (m.mine) {
-                auto* mine = new PindleButton(QStringLiteral("Save mine as a copy"), {}, PindleButton::Kind::ghost, true,
-                                              [&notes] { notes.saveMineAsCopy(); }, this);
-                row->addWidget(mine);
-                buttons_ << mine->text();
-            }
+            const auto add = [&](const QString& label, std::function<void()> act) {
+                auto* button = new PindleButton(label, {}, PindleButton::Kind::ghost, true, std::move(act), this);
+                row->addWidget(button);
+                buttons_ << button->text();
+            };
+            if (m.theirs) add(QStringLiteral("Show theirs"), [&notes] { notes.showTheirs(); });
+            if (m.mine) add(QStringLiteral("Save mine as a copy"), [&notes] { notes.saveMineAsCopy(); });
+            // Out of the editor the user's text lives only here: dropping it is an answer of its own.
+            if (m.mine && !notes.editing()) add(QStringLiteral("Throw mine away"), [&notes] { notes.throwMineAway(); });
             column->addWidget(answers);
         }
         setAccessibleName(m.text);
@@ -322,8 +321,17 @@ void NoteDetail::buildContent() {
     }
     if (key == contentKey_) {
         if (editor_ && !settingEditor_ && editor_->toPlainText() != notes_.editorText()) {
+            // Text put in from outside the editor keeps the caret where the user had it (at
+            // the end when it was there), not at the start where a new text puts it.
+            const QTextCursor was = editor_->textCursor();
+            const bool atEnd = was.atEnd();
+            const int at = was.position();
             settingEditor_ = true;
             editor_->setPlainText(notes_.editorText());
+            QTextCursor caret(editor_->document());
+            caret.movePosition(QTextCursor::End);
+            if (!atEnd) caret.setPosition(std::min(at, caret.position()));
+            editor_->setTextCursor(caret);
             settingEditor_ = false;
         }
         return;
@@ -341,6 +349,9 @@ void NoteDetail::buildContent() {
         // A thin thumb in the ink, without the desktop style's track and arrow buttons, so a
         // long note still shows there is more below.
         editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The editor gives way to the message box and its answers in a short tile: the text
+        // scrolls inside it, the answers stay whole.
+        editor_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
         editor_->setFont(bodyFont());
         editor_->setAttribute(Qt::WA_TranslucentBackground);
         editor_->viewport()->setAutoFillBackground(false);
@@ -410,7 +421,8 @@ void NoteDetail::buildContent() {
 void NoteDetail::buildMessage() {
     const auto& m = notes_.message();
     QString key;
-    if (m) key = m->text + u'\n' + (m->theirs ? QStringLiteral("theirs") : QString()) + (m->mine ? QStringLiteral("mine") : QString());
+    if (m) key = m->text + u'\n' + (m->theirs ? QStringLiteral("theirs") : QString()) + (m->mine ? QStringLiteral("mine") : QString()) +
+                 (notes_.editing() ? QStringLiteral("editing") : QString());
     if (key == messageKey_) return;
     messageKey_ = key;
     clearLayout(message_->layout());

@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -177,6 +178,33 @@ NotesBody::NotesBody(NotesController& notes, TileContext& ctx, QWidget* parent)
 
 NotesBody::~NotesBody() { removeKeys(); }
 
+bool NotesBody::keysWanted() const { return notes_.open() || notes_.focusedKey(); }
+
+void NotesBody::holdKeys(unsigned long userTime) {
+    KeyboardLeases* leases = KitKeyboard::leasesFor(this);
+    if (!leases) return;
+    if (lease_.held() && leases->keyboardHeld()) return;
+    lease_ = leases->takeKeyboard(this, userTime);
+}
+
+void NotesBody::letKeysGoSoon() {
+    // On the next turn: what the key or click does (a field taking its own keys, a note
+    // opening) has happened by then.
+    QPointer<NotesBody> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (self && self->lease_.held() && !self->keysWanted()) self->lease_.end();
+    }, Qt::QueuedConnection);
+}
+
+void NotesBody::keyPressEvent(QKeyEvent* e) {
+    // The tile holds the keys with the pointer elsewhere: its keys still work.
+    if (!keys_ && lease_.held()) {
+        Key key{e->key(), e->text(), e->modifiers(), takesTyping(QApplication::focusWidget())};
+        if (handle(key, notes_, ctx_, [this] { focusField(); })) return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
 double NotesBody::openness() const { return open_->value(); }
 
 void NotesBody::focusField() {
@@ -186,6 +214,14 @@ void NotesBody::focusField() {
 }
 
 void NotesBody::refresh() {
+    if (lease_.held() && !keysWanted()) letKeysGoSoon();
+    // A note opened or closed, or its editor gone, while the tile holds the keys: they are the
+    // tile's again, not the field's or a button's that the focus fell to as the view changed.
+    const QString stage = notes_.open() ? notes_.open()->key + (notes_.editing() ? u'e' : u'r') : QString();
+    if (stage != keysStage_) {
+        keysStage_ = stage;
+        if (lease_.held() && !notes_.editing()) setFocus(Qt::OtherFocusReason);
+    }
     // Every change of the field, whoever made it, reaches the controller's search.
     if (notes_.field() != lastField_) {
         lastField_ = notes_.field();
@@ -372,7 +408,11 @@ void NotesBody::enterEvent(QEnterEvent*) { installKeys(); }
 
 void NotesBody::leaveEvent(QEvent*) { removeKeys(); }
 
-void NotesBody::hideEvent(QHideEvent*) { removeKeys(); }
+void NotesBody::hideEvent(QHideEvent*) {
+    removeKeys();
+    // Off screen, the tile's keys reach nothing the user sees.
+    lease_.end();
+}
 
 void NotesBody::installKeys() {
     if (keys_) return;
@@ -396,11 +436,22 @@ bool NotesBody::eventFilter(QObject* watched, QEvent* event) {
         if (e->key() == Qt::Key_Down) {
             const auto rows = notes_.visibleRows();
             notes_.setFocusedKey(rows.isEmpty() ? std::nullopt : std::optional<QString>(rows.front().key));
+            // The mark moves on with the keys: the tile takes them before the field lets go.
+            if (notes_.focusedKey()) holdKeys(e->timestamp());
             field_->input()->clearFocus();
             setFocus(Qt::OtherFocusReason);
             return true;
         }
         return false;
+    }
+    // A press into the tile, not into one of its text inputs (they take the keys themselves),
+    // gives it the keys for its rows and note; the release's action decides whether they stay.
+    if (keys_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && !w->isWindow() && isAncestorOf(w) && !takesTyping(w) && !takesTyping(w->parentWidget())) {
+            if (event->type() == QEvent::MouseButtonPress) holdKeys(static_cast<QInputEvent*>(event)->timestamp());
+            else letKeysGoSoon();
+        }
     }
     if (keys_ && event->type() == QEvent::KeyPress) {
         auto* e = static_cast<QKeyEvent*>(event);

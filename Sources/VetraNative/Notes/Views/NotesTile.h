@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VetraCore/Panel/KeyboardLease.h"
+
 #include "VetraCore/Notes/NotesModel.h"
 #include "VetraCore/Panel/Tile.h"
 
@@ -61,6 +63,8 @@ public:
     void installKeys();
     void removeKeys();
     bool keysInstalled() const { return keys_; }
+    // Whether the tile itself holds the panel's keys (a marked row, an open note).
+    bool holdsKeys() const { return lease_.held(); }
 
     PindleField* field() const { return field_; }
     IconButton* searchButton() const { return searchButton_; }
@@ -80,6 +84,7 @@ protected:
     void hideEvent(QHideEvent*) override;
     void showEvent(QShowEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void refresh();
@@ -88,6 +93,11 @@ private:
     void syncOpen();
     void place();
     void focusField();
+    // The tile takes the keys for its list and note keys when a click or a key enters it, and
+    // keeps them while they are the user's: a row carries the mark, or a note is open.
+    void holdKeys(unsigned long userTime);
+    bool keysWanted() const;
+    void letKeysGoSoon();
 
     NotesController& notes_;
     TileContext& ctx_;
@@ -111,6 +121,8 @@ private:
     std::optional<QString> shownKey_;
     KitTween* open_;
     bool keys_ = false;
+    KeyboardLease lease_;
+    QString keysStage_;
 };
 
 // The Notes tile ("notes"): captures, lists, searches, opens and edits the notes of the

@@ -21,6 +21,7 @@
 #include "VetraNative/Notes/NotesController.h"
 #include "VetraNative/Notes/NotesVault.h"
 #include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Day/Views/ClocksTile.h"
 #include "VetraNative/Day/Views/DayWheelInput.h"
 #include "VetraNative/Day/Views/TimePanes.h"
@@ -43,6 +44,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -278,13 +280,21 @@ struct KeyboardNotch {
     HotKeys keys;
     std::unique_ptr<test::OnScreenNotch> n;
     QLineEdit other;
+    // The answer of the tile on screen to Escape (the app asks the active tab's tile).
+    std::function<bool()> tileEscape;
 
     KeyboardNotch() {
         n = std::make_unique<test::OnScreenNotch>([this](test::OnScreenNotch&, NotchController::Deps& d) {
             d.keys = &keys;
-            // As the app's tiles do with their own Escape (a field cleared, a form closed).
-            d.escapeTaken = [] { return true; };
+            // As the app answers Escape: an open popover first, then the tile on screen.
+            d.escapeTaken = [this] {
+                if (PanelPopovers::shared().dismissAll()) return true;
+                return tileEscape && tileEscape();
+            };
         });
+        // As the app's keeper does: what a shortcut gives the keys to gets them once its key
+        // is up.
+        n->keyboard.setAfterKeys([this](std::function<void()> work) { keys.whenKeysUp(std::move(work)); });
         n->c->wireContext();
         other.setWindowTitle(QStringLiteral("other"));
         other.setGeometry(60, 500, 260, 36);
@@ -320,7 +330,51 @@ struct KeyboardNotch {
         }
         return false;
     }
+    // A click on `at` in the panel, as a person's: from outside it, once the server has the
+    // pointer there, sent again when the panel never heard it.
+    bool clickAt(const std::function<QPoint()>& at, QWidget* hears) {
+        PressCount presses(hears);
+        for (int tries = 0; tries < 5 && !presses.count; ++tries) {
+            pointTo(*x, other.mapToGlobal(other.rect().center()));
+            holdFor(100);
+            pointTo(*x, at());
+            waitFor([&] { return test::pointerIn(*x, n->window()); }, 5000);
+            click(*x, at());
+            waitFor([&] { return presses.count > 0; }, 3000);
+        }
+        return presses.count > 0;
+    }
+    bool clickInto(QWidget* input) {
+        return clickAt([input] { return input->mapToGlobal(input->rect().center()); }, input);
+    }
+    bool panelHasKeys() const { return n->panel->isActiveWindow() && x->activeWindow() == n->window(); }
+    bool otherHasKeys() const { return other.isActiveWindow() && x->activeWindow() == quint32(other.winId()); }
 };
+
+// Lower-case letters and spaces, key by key.
+void typeText(X11Connection& x, const QString& text) {
+    for (const QChar c : text) {
+        type(x, c == u' ' ? quint32(XK_space) : quint32(c.toLatin1()));
+        holdFor(10);
+    }
+}
+
+// A key with modifiers held, as a person presses a chord.
+void chord(X11Connection& x, const QList<quint32>& mods, quint32 key, int holdMs = 0) {
+    for (const quint32 m : mods) xcb_test_fake_input(x.xcb(), XCB_KEY_PRESS, x.keycode(m), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(x.xcb(), XCB_KEY_PRESS, x.keycode(key), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    x.flush();
+    if (holdMs) holdFor(holdMs);
+    xcb_test_fake_input(x.xcb(), XCB_KEY_RELEASE, x.keycode(key), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (auto m = mods.rbegin(); m != mods.rend(); ++m)
+        xcb_test_fake_input(x.xcb(), XCB_KEY_RELEASE, x.keycode(*m), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    x.flush();
+}
+
+QString fileText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<unreadable>");
+}
 
 } // namespace panelKeyboardOnScreen
 
@@ -455,4 +509,264 @@ TEST(PanelKeyboardOnScreen, AHeldTalkKeyListensOnceAndWithoutAMicrophoneOpensThe
     type(x, XK_h);
     EXPECT_TRUE(waitFor([&] { return deaf.heard() == QStringLiteral("h"); }));
     EXPECT_EQ(k.other.text(), QString());
+}
+
+// The talk shortcut (the app's Control+Shift+D) pressed through the X server with no
+// microphone: the box takes the keys once the shortcut's key is up, tapped or held, with the
+// panel closed or open, and what is typed next lands in the box, never in the other window.
+TEST(PanelKeyboardOnScreen, TheTalkShortcutWithoutAMicrophoneGivesTheBoxWhatIsTypedNext) {
+    ASSERT_TRUE(X11Connection::shared()->hasXTest());
+    struct Case {
+        const char* name;
+        int holdMs;     // how long the shortcut's key stays down
+        bool panelOpen; // the panel is open when it is pressed
+    };
+    for (const Case& c : {Case{"tapped, panel closed", 0, false}, Case{"held, panel closed", 900, false},
+                          Case{"tapped, panel open", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        Services services;
+        KeyboardNotch k;
+        auto& x = *k.x;
+        VoiceController::Deps none;
+        none.ctx = &k.n->ctx;
+        none.bar = &services.bar;
+        none.store = &services.store;
+        VoiceController deaf(std::move(none));
+        VetraTile tile(deaf, services.bar, VetraTile::Sources{});
+        QWidget* body = tile.body(k.n->ctx);
+        ASSERT_TRUE(k.openWith(body));
+        k.n->keyboard.endLeases();
+        if (!c.panelOpen) {
+            k.n->c->collapse();
+            ASSERT_TRUE(waitFor([&] { return k.n->island->mode() == IslandMode::collapsed && !k.n->island->isMoving(); }));
+        }
+        ASSERT_TRUE(k.giveKeysToOther());
+        // What the app's shortcut does.
+        ASSERT_TRUE(k.keys.registerHotKey(QStringLiteral("Control+Shift+D"), [&] {
+            if (!deaf.listening()) k.n->c->expand();
+            deaf.pressTalkKey();
+        }));
+        chord(x, {XK_Control_L, XK_Shift_L}, XK_d, c.holdMs);
+        ASSERT_TRUE(waitFor([&] { return deaf.boxShown(); }));
+        EXPECT_EQ(deaf.notice(), QStringLiteral("There is no microphone to listen with. Type your request here instead."));
+        EXPECT_TRUE(waitFor([&] { return k.panelHasKeys(); })) << "the panel never got the keys";
+        typeText(x, QStringLiteral("what time is it"));
+        EXPECT_TRUE(waitFor([&] { return deaf.heard() == QStringLiteral("what time is it"); }))
+            << "the box reads " << deaf.heard().toStdString();
+        EXPECT_EQ(k.other.text(), QString()) << "a key reached the other window";
+        k.keys.unregisterHotKey(QStringLiteral("Control+Shift+D"));
+    }
+}
+
+// Notes by its keys alone once a click has put the caret in its field: Down marks a row and
+// the keys stay in the panel; Down and Return open a vault note; P pins it; E edits it with
+// the caret at the end; the first Escape only warns and keeps the keys, so Ctrl+S saves what
+// was typed after the text; Escape closes the note back onto its marked row; "/" starts a
+// search in the field. Each step is looked at in the store or on disk.
+TEST(PanelKeyboardOnScreen, NotesListAndEditorKeysReachTheTileAndSaveToDisk) {
+    ASSERT_TRUE(X11Connection::shared()->hasXTest());
+    Services s;
+    KeyboardNotch k;
+    auto& x = *k.x;
+    QDir().mkpath(s.dir.file(QStringLiteral("Vault/Vetra/Notes")));
+    const QString path = s.dir.file(QStringLiteral("Vault/Vetra/Notes/hello keys.md"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# hello keys\n\nfirst line\n");
+    }
+    s.notes = notesOver(s, k.n->ctx);
+    s.notes->start();
+    NotesTile tile(*s.notes);
+    k.tileEscape = [&] { return tile.escape(k.n->ctx); };
+    auto* body = static_cast<NotesBody*>(tile.body(k.n->ctx));
+    ASSERT_TRUE(waitFor([&] {
+        for (const NoteRow& r : s.notes->visibleRows())
+            if (r.kind == NoteRow::Kind::vault) return true;
+        return false;
+    })) << "the vault note is listed";
+    ASSERT_TRUE(k.openWith(body));
+    k.n->keyboard.endLeases();
+    ASSERT_TRUE(k.giveKeysToOther());
+    ASSERT_TRUE(body->field());
+    ASSERT_TRUE(k.clickInto(body->field()->input()));
+    ASSERT_TRUE(waitFor([&] { return k.panelHasKeys() && body->field()->input()->hasFocus(); }));
+
+    // Down marks the first row; the keys stay with the panel.
+    type(x, XK_Down);
+    ASSERT_TRUE(waitFor([&] { return s.notes->focusedKey().has_value(); }));
+    holdFor(300);
+    EXPECT_TRUE(k.panelHasKeys()) << "Down gave the keys away";
+    // Down again until the vault note carries the mark.
+    for (int i = 0; i < 4 && !s.notes->focusedKey()->startsWith(QLatin1String("v:")); ++i) {
+        const QString was = *s.notes->focusedKey();
+        type(x, XK_Down);
+        waitFor([&] { return s.notes->focusedKey() != was; }, 2000);
+    }
+    ASSERT_TRUE(s.notes->focusedKey()->startsWith(QLatin1String("v:")));
+    const QString key = *s.notes->focusedKey();
+    type(x, XK_Return);
+    ASSERT_TRUE(waitFor([&] { return s.notes->open() && s.notes->open()->key == key && s.notes->open()->readable; }))
+        << "Return did not open the marked note";
+    type(x, XK_p);
+    EXPECT_TRUE(waitFor([&] { return s.notes->pins().contains(key); })) << "P did not pin the note";
+    EXPECT_TRUE(s.store[QStringLiteral("notePins")].has_value());
+    type(x, XK_e);
+    ASSERT_TRUE(waitFor([&] { return s.notes->editing() && body->detail() && body->detail()->editor() &&
+                                      body->detail()->editor()->hasFocus(); }))
+        << "E did not start the editor";
+    typeText(x, QStringLiteral("second"));
+    ASSERT_TRUE(waitFor([&] { return s.notes->editorText().endsWith(QLatin1String("second")); }))
+        << "the editor reads " << s.notes->editorText().toStdString();
+    EXPECT_TRUE(s.notes->editorText().startsWith(QLatin1String("# hello keys"))) << "the caret started before the text";
+
+    // The first Escape warns and keeps the keys; Ctrl+S then saves.
+    type(x, XK_Escape);
+    ASSERT_TRUE(waitFor([&] { return s.notes->message() && s.notes->message()->text == NotesController::unsavedWarning; }));
+    holdFor(300);
+    EXPECT_TRUE(k.panelHasKeys()) << "the first Escape gave the keys away";
+    chord(x, {XK_Control_L}, XK_s);
+    EXPECT_TRUE(waitFor([&] { return fileText(path) == QStringLiteral("# hello keys\n\nfirst line\nsecond"); }))
+        << "the file reads " << fileText(path).toStdString();
+    EXPECT_TRUE(waitFor([&] { return !s.notes->editing(); }));
+    EXPECT_EQ(k.other.text(), QString()) << "a key reached the other window";
+
+    // Escape closes the note; the mark is back on its row and the keys stay.
+    type(x, XK_Escape);
+    ASSERT_TRUE(waitFor([&] { return !s.notes->open(); }));
+    EXPECT_EQ(s.notes->focusedKey(), std::optional<QString>(key));
+    holdFor(300);
+    EXPECT_TRUE(k.panelHasKeys()) << "closing the note gave the keys away";
+    type(x, XK_slash);
+    EXPECT_TRUE(waitFor([&] { return s.notes->searching() && body->field()->input()->hasFocus(); }))
+        << "searching " << s.notes->searching() << ", the field reads " << s.notes->field().toStdString()
+        << ", the keys with " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+        << ", the panel has the keys " << k.panelHasKeys();
+    typeText(x, QStringLiteral("hel"));
+    EXPECT_TRUE(waitFor([&] { return s.notes->field() == QStringLiteral("hel"); }));
+    EXPECT_EQ(k.other.text(), QString());
+}
+
+// A tab switch while typing: the field left behind is off screen, so the keys go back to the
+// other window and nothing more lands in the field.
+TEST(PanelKeyboardOnScreen, ATabSwitchMidTypingGivesTheKeysBack) {
+    ASSERT_TRUE(X11Connection::shared()->hasXTest());
+    Services s;
+    KeyboardNotch k;
+    auto& x = *k.x;
+    const double now = LocalCal::current().make(2025, 5, 10, 9, 0, 0);
+    s.reader = std::make_unique<EdsEventReader>(s.calendar, [now] { return now; });
+    s.reminders = std::make_unique<RemindersService>(*s.reader, [now] { return now; }, [] { return true; });
+    s.reminders->start();
+    s.remindersTile = std::make_unique<RemindersTile>(*s.reminders);
+    const Entry entry = lineEntry(s.remindersTile->foot(k.n->ctx), QStringLiteral("Add a reminder"));
+    k.n->ctx.setActiveTab(QStringLiteral("reminders"));
+    ASSERT_TRUE(k.openWith(entry.view));
+    k.n->keyboard.endLeases();
+    ASSERT_TRUE(k.giveKeysToOther());
+    ASSERT_TRUE(waitFor([&] { return entry.input() && entry.input()->isVisible(); }));
+    ASSERT_TRUE(k.clickInto(entry.input()));
+    ASSERT_TRUE(waitFor([&] { return k.panelHasKeys(); }));
+    typeText(x, QStringLiteral("abc"));
+    ASSERT_TRUE(waitFor([&] { return entry.text() == QStringLiteral("abc"); }));
+    // What a click on another tab's chip tells the panel.
+    k.n->ctx.setActiveTab(QStringLiteral("github"));
+    EXPECT_TRUE(waitFor([&] { return k.otherHasKeys(); })) << "the keys stayed with the field left behind";
+    typeText(x, QStringLiteral("xyz"));
+    EXPECT_TRUE(waitFor([&] { return k.other.text() == QStringLiteral("xyz"); })) << "the other window reads "
+                                                                                 << k.other.text().toStdString();
+    EXPECT_EQ(entry.text(), QStringLiteral("abc"));
+}
+
+// Music's "Search a song" button opens the sheet with the keys in its field.
+TEST(PanelKeyboardOnScreen, MusicsSearchButtonGivesTheSearchFieldTheKeys) {
+    ASSERT_TRUE(X11Connection::shared()->hasXTest());
+    Services s;
+    KeyboardNotch k;
+    auto& x = *k.x;
+    MusicService::Deps md;
+    md.store = &s.store;
+    md.http = &s.http;
+    md.page = std::make_unique<test::ScriptedPage>();
+    md.panelOpen = [] { return true; };
+    s.music = std::make_unique<MusicService>(std::move(md));
+    s.musicTile = std::make_unique<MusicTile>(s.music.get(), nullptr, s.pulse);
+    QWidget* body = s.musicTile->body(k.n->ctx);
+    ASSERT_TRUE(k.openWith(body));
+    k.n->keyboard.endLeases();
+    ASSERT_TRUE(k.giveKeysToOther());
+    // The button sits at the body's bottom left while nothing plays.
+    ASSERT_TRUE(k.clickAt([body] { return body->mapToGlobal(QPoint(40, body->height() - 15)); }, body));
+    ASSERT_TRUE(waitFor([&] { return s.musicTile->sheet(); })) << "the click did not open the sheet";
+    QLineEdit* field = nullptr;
+    EXPECT_TRUE(waitFor([&] {
+        field = lineWith(body->window(), QStringLiteral("Search a song"));
+        return field && field->hasFocus() && k.panelHasKeys();
+    })) << "the search field never had the keys";
+    typeText(x, QStringLiteral("daft punk"));
+    EXPECT_TRUE(waitFor([&] { return field && field->text() == QStringLiteral("daft punk"); }));
+    EXPECT_EQ(k.other.text(), QString()) << "a key reached the other window";
+}
+
+// Return in an entry does what the entry is for, seen where it is kept: the note file on disk,
+// the event in the calendar store, the reminder in the reminders' store, the
+// user name in the GitHub service. The typed keys reach the entry through a click, as above.
+TEST(PanelKeyboardOnScreen, ReturnInAnEntryDoesItsActionInTheStore) {
+    ASSERT_TRUE(X11Connection::shared()->hasXTest());
+    struct Effect {
+        const char* row;
+        std::function<bool(Services&)> done;
+    };
+    const auto noteOnDisk = [](Services& s) {
+        const QDir folder(s.dir.file(QStringLiteral("Vault/Vetra/Notes")));
+        for (const QString& name : folder.entryList(QDir::Files))
+            if (fileText(folder.filePath(name)).contains(QLatin1String("hi"))) return true;
+        return false;
+    };
+    const QList<Effect> effects = {
+        {"notes capture", noteOnDisk},
+        {"today's event form",
+         [](Services& s) {
+             for (const EventDraft& d : s.day->store.eventDrafts)
+                 if (d.title == QLatin1String("hi")) return true;
+             return false;
+         }},
+        {"reminders' quick add",
+         [](Services& s) {
+             for (const ReminderDraft& d : s.calendar.todoDrafts)
+                 if (d.title == QLatin1String("hi")) return true;
+             return false;
+         }},
+        {"github's user name", [](Services& s) { return s.github->user() == std::optional<QString>(QStringLiteral("hi")); }},
+    };
+    for (const Effect& effect : effects) [&effect] {
+        SCOPED_TRACE(effect.row);
+        const Row* row = nullptr;
+        for (const Row& r : rows())
+            if (QLatin1String(r.name) == QLatin1String(effect.row)) row = &r;
+        ASSERT_TRUE(row);
+        Services services;
+        KeyboardNotch k;
+        auto& x = *k.x;
+        const Entry entry = row->build(services, k.n->ctx);
+        ASSERT_TRUE(k.openWith(entry.view));
+        holdFor(300);
+        k.n->keyboard.endLeases();
+        ASSERT_TRUE(k.giveKeysToOther());
+        QPointer<QWidget> input;
+        ASSERT_TRUE(waitFor([&] {
+            input = entry.input();
+            if (!input || !input->isVisible()) return false;
+            QWidget* under = QApplication::widgetAt(input->mapToGlobal(input->rect().center()));
+            return under && (under == input || input->isAncestorOf(under));
+        }));
+        ASSERT_TRUE(k.clickInto(input));
+        ASSERT_TRUE(waitFor([&] { return k.panelHasKeys() && input && input->hasFocus(); }));
+        for (const quint32 key : row->keys) type(x, key);
+        ASSERT_TRUE(waitFor([&] { return entry.text() == row->typed; }));
+        EXPECT_FALSE(effect.done(services)) << "done before Return";
+        type(x, XK_Return);
+        EXPECT_TRUE(waitFor([&] { return effect.done(services); })) << "Return did not do the entry's action";
+        EXPECT_EQ(k.other.text(), QString()) << "a key reached the other window";
+    }();
 }

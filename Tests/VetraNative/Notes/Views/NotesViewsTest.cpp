@@ -675,3 +675,162 @@ TEST(NotesTileView, DrawsInLightAndDark) {
     keep(render(body, ThemeName::dark, {272, 420}), "notes-editor-dark.png");
     ThemeController::shared().choose(ThemePref::light);
 }
+
+// A save conflict in the tile's own room (about 200 points tall in the panel): the editor gives
+// way so the whole message and every answer are on screen; whichever answer is taken, the
+// user's text stays until it is saved as a copy (on disk) or thrown away on purpose.
+TEST(NotesDetailView, AConflictInTheTilesRealHeightShowsEveryAnswerAndKeepsTheUsersText) {
+    enum class Answer { showTheirs, cancel };
+    struct Case {
+        int width, height;
+        Answer answer;
+    };
+    const QString mine = QStringLiteral("# Plan\n\nmy words, ").repeated(1) + QStringLiteral("kept line\n").repeated(12);
+    for (const Case c : {Case{272, 200, Answer::showTheirs}, Case{320, 190, Answer::cancel}, Case{240, 210, Answer::showTheirs}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.answer == Answer::cancel ? ", Cancel" : ", Show theirs"));
+        ViewRig rig;
+        const QString path = rig.put("Vetra/Notes/plan.md", "# Plan\n\n- [ ] one");
+        rig.notes->start();
+        rig.settle();
+        rig.notes->openNote(QStringLiteral("v:") + path);
+        rig.settle();
+        NoteDetail detail(*rig.notes);
+        detail.resize(c.width, c.height);
+        detail.show();
+        rig.notes->startEditing();
+        ASSERT_TRUE(detail.editor());
+        detail.editor()->setPlainText(mine);
+        rig.put("Vetra/Notes/plan.md", "# Plan\n\ntheirs");
+        {
+            QFile touched(path);
+            ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+            touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+        }
+        rig.notes->saveEdit();
+        rig.settle();
+        ASSERT_TRUE(detail.messageText());
+        vetra::test::turnTheLoop();
+        keep(render(detail, ThemeName::light, detail.size()),
+             QStringLiteral("notes-conflict-real-%1x%2-light.png").arg(c.width).arg(c.height).toLatin1().constData());
+        keep(render(detail, ThemeName::dark, detail.size()),
+             QStringLiteral("notes-conflict-real-%1x%2-dark.png").arg(c.width).arg(c.height).toLatin1().constData());
+        ThemeController::shared().choose(ThemePref::light);
+        vetra::test::turnTheLoop();
+
+        const QRect view(0, 0, c.width, c.height);
+        // Every answer, the message's every line and the foot lie inside the view.
+        const auto onScreen = [&](QWidget* w) { return view.contains(QRect(w->mapTo(&detail, QPoint()), w->size())); };
+        QLabel* label = nullptr;
+        for (QLabel* l : detail.findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == *detail.messageText()) label = l;
+        ASSERT_TRUE(label);
+        EXPECT_TRUE(onScreen(label)) << "the message is cut: at " << label->mapTo(&detail, QPoint()).y() << ", "
+                                     << label->height() << " tall";
+        const QRect needs = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap,
+                                                              label->text());
+        EXPECT_GE(label->height(), needs.height()) << "the message's lines are cut";
+        QStringList shown;
+        for (QAbstractButton* b : detail.findChildren<QAbstractButton*>()) {
+            if (!b->isVisibleTo(&detail)) continue;
+            shown << b->text();
+            EXPECT_TRUE(onScreen(b)) << b->text().toStdString() << " is off the view";
+            EXPECT_GE(b->height(), b->sizeHint().height()) << b->text().toStdString() << " is squeezed";
+        }
+        for (const QString& answer : {QStringLiteral("Show theirs"), QStringLiteral("Save mine as a copy"),
+                                      QStringLiteral("Save"), QStringLiteral("Cancel")})
+            EXPECT_TRUE(shown.contains(answer)) << answer.toStdString() << " is not on screen";
+
+        if (c.answer == Answer::showTheirs) rig.notes->showTheirs();
+        else rig.notes->stopEditing();
+        rig.settle();
+        EXPECT_FALSE(rig.notes->editing());
+        ASSERT_TRUE(rig.notes->message()) << "the user's text went with the answer";
+        EXPECT_EQ(rig.notes->message()->mine, std::optional<QString>(mine));
+        EXPECT_EQ(detail.messageButtons().contains(QStringLiteral("Save mine as a copy")), true);
+        EXPECT_EQ(detail.messageButtons().contains(QStringLiteral("Throw mine away")), true);
+        if (c.answer == Answer::showTheirs) {
+            EXPECT_EQ(rig.notes->open()->body, QStringLiteral("# Plan\n\ntheirs"));
+        }
+        // Saving it as a copy writes the user's text to disk.
+        rig.notes->saveMineAsCopy();
+        rig.settle();
+        const QDir notesDir(rig.vault + QStringLiteral("/Vetra/Notes"));
+        QStringList copies = notesDir.entryList(QDir::Files);
+        copies.removeAll(QStringLiteral("plan.md"));
+        ASSERT_EQ(copies.size(), 1) << "no copy beside the note";
+        QFile f(notesDir.filePath(copies.first()));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("kept line\nkept line")));
+        EXPECT_FALSE(rig.notes->message());
+    }
+}
+
+// Throwing the kept text away is an answer of its own, and only it drops the text.
+TEST(NotesDetailView, TheKeptTextGoesOnlyWhenThrownAway) {
+    ViewRig rig;
+    const QString path = rig.put("Vetra/Notes/plan.md", "# Plan\n\n- [ ] one");
+    rig.notes->start();
+    rig.settle();
+    rig.notes->openNote(QStringLiteral("v:") + path);
+    rig.settle();
+    NoteDetail detail(*rig.notes);
+    detail.resize(272, 200);
+    detail.show();
+    rig.notes->startEditing();
+    detail.editor()->setPlainText(QStringLiteral("# Plan\n\nmine"));
+    rig.put("Vetra/Notes/plan.md", "# Plan\n\ntheirs");
+    {
+        QFile touched(path);
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    }
+    rig.notes->saveEdit();
+    rig.settle();
+    rig.notes->showTheirs();
+    rig.settle();
+    // Editing again keeps the offer.
+    rig.notes->startEditing();
+    ASSERT_TRUE(rig.notes->message());
+    EXPECT_EQ(rig.notes->message()->mine, std::optional<QString>(QStringLiteral("# Plan\n\nmine")));
+    rig.notes->stopEditing();
+    ASSERT_TRUE(rig.notes->message());
+    rig.notes->throwMineAway();
+    EXPECT_FALSE(rig.notes->message());
+    EXPECT_EQ(QDir(rig.vault + QStringLiteral("/Vetra/Notes")).entryList(QDir::Files), QStringList{"plan.md"});
+}
+
+// Text put into the editor from outside it keeps the caret where the user had it: at the end
+// when it was there (a note just opened for editing), else at its place.
+TEST(NotesDetailView, ARefreshOfTheEditorsTextKeepsTheCaret) {
+    struct Case {
+        const char* name;
+        int caret; // -1: at the end
+        QString next;
+        int expected; // -1: at the end of the new text
+    };
+    for (const Case& c : {Case{"at the end", -1, QStringLiteral("# Plan\n\none two"), -1},
+                          Case{"in the middle", 3, QStringLiteral("# Plan\n\none two"), 3},
+                          Case{"past a shorter text", 9, QStringLiteral("# P"), -1}}) {
+        SCOPED_TRACE(c.name);
+        ViewRig rig;
+        const QString path = rig.put("Vetra/Notes/plan.md", "# Plan\n\none");
+        rig.notes->start();
+        rig.settle();
+        rig.notes->openNote(QStringLiteral("v:") + path);
+        rig.settle();
+        NoteDetail detail(*rig.notes);
+        detail.resize(272, 300);
+        detail.show();
+        rig.notes->startEditing();
+        ASSERT_TRUE(detail.editor());
+        EXPECT_EQ(detail.editor()->textCursor().position(), detail.editor()->toPlainText().size())
+            << "the editor opens with the caret at the end";
+        QTextCursor at = detail.editor()->textCursor();
+        if (c.caret >= 0) at.setPosition(c.caret);
+        else at.movePosition(QTextCursor::End);
+        detail.editor()->setTextCursor(at);
+        rig.notes->setEditorText(c.next);
+        EXPECT_EQ(detail.editor()->toPlainText(), c.next);
+        EXPECT_EQ(detail.editor()->textCursor().position(), c.expected < 0 ? int(c.next.size()) : c.expected);
+    }
+}
