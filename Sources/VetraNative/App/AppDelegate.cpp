@@ -200,6 +200,8 @@ AppDelegate::~AppDelegate() {
     panelModel_ = nullptr;
     keyboard_.reset();
     shelf_.reset();
+    // The setup window reads the services' setup model; it goes before them.
+    setupWindow_.reset();
     // The feature services go last, once nothing of the notch can reach them.
     services_.reset();
 }
@@ -283,17 +285,20 @@ void AppDelegate::welcomeThenLaunch() {
     onboardedBefore_ = AppSettings(VetraStore::shared()).firstRunSeen();
     // Opening Setup from a tile, the menu or the notch reaches the setup window while this
     // start lives.
-    connect(&ShellRequests::shared(), &ShellRequests::setupWanted, this,
-            [](const QString& focus) { SetupWindow::shared().openHome(focus); });
-    // The welcome can add the approval hook too, so the setup window has it from the start.
-    SetupModel::shared().approveSetup = approveSetup_.get();
+    connect(&ShellRequests::shared(), &ShellRequests::setupWanted, this, [this](const QString& focus) {
+        if (setupWindow_) setupWindow_->openHome(focus);
+    });
+    connect(&ShellRequests::shared(), &ShellRequests::welcomeWanted, this, [this] {
+        if (setupWindow_) setupWindow_->ensureOnboarding(true);
+    });
     // The run's services come before the welcome: its rows read the very day, speech model
-    // and settings the setup rows, the report of what is real and the tiles read afterwards.
+    // and settings the setup rows, the report of what is real and the tiles read afterwards,
+    // all of them in the setup model from its first moment.
     startServices();
     if (Env::headless() || Env::offscreen() || Env::flag(QStringLiteral("VETRA_NO_WELCOME"))) return launch();
     // On a first run the desktop's permissions and the day's first reading of the calendar
     // store start now, so the welcome's rows have them when it shows, or take them in place.
-    if (!onboardedBefore_) Permissions::shared().refresh();
+    if (!onboardedBefore_) services_->setup()->permissions().refresh();
     // Runs launch once: when the welcome hands off to the notch, or when its window closes
     // first, or at once when the first run was already seen.
     QPointer<AppDelegate> self(this);
@@ -303,11 +308,11 @@ void AppDelegate::welcomeThenLaunch() {
         *once = true;
         self->launch();
     };
-    connect(&SetupWindow::shared(), &SetupWindow::handedOff, this, [self, launchOnce] {
+    connect(setupWindow_.get(), &SetupWindow::handedOff, this, [self, launchOnce] {
         if (self && !self->launched_) self->welcomeHandedOff_ = true;
         launchOnce();
     });
-    SetupWindow::shared().ensureOnboarding(false, launchOnce);
+    setupWindow_->ensureOnboarding(false, launchOnce);
 }
 
 void AppDelegate::launch() {
@@ -316,7 +321,6 @@ void AppDelegate::launch() {
     WidgetLook::followToolTips();
     startServices();
     hides_ = std::make_unique<NotchHideStore>(VetraStore::shared());
-    wireLiveSessionCounter();
     registerTiles();
     if (!Env::headless()) buildNotch();
     installMenus();
@@ -341,11 +345,6 @@ void AppDelegate::startServices() {
     startBootStarters();
 }
 
-void AppDelegate::wireLiveSessionCounter() {
-    // The setup facts and the capability report count this run's live sessions.
-    SetupModel::shared().sessions = sessions_;
-}
-
 void AppDelegate::startBootStarters() {
     QPointer<SessionStore> sessions(sessions_);
     AppServices::Deps deps = AppServices::forApp(ctx());
@@ -353,6 +352,10 @@ void AppDelegate::startBootStarters() {
     deps.bar = barHooks_.get();
     deps.bots = bots_.get();
     deps.sessions = [sessions] { return sessions ? sessions->sessions() : QList<LiveSession>(); };
+    // The welcome and the setup pages add the approval hook, and the setup facts count this
+    // run's live sessions (none until the session store starts at launch).
+    deps.approveSetup = approveSetup_.get();
+    deps.sessionStore = sessions_;
     // The summary also reads this run's session store and its panel model, built later.
     QPointer<AppDelegate> self(this);
     deps.summary = [self](AppServices& services) {
@@ -363,23 +366,9 @@ void AppDelegate::startBootStarters() {
                                  services.nowPlaying(), services.time());
     };
     services_ = std::make_unique<AppServices>(std::move(deps));
-    // The setup window's tile pages read this run's tiles.
-    SetupModel::shared().tiles = &services_->tiles();
-    SetupModel::shared().wellbeing = &services_->wellbeing();
-    SetupModel::shared().shelf = services_->shelf();
-    SetupModel::shared().usage = services_->usage();
-    SetupModel::shared().codexUsage = services_->codexUsage();
-    // Its notch page's rows drive this run's scheduler and now-playing service, and its report
-    // reads this run's home and, once started, assistant.
-    SetupModel::shared().scheduler = services_->scheduler();
-    SetupModel::shared().nowPlaying = services_->nowPlaying();
-    SetupModel::shared().home = services_->home();
-    if (DayService* day = services_->day()) {
-        SetupModel::shared().useDay(*day);
-        Permissions::shared().useDay(*day);
-    }
     services_->start();
-    SetupModel::shared().voice = services_->voice();
+    // The setup window over the run's setup model, there before the welcome shows in it.
+    setupWindow_ = std::make_unique<SetupWindow>(*services_->setup());
 }
 
 void AppDelegate::registerTiles() {
@@ -455,7 +444,7 @@ void AppDelegate::registerTiles() {
     TileRegistry& tiles = services_->tiles();
     TileCatalog::registerAll(tiles, ctx(), makers);
     // The settings tile; a second tile under the same id would be dropped by the registry.
-    auto settings = std::make_shared<SetupPanelTile>();
+    auto settings = std::make_shared<SetupPanelTile>(nullptr, services_->setup());
     if (DayService* day = services_->day()) settings->followDay(*day);
     tiles.registerTile(settings);
 }
@@ -786,9 +775,10 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     };
     // The wing's bars rest while nothing can be seen, and follow the system's sound only while
     // recording it is allowed.
+    QPointer<AudioAccess> audio(&services_->setup()->permissions().audio());
     auto bars = std::make_shared<WingMusicBars>(nullptr, std::nullopt, &Visibility::shared(),
-                                                [] { return AudioAccess::shared().deniesCapture(); });
-    QObject::connect(&AudioAccess::shared(), &AudioAccess::stateChanged, island_,
+                                                [audio] { return audio && audio->deniesCapture(); });
+    QObject::connect(audio.data(), &AudioAccess::stateChanged, island_,
                      [weak = std::weak_ptr<WingMusicBars>(bars)] {
                          if (const auto bars = weak.lock()) bars->reconsider();
                      });
@@ -902,7 +892,7 @@ void AppDelegate::installMenus() {
         if (notch_) notch_->toggleShelf();
     };
     actions.setup = [] { ShellActions::openSetup(QString()); };
-    actions.welcome = [] { SetupWindow::shared().ensureOnboarding(true); };
+    actions.welcome = [] { ShellActions::replayWelcome(); };
     actions.key = [](const QString& id) { return AppShortcuts::shared().menuKey(id); };
     actions.focus = &ctx();
     bar.actions = actions;

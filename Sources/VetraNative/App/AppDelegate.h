@@ -44,6 +44,7 @@ class PanelView;
 class SessionStore;
 class ShelfBoot;
 class SessionWatcher;
+class SetupWindow;
 class NotchScreenWatch;
 class NotchSwitches;
 class SignalQuit;
@@ -70,6 +71,9 @@ public:
     TileContext& ctx() const { return *ctx_; }
     // The feature services of this run; absent before launch.
     AppServices* services() const { return services_.get(); }
+    // The setup window of this run: the welcome and the setup home; absent before the
+    // services.
+    SetupWindow* setupWindow() const { return setupWindow_.get(); }
     // How the welcome, the setup pages and the installation check add, remove and mend the
     // approval hook in the agents' settings; there from the start, before the services.
     ApproveSetup& approveSetup() const { return *approveSetup_; }
@@ -126,7 +130,6 @@ private:
 
     // Steps of launch(), in order.
     void launch();
-    void wireLiveSessionCounter();
     // Part of startServices().
     void startBootStarters();
     void registerTiles();
@@ -181,6 +184,8 @@ private:
     std::unique_ptr<TimeEngine> time_;
     // Built at launch, let go after the notch and its windows.
     std::unique_ptr<AppServices> services_;
+    // The one setup window, over the services' setup model; made with them, gone before.
+    std::unique_ptr<SetupWindow> setupWindow_;
     // The panel's rail hooks, which the panel model, the rail and the views share; they go
     // after all three.
     RailHooks railHooks_;

@@ -24,7 +24,7 @@
 #include "VetraNative/Platform/DesktopFocus.h"
 #include "VetraNative/Platform/TimeChanges.h"
 #include "VetraNative/Platform/UPower.h"
-#include "VetraNative/Setup/SetupModel.h"
+#include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Time/TimeEngine.h"
@@ -34,12 +34,17 @@
 
 namespace vetra {
 
+AppServices::Deps::Deps() = default;
+AppServices::Deps::~Deps() = default;
+AppServices::Deps::Deps(Deps&&) noexcept = default;
+AppServices::Deps& AppServices::Deps::operator=(Deps&&) noexcept = default;
+
 AppServices::Deps AppServices::forApp(TileContext& ctx) {
     Deps d;
     d.ctx = &ctx;
     d.visibility = &Visibility::shared();
     d.timeChanges = &TimeChanges::shared();
-    d.setup = &SetupModel::shared();
+    d.permissions = Permissions::forDesktop();
     // The empty layout when none is saved or it does not decode.
     d.tileLayout = VetraStore::shared().decode<TileLayout>(TileLayout::storeKey).value_or(TileLayout{});
     dayForApp(d);
@@ -91,7 +96,7 @@ AppServices::Deps AppServices::forApp(TileContext& ctx) {
     d.music = MusicBoot::player(ctx);
     d.mediaPlayers = MusicBoot::players();
     d.nowPlaying = MusicBoot::nowPlaying();
-    d.musicPulse = MusicBoot::pulse();
+    d.musicPulse = MusicBoot::pulse(d.permissions->audio());
     d.home = HomeService::forApp();
     d.store = &VetraStore::shared();
     return d;
@@ -116,8 +121,9 @@ void AppServices::dayForApp(Deps& d) {
 }
 
 AppServices::AppServices(Deps deps)
-    : ctx_(deps.ctx), visibility_(deps.visibility), setup_(deps.setup), time_(deps.time), bar_(deps.bar),
-      bots_(deps.bots), sessions_(std::move(deps.sessions)) {
+    : ctx_(deps.ctx), visibility_(deps.visibility), time_(deps.time), bar_(deps.bar), bots_(deps.bots),
+      approveSetup_(deps.approveSetup), sessionStore_(deps.sessionStore), permissions_(std::move(deps.permissions)),
+      sessions_(std::move(deps.sessions)) {
     tasks_ = std::make_unique<TaskStore>(std::move(deps.tasks));
     events_ = deps.events;
     if (events_) {
@@ -247,6 +253,7 @@ AppServices::AppServices(Deps deps)
 }
 
 AppServices::~AppServices() {
+    setup_.reset();
     tiles_.reset();
     voiceSleep_.cancel();
     voice_.reset();
@@ -293,6 +300,7 @@ AppServices::~AppServices() {
     gcalAuth_.reset();
     reminders_.reset();
     tasks_.reset();
+    permissions_.reset();
 }
 
 void AppServices::start() {
@@ -320,6 +328,27 @@ void AppServices::start() {
     if (github_) github_->start();
     if (weather_) weather_->start();
     if (summary_) summary_->start();
+    setup_ = std::make_unique<SetupModel>(setupDeps());
+}
+
+SetupModel::Deps AppServices::setupDeps() const {
+    SetupModel::Deps d;
+    d.permissions = permissions_.get();
+    d.tiles = tiles_.get();
+    d.wellbeing = wellbeing_.get();
+    d.shelf = shelf_.get();
+    d.usage = usage_.get();
+    d.codexUsage = codexUsage_.get();
+    d.sync = sync_.get();
+    d.scheduler = scheduler_.get();
+    d.nowPlaying = nowPlaying_.get();
+    d.home = home_.get();
+    d.voice = voice_.get();
+    d.approveSetup = approveSetup_;
+    d.bots = bots_;
+    d.sessions = sessionStore_;
+    d.day = day_.get();
+    return d;
 }
 
 void AppServices::startSync() {
@@ -340,8 +369,6 @@ void AppServices::connectSync() {
         QObject::connect(ctx_, &TileContext::panelOpenChanged, sync, [sync](bool open) {
             if (open) sync->panelOpened();
         });
-    // The capability report reads how sync stands, and its "Try now" runs a pass.
-    if (setup_) setup_->sync = sync;
 }
 
 // A to-do added or ticked through the reminders shows in the day at once.
@@ -407,7 +434,6 @@ void AppServices::connectSystem() {
 
 void AppServices::disconnectSync() {
     if (!sync_) return;
-    if (setup_ && setup_->sync == sync_.get()) setup_->sync = nullptr;
     syncWake_.cancel();
 }
 

@@ -101,7 +101,7 @@ QWidget* SetupPageViews::general(QWidget* parent) {
                                   QStringLiteral("Walk through the essentials again: agents, permissions, shortcuts."),
                                   QStringLiteral("hand.wave.fill"),
                                   SetupKit::button(QStringLiteral("Replay"), SetupKit::ButtonKind::secondary, false,
-                                                   [] { SetupWindow::shared().ensureOnboarding(true); })));
+                                                   [] { ShellActions::replayWelcome(); })));
     startup->addRow(new ToggleRow(QStringLiteral("The tour"),
                                   QStringLiteral("Four quick stops on the pill itself: hover, the tabs, answering an agent, "
                                                  "Setup."),

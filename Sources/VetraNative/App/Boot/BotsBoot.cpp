@@ -5,7 +5,6 @@
 #include "VetraCore/Panel/BuildServices.h"
 #include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
-#include "VetraNative/Setup/SetupModel.h"
 
 #include <QPointer>
 
@@ -25,7 +24,6 @@ QCoro::Task<TestResult> checkHub(QPointer<BotsHub> hub) {
 void start(BotsHub& hub, BarHooks& bar) {
     QPointer<BotsHub> owned(&hub);
     ConnectionsHub::shared().installProbe(ConnectionId::grok_bot, [owned] { return checkHub(owned); });
-    SetupModel::shared().bots = &hub;
     BuildServices::setHas(BuildService::bots, true);
     // The control bar's Bots segment counts the bots that need the user.
     QObject::connect(&hub, &BotsHub::changed, &bar,
