@@ -206,6 +206,10 @@ AppDelegate::~AppDelegate() {
     services_.reset();
 }
 
+TimeEngine* AppDelegate::timeEngine() const { return services_ ? services_->time() : nullptr; }
+
+NotchHideStore* AppDelegate::hides() const { return services_ ? services_->hides() : nullptr; }
+
 void AppDelegate::applicationDidFinishLaunching() {
     // Before the first window: every one made from here on takes the screen's colormap.
     DefaultColormaps::install();
@@ -320,7 +324,6 @@ void AppDelegate::launch() {
     launched_ = true;
     WidgetLook::followToolTips();
     startServices();
-    hides_ = std::make_unique<NotchHideStore>(VetraStore::shared());
     registerTiles();
     if (!Env::headless()) buildNotch();
     installMenus();
@@ -339,16 +342,15 @@ void AppDelegate::launch() {
 
 void AppDelegate::startServices() {
     if (services_) return;
-    // The one time engine exists before the tiles and the live line read it; it is checked
-    // (and its deadline armed) once the presence controller can show what rings.
-    if (!time_) time_ = TimeEngine::makeForApp();
+    // The run's time engine comes with its services, before the tiles and the live line read
+    // it; it is checked (and its deadline armed) once the presence controller can show what
+    // rings.
     startBootStarters();
 }
 
 void AppDelegate::startBootStarters() {
     QPointer<SessionStore> sessions(sessions_);
     AppServices::Deps deps = AppServices::forApp(ctx());
-    deps.time = time_.get();
     deps.bar = barHooks_.get();
     deps.bots = bots_.get();
     deps.sessions = [sessions] { return sessions ? sessions->sessions() : QList<LiveSession>(); };
@@ -384,7 +386,7 @@ void AppDelegate::registerTiles() {
         return reminders ? RemindersTile::make(*reminders) : nullptr;
     };
     QPointer<IslandLiveService> live(&services_->live());
-    QPointer<TimeEngine> time(time_.get());
+    QPointer<TimeEngine> time(services_->time());
     makers.time = [live, time]() -> std::shared_ptr<Tile> { return live && time ? TimeTile::make(*live, *time) : nullptr; };
     makers.clocks = &ClocksTile::make;
     QPointer<NotesController> notes(services_->notes());
@@ -466,7 +468,7 @@ void AppDelegate::buildNotch() {
     };
     panelView_ = new PanelView(*panelModel_, sessions_, ctx(), tiles, *barHooks_, nullptr,
                                PanelView::Build::later, &services_->approvals(), rail_.get(), usageCard, bots_.get(),
-                               hides_.get());
+                               services_->hides());
     if (ShelfHub* hub = services_->shelf()) shelf_ = std::make_unique<ShelfBoot>(*hub);
     notch_ = new NotchController(notchDeps(), this);
     callHost_ = std::make_unique<NotchCallHost>(*notch_);
@@ -489,7 +491,7 @@ void AppDelegate::buildNotch() {
     calls.start();
     // The pill shows the sessions not hidden from it, anew on every change of either.
     QPointer<NotchController> notch(notch_);
-    connect(hides_.get(), &NotchHideStore::hiddenChanged, notch_, [notch] {
+    connect(services_->hides(), &NotchHideStore::hiddenChanged, notch_, [notch] {
         if (notch) notch->showSessions();
     });
     // The store passes each new list along; the controller keeps the last one.
@@ -630,7 +632,7 @@ NotchController::Deps AppDelegate::notchDeps() {
         Tile* tile = tiles->tile(ctx.activeTab());
         return tile && tile->escape(ctx);
     };
-    NotchHideStore* hides = hides_.get();
+    NotchHideStore* hides = services_->hides();
     d.pillSessions = [hides](const QList<LiveSession>& sessions) { return hides->pill(sessions); };
     d.hideSession = [hides](const QString& id) { hides->hide(id); };
     d.log = [](const QString& line) { VLOG(line); };
@@ -737,7 +739,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     island_->setMascot(std::make_shared<WingMascot>());
     island_->setShelfCard(std::make_shared<ShelfPeekCard>());
     island_->setBarHooks(barHooks_.get());
-    island_->setHides(hides_.get());
+    island_->setHides(services_->hides());
     // The island's ground, ring and mascot follow the look the user picks while it runs.
     connect(&ThemeController::shared(), &ThemeController::currentChanged, island_, &IslandView::themeChanged);
     connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, island_, &IslandView::themeChanged);
@@ -1020,7 +1022,7 @@ void AppDelegate::startPresence() {
     d.model = panelModel_;
     QPointer<ApprovalService> approvals(&services_->approvals());
     d.covers = [approvals](const QString& session) { return approvals && approvals->covers(session); };
-    NotchHideStore* hides = hides_.get();
+    NotchHideStore* hides = services_->hides();
     d.quiets = [hides](const Notice& notice) { return hides->hides().quiets(notice); };
     d.leadImage = &PlainPet::cardLead;
     d.log = [](const QString& line) { VLOG(line); };
@@ -1029,7 +1031,7 @@ void AppDelegate::startPresence() {
         d.notifications = notifications_;
     }
     d.visibility = &Visibility::shared();
-    QPointer<TimeEngine> time(time_.get());
+    QPointer<TimeEngine> time(services_->time());
     d.focusRunning = [time] { return time && TimeTool::focusRunning(time->state()); };
     // The alarm notice's answers go to the time engine.
     d.alarmAction = [time](const QString& alarmId, const QString& action) {
@@ -1053,8 +1055,7 @@ void AppDelegate::startApprovals() {
 // The one time engine: what goes off shows on the pill (and as a desktop notice for an alarm)
 // and chimes; the chime stops once nothing rings. The first check arms its deadline.
 void AppDelegate::checkTimeEngine() {
-    if (!time_) time_ = TimeEngine::makeForApp();
-    TimeEngine* engine = time_.get();
+    TimeEngine* engine = services_->time();
     QPointer<PresenceController> presence(presence_);
     // This run's chime; a ring after the run has gone chimes nowhere.
     QPointer<RingChimePlayer> chime(services_ ? &services_->chime() : nullptr);

@@ -24,6 +24,7 @@
 #include "VetraNative/Platform/DesktopFocus.h"
 #include "VetraNative/Platform/TimeChanges.h"
 #include "VetraNative/Platform/UPower.h"
+#include "VetraNative/Sessions/NotchHideStore.h"
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/System/Visibility.h"
@@ -44,6 +45,7 @@ AppServices::Deps AppServices::forApp(TileContext& ctx) {
     d.ctx = &ctx;
     d.visibility = &Visibility::shared();
     d.timeChanges = &TimeChanges::shared();
+    d.ownTime = TimeEngine::makeForApp();
     d.permissions = Permissions::forDesktop();
     // The empty layout when none is saved or it does not decode.
     d.tileLayout = VetraStore::shared().decode<TileLayout>(TileLayout::storeKey).value_or(TileLayout{});
@@ -121,9 +123,11 @@ void AppServices::dayForApp(Deps& d) {
 }
 
 AppServices::AppServices(Deps deps)
-    : ctx_(deps.ctx), visibility_(deps.visibility), time_(deps.time), bar_(deps.bar), bots_(deps.bots),
-      approveSetup_(deps.approveSetup), sessionStore_(deps.sessionStore), permissions_(std::move(deps.permissions)),
+    : ctx_(deps.ctx), visibility_(deps.visibility), time_(deps.ownTime ? deps.ownTime.get() : deps.time),
+      bar_(deps.bar), bots_(deps.bots), approveSetup_(deps.approveSetup), sessionStore_(deps.sessionStore),
+      ownTime_(std::move(deps.ownTime)), permissions_(std::move(deps.permissions)),
       sessions_(std::move(deps.sessions)) {
+    if (deps.store) hides_ = std::make_unique<NotchHideStore>(*deps.store);
     tasks_ = std::make_unique<TaskStore>(std::move(deps.tasks));
     events_ = deps.events;
     if (events_) {
@@ -200,7 +204,11 @@ AppServices::AppServices(Deps deps)
     }
     wellbeing_ = std::make_unique<WellbeingService>(std::move(deps.wellbeing));
     weatherLocation_ = std::move(deps.weatherLocation);
-    if (deps.weather) weather_ = std::make_unique<WeatherService>(std::move(*deps.weather));
+    if (deps.weather) {
+        // A wake reads the weather again; the run's visibility tells of wakes.
+        if (!deps.weather->visibility) deps.weather->visibility = visibility_;
+        weather_ = std::make_unique<WeatherService>(std::move(*deps.weather));
+    }
     if (deps.github) github_ = std::make_unique<GitHubService>(std::move(*deps.github));
     if (deps.notes) {
         Deps::Notes& notes = *deps.notes;
@@ -300,7 +308,9 @@ AppServices::~AppServices() {
     gcalAuth_.reset();
     reminders_.reset();
     tasks_.reset();
+    hides_.reset();
     permissions_.reset();
+    ownTime_.reset();
 }
 
 void AppServices::start() {

@@ -55,6 +55,7 @@ class BotsHub;
 class Permissions;
 class SessionStore;
 class HomeWiring;
+class NotchHideStore;
 class TileContext;
 class TileRegistry;
 class TimeChanges;
@@ -63,7 +64,8 @@ class VetraStore;
 class Visibility;
 
 // The feature services of one run of the app, built here in the order they depend on each
-// other from their complete dependencies, owned here, connected to each other here, and torn
+// other from their dependencies (what only the run has, its panel context, control bar and
+// visibility, put in where a feature's own leave it empty), owned here, connected to each other here, and torn
 // down in the reverse order. Whoever needs a service asks this for it (or is handed it).
 // Main thread only.
 class AppServices {
@@ -80,8 +82,10 @@ public:
         // The desktop's clock and time-zone changes the live line re-arms on (process-wide,
         // outliving the services); none: it re-arms on the visibility's wakes only.
         TimeChanges* timeChanges = nullptr;
-        // The run's time engine, built before the services and outliving them; the live line,
-        // the scheduler's focus hold, the wellbeing nudges and the assistant read it.
+        // The run's time engine, which the live line, the scheduler's focus hold, the wellbeing
+        // nudges and the assistant read: owned here and built first (`ownTime`), or one that
+        // outlives the services (`time`, a test's).
+        std::unique_ptr<TimeEngine> ownTime;
         TimeEngine* time = nullptr;
         // The start-up's control bar hooks and bots hub, both outliving the services: the now-
         // playing service, the pill's clock and the assistant publish to the bar, and the player
@@ -230,6 +234,8 @@ public:
     TaskStore& tasks() const { return *tasks_; }
     // The run's time engine; absent only where the deps gave none.
     TimeEngine* time() const { return time_; }
+    // The sessions hidden from the notch, kept in `store`; absent without a store.
+    NotchHideStore* hides() const { return hides_.get(); }
     BarHooks* bar() const { return bar_; }
     BotsHub* bots() const { return bots_; }
     // The next four are absent without a calendar reader.
@@ -306,7 +312,9 @@ private:
     ApproveSetup* approveSetup_;
     SessionStore* sessionStore_;
     // In the order they are built; the destructor lets them go in reverse.
+    std::unique_ptr<TimeEngine> ownTime_;
     std::unique_ptr<Permissions> permissions_;
+    std::unique_ptr<NotchHideStore> hides_;
     std::unique_ptr<TaskStore> tasks_;
     EdsEventReader* events_ = nullptr;
     std::unique_ptr<RemindersService> reminders_;
