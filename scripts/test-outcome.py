@@ -37,6 +37,9 @@ SEED = re.compile(r"Note: Randomizing tests' orders with a seed of (\d+) \.$")
 PASS = re.compile(r"^Repeating all tests \(iteration \d+\) \. \. \.$")
 FINISHED = re.compile(r"^\[==========\] \d+ tests? from \d+ test suites? ran\.")
 REASON = re.compile(r"^\s*\d+ - (\S+) \((.*)\)\s*$")
+# A sanitizer catches the crash (or finds a leak at exit) itself and ends the program with a
+# plain non-zero status: its report is what says the program crashed.
+SANITIZED = re.compile(r"^==\d+==ERROR: ((?:Address|Leak|Thread|Memory|UndefinedBehavior)Sanitizer): (\S+(?: \S+)*?)(?: on .*)?$")
 
 
 class Reading:
@@ -49,9 +52,14 @@ class Reading:
         self.passed = 0
         self.started = 0
         self.finished = 0
+        self.report = None  # the first sanitizer report's kind, when one was printed
 
     def line(self, text):
         text = text.rstrip("\r\n")
+        m = SANITIZED.search(text)
+        if m and not self.report:
+            self.report = m.group(1) + ": " + m.group(2)
+            return
         if PASS.search(text):
             self.started += 1
             self.seed = None
@@ -82,6 +90,8 @@ class Reading:
     def findings(self, program, how):
         """`how` is None for a program that succeeded, else what its end looked like."""
         out = [("case", name, "failed", seed) for name, seed in self.failures]
+        if how and self.report:
+            how = "crashed (" + self.report + ")"
         if self.open:
             ending = how or "the program ended with status 0"
             out.append(("case", self.open, ending + " while it ran", self.seed))

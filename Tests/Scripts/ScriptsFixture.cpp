@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -31,6 +32,16 @@ TEST(Fixture, Passes) { SUCCEED(); }
 
 TEST(Fixture, Crashes) {
     if (strikes("crash")) std::raise(SIGSEGV);
+}
+
+// What a sanitized program does when it finds a fault: its report, then a plain exit 1.
+TEST(Fixture, Reports) {
+    if (strikes("report")) {
+        std::fprintf(stderr, "==%d==ERROR: AddressSanitizer: heap-use-after-free on address 0x602000000010 at pc 0x1\n",
+                     int(getpid()));
+        std::fflush(stderr);
+        _exit(1);
+    }
 }
 
 TEST(Fixture, Hangs) {

@@ -1,5 +1,5 @@
 // The CI scripts say what they saw: over build folders of stand-in tests (ScriptsFixture,
-// which crashes, hangs or fails a parameterised case on demand, and a shell that exits 1
+// which crashes, hangs, prints a sanitizer report or fails a parameterised case on demand, and a shell that exits 1
 // without a word), scripts/hunt-flaky.sh names every case that failed, how, with the shuffle
 // seed of the failing pass, and exits non-zero; scripts/run-suite.sh (the suite runner of
 // scripts/test.sh) names a case that failed once and passed when run again as flaky.
@@ -96,6 +96,7 @@ TEST(HuntFlaky, NamesACrashAHangAFailedParameterisedCaseAndASilentExitAndFailsTh
     StandIns s;
     s.program("crash", "crash");
     s.program("hang", "hang");
+    s.program("report", "report");
     s.program("param", "param");
     s.silent("silent");
     s.program("fine", "");
@@ -112,6 +113,7 @@ TEST(HuntFlaky, NamesACrashAHangAFailedParameterisedCaseAndASilentExitAndFailsTh
     const Case cases[] = {
         {"Fixture.Crashes", "crashed", 2, "crash"},
         {"Fixture.Hangs", "hung", 2, "hang"},
+        {"Fixture.Reports", "crashed (AddressSanitizer: heap-use-after-free)", 2, "report"},
         {"Small/Sizes.Fit/1", "failed", 4, "param"},
         {"silent", "exited", 2, nullptr},
     };
@@ -169,7 +171,8 @@ TEST(RunSuite, NamesACaseThatFailedOnceAsFlakyAndFailsOnOneThatFailsTwice) {
     };
     const Case cases[] = {
         {"param-once", 0, "test: FLAKY:     Small/Sizes.Fit/1\n"},
-        {"crash-once", 0, "test: FLAKY:     Fixture.Crashes (the program ended while it ran)\n"},
+        // How it ended: "the program ended", or a sanitizer's own word for the crash.
+        {"crash-once", 0, "test: FLAKY:     Fixture.Crashes ("},
         {"param", 1, "test:   Small/Sizes.Fit/1\n"},
     };
     for (const Case& c : cases) {

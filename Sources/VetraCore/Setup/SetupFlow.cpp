@@ -54,7 +54,7 @@ const QList<FlowStep>& flowSteps() {
     static const QList<FlowStep> table{
         {FlowStepId::hello,
          QStringLiteral("I am Pindle."),
-         QStringLiteral("I live in the notch. Say what you need and I get it done while you carry on."),
+         QStringLiteral("I live at the top of your screen. Say what you need and I get it done while you carry on."),
          {},
          false,
          false,
@@ -138,7 +138,7 @@ const QList<FlowStep>& essentials() {
     static const QList<FlowStep> list = [] {
         FlowStep hello = *stepById(flowSteps(), FlowStepId::hello);
         hello.unlocks = QStringLiteral(
-            "I live in the notch. I watch your agents, keep your day and play along with your music.");
+            "I live at the top of your screen. I watch your agents, keep your day and play along with your music.");
         const FlowStep permissions{
             FlowStepId::permissions,
             QStringLiteral("Allow it all, once."),

@@ -8,6 +8,7 @@
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -448,6 +449,10 @@ QString ValueStepper::text() const { return label_->text(); }
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
+            // Hiding the widget that holds the keys hands them to the next one, and a scroll
+            // area then scrolls the page to wherever that is: the page stays where the user
+            // had it, the keys go nowhere.
+            if (QWidget* focused = QApplication::focusWidget(); focused && w->isAncestorOf(focused)) focused->clearFocus();
             w->hide();
             w->deleteLater();
         }

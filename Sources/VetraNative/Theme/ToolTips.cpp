@@ -87,6 +87,12 @@ ToolTips::ToolTips(QObject* parent) : QObject(parent) {
     connect(&hideTimer_, &QTimer::timeout, this, &ToolTips::hide);
 }
 
+// The tip's window has no parent to take it along: it goes with the application it served.
+ToolTips::~ToolTips() {
+    delete tip_;
+    if (instance == this) instance = nullptr;
+}
+
 void ToolTips::install() {
     if (instance || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     instance = new ToolTips(QCoreApplication::instance());

@@ -18,6 +18,7 @@ public:
     // Takes over the application's tooltips from now on; later calls do nothing.
     static void install();
     static ToolTips* installed();
+    ~ToolTips() override;
 
     // The tip on screen, if any, and what it says.
     QWidget* shown() const;

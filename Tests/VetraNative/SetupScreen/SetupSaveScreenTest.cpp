@@ -96,7 +96,8 @@ void saveOnTheScrolledPage(std::shared_ptr<SecretSlot> slot, const std::function
     ASSERT_NE(scroll, nullptr);
     QScrollBar* bar = scroll->verticalScrollBar();
     ASSERT_TRUE(test::waitFor([&] { return bar->maximum() > 0; }));
-    bar->setValue(bar->maximum());
+    // Down the page but not at its end, where a jump towards the end would not show.
+    bar->setValue(bar->maximum() * 2 / 3);
     test::turnTheLoop();
     const int scrolled = bar->value();
     ASSERT_GT(scrolled, 0);

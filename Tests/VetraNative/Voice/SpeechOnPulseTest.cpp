@@ -140,6 +140,11 @@ TEST(SpeechOnPulse, TheSpeakerIsHeardOnTheOutputAndStopCutsItOff) {
     // plays into the private server; it is ended by its pid afterwards.
     test::TempDir runtime;
     test::ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    // Started and up before the first word: the speaker gives a daemon only a few seconds to
+    // open, and a loaded machine can take longer than that to start one on demand.
+    ASSERT_EQ(QProcess::execute(speechProgram("speech-dispatcher"), {QStringLiteral("-d")}), 0);
+    const QString socketPath = runtime.path() + "/speech-dispatcher/speechd.sock";
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(socketPath); }, 30000)) << "speech-dispatcher is up";
     auto sound = PulseAudio::open();
     sound->start();
     ASSERT_TRUE(waitFor([&] { return sound->facts().defaultSink == "test"; }));
