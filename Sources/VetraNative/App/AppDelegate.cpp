@@ -18,7 +18,6 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppServices.h"
-#include "VetraNative/App/Boot/BotsBoot.h"
 #include "VetraNative/App/Boot/ShelfBoot.h"
 #include "VetraNative/App/KeyMenu.h"
 #include "VetraNative/App/SignalQuit.h"
@@ -51,6 +50,7 @@
 #include "VetraNative/Notch/ShelfPeekCard.h"
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Bots/BotsHub.h"
+#include "VetraNative/Bots/BotsWiring.h"
 #include "VetraNative/Bots/Views/BotsTile.h"
 #include "VetraNative/Mail/Views/LocalMailTile.h"
 #include "VetraNative/System/Views/DownloadsTile.h"
@@ -234,7 +234,7 @@ void AppDelegate::installAgentProbes() {
 
 void AppDelegate::startBotsHook() {
     if (!bots_) bots_ = BotsHub::forApp(ctx());
-    BotsBoot::start(*bots_, *barHooks_);
+    BotsWiring::start(*bots_, *barHooks_);
 }
 
 void AppDelegate::registerFonts() { Theme::registerFonts(); }

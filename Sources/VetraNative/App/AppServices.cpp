@@ -11,7 +11,7 @@
 #include "VetraNative/App/Boot/SystemBoot.h"
 #include "VetraNative/App/Boot/VoiceBoot.h"
 #include "VetraNative/Approve/DuzaZedAsks.h"
-#include "VetraNative/App/Boot/HomeBoot.h"
+#include "VetraNative/Home/HomeWiring.h"
 #include "VetraNative/App/Boot/MusicBoot.h"
 #include "VetraNative/Calls/CallIcons.h"
 #include "VetraNative/Calls/CallWatch.h"

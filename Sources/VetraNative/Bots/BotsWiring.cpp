@@ -1,4 +1,4 @@
-#include "VetraNative/App/Boot/BotsBoot.h"
+#include "VetraNative/Bots/BotsWiring.h"
 
 #include "VetraCore/Bots/BotsRules.h"
 #include "VetraCore/Panel/BarHooks.h"
@@ -8,7 +8,7 @@
 
 #include <QPointer>
 
-namespace vetra::BotsBoot {
+namespace vetra::BotsWiring {
 
 namespace {
 
@@ -30,4 +30,4 @@ void start(BotsHub& hub, BarHooks& bar) {
                      [&hub, &bar] { bar.setBotsNeed(int(Bots::countNeedsYou(hub.rows()))); });
 }
 
-} // namespace vetra::BotsBoot
+} // namespace vetra::BotsWiring
