@@ -64,7 +64,7 @@ QString displayFact() {
 
 // ---- general ----
 
-QWidget* SetupPageViews::general(QWidget* parent) {
+QWidget* SetupPageViews::general(SetupModel& model, QWidget* parent) {
     auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("generalPage"));
     auto* v = pageColumn(page);
@@ -121,7 +121,7 @@ QWidget* SetupPageViews::general(QWidget* parent) {
     updates->addRow(version);
     v->addWidget(updates);
     // Where the app keeps its files, the sync address, export and what a reset erases.
-    v->addWidget(new DataFilesPage(page));
+    v->addWidget(new DataFilesPage(model.dataFiles(), page));
     return page;
 }
 

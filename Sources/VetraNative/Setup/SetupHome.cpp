@@ -422,7 +422,7 @@ QWidget* SetupHome::makePage(Page page, SetupNav& nav, SetupModel& model, QWidge
     SetupNav* n = &nav;
     switch (page) {
     case Page::general:
-        return SetupPageViews::general(parent);
+        return SetupPageViews::general(model, parent);
     case Page::permissions:
         return SetupPageViews::permissions(model.permissions(), parent);
     case Page::workspace:

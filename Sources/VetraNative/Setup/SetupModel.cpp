@@ -14,6 +14,7 @@
 #include "VetraNative/Home/HomeService.h"
 #include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Sessions/SessionStore.h"
+#include "VetraNative/Setup/DataFilesPage.h"
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/Services/SetupBots.h"
 #include "VetraNative/Setup/Services/SetupHomeHub.h"
@@ -114,6 +115,11 @@ SetupModel::SetupModel(const Deps& deps, QObject* parent) : SetupModel(parent) {
 }
 
 SetupModel::~SetupModel() = default;
+
+DataFilesModel& SetupModel::dataFiles() const {
+    if (!dataFiles_) dataFiles_ = std::make_unique<DataFilesModel>(DataFilesModel::forApp());
+    return *dataFiles_;
+}
 
 Permissions& SetupModel::permissions() const {
     if (permissions_) return *permissions_;

@@ -19,6 +19,7 @@ namespace vetra {
 
 struct ConnectionView;
 class Connections;
+class DataFilesModel;
 class DayService;
 class HomeService;
 class NowPlayingService;
@@ -118,6 +119,9 @@ public:
 
     // The desktop permissions the welcome, the permissions page and the home's status read.
     Permissions& permissions() const;
+    // The data page's model (where the app keeps its files, export, reset), the app's own,
+    // made on the first ask and gone with this model.
+    DataFilesModel& dataFiles() const;
 
     Hooks hooks;
     // The running app's tiles, which the home's status and its workspace page read; none
@@ -274,6 +278,7 @@ private:
     Subscription watch_;
     Permissions* permissions_ = nullptr;
     mutable std::unique_ptr<Permissions> ownPermissions_;
+    mutable std::unique_ptr<DataFilesModel> dataFiles_;
 };
 
 // The four fields the row rules read of each connection.
