@@ -67,11 +67,31 @@ git grep --untracked -nE '^\s*#\s*include\s+"Vetra(Core|Native)/' -- Sources/Vet
     }
     END { exit bad }' || bad=1
 
+# A feature's wiring into the app lives in its own folder, as <Feature>/<Feature>Wiring, and
+# the start-up's Boot folder keeps no starter of a feature that has one.
+seen=""
+while IFS= read -r wiring; do
+  [ -n "$wiring" ] || continue
+  name=$(basename "$wiring")
+  feature=${name%Wiring.*}
+  if [ "$(dirname "$wiring")" != "Sources/VetraNative/$feature" ]; then
+    echo "$wiring: the wiring of $feature lives in Sources/VetraNative/$feature/"; bad=1
+  fi
+  # Each feature's Boot files are looked for once, whichever of its wiring files comes first.
+  case " $seen " in *" $feature "*) continue ;; esac
+  seen="$seen $feature"
+  for boot in "Sources/VetraNative/App/Boot/${feature}Boot.h" "Sources/VetraNative/App/Boot/${feature}Boot.cpp"; do
+    if [ -e "$boot" ]; then
+      echo "$boot: $feature is wired from Sources/VetraNative/$feature/${feature}Wiring"; bad=1
+    fi
+  done
+done < <(git ls-files --cached --others --exclude-standard -- Sources/VetraNative | grep -E '/[A-Z][A-Za-z]*Wiring\.(h|cpp)$' || true)
+
 bus=$(git grep --untracked -nE '^\s*#\s*include\s+<(QDBus|QtDBus|QCoroDBus)' -- Sources ':!Sources/VetraNative/Platform' || true)
 if [ -n "$bus" ]; then
   printf '%s\n' "$bus" | sed 's/$/: D-Bus is reached through Sources\/VetraNative\/Platform only/'
   bad=1
 fi
 
-[ "$bad" = 0 ] && echo "layers: every include runs down, and only Platform speaks D-Bus"
+[ "$bad" = 0 ] && echo "layers: every include runs down, only Platform speaks D-Bus, and each feature's wiring is in its folder"
 exit "$bad"

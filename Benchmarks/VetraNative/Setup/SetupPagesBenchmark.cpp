@@ -38,10 +38,16 @@ void layOut(QWidget* w) {
     QApplication::sendPostedEvents();
 }
 
+// One model over no run for every measure, as a setup window has one; kept to the end.
+SetupModel& benchModel() {
+    static auto* model = new SetupModel(SetupModel::Deps{});
+    return *model;
+}
+
 void BM_BuildPage(benchmark::State& state) {
     privateFolders();
     Theme::registerFonts();
-    SetupModel& model = SetupModel::shared();
+    SetupModel& model = benchModel();
     model.reloadConnections();
     SetupNav nav;
     const Setup::Page page = pageAt(state.range(0));
@@ -65,7 +71,7 @@ BENCHMARK(BM_BuildPage)->DenseRange(0, 12)->Unit(benchmark::kMillisecond);
 void switchToPage(benchmark::State& state, double scale) {
     privateFolders();
     Theme::registerFonts();
-    SetupModel& model = SetupModel::shared();
+    SetupModel& model = benchModel();
     model.reloadConnections();
     SetupNav nav;
     SetupHome home(model, nav);

@@ -1,5 +1,6 @@
 #include "VetraCore/Connections/BackgroundSlot.h"
 
+#include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/SerialQueue.h"
 
 #include <QCoreApplication>
@@ -71,7 +72,7 @@ void BackgroundSlot::load(std::function<void()> then) {
         }
         if (std::holds_alternative<Idle>(box_->state)) {
             box_->state = Loading{};
-            box_->loadingSince = std::chrono::steady_clock::now();
+            box_->loadingSince = Clock::now();
             if (then) box_->then.append(std::move(then));
             start = true;
         }
@@ -89,7 +90,7 @@ std::optional<QByteArray> BackgroundSlot::read() {
         if (const auto* ready = std::get_if<Ready>(&box_->state)) return ready->blob;
         if (const auto* failed = std::get_if<Failed>(&box_->state)) throw failed->error;
         if (std::holds_alternative<Loading>(box_->state) &&
-            std::chrono::steady_clock::now() - box_->loadingSince >= patience)
+            Clock::now() - box_->loadingSince >= double(patience.count()))
             throw VaultError::silent();
     }
     load();
@@ -99,7 +100,7 @@ std::optional<QByteArray> BackgroundSlot::read() {
 bool BackgroundSlot::silent() const {
     std::lock_guard lock(box_->mutex);
     return std::holds_alternative<Loading>(box_->state) &&
-           std::chrono::steady_clock::now() - box_->loadingSince >= patience;
+           Clock::now() - box_->loadingSince >= double(patience.count());
 }
 
 void BackgroundSlot::write(const std::optional<QByteArray>& blob) {

@@ -65,7 +65,7 @@ private:
     struct Box {
         std::mutex mutex;
         State state = Idle{};
-        std::chrono::steady_clock::time_point loadingSince;
+        double loadingSince = 0; // ms since 1970, by the core's clock
         QList<std::function<void()>> then;
     };
 

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Store/AtomicFile.h"
 #include "VetraCore/Store/SharedStoreFolder.h"
+#include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
 
 #include <QDateTime>
@@ -122,7 +123,7 @@ void VetraStore::Impl::saveLocked() {
 VetraStore::VetraStore(const QString& dir, NowFn now) : impl_(std::make_shared<Impl>()) {
     impl_->dir = dir;
     impl_->file = QDir(dir).filePath(fileName());
-    impl_->now = now ? std::move(now) : NowFn([] { return double(QDateTime::currentMSecsSinceEpoch()); });
+    impl_->now = now ? std::move(now) : NowFn([] { return Clock::now(); });
 }
 
 VetraStore::~VetraStore() = default;

@@ -18,7 +18,6 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppServices.h"
-#include "VetraNative/App/Boot/BotsBoot.h"
 #include "VetraNative/App/Boot/ShelfBoot.h"
 #include "VetraNative/App/KeyMenu.h"
 #include "VetraNative/App/SignalQuit.h"
@@ -52,6 +51,7 @@
 #include "VetraNative/Notch/ShelfPeekCard.h"
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Bots/BotsHub.h"
+#include "VetraNative/Bots/BotsWiring.h"
 #include "VetraNative/Bots/Views/BotsTile.h"
 #include "VetraNative/Mail/Views/LocalMailTile.h"
 #include "VetraNative/System/Views/DownloadsTile.h"
@@ -201,9 +201,15 @@ AppDelegate::~AppDelegate() {
     panelModel_ = nullptr;
     keyboard_.reset();
     shelf_.reset();
+    // The setup window reads the services' setup model; it goes before them.
+    setupWindow_.reset();
     // The feature services go last, once nothing of the notch can reach them.
     services_.reset();
 }
+
+TimeEngine* AppDelegate::timeEngine() const { return services_ ? services_->time() : nullptr; }
+
+NotchHideStore* AppDelegate::hides() const { return services_ ? services_->hides() : nullptr; }
 
 void AppDelegate::applicationDidFinishLaunching() {
     // Before the first window: every one made from here on takes the screen's colormap.
@@ -229,7 +235,7 @@ void AppDelegate::installAgentProbes() {
 
 void AppDelegate::startBotsHook() {
     if (!bots_) bots_ = BotsHub::forApp(ctx());
-    BotsBoot::start(*bots_, *barHooks_);
+    BotsWiring::start(*bots_, *barHooks_);
 }
 
 void AppDelegate::registerFonts() { Theme::registerFonts(); }
@@ -284,17 +290,20 @@ void AppDelegate::welcomeThenLaunch() {
     onboardedBefore_ = AppSettings(VetraStore::shared()).firstRunSeen();
     // Opening Setup from a tile, the menu or the notch reaches the setup window while this
     // start lives.
-    connect(&ShellRequests::shared(), &ShellRequests::setupWanted, this,
-            [](const QString& focus) { SetupWindow::shared().openHome(focus); });
-    // The welcome can add the approval hook too, so the setup window has it from the start.
-    SetupModel::shared().approveSetup = approveSetup_.get();
+    connect(&ShellRequests::shared(), &ShellRequests::setupWanted, this, [this](const QString& focus) {
+        if (setupWindow_) setupWindow_->openHome(focus);
+    });
+    connect(&ShellRequests::shared(), &ShellRequests::welcomeWanted, this, [this] {
+        if (setupWindow_) setupWindow_->ensureOnboarding(true);
+    });
     // The run's services come before the welcome: its rows read the very day, speech model
-    // and settings the setup rows, the report of what is real and the tiles read afterwards.
+    // and settings the setup rows, the report of what is real and the tiles read afterwards,
+    // all of them in the setup model from its first moment.
     startServices();
     if (Env::headless() || Env::offscreen() || Env::flag(QStringLiteral("VETRA_NO_WELCOME"))) return launch();
     // On a first run the desktop's permissions and the day's first reading of the calendar
     // store start now, so the welcome's rows have them when it shows, or take them in place.
-    if (!onboardedBefore_) Permissions::shared().refresh();
+    if (!onboardedBefore_) services_->setup()->permissions().refresh();
     // Runs launch once: when the welcome hands off to the notch, or when its window closes
     // first, or at once when the first run was already seen.
     QPointer<AppDelegate> self(this);
@@ -304,11 +313,11 @@ void AppDelegate::welcomeThenLaunch() {
         *once = true;
         self->launch();
     };
-    connect(&SetupWindow::shared(), &SetupWindow::handedOff, this, [self, launchOnce] {
+    connect(setupWindow_.get(), &SetupWindow::handedOff, this, [self, launchOnce] {
         if (self && !self->launched_) self->welcomeHandedOff_ = true;
         launchOnce();
     });
-    SetupWindow::shared().ensureOnboarding(false, launchOnce);
+    setupWindow_->ensureOnboarding(false, launchOnce);
 }
 
 void AppDelegate::launch() {
@@ -316,8 +325,6 @@ void AppDelegate::launch() {
     launched_ = true;
     WidgetLook::followToolTips();
     startServices();
-    hides_ = std::make_unique<NotchHideStore>(VetraStore::shared());
-    wireLiveSessionCounter();
     registerTiles();
     if (!Env::headless()) buildNotch();
     installMenus();
@@ -336,24 +343,22 @@ void AppDelegate::launch() {
 
 void AppDelegate::startServices() {
     if (services_) return;
-    // The one time engine exists before the tiles and the live line read it; it is checked
-    // (and its deadline armed) once the presence controller can show what rings.
-    if (!time_) time_ = TimeEngine::makeForApp();
+    // The run's time engine comes with its services, before the tiles and the live line read
+    // it; it is checked (and its deadline armed) once the presence controller can show what
+    // rings.
     startBootStarters();
-}
-
-void AppDelegate::wireLiveSessionCounter() {
-    // The setup facts and the capability report count this run's live sessions.
-    SetupModel::shared().sessions = sessions_;
 }
 
 void AppDelegate::startBootStarters() {
     QPointer<SessionStore> sessions(sessions_);
     AppServices::Deps deps = AppServices::forApp(ctx());
-    deps.time = time_.get();
     deps.bar = barHooks_.get();
     deps.bots = bots_.get();
     deps.sessions = [sessions] { return sessions ? sessions->sessions() : QList<LiveSession>(); };
+    // The welcome and the setup pages add the approval hook, and the setup facts count this
+    // run's live sessions (none until the session store starts at launch).
+    deps.approveSetup = approveSetup_.get();
+    deps.sessionStore = sessions_;
     // The summary also reads this run's session store and its panel model, built later.
     QPointer<AppDelegate> self(this);
     deps.summary = [self](AppServices& services) {
@@ -364,23 +369,9 @@ void AppDelegate::startBootStarters() {
                                  services.nowPlaying(), services.time());
     };
     services_ = std::make_unique<AppServices>(std::move(deps));
-    // The setup window's tile pages read this run's tiles.
-    SetupModel::shared().tiles = &services_->tiles();
-    SetupModel::shared().wellbeing = &services_->wellbeing();
-    SetupModel::shared().shelf = services_->shelf();
-    SetupModel::shared().usage = services_->usage();
-    SetupModel::shared().codexUsage = services_->codexUsage();
-    // Its notch page's rows drive this run's scheduler and now-playing service, and its report
-    // reads this run's home and, once started, assistant.
-    SetupModel::shared().scheduler = services_->scheduler();
-    SetupModel::shared().nowPlaying = services_->nowPlaying();
-    SetupModel::shared().home = services_->home();
-    if (DayService* day = services_->day()) {
-        SetupModel::shared().useDay(*day);
-        Permissions::shared().useDay(*day);
-    }
     services_->start();
-    SetupModel::shared().voice = services_->voice();
+    // The setup window over the run's setup model, there before the welcome shows in it.
+    setupWindow_ = std::make_unique<SetupWindow>(*services_->setup());
 }
 
 void AppDelegate::registerTiles() {
@@ -396,7 +387,7 @@ void AppDelegate::registerTiles() {
         return reminders ? RemindersTile::make(*reminders) : nullptr;
     };
     QPointer<IslandLiveService> live(&services_->live());
-    QPointer<TimeEngine> time(time_.get());
+    QPointer<TimeEngine> time(services_->time());
     makers.time = [live, time]() -> std::shared_ptr<Tile> { return live && time ? TimeTile::make(*live, *time) : nullptr; };
     makers.clocks = &ClocksTile::make;
     QPointer<NotesController> notes(services_->notes());
@@ -456,7 +447,7 @@ void AppDelegate::registerTiles() {
     TileRegistry& tiles = services_->tiles();
     TileCatalog::registerAll(tiles, ctx(), makers);
     // The settings tile; a second tile under the same id would be dropped by the registry.
-    auto settings = std::make_shared<SetupPanelTile>();
+    auto settings = std::make_shared<SetupPanelTile>(nullptr, services_->setup());
     if (DayService* day = services_->day()) settings->followDay(*day);
     tiles.registerTile(settings);
 }
@@ -478,7 +469,7 @@ void AppDelegate::buildNotch() {
     };
     panelView_ = new PanelView(*panelModel_, sessions_, ctx(), tiles, *barHooks_, nullptr,
                                PanelView::Build::later, &services_->approvals(), rail_.get(), usageCard, bots_.get(),
-                               hides_.get());
+                               services_->hides());
     if (ShelfHub* hub = services_->shelf()) shelf_ = std::make_unique<ShelfBoot>(*hub);
     notch_ = new NotchController(notchDeps(), this);
     callHost_ = std::make_unique<NotchCallHost>(*notch_);
@@ -501,7 +492,7 @@ void AppDelegate::buildNotch() {
     calls.start();
     // The pill shows the sessions not hidden from it, anew on every change of either.
     QPointer<NotchController> notch(notch_);
-    connect(hides_.get(), &NotchHideStore::hiddenChanged, notch_, [notch] {
+    connect(services_->hides(), &NotchHideStore::hiddenChanged, notch_, [notch] {
         if (notch) notch->showSessions();
     });
     // The store passes each new list along; the controller keeps the last one.
@@ -646,7 +637,7 @@ NotchController::Deps AppDelegate::notchDeps() {
         Tile* tile = tiles->tile(ctx.activeTab());
         return tile && tile->escape(ctx);
     };
-    NotchHideStore* hides = hides_.get();
+    NotchHideStore* hides = services_->hides();
     d.pillSessions = [hides](const QList<LiveSession>& sessions) { return hides->pill(sessions); };
     d.hideSession = [hides](const QString& id) { hides->hide(id); };
     d.log = [](const QString& line) { VLOG(line); };
@@ -753,7 +744,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     island_->setMascot(std::make_shared<WingMascot>());
     island_->setShelfCard(std::make_shared<ShelfPeekCard>());
     island_->setBarHooks(barHooks_.get());
-    island_->setHides(hides_.get());
+    island_->setHides(services_->hides());
     // The island's ground, ring and mascot follow the look the user picks while it runs.
     connect(&ThemeController::shared(), &ThemeController::currentChanged, island_, &IslandView::themeChanged);
     connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, island_, &IslandView::themeChanged);
@@ -791,9 +782,10 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     };
     // The wing's bars rest while nothing can be seen, and follow the system's sound only while
     // recording it is allowed.
+    QPointer<AudioAccess> audio(&services_->setup()->permissions().audio());
     auto bars = std::make_shared<WingMusicBars>(nullptr, std::nullopt, &Visibility::shared(),
-                                                [] { return AudioAccess::shared().deniesCapture(); });
-    QObject::connect(&AudioAccess::shared(), &AudioAccess::stateChanged, island_,
+                                                [audio] { return audio && audio->deniesCapture(); });
+    QObject::connect(audio.data(), &AudioAccess::stateChanged, island_,
                      [weak = std::weak_ptr<WingMusicBars>(bars)] {
                          if (const auto bars = weak.lock()) bars->reconsider();
                      });
@@ -907,7 +899,7 @@ void AppDelegate::installMenus() {
         if (notch_) notch_->toggleShelf();
     };
     actions.setup = [] { ShellActions::openSetup(QString()); };
-    actions.welcome = [] { SetupWindow::shared().ensureOnboarding(true); };
+    actions.welcome = [] { ShellActions::replayWelcome(); };
     actions.key = [](const QString& id) { return AppShortcuts::shared().menuKey(id); };
     actions.focus = &ctx();
     bar.actions = actions;
@@ -1035,7 +1027,7 @@ void AppDelegate::startPresence() {
     d.model = panelModel_;
     QPointer<ApprovalService> approvals(&services_->approvals());
     d.covers = [approvals](const QString& session) { return approvals && approvals->covers(session); };
-    NotchHideStore* hides = hides_.get();
+    NotchHideStore* hides = services_->hides();
     d.quiets = [hides](const Notice& notice) { return hides->hides().quiets(notice); };
     d.leadImage = &PlainPet::cardLead;
     d.log = [](const QString& line) { VLOG(line); };
@@ -1044,7 +1036,7 @@ void AppDelegate::startPresence() {
         d.notifications = notifications_;
     }
     d.visibility = &Visibility::shared();
-    QPointer<TimeEngine> time(time_.get());
+    QPointer<TimeEngine> time(services_->time());
     d.focusRunning = [time] { return time && TimeTool::focusRunning(time->state()); };
     // The alarm notice's answers go to the time engine.
     d.alarmAction = [time](const QString& alarmId, const QString& action) {
@@ -1068,8 +1060,7 @@ void AppDelegate::startApprovals() {
 // The one time engine: what goes off shows on the pill (and as a desktop notice for an alarm)
 // and chimes; the chime stops once nothing rings. The first check arms its deadline.
 void AppDelegate::checkTimeEngine() {
-    if (!time_) time_ = TimeEngine::makeForApp();
-    TimeEngine* engine = time_.get();
+    TimeEngine* engine = services_->time();
     QPointer<PresenceController> presence(presence_);
     // This run's chime; a ring after the run has gone chimes nowhere.
     QPointer<RingChimePlayer> chime(services_ ? &services_->chime() : nullptr);

@@ -44,6 +44,7 @@ class PanelView;
 class SessionStore;
 class ShelfBoot;
 class SessionWatcher;
+class SetupWindow;
 class NotchScreenWatch;
 class NotchSwitches;
 class SignalQuit;
@@ -70,19 +71,22 @@ public:
     TileContext& ctx() const { return *ctx_; }
     // The feature services of this run; absent before launch.
     AppServices* services() const { return services_.get(); }
+    // The setup window of this run: the welcome and the setup home; absent before the
+    // services.
+    SetupWindow* setupWindow() const { return setupWindow_.get(); }
     // How the welcome, the setup pages and the installation check add, remove and mend the
     // approval hook in the agents' settings; there from the start, before the services.
     ApproveSetup& approveSetup() const { return *approveSetup_; }
-    // The run's time engine, built at launch before the services that read it; absent before.
-    TimeEngine* timeEngine() const { return time_.get(); }
+    // The run's time engine, which its services own and build first; absent before them.
+    TimeEngine* timeEngine() const;
     // What the control bar shows and asks for; there from the start, before the services
     // that publish to it and hear it.
     BarHooks& barHooks() const { return *barHooks_; }
     // The bots hub, made at the first step (the welcome's Grok Bot test reads it before any
     // run's services); absent before.
     BotsHub* bots() const { return bots_.get(); }
-    // The sessions hidden from the notch, made at launch; absent before.
-    NotchHideStore* hides() const { return hides_.get(); }
+    // The sessions hidden from the notch, kept by the run's services; absent before them.
+    NotchHideStore* hides() const;
     // The panel's model and view; the notch controller places the view in the island.
     // Absent while headless.
     PanelModel* panelModel() const { return panelModel_; }
@@ -126,7 +130,6 @@ private:
 
     // Steps of launch(), in order.
     void launch();
-    void wireLiveSessionCounter();
     // Part of startServices().
     void startBootStarters();
     void registerTiles();
@@ -174,13 +177,10 @@ private:
     // The control bar's side; goes after everything that publishes to it or hears it.
     std::unique_ptr<BarHooks> barHooks_ = std::make_unique<BarHooks>();
     std::unique_ptr<BotsHub> bots_;
-    // Made at launch; the notch, the island's faces, the agent cards and the notices read it.
-    std::unique_ptr<NotchHideStore> hides_;
-    // Made at launch, before the services, the tiles and the live line that read it; goes
-    // after them.
-    std::unique_ptr<TimeEngine> time_;
     // Built at launch, let go after the notch and its windows.
     std::unique_ptr<AppServices> services_;
+    // The one setup window, over the services' setup model; made with them, gone before.
+    std::unique_ptr<SetupWindow> setupWindow_;
     // The panel's rail hooks, which the panel model, the rail and the views share; they go
     // after all three.
     RailHooks railHooks_;

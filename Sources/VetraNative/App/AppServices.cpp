@@ -11,7 +11,7 @@
 #include "VetraNative/App/Boot/SystemBoot.h"
 #include "VetraNative/App/Boot/VoiceBoot.h"
 #include "VetraNative/Approve/DuzaZedAsks.h"
-#include "VetraNative/App/Boot/HomeBoot.h"
+#include "VetraNative/Home/HomeWiring.h"
 #include "VetraNative/App/Boot/MusicBoot.h"
 #include "VetraNative/Calls/CallIcons.h"
 #include "VetraNative/Calls/CallWatch.h"
@@ -24,7 +24,8 @@
 #include "VetraNative/Platform/DesktopFocus.h"
 #include "VetraNative/Platform/TimeChanges.h"
 #include "VetraNative/Platform/UPower.h"
-#include "VetraNative/Setup/SetupModel.h"
+#include "VetraNative/Sessions/NotchHideStore.h"
+#include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Time/TimeEngine.h"
@@ -34,12 +35,18 @@
 
 namespace vetra {
 
+AppServices::Deps::Deps() = default;
+AppServices::Deps::~Deps() = default;
+AppServices::Deps::Deps(Deps&&) noexcept = default;
+AppServices::Deps& AppServices::Deps::operator=(Deps&&) noexcept = default;
+
 AppServices::Deps AppServices::forApp(TileContext& ctx) {
     Deps d;
     d.ctx = &ctx;
     d.visibility = &Visibility::shared();
     d.timeChanges = &TimeChanges::shared();
-    d.setup = &SetupModel::shared();
+    d.ownTime = TimeEngine::makeForApp();
+    d.permissions = Permissions::forDesktop();
     // The empty layout when none is saved or it does not decode.
     d.tileLayout = VetraStore::shared().decode<TileLayout>(TileLayout::storeKey).value_or(TileLayout{});
     dayForApp(d);
@@ -91,7 +98,7 @@ AppServices::Deps AppServices::forApp(TileContext& ctx) {
     d.music = MusicBoot::player(ctx);
     d.mediaPlayers = MusicBoot::players();
     d.nowPlaying = MusicBoot::nowPlaying();
-    d.musicPulse = MusicBoot::pulse();
+    d.musicPulse = MusicBoot::pulse(d.permissions->audio());
     d.home = HomeService::forApp();
     d.store = &VetraStore::shared();
     return d;
@@ -116,8 +123,11 @@ void AppServices::dayForApp(Deps& d) {
 }
 
 AppServices::AppServices(Deps deps)
-    : ctx_(deps.ctx), visibility_(deps.visibility), setup_(deps.setup), time_(deps.time), bar_(deps.bar),
-      bots_(deps.bots), sessions_(std::move(deps.sessions)) {
+    : ctx_(deps.ctx), visibility_(deps.visibility), time_(deps.ownTime ? deps.ownTime.get() : deps.time),
+      bar_(deps.bar), bots_(deps.bots), approveSetup_(deps.approveSetup), sessionStore_(deps.sessionStore),
+      ownTime_(std::move(deps.ownTime)), permissions_(std::move(deps.permissions)),
+      sessions_(std::move(deps.sessions)) {
+    if (deps.store) hides_ = std::make_unique<NotchHideStore>(*deps.store);
     tasks_ = std::make_unique<TaskStore>(std::move(deps.tasks));
     events_ = deps.events;
     if (events_) {
@@ -194,7 +204,11 @@ AppServices::AppServices(Deps deps)
     }
     wellbeing_ = std::make_unique<WellbeingService>(std::move(deps.wellbeing));
     weatherLocation_ = std::move(deps.weatherLocation);
-    if (deps.weather) weather_ = std::make_unique<WeatherService>(std::move(*deps.weather));
+    if (deps.weather) {
+        // A wake reads the weather again; the run's visibility tells of wakes.
+        if (!deps.weather->visibility) deps.weather->visibility = visibility_;
+        weather_ = std::make_unique<WeatherService>(std::move(*deps.weather));
+    }
     if (deps.github) github_ = std::make_unique<GitHubService>(std::move(*deps.github));
     if (deps.notes) {
         Deps::Notes& notes = *deps.notes;
@@ -247,6 +261,7 @@ AppServices::AppServices(Deps deps)
 }
 
 AppServices::~AppServices() {
+    setup_.reset();
     tiles_.reset();
     voiceSleep_.cancel();
     voice_.reset();
@@ -293,6 +308,9 @@ AppServices::~AppServices() {
     gcalAuth_.reset();
     reminders_.reset();
     tasks_.reset();
+    hides_.reset();
+    permissions_.reset();
+    ownTime_.reset();
 }
 
 void AppServices::start() {
@@ -320,6 +338,27 @@ void AppServices::start() {
     if (github_) github_->start();
     if (weather_) weather_->start();
     if (summary_) summary_->start();
+    setup_ = std::make_unique<SetupModel>(setupDeps());
+}
+
+SetupModel::Deps AppServices::setupDeps() const {
+    SetupModel::Deps d;
+    d.permissions = permissions_.get();
+    d.tiles = tiles_.get();
+    d.wellbeing = wellbeing_.get();
+    d.shelf = shelf_.get();
+    d.usage = usage_.get();
+    d.codexUsage = codexUsage_.get();
+    d.sync = sync_.get();
+    d.scheduler = scheduler_.get();
+    d.nowPlaying = nowPlaying_.get();
+    d.home = home_.get();
+    d.voice = voice_.get();
+    d.approveSetup = approveSetup_;
+    d.bots = bots_;
+    d.sessions = sessionStore_;
+    d.day = day_.get();
+    return d;
 }
 
 void AppServices::startSync() {
@@ -340,8 +379,6 @@ void AppServices::connectSync() {
         QObject::connect(ctx_, &TileContext::panelOpenChanged, sync, [sync](bool open) {
             if (open) sync->panelOpened();
         });
-    // The capability report reads how sync stands, and its "Try now" runs a pass.
-    if (setup_) setup_->sync = sync;
 }
 
 // A to-do added or ticked through the reminders shows in the day at once.
@@ -407,7 +444,6 @@ void AppServices::connectSystem() {
 
 void AppServices::disconnectSync() {
     if (!sync_) return;
-    if (setup_ && setup_->sync == sync_.get()) setup_->sync = nullptr;
     syncWake_.cancel();
 }
 

@@ -26,6 +26,7 @@
 #include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Music/Views/PosterStage.h"
 #include "VetraNative/Notch/NotchClock.h"
+#include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Platform/MediaPlayers.h"
 #include "VetraNative/Summary/SummaryService.h"
 #include "VetraNative/Sync/SyncService.h"
@@ -48,11 +49,13 @@
 
 namespace vetra {
 
+class ApproveSetup;
 class BarHooks;
 class BotsHub;
+class Permissions;
 class SessionStore;
-class SetupModel;
 class HomeWiring;
+class NotchHideStore;
 class TileContext;
 class TileRegistry;
 class TimeChanges;
@@ -61,20 +64,28 @@ class VetraStore;
 class Visibility;
 
 // The feature services of one run of the app, built here in the order they depend on each
-// other from their complete dependencies, owned here, connected to each other here, and torn
+// other from their dependencies (what only the run has, its panel context, control bar and
+// visibility, put in where a feature's own leave it empty), owned here, connected to each other here, and torn
 // down in the reverse order. Whoever needs a service asks this for it (or is handed it).
 // Main thread only.
 class AppServices {
 public:
     struct Deps {
+        // Made and let go where the services' types are known.
+        Deps();
+        ~Deps();
+        Deps(Deps&&) noexcept;
+        Deps& operator=(Deps&&) noexcept;
         // The panel's context (required) and the app's visibility; both outlive the services.
         TileContext* ctx = nullptr;
         Visibility* visibility = nullptr;
         // The desktop's clock and time-zone changes the live line re-arms on (process-wide,
         // outliving the services); none: it re-arms on the visibility's wakes only.
         TimeChanges* timeChanges = nullptr;
-        // The run's time engine, built before the services and outliving them; the live line,
-        // the scheduler's focus hold, the wellbeing nudges and the assistant read it.
+        // The run's time engine, which the live line, the scheduler's focus hold, the wellbeing
+        // nudges and the assistant read: owned here and built first (`ownTime`), or one that
+        // outlives the services (`time`, a test's).
+        std::unique_ptr<TimeEngine> ownTime;
         TimeEngine* time = nullptr;
         // The start-up's control bar hooks and bots hub, both outliving the services: the now-
         // playing service, the pill's clock and the assistant publish to the bar, and the player
@@ -107,9 +118,15 @@ public:
         RingChimePlayer::Deps chime;
         // The sync service's, when a sync server is set; without, there is no sync service.
         std::optional<SyncService::Deps> sync;
-        // The setup window's model: it is handed the sync service, whose status its capability
-        // report reads and whose pass its "Try now" runs.
-        SetupModel* setup = nullptr;
+        // The desktop permissions the setup model and the music bars read (owned here); without,
+        // the setup model asks this desktop's probe itself and nothing follows the music bars'
+        // permission.
+        std::unique_ptr<Permissions> permissions;
+        // How the welcome and the setup pages add and remove the approval hook, and the live
+        // sessions the setup facts count; both outlive the services. Without, the setup model
+        // has neither.
+        ApproveSetup* approveSetup = nullptr;
+        SessionStore* sessionStore = nullptr;
         // The call card's; without a state of its own, it reads the run's call watcher.
         CallPeek::Deps callPeek;
         // The approval listener's.
@@ -197,8 +214,11 @@ public:
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
 
-    // Starts the features in the app's launch order.
+    // Starts the features in the app's launch order; the setup model comes last, over all of
+    // them.
     void start();
+    // What the setup model of this run reads: its services, as they stand.
+    SetupModel::Deps setupDeps() const;
     // The sync step of start(): its first pass, then one after every wake and at panel
     // openings.
     void startSync();
@@ -214,6 +234,8 @@ public:
     TaskStore& tasks() const { return *tasks_; }
     // The run's time engine; absent only where the deps gave none.
     TimeEngine* time() const { return time_; }
+    // The sessions hidden from the notch, kept in `store`; absent without a store.
+    NotchHideStore* hides() const { return hides_.get(); }
     BarHooks* bar() const { return bar_; }
     BotsHub* bots() const { return bots_; }
     // The next four are absent without a calendar reader.
@@ -262,6 +284,11 @@ public:
     // The agent sessions the run follows, for the assistant; empty: none.
     const std::function<QList<LiveSession>()>& sessions() const { return sessions_; }
     SummaryService* summary() const { return summary_.get(); }
+    // The one state behind the welcome, the setup window and the settings tile, made by
+    // start() over this run's services; absent before.
+    SetupModel* setup() const { return setup_.get(); }
+    // Absent where the deps gave none.
+    Permissions* permissions() const { return permissions_.get(); }
 
 private:
     void connectDay();
@@ -279,11 +306,15 @@ private:
 
     TileContext* ctx_;
     Visibility* visibility_;
-    QPointer<SetupModel> setup_;
     TimeEngine* time_;
     BarHooks* bar_;
     BotsHub* bots_;
+    ApproveSetup* approveSetup_;
+    SessionStore* sessionStore_;
     // In the order they are built; the destructor lets them go in reverse.
+    std::unique_ptr<TimeEngine> ownTime_;
+    std::unique_ptr<Permissions> permissions_;
+    std::unique_ptr<NotchHideStore> hides_;
     std::unique_ptr<TaskStore> tasks_;
     EdsEventReader* events_ = nullptr;
     std::unique_ptr<RemindersService> reminders_;
@@ -328,6 +359,8 @@ private:
     std::unique_ptr<TileRegistry> tiles_;
     // Made by start(), over the services above and the tiles; goes right after the tiles.
     std::unique_ptr<VoiceController> voice_;
+    // Made last by start(), over everything above; goes first.
+    std::unique_ptr<SetupModel> setup_;
     Subscription voiceSleep_;
     std::function<QList<LiveSession>()> sessions_;
     Subscription syncWake_;

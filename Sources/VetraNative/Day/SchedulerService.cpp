@@ -53,7 +53,8 @@ QString minutesText(double m) {
 using namespace schedulerDetail;
 
 SchedulerService::SchedulerService(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
-    if (!deps_.store) deps_.store = &VetraStore::shared();
+    // The triggers live in a store the builder chose; one made without is a programming error.
+    if (!deps_.store) qFatal("SchedulerService: built without a store");
     if (!deps_.now) deps_.now = [] { return Clock::now(); };
     if (!deps_.cal) deps_.cal = [] { return LocalCal::current(); };
     if (!deps_.zone) deps_.zone = [] { return defaultTriggerTZ(); };
@@ -105,6 +106,7 @@ SchedulerService::~SchedulerService() = default;
 
 SchedulerService::Deps SchedulerService::forApp(DayService& day, TaskStore& tasks) {
     Deps d;
+    d.store = &VetraStore::shared();
     QPointer<DayService> seen(&day);
     QPointer<TaskStore> list(&tasks);
     d.day = [seen] { return seen ? seen->view() : DayView::empty(); };

@@ -37,7 +37,7 @@ public:
     };
 
     struct Deps {
-        VetraStore* store = nullptr;
+        VetraStore* store = nullptr;            // required: the triggers are kept there
         std::function<double()> now;            // default: the wall clock
         std::function<LocalCal()> cal;          // default: Gregorian in the system's zone
         std::function<QString()> zone;          // where new triggers are read; default: the system's

@@ -35,7 +35,8 @@ const QString kTasksKey = QStringLiteral("tasks");
 using namespace taskStoreDetail;
 
 TaskStore::TaskStore(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
-    if (!deps_.store) deps_.store = &VetraStore::shared();
+    // The list lives in a store the builder chose; one made without is a programming error.
+    if (!deps_.store) qFatal("TaskStore: built without a store");
     if (!deps_.now) deps_.now = [] { return Clock::now(); };
     if (!deps_.cal) deps_.cal = [] { return LocalCal::current(); };
     if (!deps_.newId) deps_.newId = randomTaskId;

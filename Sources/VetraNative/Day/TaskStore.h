@@ -19,6 +19,7 @@ class TaskStore : public QObject {
     Q_OBJECT
 public:
     struct Deps {
+        // Required: the list is kept there (a test hands its own).
         VetraStore* store = nullptr;
         std::function<double()> now;
         std::function<LocalCal()> cal;

@@ -31,10 +31,6 @@ AudioAccess::AudioAccess(Permissions* source, QObject* parent) : QObject(parent)
     });
 }
 
-AudioAccess& AudioAccess::shared() {
-    static auto* access = new AudioAccess(&Permissions::shared());
-    return *access;
-}
 
 void AudioAccess::setState(AudioPermissionState state) {
     if (state == state_) return;

@@ -25,8 +25,6 @@ class AudioAccess : public QObject {
     Q_OBJECT
 public:
     explicit AudioAccess(Permissions* source = nullptr, QObject* parent = nullptr);
-    // Follows the app's one permissions model.
-    static AudioAccess& shared();
 
     AudioPermissionState state() const { return state_; }
     // Whether recording the system's sound is refused, or there is nothing to record.

@@ -89,18 +89,15 @@ DataFilesModel::DataFilesModel(Deps deps, QObject* parent) : QObject(parent), de
         };
 }
 
-DataFilesModel& DataFilesModel::shared() {
-    static DataFilesModel* model = [] {
-        Deps d;
-        d.version = BuildInfo::version();
-        d.connections = [] {
-            QList<DataLocations::Connection> out;
-            for (const ConnectionView& v : ConnectionsHub::shared().list()) out.append({v.name, rawValue(v.state)});
-            return out;
-        };
-        return new DataFilesModel(std::move(d));
-    }();
-    return *model;
+DataFilesModel::Deps DataFilesModel::forApp() {
+    Deps d;
+    d.version = BuildInfo::version();
+    d.connections = [] {
+        QList<DataLocations::Connection> out;
+        for (const ConnectionView& v : ConnectionsHub::shared().list()) out.append({v.name, rawValue(v.state)});
+        return out;
+    };
+    return d;
 }
 
 DataFacts DataFilesModel::gather() {
@@ -291,8 +288,6 @@ QString DataFilesModel::shortPath(const QString& path) const {
 }
 
 // ---- page ----
-
-DataFilesPage::DataFilesPage(QWidget* parent) : DataFilesPage(DataFilesModel::shared(), parent) {}
 
 DataFilesPage::DataFilesPage(DataFilesModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("data-files"));

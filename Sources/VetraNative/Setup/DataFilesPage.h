@@ -48,7 +48,8 @@ public:
     explicit DataFilesModel(Deps deps, QObject* parent = nullptr);
     // The app's data locations as they stand now.
     static DataFacts gather();
-    static DataFilesModel& shared();
+    // The app's: its version, and the connections as the connections hub lists them.
+    static Deps forApp();
 
     QList<DataRow> rows() const;
     ResetPlan plan() const;
@@ -122,7 +123,7 @@ class DataFilesPage : public QWidget {
     Q_OBJECT
 public:
     explicit DataFilesPage(DataFilesModel& model, QWidget* parent = nullptr);
-    explicit DataFilesPage(QWidget* parent = nullptr);
+    DataFilesModel& model() const { return model_; }
     void refresh();
     QString said() const;
     // Carries out a row's action as its button does (folder and vault choices go through the

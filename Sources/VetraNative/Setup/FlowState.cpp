@@ -11,10 +11,10 @@
 
 namespace vetra {
 
-FlowState::Deps FlowState::systemDeps() {
+FlowState::Deps FlowState::systemDeps(SetupModel& model) {
     Deps d;
-    d.model = &SetupModel::shared();
-    d.permissions = &Permissions::shared();
+    d.model = &model;
+    d.permissions = &model.permissions();
     d.store = &VetraStore::shared();
     d.reduceMotion = [] { return ThemeController::shared().reduceMotion(); };
     d.reloadConnections = [](SetupModel& m) { m.reloadConnections(); };

@@ -34,7 +34,8 @@ public:
         // flow. A test passes its own to run the delays in order without waiting for them.
         std::function<void(int ms, std::function<void()> work)> later;
     };
-    static Deps systemDeps();
+    // The app's, over the run's setup model and its permissions.
+    static Deps systemDeps(SetupModel& model);
 
     // The button at the foot of a connecting step.
     struct Action {
@@ -46,8 +47,7 @@ public:
     static constexpr int stepMs = 440;
     static constexpr int leaveMs = 620;
 
-    FlowState(const std::optional<QString>& resume, ThemeName theme, Deps deps = systemDeps(),
-              QObject* parent = nullptr);
+    FlowState(const std::optional<QString>& resume, ThemeName theme, Deps deps, QObject* parent = nullptr);
 
     const QList<Setup::FlowStep>& steps() const { return steps_; }
     Setup::FlowStepId current() const { return current_; }

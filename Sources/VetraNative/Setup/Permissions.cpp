@@ -3,8 +3,7 @@
 #include "VetraCore/Setup/SetupRules.h"
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraNative/Day/DayService.h"
-#include "VetraNative/Setup/Services/SetupVoice.h"
-#include "VetraNative/Setup/SetupModel.h"
+#include "VetraNative/Setup/AudioAccess.h"
 
 #include <QPointer>
 
@@ -46,25 +45,30 @@ Permissions::Permissions(std::unique_ptr<PermissionProbe> probe, QObject* parent
     : QObject(parent), probe_(std::move(probe)),
       queue_(std::make_unique<SerialQueue>(QStringLiteral("app.pindle.permissions"))) {}
 
-Permissions::~Permissions() = default;
+Permissions::~Permissions() {
+    // What follows this model hears no more of it.
+    audio_.reset();
+}
 
-Permissions& Permissions::shared() {
-    static Permissions* one = [] {
-        auto* model = new Permissions(makeLinuxPermissionProbe());
-        // Until a run hands its day, the known answers read an empty day.
-        model->known = [](PermissionKind kind) {
-            return knownGrant(kind, DayView::empty(), SetupVoice::recogniser(SetupModel::shared()));
-        };
-        return model;
-    }();
-    return *one;
+std::unique_ptr<Permissions> Permissions::forDesktop() {
+    auto model = std::make_unique<Permissions>(makeLinuxPermissionProbe());
+    // Until a run hands its day, the known answers read an empty day.
+    Permissions* self = model.get();
+    model->known = [self](PermissionKind kind) {
+        return knownGrant(kind, DayView::empty(), self->recogniser ? self->recogniser() : std::nullopt);
+    };
+    return model;
+}
+
+AudioAccess& Permissions::audio() {
+    if (!audio_) audio_ = std::make_unique<AudioAccess>(this);
+    return *audio_;
 }
 
 void Permissions::useDay(DayService& day) {
     QPointer<DayService> seen(&day);
-    known = [seen](PermissionKind kind) {
-        return knownGrant(kind, seen ? seen->view() : DayView::empty(),
-                          SetupVoice::recogniser(SetupModel::shared()));
+    known = [this, seen](PermissionKind kind) {
+        return knownGrant(kind, seen ? seen->view() : DayView::empty(), recogniser ? recogniser() : std::nullopt);
     };
     QObject::disconnect(dayWatch_);
     dayWatch_ = QObject::connect(&day, &DayService::viewChanged, this, &Permissions::settle);

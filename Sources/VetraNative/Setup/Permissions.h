@@ -11,6 +11,7 @@
 
 namespace vetra {
 
+class AudioAccess;
 class DayService;
 struct DayView;
 class SerialQueue;
@@ -33,8 +34,12 @@ public:
     explicit Permissions(std::unique_ptr<PermissionProbe> probe, QObject* parent = nullptr);
     ~Permissions() override;
 
-    // The app's one model over the Linux probe.
-    static Permissions& shared();
+    // A model over this desktop's probe, whose known answers read an empty day until a run
+    // hands its own.
+    static std::unique_ptr<Permissions> forDesktop();
+    // The permission to record what the computer plays, following this model; made on the
+    // first ask and gone with the model.
+    AudioAccess& audio();
     // The known answers read the run's day, and are taken again at each new reading of it.
     void useDay(DayService& day);
 
@@ -62,6 +67,9 @@ public:
     // Run at every refresh on the main thread: gets the known answers coming where they are
     // not there yet (the app's model has the day read once, the welcome comes before it).
     std::function<void()> fetchKnown;
+    // The speech model the assistant would run, which the speech kind's known answer reads;
+    // none: there is none.
+    std::function<std::optional<QString>()> recogniser;
 
 signals:
     void statesChanged();
@@ -77,6 +85,7 @@ private:
     QSet<Setup::PermissionKind> checking_;
     bool asking_ = false;
     QMetaObject::Connection dayWatch_;
+    std::unique_ptr<AudioAccess> audio_;
 };
 
 } // namespace vetra

@@ -64,7 +64,7 @@ QString displayFact() {
 
 // ---- general ----
 
-QWidget* SetupPageViews::general(QWidget* parent) {
+QWidget* SetupPageViews::general(SetupModel& model, QWidget* parent) {
     auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("generalPage"));
     auto* v = pageColumn(page);
@@ -101,7 +101,7 @@ QWidget* SetupPageViews::general(QWidget* parent) {
                                   QStringLiteral("Walk through the essentials again: agents, permissions, shortcuts."),
                                   QStringLiteral("hand.wave.fill"),
                                   SetupKit::button(QStringLiteral("Replay"), SetupKit::ButtonKind::secondary, false,
-                                                   [] { SetupWindow::shared().ensureOnboarding(true); })));
+                                                   [] { ShellActions::replayWelcome(); })));
     startup->addRow(new ToggleRow(QStringLiteral("The tour"),
                                   QStringLiteral("Four quick stops on the pill itself: hover, the tabs, answering an agent, "
                                                  "Setup."),
@@ -121,7 +121,7 @@ QWidget* SetupPageViews::general(QWidget* parent) {
     updates->addRow(version);
     v->addWidget(updates);
     // Where the app keeps its files, the sync address, export and what a reset erases.
-    v->addWidget(new DataFilesPage(page));
+    v->addWidget(new DataFilesPage(model.dataFiles(), page));
     return page;
 }
 

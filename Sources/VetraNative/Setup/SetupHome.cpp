@@ -338,7 +338,7 @@ Setup::StatusInputs::Audio audioOf(AudioPermissionState state) {
 
 std::function<Setup::StatusInputs(const SetupModel&)> SetupHome::statusInputs = [](const SetupModel& m) {
     Setup::StatusInputs in;
-    const Setup::PermissionStates& states = Permissions::shared().states();
+    const Setup::PermissionStates& states = m.permissions().states();
     in.permissionsGranted = Setup::grantedCount(states);
     // Kinds this desktop cannot have are not counted as refused.
     in.permissionsTotal = 0;
@@ -348,7 +348,7 @@ std::function<Setup::StatusInputs(const SetupModel&)> SetupHome::statusInputs = 
         in.tilesShown = m.tiles->tiles().size();
         in.tilesDefault = m.tiles->defaultOrder().size();
     }
-    in.audio = audioOf(AudioAccess::shared().state());
+    in.audio = audioOf(m.permissions().audio().state());
     in.wellbeingStarted = m.wellbeing && m.wellbeing->settings().started;
     for (const ShortcutView& v : AppShortcuts::shared().shown()) in.shortcuts.append(v.state);
     if (m.shelf) in.clipboardOn = m.shelf->clipboard().enabled();
@@ -404,9 +404,9 @@ SetupHome::SetupHome(SetupModel& model, SetupNav& nav, QWidget* parent) : QWidge
         if (self) self->refreshStatus();
     };
     watches_ << connect(&model_, &SetupModel::changed, this, queue);
-    watches_ << connect(&Permissions::shared(), &Permissions::statesChanged, this, queue);
+    watches_ << connect(&model_.permissions(), &Permissions::statesChanged, this, queue);
     if (model_.tiles) watches_ << connect(model_.tiles.data(), &TileRegistry::tilesChanged, this, queue);
-    watches_ << connect(&AudioAccess::shared(), &AudioAccess::stateChanged, this, queue);
+    watches_ << connect(&model_.permissions().audio(), &AudioAccess::stateChanged, this, queue);
     if (model_.wellbeing)
         watches_ << connect(model_.wellbeing.data(), &WellbeingService::changed, this, queue);
     watches_ << connect(&AppShortcuts::shared(), &AppShortcuts::viewsChanged, this, queue);
@@ -422,9 +422,9 @@ QWidget* SetupHome::makePage(Page page, SetupNav& nav, SetupModel& model, QWidge
     SetupNav* n = &nav;
     switch (page) {
     case Page::general:
-        return SetupPageViews::general(parent);
+        return SetupPageViews::general(model, parent);
     case Page::permissions:
-        return SetupPageViews::permissions(Permissions::shared(), parent);
+        return SetupPageViews::permissions(model.permissions(), parent);
     case Page::workspace:
         // Without a run's tiles there is nothing to arrange.
         if (!model.tiles) return new QWidget(parent);

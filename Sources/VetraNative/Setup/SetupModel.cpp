@@ -1,19 +1,31 @@
 #include "VetraNative/Setup/SetupModel.h"
 
 #include "VetraCore/Connections/Connections.h"
+#include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Setup/PermissionKinds.h"
 #include "VetraCore/Support/SerialQueue.h"
+#include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Connections/SecretServiceSlot.h"
 #include "VetraNative/Connections/SecretSlots.h"
 #include "VetraNative/Day/DayService.h"
+#include "VetraNative/Day/SchedulerService.h"
+#include "VetraNative/Home/HomeService.h"
+#include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Sessions/SessionStore.h"
+#include "VetraNative/Setup/DataFilesPage.h"
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/Services/SetupBots.h"
 #include "VetraNative/Setup/Services/SetupHomeHub.h"
 #include "VetraNative/Setup/Services/SetupVoice.h"
 #include "VetraNative/Setup/TruthService.h"
+#include "VetraNative/Shelf/ShelfHub.h"
+#include "VetraNative/Sync/SyncService.h"
+#include "VetraNative/Usage/CodexUsageService.h"
+#include "VetraNative/Usage/UsageService.h"
+#include "VetraNative/Voice/VoiceController.h"
+#include "VetraNative/Wellbeing/WellbeingService.h"
 
 #include <QCoroTimer>
 #include <QDesktopServices>
@@ -74,13 +86,45 @@ SetupModel::SetupModel(QObject* parent) : QObject(parent) {
     };
 }
 
-SetupModel& SetupModel::shared() {
-    static auto* model = [] {
-        auto* m = new SetupModel();
-        m->hearMicrophone(Permissions::shared());
-        return m;
-    }();
-    return *model;
+SetupModel::SetupModel(const Deps& deps, QObject* parent) : SetupModel(parent) {
+    tiles = deps.tiles;
+    wellbeing = deps.wellbeing;
+    shelf = deps.shelf;
+    usage = deps.usage;
+    codexUsage = deps.codexUsage;
+    sync = deps.sync;
+    scheduler = deps.scheduler;
+    nowPlaying = deps.nowPlaying;
+    home = deps.home;
+    voice = deps.voice;
+    approveSetup = deps.approveSetup;
+    bots = deps.bots;
+    sessions = deps.sessions;
+    permissions_ = deps.permissions;
+    Permissions& granted = permissions();
+    // The permissions' speech row reads the speech model of this run's assistant.
+    QPointer<SetupModel> self(this);
+    granted.recogniser = [self]() -> std::optional<QString> {
+        return self ? SetupVoice::recogniser(*self) : std::nullopt;
+    };
+    if (deps.day) {
+        useDay(*deps.day);
+        granted.useDay(*deps.day);
+    }
+    hearMicrophone(granted);
+}
+
+SetupModel::~SetupModel() = default;
+
+DataFilesModel& SetupModel::dataFiles() const {
+    if (!dataFiles_) dataFiles_ = std::make_unique<DataFilesModel>(DataFilesModel::forApp());
+    return *dataFiles_;
+}
+
+Permissions& SetupModel::permissions() const {
+    if (permissions_) return *permissions_;
+    if (!ownPermissions_) ownPermissions_ = Permissions::forDesktop();
+    return *ownPermissions_;
 }
 
 DayService* SetupModel::day() const { return day_.data(); }
@@ -379,7 +423,7 @@ QCoro::Task<> SetupModel::refreshTruth() {
     ++refreshesInFlight_;
     // The gathering is made before it is awaited: written as a choice of tasks inside the
     // awaited call, the coroutine this compiler builds is never resumed.
-    QCoro::Task<SetupTruth> gathering = hooks.truth ? hooks.truth() : TruthService::setupTruth();
+    QCoro::Task<SetupTruth> gathering = hooks.truth ? hooks.truth() : TruthService::setupTruth(this);
     const auto report = co_await within(std::move(gathering), hookTimeoutMs);
     --refreshesInFlight_;
     truth_ = report.value_or(SetupTruth{{}, Setup::notAvailableYet, {QStringLiteral("truth")}});

@@ -13,11 +13,13 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 namespace vetra {
 
 struct ConnectionView;
 class Connections;
+class DataFilesModel;
 class DayService;
 class HomeService;
 class NowPlayingService;
@@ -85,10 +87,41 @@ public:
         std::function<QCoro::Task<SetupTruth>()> truth;
     };
 
-    explicit SetupModel(QObject* parent = nullptr);
+    // The run's services the setup screens read, all built before the model and outliving
+    // it; each may be absent (its rows then read as outside a run). The permissions model is
+    // the one the welcome and the permissions page show; without, the model makes its own
+    // over this desktop the first time a screen asks for it.
+    struct Deps {
+        Permissions* permissions = nullptr;
+        TileRegistry* tiles = nullptr;
+        WellbeingService* wellbeing = nullptr;
+        ShelfHub* shelf = nullptr;
+        UsageService* usage = nullptr;
+        CodexUsageService* codexUsage = nullptr;
+        SyncService* sync = nullptr;
+        SchedulerService* scheduler = nullptr;
+        NowPlayingService* nowPlaying = nullptr;
+        HomeService* home = nullptr;
+        VoiceController* voice = nullptr;
+        ApproveSetup* approveSetup = nullptr;
+        BotsHub* bots = nullptr;
+        SessionStore* sessions = nullptr;
+        DayService* day = nullptr;
+    };
 
-    // The app's one model: the welcome flow, the setup window and the settings tile share it.
-    static SetupModel& shared();
+    // A model over no run: the services below stay empty until a test puts its own.
+    explicit SetupModel(QObject* parent = nullptr);
+    // The run's model, over everything it reads from its first moment: the welcome flow, the
+    // setup window and the settings tile share it. The microphone fact and the permissions'
+    // known answers follow the run's day and speech model.
+    explicit SetupModel(const Deps& deps, QObject* parent = nullptr);
+    ~SetupModel() override;
+
+    // The desktop permissions the welcome, the permissions page and the home's status read.
+    Permissions& permissions() const;
+    // The data page's model (where the app keeps its files, export, reset), the app's own,
+    // made on the first ask and gone with this model.
+    DataFilesModel& dataFiles() const;
 
     Hooks hooks;
     // The running app's tiles, which the home's status and its workspace page read; none
@@ -243,6 +276,9 @@ private:
     std::optional<SetupTruth> truth_;
     bool started_ = false;
     Subscription watch_;
+    Permissions* permissions_ = nullptr;
+    mutable std::unique_ptr<Permissions> ownPermissions_;
+    mutable std::unique_ptr<DataFilesModel> dataFiles_;
 };
 
 // The four fields the row rules read of each connection.

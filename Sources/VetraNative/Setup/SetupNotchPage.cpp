@@ -4,6 +4,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Notch/NotchLive.h"
 #include "VetraNative/Setup/AudioAccess.h"
+#include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/Services/SetupMusic.h"
 #include "VetraNative/Setup/Services/SetupScheduler.h"
 #include "VetraNative/Setup/Services/SetupServices.h"
@@ -281,7 +282,7 @@ void NotchPageState::apply(const NotchPageState& before, const SetupModel* setup
 }
 
 NotchPage::NotchPage(SetupModel& model, QWidget* parent)
-    : QWidget(parent), model_(&model), state_(NotchPageState::read()) {
+    : QWidget(parent), model_(&model), audio_(&model.permissions().audio()), state_(NotchPageState::read()) {
     setObjectName(QStringLiteral("notchPage"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -298,10 +299,10 @@ NotchPage::NotchPage(SetupModel& model, QWidget* parent)
     for (SetupPageViews::Rebuilt* part : {top_, rest_}) {
         for (auto change : {&ThemeController::mascotChanged, &ThemeController::skinChanged})
             connect(&ThemeController::shared(), change, part, &SetupPageViews::Rebuilt::refresh);
-        connect(&AudioAccess::shared(), &AudioAccess::stateChanged, part, &SetupPageViews::Rebuilt::refresh);
+        connect(audio_.data(), &AudioAccess::stateChanged, part, &SetupPageViews::Rebuilt::refresh);
     }
     // A permission changed while the page was closed shows as soon as it opens again.
-    AudioAccess::shared().readPermission();
+    audio_->readPermission();
 }
 
 void NotchPage::change(const std::function<void(NotchPageState&)>& edit) {
@@ -413,7 +414,11 @@ void NotchPage::buildRest(QWidget* into, QVBoxLayout* v, bool mascot, const Edit
     auto* music = new SetupCard(QStringLiteral("Music"), SetupPageWords::musicNote(mascot), into);
     QWidget* barsControl = nullptr;
     QString barsNote;
-    switch (AudioAccess::shared().state()) {
+    QPointer<AudioAccess> audio = audio_;
+    const auto check = [audio] {
+        if (audio) audio->readPermission();
+    };
+    switch (audio ? audio->state() : AudioPermissionState::unknown) {
     case AudioPermissionState::granted:
         barsNote = QStringLiteral("They follow what this computer plays, tinted by the cover. Nothing is recorded or kept.");
         barsControl = new TagPill(QStringLiteral("Allowed"), SetupKit::Tone::green);
@@ -422,19 +427,19 @@ void NotchPage::buildRest(QWidget* into, QVBoxLayout* v, bool mascot, const Edit
         barsNote = QStringLiteral("The sound server would not let Pindle listen to what plays, so the bars breathe "
                                   "instead. Check that PipeWire or PulseAudio is running.");
         barsControl = SetupKit::button(QStringLiteral("Check again"), SetupKit::ButtonKind::secondary, false,
-                                       [] { AudioAccess::shared().readPermission(); });
+                                       check);
         break;
     case AudioPermissionState::unavailable:
         barsNote = QStringLiteral("No sound server answered, so the bars breathe instead. Start PipeWire or "
                                   "PulseAudio, then check again.");
         barsControl = SetupKit::button(QStringLiteral("Check again"), SetupKit::ButtonKind::secondary, false,
-                                       [] { AudioAccess::shared().readPermission(); });
+                                       check);
         break;
     case AudioPermissionState::notAsked:
     case AudioPermissionState::unknown:
         barsNote = QStringLiteral("Pindle has not asked the sound server yet. Until then the bars breathe.");
         barsControl = SetupKit::button(QStringLiteral("Check"), SetupKit::ButtonKind::primary, false,
-                                       [] { AudioAccess::shared().readPermission(); });
+                                       check);
         break;
     }
     barsControl->setObjectName(QStringLiteral("barsControl"));

@@ -17,6 +17,8 @@ class QVBoxLayout;
 
 namespace vetra {
 
+class AudioAccess;
+
 class SetupModel;
 
 // The settings of the "Notch and music" page, read once when the page is built.
@@ -58,6 +60,8 @@ private:
     void buildRest(QWidget* into, QVBoxLayout* v, bool mascot, const Edit& edit);
 
     QPointer<SetupModel> model_;
+    // The music bars' permission, as the model's permissions read it.
+    QPointer<AudioAccess> audio_;
     NotchPageState state_;
     SetupPageViews::Rebuilt* top_;
     SetupPageViews::Rebuilt* rest_;

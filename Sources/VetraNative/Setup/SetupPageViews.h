@@ -73,7 +73,7 @@ private:
 // The bodies of the setup home's pages, each built afresh when its page is shown.
 namespace SetupPageViews {
 
-QWidget* general(QWidget* parent);
+QWidget* general(SetupModel& model, QWidget* parent);
 QWidget* permissions(Permissions& permissions, QWidget* parent);
 QWidget* workspace(TileRegistry& registry, TileContext& ctx, QWidget* parent);
 QWidget* notch(SetupModel& model, QWidget* parent);

@@ -296,7 +296,10 @@ private:
 
 } // namespace
 
-SetupPanelTile::SetupPanelTile(VetraStore* store, QObject* parent) : QObject(parent), store_(store) { readSettings(); }
+SetupPanelTile::SetupPanelTile(VetraStore* store, SetupModel* model, QObject* parent)
+    : QObject(parent), store_(store), model_(model) {
+    readSettings();
+}
 
 VetraStore& SetupPanelTile::store() const { return store_ ? *store_ : VetraStore::shared(); }
 
@@ -411,10 +414,10 @@ void SetupPanelTile::followDay(DayService& day) {
 
 void SetupPanelTile::readReport() {
     QPointer<SetupPanelTile> self(this);
-    [](QPointer<SetupPanelTile> tile) -> QCoro::Task<> {
-        const SetupTruth truth = co_await TruthService::setupTruth();
+    [](QPointer<SetupPanelTile> tile, QPointer<SetupModel> model) -> QCoro::Task<> {
+        const SetupTruth truth = co_await TruthService::setupTruth(model.data());
         if (tile) tile->setTruth(truth);
-    }(self);
+    }(self, model_);
 }
 
 } // namespace vetra

@@ -32,7 +32,8 @@ public:
         bool operator==(const Pending&) const = default;
     };
 
-    explicit SetupPanelTile(VetraStore* store = nullptr, QObject* parent = nullptr);
+    // The report it shows is the one of `model`, the run's setup model (none: outside a run).
+    explicit SetupPanelTile(VetraStore* store = nullptr, SetupModel* model = nullptr, QObject* parent = nullptr);
 
     const TileSpec& spec() const override;
     QWidget* body(TileContext& ctx) override;
@@ -69,6 +70,7 @@ private:
     void readReport();
 
     VetraStore* store_;
+    QPointer<SetupModel> model_;
     std::optional<SetupTruth> truth_;
     bool voiceOn_ = true;
     qint64 roast_ = 2;

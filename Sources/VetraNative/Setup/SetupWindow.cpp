@@ -82,8 +82,6 @@ protected:
     }
 };
 
-QWidget* defaultHome(SetupNav& nav) { return new SetupHome(SetupModel::shared(), nav); }
-
 } // namespace
 
 const QStringList& SetupNav::pages() {
@@ -115,13 +113,9 @@ void SetupNav::focus(const QString& text) {
     if (target.row) setOpenRow(target.row);
 }
 
-SetupWindow& SetupWindow::shared() {
-    static auto* window = new SetupWindow(nullptr);
-    return *window;
-}
-
-SetupWindow::SetupWindow(VetraStore* store, QObject* parent) : QObject(parent), store_(store) {
-    homeContent = defaultHome;
+SetupWindow::SetupWindow(SetupModel& model, VetraStore* store, QObject* parent)
+    : QObject(parent), model_(model), store_(store) {
+    homeContent = [this](SetupNav& nav) -> QWidget* { return new SetupHome(model_, nav); };
 }
 
 SetupWindow::~SetupWindow() {
@@ -129,6 +123,7 @@ SetupWindow::~SetupWindow() {
         window_->removeEventFilter(this);
         delete window_;
     }
+    delete closing_;
 }
 
 QRect SetupWindow::contentRect(Mode mode, const std::optional<QRect>& visible) {
@@ -141,7 +136,7 @@ QRect SetupWindow::contentRect(Mode mode, const std::optional<QRect>& visible) {
 
 void SetupWindow::ensureOnboarding(bool force, std::function<void()> then) {
     VetraStore& store = store_ ? *store_ : VetraStore::shared();
-    ApproveSetup* approve = SetupModel::shared().approveSetup.data();
+    ApproveSetup* approve = model_.approveSetup.data();
     if ((!force && AppSettings(store).firstRunSeen()) || !approve) {
         if (then) then();
         return;
@@ -151,7 +146,7 @@ void SetupWindow::ensureOnboarding(bool force, std::function<void()> then) {
         return;
     }
     if (window_ && mode_ == Mode::home) window_->close();
-    FlowState::Deps deps = FlowState::systemDeps();
+    FlowState::Deps deps = FlowState::systemDeps(model_);
     deps.store = &store;
     auto* flow = new FlowState(AppSettings(store).onboardingStep(), ThemeController::shared().current(), deps);
     QPointer<SetupWindow> self(this);
@@ -162,7 +157,7 @@ void SetupWindow::ensureOnboarding(bool force, std::function<void()> then) {
         if (self) self->complete();
     };
     settle_ = std::move(then);
-    auto* view = new SetupFlow(*flow, SetupModel::shared(), *approve);
+    auto* view = new SetupFlow(*flow, model_, *approve);
     flow->setParent(view);
     flow_ = flow;
     open(Mode::first, view);
@@ -190,7 +185,7 @@ void SetupWindow::openHome(const QString& focus) {
         return;
     }
     if (nav_.openRow()) nav_.setOpenRow(std::nullopt);
-    open(Mode::home, homeContent ? homeContent(nav_) : defaultHome(nav_));
+    open(Mode::home, homeContent ? homeContent(nav_) : new SetupHome(model_, nav_));
     if (!focus.isEmpty()) {
         QPointer<SetupWindow> self(this);
         QTimer::singleShot(focusDelayMs, this, [self, focus] {
@@ -200,7 +195,7 @@ void SetupWindow::openHome(const QString& focus) {
 }
 
 void SetupWindow::open(Mode mode, QWidget* content) {
-    SetupModel::shared().start();
+    model_.start();
     QScreen* screen = QGuiApplication::primaryScreen();
     const std::optional<QRect> visible = screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt;
     const QRect rect = contentRect(mode, visible);
@@ -231,7 +226,7 @@ bool SetupWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SetupWindow::becameActive() {
-    QPointer<SetupModel> m(&SetupModel::shared());
+    QPointer<SetupModel> m(&model_);
     [](QPointer<SetupModel> model) -> QCoro::Task<> {
         if (model) co_await model->refreshFacts();
     }(m);
@@ -245,6 +240,9 @@ void SetupWindow::windowClosed() {
         closing->removeEventFilter(this);
         closing->hide();
         closing->deleteLater();
+        // Its content reads the model, which may go with this window before the deferred
+        // delete runs: the window goes with this at the latest.
+        closing_ = closing;
     }
     auto settle = std::move(settle_);
     settle_ = nullptr;

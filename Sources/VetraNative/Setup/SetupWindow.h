@@ -13,6 +13,7 @@
 
 namespace vetra {
 
+class SetupModel;
 class VetraStore;
 
 // Where the setup home stands: the page shown, the open row and the mascot's mood. Kept for
@@ -50,8 +51,8 @@ class SetupWindow : public QObject {
 public:
     enum class Mode { first, home };
 
-    static SetupWindow& shared();
-    explicit SetupWindow(VetraStore* store = nullptr, QObject* parent = nullptr);
+    // The window over the run's setup model, which outlives it.
+    explicit SetupWindow(SetupModel& model, VetraStore* store = nullptr, QObject* parent = nullptr);
     ~SetupWindow() override;
 
     // Shows the welcome when it is due (or forced); `then` runs at once when it is not,
@@ -60,13 +61,14 @@ public:
     // Shows the setup home, moved to `focus` unless it is empty.
     void openHome(const QString& focus);
 
-    // The setup home's content: SetupHome over the shared setup model, unless a test gives
+    // The setup home's content: SetupHome over the window's setup model, unless a test gives
     // its own.
     std::function<QWidget*(SetupNav& nav)> homeContent;
     // Delay before a focus is applied to a newly opened home (it lays out first).
     int focusDelayMs = 120;
 
     QWidget* window() const { return window_; }
+    SetupModel& model() const { return model_; }
     std::optional<Mode> mode() const { return mode_; }
     FlowState* flow() const { return flow_; }
     SetupNav& nav() { return nav_; }
@@ -88,8 +90,11 @@ private:
     void windowClosed();
     void becameActive();
 
+    SetupModel& model_;
     VetraStore* store_;
     QPointer<QWidget> window_;
+    // The window last closed, until its deferred delete has run.
+    QPointer<QWidget> closing_;
     std::optional<Mode> mode_;
     std::function<void()> settle_;
     SetupNav nav_;

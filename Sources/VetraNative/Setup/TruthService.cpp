@@ -20,8 +20,8 @@
 
 namespace vetra::TruthService {
 
-std::function<QCoro::Task<Truth::Report>()> reportSource = []() -> QCoro::Task<Truth::Report> {
-    co_return report(Sources::app());
+std::function<QCoro::Task<Truth::Report>(SetupModel*)> reportSource = [](SetupModel* model) -> QCoro::Task<Truth::Report> {
+    co_return report(Sources::app(model));
 };
 
 namespace {
@@ -66,8 +66,9 @@ Truth::CalendarSignal calendarOf(const DayView& view, qint64 googleCalendars) {
     return c;
 }
 
-Sources Sources::app() {
+Sources Sources::app(SetupModel* setup) {
     Sources s;
+    const QPointer<SetupModel> model(setup);
     s.connections = []() -> std::optional<QList<ConnectionView>> { return ConnectionsHub::shared().list(); };
     s.keyringSilent = [] { return ConnectionsHub::shared().vault().silent(); };
     s.cli = []() -> std::optional<Truth::CLISignal> {
@@ -76,9 +77,9 @@ Sources Sources::app() {
                                 AgentCLI::resolve(QStringLiteral("codex"), hub.get(SecretKey::codexCli)).has_value()};
     };
     // The run's live sessions; outside a run, none.
-    s.liveSessions = [] { return SetupModel::shared().sessionsAlive(); };
-    s.usage = []() -> std::optional<Truth::UsageSignal> {
-        UsageService* usage = SetupModel::shared().usage.data();
+    s.liveSessions = [model] { return model ? model->sessionsAlive() : qint64(0); };
+    s.usage = [model]() -> std::optional<Truth::UsageSignal> {
+        UsageService* usage = model ? model->usage.data() : nullptr;
         if (!usage || !usage->engine()) return std::nullopt;
         const UsageService::UsageSignal u = usage->usageSignal();
         return Truth::UsageSignal{u.scannedFiles, u.weekTokens};
@@ -93,32 +94,34 @@ Sources Sources::app() {
         return Truth::VaultSignal{path, QFileInfo(path).isDir() && !appOnly};
     };
     // The run's day; outside a run, the day not read yet.
-    s.calendar = []() -> std::optional<Truth::CalendarSignal> {
-        const DayService* day = SetupModel::shared().day();
+    s.calendar = [model]() -> std::optional<Truth::CalendarSignal> {
+        const DayService* day = model ? model->day() : nullptr;
         if (!day) return calendarOf(DayView::empty(), 0);
         const auto chosen = day->chosenCalendarIds();
         return calendarOf(day->view(), chosen ? chosen->size() : 0);
     };
-    s.desktopTasks = [] {
-        const DayService* day = SetupModel::shared().day();
+    s.desktopTasks = [model] {
+        const DayService* day = model ? model->day() : nullptr;
         const auto reminders = day ? day->view().source(DaySourceId::reminders) : std::nullopt;
         return reminders && reminders->state == DaySourceState::ok ? reminders->count : qint64(0);
     };
-    s.homeDemo = [] { return SetupHomeHub::demoHome(SetupModel::shared()); };
-    s.alexa = []() -> std::optional<Truth::AlexaSignal> {
-        const auto& facts = SetupModel::shared().facts();
+    s.homeDemo = [model] { return model && SetupHomeHub::demoHome(*model); };
+    s.alexa = [model]() -> std::optional<Truth::AlexaSignal> {
+        if (!model) return std::nullopt;
+        const auto& facts = model->facts();
         if (!facts || !facts->alexa) return std::nullopt;
         const auto state = Truth::parseAlexaState(Setup::rawValue(facts->alexa->state));
         if (!state) return std::nullopt;
         return Truth::AlexaSignal{*state, facts->alexa->devices};
     };
-    s.recogniser = [] { return SetupVoice::recogniser(SetupModel::shared()); };
-    s.sync = []() -> std::optional<Truth::SyncSignal> {
+    s.recogniser = [model] { return model ? SetupVoice::recogniser(*model) : std::nullopt; };
+    s.sync = [model]() -> std::optional<Truth::SyncSignal> {
         const auto configured = Env::value(QStringLiteral("VETRA_API_URL"));
         // Sync is off without an address; with one, the sync service says how it stands.
         if (!configured || configured->trimmed().isEmpty()) return Truth::SyncSignal{};
         const QString api = Truth::apiUrl(configured);
-        return SetupSync::state(SetupModel::shared(), api).value_or(Truth::SyncSignal{api, std::nullopt, 0, std::nullopt});
+        const auto state = model ? SetupSync::state(*model, api) : std::nullopt;
+        return state.value_or(Truth::SyncSignal{api, std::nullopt, 0, std::nullopt});
     };
     s.home = [] { return QDir::homePath(); };
     s.now = [] { return Clock::now(); };
@@ -190,10 +193,10 @@ Truth::Report report(const Sources& sources) {
     return Truth::report(signals_, degraded, home, now);
 }
 
-QCoro::Task<Truth::Report> report() {
+QCoro::Task<Truth::Report> report(SetupModel* model) {
     const auto source = reportSource; // the running report keeps its own copy of the hook
-    if (!source) co_return report(Sources::app());
-    Truth::Report r = co_await source();
+    if (!source) co_return report(Sources::app(model));
+    Truth::Report r = co_await source(model);
     co_return r;
 }
 
@@ -233,8 +236,8 @@ SetupTruth toSetupTruth(const Truth::Report& report) {
     return truth;
 }
 
-QCoro::Task<SetupTruth> setupTruth() {
-    const Truth::Report r = co_await report();
+QCoro::Task<SetupTruth> setupTruth(SetupModel* model) {
+    const Truth::Report r = co_await report(model);
     co_return toSetupTruth(r);
 }
 

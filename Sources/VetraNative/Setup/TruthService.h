@@ -45,13 +45,13 @@ struct Sources {
     std::function<QString()> home;
     std::function<double()> now;
 
-    // The app's: the connections hub, the agent tools' search, the usage meters, the store,
-    // the day service and the setup facts.
-    static Sources app();
+    // The app's: the connections hub, the agent tools' search, the store, and the usage
+    // meters, day service and setup facts of `model` (outside a run without one).
+    static Sources app(SetupModel* model);
 };
 
 // Where `report()` reads; the app's sources unless a test puts its own.
-extern std::function<QCoro::Task<Truth::Report>()> reportSource;
+extern std::function<QCoro::Task<Truth::Report>(SetupModel* model)> reportSource;
 
 // One record of signals from the sources, with the names of the sources that failed.
 std::pair<Truth::Signals, QStringList> gather(const Sources& sources);
@@ -59,11 +59,11 @@ std::pair<Truth::Signals, QStringList> gather(const Sources& sources);
 // many Google calendars the user chose.
 Truth::CalendarSignal calendarOf(const DayView& view, qint64 googleCalendars);
 Truth::Report report(const Sources& sources);
-QCoro::Task<Truth::Report> report();
+QCoro::Task<Truth::Report> report(SetupModel* model);
 // The report as setup rows: a retry fix becomes the setup window's sync fix. The report time
 // is dropped.
 SetupTruth toSetupTruth(const Truth::Report& report);
-QCoro::Task<SetupTruth> setupTruth();
+QCoro::Task<SetupTruth> setupTruth(SetupModel* model);
 
 } // namespace TruthService
 } // namespace vetra

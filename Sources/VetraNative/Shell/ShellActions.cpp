@@ -36,6 +36,8 @@ void selectTile(TileContext& ctx, const QString& id) {
 
 void openMeeting(const QString& eventId) { emit ShellRequests::shared().meetingWanted(eventId); }
 
+void replayWelcome() { emit ShellRequests::shared().welcomeWanted(); }
+
 void replayTour() { emit ShellRequests::shared().tourWanted(); }
 
 void preview(PillPreview::Setting setting) { emit ShellRequests::shared().previewWanted(setting); }

@@ -29,6 +29,8 @@ signals:
     void tileWanted(const QString& id);
     // Open the panel at a meeting of the day (the Today tile's row of that event).
     void meetingWanted(const QString& eventId);
+    // Show the first-run welcome again.
+    void welcomeWanted();
     // Show the tour card on the pill.
     void tourWanted();
     // Play a setting's preview on the pill.
@@ -49,6 +51,8 @@ void openTile(const QString& id);
 void selectTile(TileContext& ctx, const QString& id);
 // Opens the panel at a meeting of the day.
 void openMeeting(const QString& eventId);
+// Walks the user through the welcome again; nothing without a setup window.
+void replayWelcome();
 // Shows the tour on the pill; nothing without a notch.
 void replayTour();
 // Plays a setting's preview on the pill; nothing without a notch.

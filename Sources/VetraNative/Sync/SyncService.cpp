@@ -51,7 +51,8 @@ QString sinceQuery(const std::optional<QString>& cursor) {
 using namespace syncServiceDetail;
 
 SyncService::SyncService(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
-    if (!deps_.store) deps_.store = &VetraStore::shared();
+    // What is synced lives in a store the builder chose; one made without is a programming error.
+    if (!deps_.store) qFatal("SyncService: built without a store");
     if (!deps_.http) deps_.http = &NetworkHTTP::shared();
     if (!deps_.now) deps_.now = [] { return Clock::now(); };
     if (!deps_.newId) deps_.newId = [] { return Sync::uuid(); };

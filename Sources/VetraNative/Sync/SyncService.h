@@ -28,6 +28,7 @@ class SyncService : public QObject {
     Q_OBJECT
 public:
     struct Deps {
+        // Required: what is synced is read from and written to it (a test hands its own).
         VetraStore* store = nullptr;
         HTTPClient* http = nullptr;
         QString apiURL;              // without a trailing "/"

@@ -105,7 +105,7 @@ template <class T> void WeatherService::set(T& field, const T& value) {
 }
 
 void WeatherService::start() {
-    wake_ = Visibility::shared().addWakeListener([this] { refreshSoon(); });
+    if (deps_.visibility) wake_ = deps_.visibility->addWakeListener([this] { refreshSoon(); });
     refreshSoon();
 }
 

@@ -18,6 +18,7 @@ namespace vetra {
 class HTTPClient;
 class TileContext;
 class VetraStore;
+class Visibility;
 
 // One open location request: the fix, once it came, and the signal its waiters resume on.
 class OneShotWait : public QObject {
@@ -62,6 +63,7 @@ public:
         VetraStore* store = nullptr;
         HTTPClient* http = nullptr;
         LocationSource* location = nullptr; // none: location is off
+        Visibility* visibility = nullptr;    // whose wakes refresh; none: only start() does
         std::function<double()> now;         // wall clock, ms
         std::function<QByteArray()> zone;    // the system's time-zone id
         std::function<bool()> fahrenheit;    // the locale measures in Fahrenheit
@@ -85,7 +87,7 @@ public:
     const std::optional<QString>& problem() const { return problem_; }
     bool guessed() const { return guessed_; }
 
-    // Listens for wake and starts the first refresh.
+    // Listens for the visibility's wakes and starts the first refresh.
     void start();
     QCoro::Task<> refresh(bool force);
     // Open-Meteo's matches; nothing when it could not be reached.

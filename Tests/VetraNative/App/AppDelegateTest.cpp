@@ -52,7 +52,9 @@
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Sessions/NotchHideStore.h"
 #include "VetraNative/Time/TimeEngine.h"
+#include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupModel.h"
+#include "VetraNative/Setup/SetupWindow.h"
 #include "VetraNative/Setup/SetupPageViews.h"
 #include "VetraNative/Shelf/ShelfHub.h"
 #include "VetraNative/Shelf/Views/ShelfTiles.h"
@@ -304,14 +306,22 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
         NowPlayingService* nowPlaying = run.services()->nowPlaying();
         WellbeingService* nudges = &run.services()->wellbeing();
         DayService* day = run.services()->day();
+        SetupModel* setupModel = run.services()->setup();
+        // A run without its setup model fails on the rows below rather than here.
+        static auto* none = new SetupModel;
+        SetupModel& setup = setupModel ? *setupModel : *none;
         return QList<Binding>{
+            {QStringLiteral("setup window's model"), run.setupWindow() ? &run.setupWindow()->model() : nullptr,
+             setupModel},
+            {QStringLiteral("setup window bots"), setup.bots.data(), run.bots()},
+            {QStringLiteral("setup permissions"), &setup.permissions(), run.services()->permissions()},
             {QStringLiteral("weather"), weather ? &weather->service() : nullptr, run.services()->weather()},
             {QStringLiteral("downloads"), downloads ? &downloads->watcher() : nullptr, run.services()->downloads()},
             {QStringLiteral("wellbeing"), wellbeing ? &wellbeing->service() : nullptr, nudges},
             {QStringLiteral("vetra"), vetra ? vetra->wellbeing() : nullptr, nudges},
             {QStringLiteral("vetra voice"), vetra ? &vetra->voice() : nullptr, run.services()->voice()},
-            {QStringLiteral("setup window voice"), SetupModel::shared().voice.data(), run.services()->voice()},
-            {QStringLiteral("setup window"), SetupModel::shared().wellbeing.data(), nudges},
+            {QStringLiteral("setup window voice"), setup.voice.data(), run.services()->voice()},
+            {QStringLiteral("setup window"), setup.wellbeing.data(), nudges},
             {QStringLiteral("github"), github ? &github->service() : nullptr, run.services()->github()},
             {QStringLiteral("summary"), summary ? &summary->service() : nullptr, run.services()->summary()},
             {QStringLiteral("notes"), notes ? &notes->controller() : nullptr, run.services()->notes()},
@@ -320,12 +330,12 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("shelf"), hubOf("shelf"), run.services()->shelf()},
             {QStringLiteral("clipboard"), hubOf("clipboard"), run.services()->shelf()},
             {QStringLiteral("sites"), hubOf("sites"), run.services()->shelf()},
-            {QStringLiteral("setup window's clipboard"), SetupModel::shared().shelf.data(), run.services()->shelf()},
+            {QStringLiteral("setup window's clipboard"), setup.shelf.data(), run.services()->shelf()},
             {QStringLiteral("claude-usage"), usage ? &usage->service() : nullptr, run.services()->usage()},
             {QStringLiteral("claude-usage codex"), usage ? &usage->codex() : nullptr, run.services()->codexUsage()},
-            {QStringLiteral("setup window usage"), SetupModel::shared().usage.data(), run.services()->usage()},
-            {QStringLiteral("setup window codex"), SetupModel::shared().codexUsage.data(), run.services()->codexUsage()},
-            {QStringLiteral("setup window approval hook"), SetupModel::shared().approveSetup.data(), &run.approveSetup()},
+            {QStringLiteral("setup window usage"), setup.usage.data(), run.services()->usage()},
+            {QStringLiteral("setup window codex"), setup.codexUsage.data(), run.services()->codexUsage()},
+            {QStringLiteral("setup window approval hook"), setup.approveSetup.data(), &run.approveSetup()},
             {QStringLiteral("mac power"), mac ? &mac->power() : nullptr, &run.services()->power()},
             {QStringLiteral("mac devices"), mac ? &mac->devices() : nullptr, &run.services()->devices()},
             {QStringLiteral("mac focus"), mac ? &mac->focus() : nullptr, &run.services()->focus()},
@@ -333,18 +343,18 @@ TEST(AppDelegateStart, EachStartHasTilesOfItsOwnThatGoWithIt) {
             {QStringLiteral("reminders"), reminders ? &reminders->service() : nullptr, run.services()->reminders()},
             {QStringLiteral("vetra day"), vetra ? vetra->day() : nullptr, day},
             {QStringLiteral("vetra reminders"), vetra ? vetra->reminders() : nullptr, run.services()->reminders()},
-            {QStringLiteral("setup window day"), SetupModel::shared().day(), day},
-            {QStringLiteral("setup window scheduler"), SetupModel::shared().scheduler.data(), run.services()->scheduler()},
-            {QStringLiteral("setup window sessions"), SetupModel::shared().sessions.data(), &run.sessions()},
+            {QStringLiteral("setup window day"), setup.day(), day},
+            {QStringLiteral("setup window scheduler"), setup.scheduler.data(), run.services()->scheduler()},
+            {QStringLiteral("setup window sessions"), setup.sessions.data(), &run.sessions()},
             {QStringLiteral("time"), time ? time->liveLine() : nullptr, &run.services()->live()},
             {QStringLiteral("music player"), music ? music->music() : nullptr, run.services()->music()},
             {QStringLiteral("music now playing"), music ? music->nowPlaying() : nullptr, run.services()->nowPlaying()},
             {QStringLiteral("music pulse"), music ? &music->pulse() : nullptr, &run.services()->musicPulse()},
-            {QStringLiteral("setup window now playing"), SetupModel::shared().nowPlaying.data(),
+            {QStringLiteral("setup window now playing"), setup.nowPlaying.data(),
              run.services()->nowPlaying()},
             {QStringLiteral("home card"), home ? &home->card() : nullptr, run.services()->homeCard()},
             {QStringLiteral("home"), home ? &home->card().service() : nullptr, run.services()->home()},
-            {QStringLiteral("setup window home"), SetupModel::shared().home.data(), run.services()->home()},
+            {QStringLiteral("setup window home"), setup.home.data(), run.services()->home()},
             {QStringLiteral("time engine"), time ? time->engine() : nullptr, run.timeEngine()},
             {QStringLiteral("services' time engine"), run.services()->time(), run.timeEngine()},
             {QStringLiteral("bots"), bots ? &bots->hub() : nullptr, run.bots()},

@@ -44,7 +44,6 @@ struct ServicesRig {
     ScreenSleep screens;
     Visibility visibility{handDriven(screens)};
     TileContext ctx;
-    SetupModel setup;
 
     ServicesRig() {
         server.answer = [](const LocalHTTP::Seen& s) {
@@ -59,7 +58,6 @@ struct ServicesRig {
         AppServices::Deps d;
         d.ctx = &ctx;
         d.visibility = &visibility;
-        d.setup = &setup;
         d.tasks.store = &store;
         if (withServer) {
             SyncService::Deps sync;
@@ -108,32 +106,37 @@ TEST(AppServices, SyncPassesAtStartOnEveryWakeAndAtPanelOpenings) {
 TEST(AppServices, TheSetupReportReadsSyncAndItsTryNowRunsAPass) {
     ServicesRig rig;
     AppServices services(rig.deps(true));
+    // The setup model over the services as the root builds it.
+    SetupModel setup(services.setupDeps());
     services.startSync();
     ASSERT_TRUE(passed(services, 1));
-    ASSERT_EQ(rig.setup.sync.data(), services.sync());
+    ASSERT_EQ(setup.sync.data(), services.sync());
     const SyncStatus status = services.sync()->status();
     ASSERT_TRUE(status.lastSuccessAt.has_value());
     EXPECT_EQ(
-        SetupSync::state(rig.setup, QStringLiteral("https://sync.example")),
+        SetupSync::state(setup, QStringLiteral("https://sync.example")),
         (Truth::SyncSignal{QStringLiteral("https://sync.example"), status.lastSuccessAt, 0, std::nullopt}));
     bool ran = false;
     [](SetupModel* setup, bool* ran) -> QCoro::Task<> {
         co_await SetupSync::syncNow(setup);
         *ran = true;
-    }(&rig.setup, &ran);
+    }(&setup, &ran);
     ASSERT_TRUE(test::waitFor([&] { return ran; }));
     EXPECT_EQ(services.sync()->passes(), 2);
 }
 
 TEST(AppServices, GoneServicesLeaveTheReportWithoutSyncAndHearNoWake) {
     ServicesRig rig;
+    std::unique_ptr<SetupModel> setup;
     {
         AppServices services(rig.deps(true));
+        setup = std::make_unique<SetupModel>(services.setupDeps());
         services.startSync();
         ASSERT_TRUE(passed(services, 1));
+        ASSERT_FALSE(setup->sync.isNull());
     }
-    EXPECT_TRUE(rig.setup.sync.isNull());
-    EXPECT_FALSE(SetupSync::state(rig.setup, QStringLiteral("https://sync.example")).has_value());
+    EXPECT_TRUE(setup->sync.isNull());
+    EXPECT_FALSE(SetupSync::state(*setup, QStringLiteral("https://sync.example")).has_value());
     const qsizetype seen = rig.server.seen.size();
     rig.wake();
     rig.ctx.setPanelOpen(true);
@@ -144,17 +147,18 @@ TEST(AppServices, GoneServicesLeaveTheReportWithoutSyncAndHearNoWake) {
 TEST(AppServices, WithoutASyncServerThereIsNoSyncAndTheReportHasNone) {
     ServicesRig rig;
     AppServices services(rig.deps(false));
+    SetupModel setup(services.setupDeps());
     EXPECT_EQ(services.sync(), nullptr);
     services.startSync();
     rig.wake();
     rig.ctx.setPanelOpen(true);
     test::turnTheLoop();
-    EXPECT_FALSE(SetupSync::state(rig.setup, QStringLiteral("https://sync.example")).has_value());
+    EXPECT_FALSE(SetupSync::state(setup, QStringLiteral("https://sync.example")).has_value());
     bool ran = false;
     [](SetupModel* setup, bool* ran) -> QCoro::Task<> {
         co_await SetupSync::syncNow(setup);
         *ran = true;
-    }(&rig.setup, &ran);
+    }(&setup, &ran);
     EXPECT_TRUE(ran) << "Try now is done at once without a sync service";
     test::turnTheLoop();
     EXPECT_TRUE(rig.server.seen.isEmpty());

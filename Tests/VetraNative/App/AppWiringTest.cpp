@@ -384,17 +384,22 @@ TEST_F(AppWiring, TheAssistantOffersTheHomeToolsAndTheReportSeesTheDemoHome) {
                              "play_music", "pause_music"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(tool))) << tool;
     ASSERT_NE(app->services()->home(), nullptr);
-    ASSERT_EQ(SetupModel::shared().home.data(), app->services()->home());
+    ASSERT_NE(app->services()->setup(), nullptr);
+    SetupModel& setup = *app->services()->setup();
+    ASSERT_EQ(setup.home.data(), app->services()->home());
     QCoro::waitFor(app->services()->home()->setDemoEnabled(true));
-    EXPECT_TRUE(SetupHomeHub::demoHome(SetupModel::shared()));
+    EXPECT_TRUE(SetupHomeHub::demoHome(setup));
     QCoro::waitFor(app->services()->home()->setDemoEnabled(false));
-    EXPECT_FALSE(SetupHomeHub::demoHome(SetupModel::shared()));
-    // A run that goes with its home on its simulated devices leaves the report no demo home.
+    EXPECT_FALSE(SetupHomeHub::demoHome(setup));
+    // A run that goes with its home on its simulated devices takes its setup model along, and
+    // a model outside a run has no demo home.
     QCoro::waitFor(app->services()->home()->setDemoEnabled(true));
-    ASSERT_TRUE(SetupHomeHub::demoHome(SetupModel::shared()));
+    ASSERT_TRUE(SetupHomeHub::demoHome(setup));
+    const QPointer<SetupModel> runs(&setup);
     app.reset();
-    EXPECT_TRUE(SetupModel::shared().home.isNull());
-    EXPECT_FALSE(SetupHomeHub::demoHome(SetupModel::shared()));
+    EXPECT_TRUE(runs.isNull());
+    SetupModel outside;
+    EXPECT_FALSE(SetupHomeHub::demoHome(outside));
 }
 
 // The setup facts read the smart-speaker fact from what the run's home last read of Alexa
@@ -403,8 +408,10 @@ TEST_F(AppWiring, TheAssistantOffersTheHomeToolsAndTheReportSeesTheDemoHome) {
 TEST_F(AppWiring, TheSetupFactsReadTheHomesAlexaAndTheAppsBots) {
     HomeService* home = app->services()->home();
     ASSERT_NE(home, nullptr);
-    EXPECT_EQ(SetupModel::shared().bots.data(), app->bots());
-    Setup::Facts facts = QCoro::waitFor(SetupModel::shared().collectFacts());
+    ASSERT_NE(app->services()->setup(), nullptr);
+    SetupModel& setup = *app->services()->setup();
+    EXPECT_EQ(setup.bots.data(), app->bots());
+    Setup::Facts facts = QCoro::waitFor(setup.collectFacts());
     EXPECT_FALSE(facts.alexa) << "no hub has been read yet";
 
     AlexaView view;
@@ -414,7 +421,7 @@ TEST_F(AppWiring, TheSetupFactsReadTheHomesAlexaAndTheAppsBots) {
     view.routines = {AlexaRoutine{}};
     view.message = QStringLiteral("2 Echo devices");
     home->setAlexa(view);
-    facts = QCoro::waitFor(SetupModel::shared().collectFacts());
+    facts = QCoro::waitFor(setup.collectFacts());
     ASSERT_TRUE(facts.alexa);
     EXPECT_EQ(facts.alexa->state, Setup::AlexaState::ready);
     EXPECT_EQ(facts.alexa->integration, Setup::AlexaIntegration::alexaMedia);
@@ -422,8 +429,11 @@ TEST_F(AppWiring, TheSetupFactsReadTheHomesAlexaAndTheAppsBots) {
     EXPECT_EQ(facts.alexa->routines, 1);
     EXPECT_EQ(facts.alexa->message, QStringLiteral("2 Echo devices"));
 
+    const QPointer<SetupModel> runs(&setup);
     app.reset();
-    EXPECT_FALSE(QCoro::waitFor(SetupModel::shared().collectFacts()).alexa);
+    EXPECT_TRUE(runs.isNull());
+    SetupModel outside;
+    EXPECT_FALSE(QCoro::waitFor(outside.collectFacts()).alexa);
 }
 
 namespace {
@@ -440,15 +450,20 @@ protected:
 // it says why it cannot listen, where it said voice was not in this build before.
 TEST_F(AppWiringWithoutSound, TheListeningTestGoesThroughTheAppsListener) {
     ASSERT_NE(app->services()->voice(), nullptr);
-    ASSERT_EQ(SetupModel::shared().voice.data(), app->services()->voice());
-    const SetupModel::Result t = QCoro::waitFor(SetupModel::shared().listen(500));
+    ASSERT_NE(app->services()->setup(), nullptr);
+    SetupModel& setup = *app->services()->setup();
+    ASSERT_EQ(setup.voice.data(), app->services()->voice());
+    const SetupModel::Result t = QCoro::waitFor(setup.listen(500));
     EXPECT_FALSE(t.ok);
     EXPECT_FALSE(t.message.isEmpty());
     EXPECT_FALSE(t.message.contains(QStringLiteral("not in this build"))) << t.message.toStdString();
-    // Once the run is gone, the test listens to nothing and says so.
+    // Once the run is gone, its model with it, a test outside a run listens to nothing and
+    // says so.
+    const QPointer<SetupModel> runs(&setup);
     app.reset();
-    EXPECT_TRUE(SetupModel::shared().voice.isNull());
-    EXPECT_EQ(QCoro::waitFor(SetupModel::shared().listen(500)).message,
+    EXPECT_TRUE(runs.isNull());
+    SetupModel outside;
+    EXPECT_EQ(QCoro::waitFor(outside.listen(500)).message,
               QStringLiteral("Voice is not in this build of Pindle yet."));
 }
 
@@ -534,7 +549,8 @@ TEST_F(AppWiring, OpeningSetupIsAnsweredWhileTheAppRuns) {
 TEST_F(AppWiring, TheTimeCheckRowReadsAndSavesTheRunsScheduler) {
     SchedulerService* scheduler = app->services()->scheduler();
     ASSERT_NE(scheduler, nullptr);
-    ASSERT_EQ(SetupModel::shared().scheduler.data(), scheduler);
+    ASSERT_NE(app->services()->setup(), nullptr);
+    ASSERT_EQ(app->services()->setup()->scheduler.data(), scheduler);
     scheduler->setPolicy(TimeCheckPolicy{TimeCheckMode::off, QStringLiteral("09:00-22:00")});
     const auto rowOf = [](NotchPage& page) -> TimeCheckRow* {
         TimeCheckRow* row = nullptr;
@@ -542,7 +558,7 @@ TEST_F(AppWiring, TheTimeCheckRowReadsAndSavesTheRunsScheduler) {
         return row;
     };
     {
-        NotchPage page(SetupModel::shared());
+        NotchPage page(*app->services()->setup());
         TimeCheckRow* row = rowOf(page);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->policy().mode, SetupTimeCheck::Mode::off) << "the row reads the scheduler's policy";
@@ -555,8 +571,9 @@ TEST_F(AppWiring, TheTimeCheckRowReadsAndSavesTheRunsScheduler) {
         EXPECT_EQ(row->policy(), (SetupTimeCheck{SetupTimeCheck::Mode::every2h, QStringLiteral("08:00-20:00")}));
     }
     app.reset();
-    EXPECT_TRUE(SetupModel::shared().scheduler.isNull());
-    NotchPage page(SetupModel::shared());
+    SetupModel outside;
+    EXPECT_TRUE(outside.scheduler.isNull());
+    NotchPage page(outside);
     TimeCheckRow* row = rowOf(page);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->policy(), SetupTimeCheck{});
@@ -573,7 +590,8 @@ TEST_F(AppWiring, TheTimeCheckRowReadsAndSavesTheRunsScheduler) {
 TEST_F(AppWiring, TheNotchPagePlaysItsPreviewsOnTheRunningPill) {
     IslandView* island = app->notchPanel()->island();
     ASSERT_FALSE(island->demo().has_value());
-    NotchPage page(SetupModel::shared());
+    ASSERT_NE(app->services()->setup(), nullptr);
+    NotchPage page(*app->services()->setup());
     page.change([](NotchPageState& s) { s.width = s.width == PillWidth::wide ? PillWidth::compact : PillWidth::wide; });
     ASSERT_TRUE(island->demo().has_value()) << "the width preview shows its samples";
     EXPECT_TRUE(island->demo()->music);

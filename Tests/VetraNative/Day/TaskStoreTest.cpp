@@ -1,6 +1,7 @@
 #include "VetraNative/Day/TaskStore.h"
 
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraNative/Day/SchedulerService.h"
 
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
@@ -80,4 +81,12 @@ TEST(TaskStore, OutsideWritesMergeAndNothingIsLost) {
     EXPECT_EQ(titles, (QStringList{"call mum", "no id", "theirs"}));
     for (const auto& t : rig.stored()) EXPECT_TRUE(TaskModel::isUuid(t.id())) << t.title().toStdString();
     EXPECT_EQ(rig.tasks->openTaskTitles(), (QStringList{"call mum", "no id", "theirs"}));
+}
+
+// The day's stores keep what they hold in the store their builder hands them: one built without
+// is a programming error that stops at once, never a quiet write to the app's own file.
+TEST(TaskStoreDeath, TheDaysStoresRefuseToBeBuiltWithoutAStore) {
+    EXPECT_DEATH({ TaskStore tasks(TaskStore::Deps{}); }, "TaskStore: built without a store");
+    EXPECT_DEATH({ SchedulerService scheduler(SchedulerService::Deps{}); },
+                 "SchedulerService: built without a store");
 }

@@ -66,7 +66,8 @@ TEST(FirstRun, TheWelcomeAndWhatIsRealReadOneFactPerCapability) {
 
     auto app = std::make_unique<AppDelegate>();
     app->applicationDidFinishLaunching();
-    SetupWindow& setup = SetupWindow::shared();
+    ASSERT_NE(app->setupWindow(), nullptr);
+    SetupWindow& setup = *app->setupWindow();
     ASSERT_TRUE(test::waitFor([&] { return setup.window() && setup.flow() && setup.flow()->arrived(); }, 30000))
         << "the welcome shows on a first run";
     // The run's services are there for the welcome already.
@@ -89,7 +90,7 @@ TEST(FirstRun, TheWelcomeAndWhatIsRealReadOneFactPerCapability) {
     ASSERT_NE(start, nullptr);
     start->click();
     ASSERT_TRUE(test::waitFor([&] { return (rows = setup.window()->findChild<FlowPermissions*>()) != nullptr; }));
-    QObject::connect(&Permissions::shared(), &Permissions::statesChanged, rows, note);
+    QObject::connect(&app->services()->setup()->permissions(), &Permissions::statesChanged, rows, note);
     note();
     // The calendar store starts by bus activation and the day reads it: the rows take its
     // answer in place.
@@ -102,7 +103,7 @@ TEST(FirstRun, TheWelcomeAndWhatIsRealReadOneFactPerCapability) {
     ASSERT_TRUE(test::waitFor(settled, 60000)) << rows->stateText(PermissionKind::calendar).toStdString();
 
     // What is real, read by the same setup model once the day's reading is in.
-    SetupModel& m = SetupModel::shared();
+    SetupModel& m = *app->services()->setup();
     const auto reportRead = [&] {
         const auto calendar = reportRow(m, "calendar");
         return calendar && !calendar->detail.contains(QStringLiteral("not been read yet")) && reportRow(m, "stt");

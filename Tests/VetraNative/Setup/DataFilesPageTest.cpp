@@ -4,6 +4,8 @@
 
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Sync/DataFolder.h"
+#include "VetraNative/Setup/SetupModel.h"
+#include "VetraNative/Setup/SetupPageViews.h"
 #include "VetraNative/Setup/SetupRowActions.h"
 #include "VetraNative/Sync/SyncService.h"
 #include "VetraNative/Theme/Theme.h"
@@ -263,4 +265,21 @@ TEST(DataFilesPage, AHeldEraseRemovesWhatTheResetPlanNamesTheStoreLast) {
     const MoveResult r = kept.model->erase();
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(r.message.contains(QStringLiteral("the keyring kept the keys"))) << r.message.toStdString();
+}
+
+// The general page's data section reads the data model of the setup model it is built over:
+// each setup model has its own, and it goes with that model.
+TEST(DataFilesPage, TheGeneralPageReadsItsSetupModelsOwnDataModel) {
+    auto first = std::make_unique<SetupModel>();
+    SetupModel second;
+    const QPointer<DataFilesModel> firstData(&first->dataFiles());
+    EXPECT_NE(firstData.data(), &second.dataFiles()) << "two setup models share no data model";
+    for (SetupModel* model : {first.get(), &second}) {
+        std::unique_ptr<QWidget> page(SetupPageViews::general(*model, nullptr));
+        auto* data = page->findChild<DataFilesPage*>();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(&data->model(), &model->dataFiles());
+    }
+    first.reset();
+    EXPECT_TRUE(firstData.isNull()) << "the data model went with its setup model";
 }

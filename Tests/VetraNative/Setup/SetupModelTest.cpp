@@ -243,9 +243,14 @@ TEST(SetupModel, TruthReportOrNotAvailableYet) {
     const auto keep = TruthService::reportSource;
     Truth::Report gathered;
     gathered.summary = QStringLiteral("3 live");
-    TruthService::reportSource = [gathered] { return later(1, gathered); };
+    SetupModel* asked = nullptr;
+    TruthService::reportSource = [gathered, &asked](SetupModel* model) {
+        asked = model;
+        return later(1, gathered);
+    };
     QCoro::waitFor(m.refreshTruth());
     TruthService::reportSource = keep;
+    EXPECT_EQ(asked, &m) << "the report is gathered over the model that asks for it";
     ASSERT_TRUE(m.truth());
     EXPECT_EQ(m.truth()->summary, QStringLiteral("3 live"));
 

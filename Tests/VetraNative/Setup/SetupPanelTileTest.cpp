@@ -129,7 +129,7 @@ TEST(SetupPanelTile, BodyShowsTheReportAndTheFootOpensSetup) {
     auto text = [&](const char* name) { return body->findChild<QLabel*>(name)->text(); };
     EXPECT_EQ(text("headline"), "Checking");
     const auto keep = TruthService::reportSource;
-    TruthService::reportSource = []() -> QCoro::Task<Truth::Report> {
+    TruthService::reportSource = [](SetupModel*) -> QCoro::Task<Truth::Report> {
         Truth::Report r;
         r.rows = {{Truth::Id::agents, "Agents", Truth::State::live, "", std::nullopt, std::nullopt},
                   {Truth::Id::mail, "Mail", Truth::State::demo, "", std::nullopt,

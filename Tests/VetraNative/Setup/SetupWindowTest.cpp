@@ -79,11 +79,13 @@ TEST(SetupWindow, ASeenFirstRunOpensNothingAndGoesOnAtOnce) {
     privateHome();
     // The app's way to add the approval hook, handed to the setup window as the app hands its own.
     ApproveSetup hooks(ApproveSetup::systemDeps());
-    SetupModel::shared().approveSetup = &hooks;
+    // The setup model the window reads, over no run.
+    SetupModel model;
+    model.approveSetup = &hooks;
     test::TempDir dir;
     VetraStore store(dir.path());
     AppSettings(store).setFirstRunSeen(true);
-    SetupWindow w(&store);
+    SetupWindow w(model, &store);
     int ran = 0;
     w.ensureOnboarding(false, [&] { ++ran; });
     EXPECT_EQ(ran, 1);
@@ -94,12 +96,14 @@ TEST(SetupWindow, TheWelcomeRunsItsContinuationOnceWhenItsWindowCloses) {
     privateHome();
     // The app's way to add the approval hook, handed to the setup window as the app hands its own.
     ApproveSetup hooks(ApproveSetup::systemDeps());
-    SetupModel::shared().approveSetup = &hooks;
+    // The setup model the window reads, over no run.
+    SetupModel model;
+    model.approveSetup = &hooks;
     // A silent source of a fact is given up on soon.
-    SetupModel::shared().hookTimeoutMs = 300;
+    model.hookTimeoutMs = 300;
     test::TempDir dir;
     VetraStore store(dir.path());
-    SetupWindow w(&store);
+    SetupWindow w(model, &store);
     w.homeContent = blankHome;
     int first = 0, second = 0;
     w.ensureOnboarding(false, [&] { ++first; });
@@ -125,20 +129,22 @@ TEST(SetupWindow, TheWelcomeRunsItsContinuationOnceWhenItsWindowCloses) {
     // The window's activation asked for the system's facts; the test ends once they came,
     // rather than with the question still open.
     EXPECT_TRUE(test::waitFor(
-        [] { return SetupModel::shared().facts().has_value() && !SetupModel::shared().refreshing(); }, 15000));
+        [&] { return model.facts().has_value() && !model.refreshing(); }, 15000));
     // And the sources given up on end their own waits (as long as the bound) too.
-    test::waitFor([] { return false; }, 2 * SetupModel::shared().hookTimeoutMs);
+    test::waitFor([] { return false; }, 2 * model.hookTimeoutMs);
 }
 
 TEST(SetupWindow, CompletingTheWelcomeMarksTheFirstRunSeenThenGoesOn) {
     privateHome();
     // The app's way to add the approval hook, handed to the setup window as the app hands its own.
     ApproveSetup hooks(ApproveSetup::systemDeps());
-    SetupModel::shared().approveSetup = &hooks;
+    // The setup model the window reads, over no run.
+    SetupModel model;
+    model.approveSetup = &hooks;
     test::TempDir dir;
     VetraStore store(dir.path());
     AppSettings(store).setOnboardingStep(QString("shortcuts"));
-    SetupWindow w(&store);
+    SetupWindow w(model, &store);
     int handoffs = 0, ran = 0;
     QObject::connect(&w, &SetupWindow::handedOff, [&] { ++handoffs; });
     w.ensureOnboarding(false, [&] { ++ran; });
@@ -157,11 +163,13 @@ TEST(SetupWindow, HomeOpensAtAFocusAndAForcedWelcomeReplacesIt) {
     privateHome();
     // The app's way to add the approval hook, handed to the setup window as the app hands its own.
     ApproveSetup hooks(ApproveSetup::systemDeps());
-    SetupModel::shared().approveSetup = &hooks;
+    // The setup model the window reads, over no run.
+    SetupModel model;
+    model.approveSetup = &hooks;
     test::TempDir dir;
     VetraStore store(dir.path());
     AppSettings(store).setFirstRunSeen(true);
-    SetupWindow w(&store);
+    SetupWindow w(model, &store);
     w.homeContent = blankHome;
     w.openHome("permissions");
     ASSERT_NE(w.window(), nullptr);

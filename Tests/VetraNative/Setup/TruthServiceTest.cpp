@@ -104,10 +104,9 @@ TEST(TruthService, SignalsComeFromTheSourcesAndFailedSourcesAreNamed) {
 // The app's sources count the live sessions of the run's store, which the setup model holds:
 // none outside a run, and none once that store has gone.
 TEST(TruthService, TheAppsSourcesCountTheRunsLiveSessions) {
-    SetupModel& model = SetupModel::shared();
-    const QPointer<SessionStore> before = model.sessions;
-    const TruthService::Sources sources = TruthService::Sources::app();
-    model.sessions = nullptr;
+    SetupModel model;
+    const TruthService::Sources sources = TruthService::Sources::app(&model);
+    EXPECT_EQ(TruthService::Sources::app(nullptr).liveSessions(), 0) << "outside a run there are none";
     EXPECT_EQ(sources.liveSessions(), 0);
     {
         SessionStore run;
@@ -121,7 +120,6 @@ TEST(TruthService, TheAppsSourcesCountTheRunsLiveSessions) {
         EXPECT_EQ(sources.liveSessions(), 2);
     }
     EXPECT_EQ(sources.liveSessions(), 0) << "a store that has gone counts none";
-    model.sessions = before;
 }
 
 TEST(TruthService, CapabilitiesBecomeSetupRowsInReportOrder) {

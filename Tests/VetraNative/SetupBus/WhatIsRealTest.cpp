@@ -87,16 +87,15 @@ QJsonObject snapshot(const SetupModel& m, qint64 at) {
 // has said what it found or 40 s have passed.
 TEST(WhatIsReal, Child) {
     if (qEnvironmentVariable(kChild) != QLatin1String("1")) GTEST_SKIP() << "run by the cases below";
-    SetupModel& m = SetupModel::shared();
-    // The run's day, handed to the setup window as the app hands it.
+    // The run's day, handed to the setup model as the app hands it: through its services.
     TileContext ctx;
     AppServices::Deps deps;
     deps.ctx = &ctx;
     AppServices::dayForApp(deps);
     AppServices services(std::move(deps));
     ASSERT_NE(services.day(), nullptr);
-    m.useDay(*services.day());
-    Permissions::shared().useDay(*services.day());
+    SetupModel m(services.setupDeps());
+    ASSERT_EQ(m.day(), services.day());
     services.day()->start();
     QElapsedTimer clock;
     clock.start();

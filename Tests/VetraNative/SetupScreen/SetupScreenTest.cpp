@@ -105,7 +105,9 @@ TEST(SetupScreen, EveryPageShowsInLightAndDark) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X server";
     setupScreenHome();
     Theme::registerFonts();
-    SetupModel::shared().hookTimeoutMs = 300;
+    // The setup model the window reads, over no run.
+    SetupModel model;
+    model.hookTimeoutMs = 300;
     // The model gathers the report itself, from the services of this test's machine.
     test::TempDir dir;
     VetraStore store(dir.path());
@@ -117,11 +119,11 @@ TEST(SetupScreen, EveryPageShowsInLightAndDark) {
     tiles.registerTile(ClocksTile::make());
     tiles.registerTile(std::make_shared<SetupPanelTile>());
     tiles.rearrange();
-    SetupModel::shared().tiles = &tiles;
+    model.tiles = &tiles;
     // The app's way to add the approval hook, handed to the setup window as the app hands its own.
     ApproveSetup hooks(ApproveSetup::systemDeps());
-    SetupModel::shared().approveSetup = &hooks;
-    SetupWindow w(&store);
+    model.approveSetup = &hooks;
+    SetupWindow w(model, &store);
     w.openHome(QString());
     ASSERT_NE(w.window(), nullptr);
     ASSERT_TRUE(test::waitFor([&] { return w.window()->isVisible() && w.window()->windowHandle()->isExposed(); }));
@@ -166,7 +168,9 @@ TEST(SetupScreen, TheRecorderKeepsAFreeKeyAndRefusesOneAnotherClientHolds) {
     AppSettings(store).setFirstRunSeen(true);
     // The app's shortcuts run on the real hot keys of this X server.
     AppShortcuts::shared().start([](ShortcutId) {});
-    SetupWindow w(&store);
+    // The setup model the window reads, over no run.
+    SetupModel model;
+    SetupWindow w(model, &store);
     w.openHome(QStringLiteral("shortcuts"));
     ASSERT_TRUE(test::waitFor([&] { return w.window() && w.window()->windowHandle() && w.window()->windowHandle()->isExposed(); }));
     w.window()->activateWindow();
@@ -233,7 +237,9 @@ TEST(SetupScreen, TheSettingsTileReadsTheRealReport) {
 TEST(SetupScreen, AClickOnTheWelcomeBackgroundStartsNoMoveAndADragMovesIt) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X server";
     setupScreenHome();
-    SetupModel::shared().hookTimeoutMs = 300;
+    // The setup model the window reads, over no run.
+    SetupModel model;
+    model.hookTimeoutMs = 300;
     // Another window holds the focus first, as the desktop would.
     QWidget other;
     other.setWindowTitle(QStringLiteral("another window"));
@@ -245,8 +251,8 @@ TEST(SetupScreen, AClickOnTheWelcomeBackgroundStartsNoMoveAndADragMovesIt) {
     VetraStore store(dir.path());
     // The app's way to add the approval hook, handed to the setup window as the app hands its own.
     ApproveSetup hooks(ApproveSetup::systemDeps());
-    SetupModel::shared().approveSetup = &hooks;
-    SetupWindow w(&store);
+    model.approveSetup = &hooks;
+    SetupWindow w(model, &store);
     w.ensureOnboarding(true);
     ASSERT_NE(w.window(), nullptr);
     QWidget* window = w.window();
@@ -306,11 +312,13 @@ TEST(SetupScreen, AtItsSmallestHeightTheSidebarKeepsItsWordsApartAndEveryPageInR
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X server";
     setupScreenHome();
     Theme::registerFonts();
-    SetupModel::shared().hookTimeoutMs = 300;
+    // The setup model the window reads, over no run.
+    SetupModel model;
+    model.hookTimeoutMs = 300;
     test::TempDir dir;
     VetraStore store(dir.path());
     AppSettings(store).setFirstRunSeen(true);
-    SetupWindow w(&store);
+    SetupWindow w(model, &store);
     w.openHome(QString());
     ASSERT_NE(w.window(), nullptr);
     QWidget* window = w.window();
@@ -361,7 +369,9 @@ TEST(SetupScreen, TheShortcutsPageWarnsAboutNoneOfItsOwnDefaults) {
     VetraStore store(dir.path());
     AppSettings(store).setFirstRunSeen(true);
     AppSettings().setShortcuts(Shortcuts::configJSON(Shortcuts::defaultConfig()));
-    SetupWindow w(&store);
+    // The setup model the window reads, over no run.
+    SetupModel model;
+    SetupWindow w(model, &store);
     w.openHome(QStringLiteral("shortcuts"));
     ASSERT_NE(w.window(), nullptr);
     auto* home = w.window()->findChild<SetupHome*>();

@@ -225,3 +225,9 @@ TEST(SyncService, AddressesThatAreSafeToUse) {
     };
     for (const auto& c : cases) EXPECT_EQ(SyncService::address(c.env, c.setting), c.address) << c.env.value_or(QStringLiteral("-")).toStdString();
 }
+
+// What is synced lives in the store its builder hands it: a sync built without one stops at
+// once rather than reading and writing the app's own file.
+TEST(SyncServiceDeath, ABuildWithoutAStoreIsRefused) {
+    EXPECT_DEATH({ SyncService sync(SyncService::Deps{}); }, "SyncService: built without a store");
+}

@@ -1,6 +1,8 @@
 // The weather service against a scripted web client, a stand-in location source and a
 // store in a temporary folder.
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraNative/Platform/ScreenSleep.h"
+#include "VetraNative/System/Visibility.h"
 #include "VetraNative/System/WeatherService.h"
 
 #include "../../VetraCore/Connections/FakeHTTP.h"
@@ -55,6 +57,7 @@ struct Rig {
     QByteArray zone = "Europe/Paris";
     bool focus = false;
     QList<QStringList> peeks;
+    Visibility* visibility = nullptr;
     std::unique_ptr<WeatherService> service;
 
     WeatherService& make() {
@@ -67,6 +70,7 @@ struct Rig {
         d.fahrenheit = [] { return false; };
         d.focusMode = [this] { return focus; };
         d.peek = [this](const QString& t, const QString& s, double ms) { peeks.append({t, s, QString::number(ms)}); };
+        d.visibility = visibility;
         d.forecastHost = QStringLiteral("https://f");
         d.geocodeHost = QStringLiteral("https://g");
         service = std::make_unique<WeatherService>(std::move(d));
@@ -98,6 +102,53 @@ TEST(WeatherService, FirstLaunchGuessesTheCityFromTheTimeZone) {
     EXPECT_FALSE(s.guessed());
     EXPECT_EQ(rig.store[QStringLiteral("weather.fromTimeZone")], JSONValue(false));
     EXPECT_EQ(s.weather()->temp, 20);
+}
+
+// A wake of the visibility the service was built over reads the weather again once it is old;
+// a service built over none hears no wake, and a wake of another visibility reaches neither.
+TEST(WeatherService, AWakeOfItsOwnVisibilityReadsTheWeatherAgain) {
+    struct Case {
+        const char* name;
+        bool given;
+        int forecastsAfterWake;
+    };
+    for (const Case& c : {Case{"its own visibility", true, 2}, Case{"no visibility", false, 1}}) {
+        SCOPED_TRACE(c.name);
+        ScreenSleep screens;
+        Visibility::Deps vd;
+        vd.screens = &screens;
+        vd.offscreen = true;
+        Visibility visibility(vd);
+        ScreenSleep otherScreens;
+        Visibility::Deps od;
+        od.screens = &otherScreens;
+        od.offscreen = true;
+        Visibility other(od);
+        Rig rig;
+        rig.http.onJSON("https://g/", 200, placesJSON("Paris", 48.85, 2.35));
+        rig.http.onJSON("https://f/", 200, forecastJSON());
+        if (c.given) rig.visibility = &visibility;
+        WeatherService& s = rig.make();
+        const auto forecasts = [&] {
+            int n = 0;
+            for (const auto& r : rig.http.sent) n += r.url.startsWith(QStringLiteral("https://f/")) ? 1 : 0;
+            return n;
+        };
+        s.start();
+        ASSERT_TRUE(test::waitFor([&] { return forecasts() == 1 && !s.loading(); }));
+        rig.now += 2 * OpenMeteo::maxAge;
+        emit otherScreens.sleeping(true);
+        emit otherScreens.sleeping(false);
+        test::turnTheLoop();
+        EXPECT_EQ(forecasts(), 1) << "another visibility's wake";
+        emit screens.sleeping(true);
+        emit screens.sleeping(false);
+        if (c.forecastsAfterWake > 1) {
+            ASSERT_TRUE(test::waitFor([&] { return forecasts() == c.forecastsAfterWake; }));
+        }
+        test::turnTheLoop();
+        EXPECT_EQ(forecasts(), c.forecastsAfterWake);
+    }
 }
 
 TEST(WeatherService, NoCityForAZoneWithoutOneAsksNothing) {

@@ -46,13 +46,13 @@ NowPlayingService::Deps nowPlaying() {
     return deps;
 }
 
-MusicPulse::Deps pulse() {
+MusicPulse::Deps pulse(AudioAccess& audio) {
     MusicPulse::Deps deps;
     deps.audio = &AudioLevels::shared();
     deps.mayTap = !Env::offscreen();
     deps.lowPower = [] { return Visibility::shared().state().lowPower; };
     // The poster follows what plays only when recording it is allowed.
-    deps.audioDenied = [] { return AudioAccess::shared().deniesCapture(); };
+    deps.audioDenied = [seen = QPointer<AudioAccess>(&audio)] { return seen && seen->deniesCapture(); };
     return deps;
 }
 

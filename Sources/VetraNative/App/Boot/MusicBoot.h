@@ -9,6 +9,8 @@
 
 namespace vetra {
 
+class AudioAccess;
+
 class BarHooks;
 class MediaPlayers;
 class TileContext;
@@ -25,8 +27,8 @@ std::unique_ptr<MediaPlayers> players();
 // and the app's own player are handed in where both are built.
 NowPlayingService::Deps nowPlaying();
 // The posters' pulse over the system audio's levels, which it listens to on screen only, and
-// neither in low-power mode nor while recording what plays is refused.
-MusicPulse::Deps pulse();
+// neither in low-power mode nor while recording what plays is refused (as `audio` reads it).
+MusicPulse::Deps pulse(AudioAccess& audio);
 
 // Starts the now-playing service, connects the control bar's music button (`bar`, when there
 // is one) and the notch settings to it. Cancel what it returns (the notch settings' watch)

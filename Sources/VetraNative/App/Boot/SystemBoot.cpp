@@ -8,6 +8,7 @@
 #include "VetraNative/Platform/PulseAudio.h"
 #include "VetraNative/Platform/UPower.h"
 #include "VetraNative/Setup/AudioAccess.h"
+#include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/System/DownloadsWatcher.h"
 #include "VetraNative/System/FocusService.h"
 #include "VetraNative/System/SystemAudio.h"
@@ -15,11 +16,13 @@
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
+#include <QPointer>
+
 namespace vetra::SystemBoot {
 
 void start(AppServices& services) {
     startPower(services.power(), services.focus());
-    startAudio(services.headphones());
+    startAudio(services.headphones(), services.permissions() ? &services.permissions()->audio() : nullptr);
     if (DownloadsWatcher* downloads = services.downloads()) startDownloads(*downloads, services.context());
     startWellbeing(services.wellbeing());
 }
@@ -36,12 +39,17 @@ void startPower(PowerService& power, FocusService& focus) {
     }
 }
 
-void startAudio(HeadphoneWatcher& headphones) {
+void startAudio(HeadphoneWatcher& headphones, AudioAccess* audio) {
     if (Env::headless()) return;
+    // The levels are the process's one tap on the sound server; what it finds reaches the
+    // permission of the run that started last.
+    static QPointer<AudioAccess> told;
+    told = audio;
     // The wing's music bars follow what the sound server plays.
     static auto* levels = new SystemAudioLevels(
         {PulseAudio::shared(), [](const QString& line) { VLOG(line); }, [](bool opened) {
-             AudioAccess::shared().setState(opened ? AudioPermissionState::granted : AudioPermissionState::unavailable);
+             if (told)
+                 told->setState(opened ? AudioPermissionState::granted : AudioPermissionState::unavailable);
          }});
     AudioLevels::install(levels);
     PulseAudio::shared()->start();

@@ -3,6 +3,7 @@
 namespace vetra {
 
 class AppServices;
+class AudioAccess;
 class DownloadsWatcher;
 class FocusService;
 class HeadphoneWatcher;
@@ -16,8 +17,9 @@ namespace SystemBoot {
 void start(AppServices& services);
 
 void startPower(PowerService& power, FocusService& focus);
-// The system-audio levels of the music bars and the Bluetooth output watch.
-void startAudio(HeadphoneWatcher& headphones);
+// The system-audio levels of the music bars and the Bluetooth output watch; whether the sound
+// server let the levels record is told to `audio` (none: to no one).
+void startAudio(HeadphoneWatcher& headphones, AudioAccess* audio);
 void startDownloads(DownloadsWatcher& downloads, TileContext& ctx);
 // The wellbeing nudges and water log; the run's services bring the user back on wake and
 // unlock.

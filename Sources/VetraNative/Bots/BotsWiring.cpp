@@ -1,15 +1,14 @@
-#include "VetraNative/App/Boot/BotsBoot.h"
+#include "VetraNative/Bots/BotsWiring.h"
 
 #include "VetraCore/Bots/BotsRules.h"
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/BuildServices.h"
 #include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
-#include "VetraNative/Setup/SetupModel.h"
 
 #include <QPointer>
 
-namespace vetra::BotsBoot {
+namespace vetra::BotsWiring {
 
 namespace {
 
@@ -25,11 +24,10 @@ QCoro::Task<TestResult> checkHub(QPointer<BotsHub> hub) {
 void start(BotsHub& hub, BarHooks& bar) {
     QPointer<BotsHub> owned(&hub);
     ConnectionsHub::shared().installProbe(ConnectionId::grok_bot, [owned] { return checkHub(owned); });
-    SetupModel::shared().bots = &hub;
     BuildServices::setHas(BuildService::bots, true);
     // The control bar's Bots segment counts the bots that need the user.
     QObject::connect(&hub, &BotsHub::changed, &bar,
                      [&hub, &bar] { bar.setBotsNeed(int(Bots::countNeedsYou(hub.rows()))); });
 }
 
-} // namespace vetra::BotsBoot
+} // namespace vetra::BotsWiring

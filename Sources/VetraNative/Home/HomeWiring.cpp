@@ -1,4 +1,4 @@
-#include "VetraNative/App/Boot/HomeBoot.h"
+#include "VetraNative/Home/HomeWiring.h"
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/SerialQueue.h"
