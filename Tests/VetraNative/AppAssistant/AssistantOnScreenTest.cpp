@@ -532,7 +532,7 @@ TEST_F(AssistantOnScreen, TheTalkShortcutWithoutAMicrophoneGivesTheBoxWhatIsType
         const std::optional<QRect> at = x->windowFrame(*terminalWindow());
         ASSERT_TRUE(at);
         test::click(*x, at->center());
-        ASSERT_TRUE(waitFor([&] { return x->activeWindow() == *terminalWindow(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return x->activeWindow() == *terminalWindow(); }, 5000)) << "the click gives the terminal the keys";
         const QString before = terminalHeard() + u'l';
         test::type(*x, XK_l);
         ASSERT_TRUE(waitFor([&] { return terminalHeard() == before; }, 5000)) << "the terminal has the keys";
