@@ -150,7 +150,7 @@ public:
     // (`SetupHomeHub`); likewise none outside a run.
     QPointer<HomeService> home;
     // The running app's assistant, whose listener the speech row's listening test runs and
-    // whose recogniser the facts and the report name (`SetupVoice`); likewise none outside a
+    // whose recogniser the facts and the report name (`VoiceSetup`, the voice's own); likewise none outside a
     // run.
     QPointer<VoiceController> voice;
     // The running app's way to add and remove the approval hook, which the welcome and the

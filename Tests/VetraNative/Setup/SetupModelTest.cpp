@@ -7,7 +7,7 @@
 #include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Sessions/SessionStore.h"
-#include "VetraNative/Setup/Services/SetupVoice.h"
+#include "VetraNative/Voice/VoiceSetup.h"
 #include "VetraNative/Setup/TruthService.h"
 #include "VetraNative/Voice/SpeechListener.h"
 #include "VetraNative/Voice/SpeechRecognizer.h"
@@ -168,7 +168,7 @@ TEST(SetupModel, TheListeningTestListensThroughTheRunsAssistantUntilItsStop) {
     {
         VoiceController voice(listeningThrough(listener));
         m.voice = &voice;
-        EXPECT_EQ(SetupVoice::recogniser(m), PocketSphinxRecognizer::Model::installed().present()
+        EXPECT_EQ(VoiceSetup::recogniser(m.voice.data()), PocketSphinxRecognizer::Model::installed().present()
                                                  ? std::optional(PocketSphinxRecognizer::Model::installed().acoustic)
                                                  : std::nullopt);
         std::optional<Result> got;
@@ -184,7 +184,7 @@ TEST(SetupModel, TheListeningTestListensThroughTheRunsAssistantUntilItsStop) {
         EXPECT_EQ(listener->starts, 1);
     }
     EXPECT_TRUE(m.voice.isNull());
-    EXPECT_EQ(SetupVoice::recogniser(m), std::nullopt);
+    EXPECT_EQ(VoiceSetup::recogniser(m.voice.data()), std::nullopt);
     m.stopListening();
     EXPECT_EQ(QCoro::waitFor(m.listen(500)),
               (Result{false, QStringLiteral("Voice is not in this build of Pindle yet."), false}));
