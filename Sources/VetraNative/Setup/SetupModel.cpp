@@ -16,6 +16,8 @@
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Setup/DataFilesPage.h"
 #include "VetraNative/Setup/Permissions.h"
+#include "VetraNative/Setup/SetupPageViews.h"
+#include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Setup/Services/SetupBots.h"
 #include "VetraNative/Setup/Services/SetupHomeHub.h"
 #include "VetraNative/Voice/VoiceSetup.h"
@@ -119,6 +121,11 @@ SetupModel::~SetupModel() = default;
 DataFilesModel& SetupModel::dataFiles() const {
     if (!dataFiles_) dataFiles_ = std::make_unique<DataFilesModel>(DataFilesModel::forApp());
     return *dataFiles_;
+}
+
+ShortcutRecorder& SetupModel::shortcutRecorder() const {
+    if (!shortcutRecorder_) shortcutRecorder_ = std::make_unique<ShortcutRecorder>(AppShortcuts::shared());
+    return *shortcutRecorder_;
 }
 
 Permissions& SetupModel::permissions() const {

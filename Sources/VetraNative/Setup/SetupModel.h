@@ -20,6 +20,7 @@ namespace vetra {
 struct ConnectionView;
 class Connections;
 class DataFilesModel;
+class ShortcutRecorder;
 class DayService;
 class HomeService;
 class NowPlayingService;
@@ -122,6 +123,9 @@ public:
     // The data page's model (where the app keeps its files, export, reset), the app's own,
     // made on the first ask and gone with this model.
     DataFilesModel& dataFiles() const;
+    // The shortcuts page's recorder over the app's shortcuts, made on the first ask and gone
+    // with this model.
+    ShortcutRecorder& shortcutRecorder() const;
 
     Hooks hooks;
     // The running app's tiles, which the home's status and its workspace page read; none
@@ -279,6 +283,7 @@ private:
     Permissions* permissions_ = nullptr;
     mutable std::unique_ptr<Permissions> ownPermissions_;
     mutable std::unique_ptr<DataFilesModel> dataFiles_;
+    mutable std::unique_ptr<ShortcutRecorder> shortcutRecorder_;
 };
 
 // The four fields the row rules read of each connection.
