@@ -20,6 +20,7 @@ levels=(
   "Approve Music"
   "Summary"
   "(new)"
+  "Voice"
   "Panel"
   "(views)"
   "Notch"

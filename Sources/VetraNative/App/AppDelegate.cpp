@@ -153,7 +153,7 @@ std::unique_ptr<TileContext> appContext() {
 } // namespace
 
 AppDelegate::AppDelegate()
-    : ctx_(appContext()), sessions_(new SessionStore(this)) {
+    : ctx_(appContext()), sessions_(new SessionStore(this)), updater_(std::make_unique<Updater>()) {
     // The approval hook is added only after the user's yes to its question.
     ApproveSetup::Deps approve = ApproveSetup::systemDeps();
     approve.confirm = &HookQuestion::ask;
@@ -284,7 +284,7 @@ void AppDelegate::settleInstallation() {
     approveSetup_->repair();
 }
 
-void AppDelegate::startUpdater() { Updater::shared().start(); }
+void AppDelegate::startUpdater() { updater_->start(); }
 
 void AppDelegate::welcomeThenLaunch() {
     onboardedBefore_ = AppSettings(VetraStore::shared()).firstRunSeen();
@@ -900,6 +900,8 @@ void AppDelegate::installMenus() {
     };
     actions.setup = [] { ShellActions::openSetup(QString()); };
     actions.welcome = [] { ShellActions::replayWelcome(); };
+    Updater* updater = updater_.get();
+    actions.checkForUpdates = [updater] { updater->checkForUpdates(); };
     actions.key = [](const QString& id) { return AppShortcuts::shared().menuKey(id); };
     actions.focus = &ctx();
     bar.actions = actions;
@@ -1010,6 +1012,8 @@ void AppDelegate::showFirstLaunchCards() {
     };
     d.openSetup = [](const QString& focus) { ShellActions::openSetup(focus); };
     d.makeWindow = &NotchCardPanel::make;
+    Updater* updater = updater_.get();
+    d.chooseUpdate = [updater](UpdateChoice choice) { updater->setChoice(choice); };
     const bool welcomed = welcomeHandedOff_;
     d.decide = [welcomed](bool onboardedBefore) { return NotchCards::firstRunCards(onboardedBefore, welcomed); };
     cards_ = new NotchCards(std::move(d), this);

@@ -49,6 +49,7 @@ class NotchScreenWatch;
 class NotchSwitches;
 class SignalQuit;
 class TimeEngine;
+class Updater;
 class TileContext;
 
 // The application's spine: the exact order in which services, windows, menus, hot keys
@@ -174,6 +175,8 @@ private:
     std::unique_ptr<PanelWheelRouter> wheel_;
     SessionStore* sessions_ = nullptr;
     std::unique_ptr<ApproveSetup> approveSetup_;
+    // The app's own updater (none of its own on this system: it says so once).
+    std::unique_ptr<Updater> updater_;
     // The control bar's side; goes after everything that publishes to it or hears it.
     std::unique_ptr<BarHooks> barHooks_ = std::make_unique<BarHooks>();
     std::unique_ptr<BotsHub> bots_;

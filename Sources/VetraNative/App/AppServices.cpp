@@ -9,7 +9,6 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/Boot/DayBoot.h"
 #include "VetraNative/App/Boot/SystemBoot.h"
-#include "VetraNative/App/Boot/VoiceBoot.h"
 #include "VetraNative/Approve/DuzaZedAsks.h"
 #include "VetraNative/Home/HomeWiring.h"
 #include "VetraNative/App/Boot/MusicBoot.h"
@@ -29,6 +28,7 @@
 #include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Time/TimeEngine.h"
+#include "VetraNative/Voice/VoiceWiring.h"
 
 #include <QImage>
 #include <QPointer>
@@ -321,15 +321,30 @@ void AppServices::start() {
     if (notes_) notes_->start();
     // The local mail card reads the user's notmuch index.
     if (localMail_) localMail_->start();
-    voice_ = VoiceBoot::start(*this);
+    VoiceWiring::Services spoken;
+    spoken.ctx = &context();
+    spoken.tiles = &tiles();
+    spoken.tasks = &tasks();
+    spoken.bar = bar_;
+    spoken.day = day();
+    spoken.scheduler = scheduler();
+    spoken.time = time();
+    spoken.noteDrafts = noteDrafts();
+    spoken.mail = mail();
+    spoken.bots = bots();
+    spoken.usage = usage();
+    spoken.nowPlaying = nowPlaying();
+    spoken.music = music();
+    spoken.home = home();
+    spoken.sessions = sessions();
+    voice_ = VoiceWiring::start(spoken);
     if (nowPlaying_ && music_) musicFilter_ = MusicBoot::start(*nowPlaying_, bar_);
     // The bar's microphone holds this run's assistant and its music button drives this run's
     // player: each shows only when its end is there.
     BuildServices::setHas(BuildService::voice, bar_ != nullptr);
     BuildServices::setHas(BuildService::music, bar_ && nowPlaying_ && music_);
-    VoiceBoot::installAssistantHosts(*voice_, *this);
     if (homeWiring_) homeWiring_->start();
-    if (visibility_) voiceSleep_ = VoiceBoot::watchSleep(*voice_, *visibility_);
+    if (visibility_) voiceSleep_ = VoiceWiring::watchSleep(*voice_, *visibility_);
     if (home_) home_->refresh();
     if (shelf_) shelf_->clipboard().start();
     SystemBoot::start(*this);

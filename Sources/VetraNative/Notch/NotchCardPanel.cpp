@@ -1,7 +1,6 @@
 #include "VetraNative/Notch/NotchCardPanel.h"
 
 #include "VetraNative/Notch/NotchPanel.h"
-#include "VetraNative/Shell/Updater.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -51,7 +50,9 @@ std::unique_ptr<NotchCardWindow> NotchCardPanel::make(NotchCardModel& model, Not
     actions.finish = [owner](bool openSetup) {
         if (owner) owner->finish(openSetup);
     };
-    actions.choose = [](UpdateChoice choice) { Updater::shared().setChoice(choice); };
+    actions.choose = [owner](UpdateChoice choice) {
+        if (owner) owner->chooseUpdate(choice);
+    };
     return std::make_unique<NotchCardPanel>(model, std::move(actions));
 }
 

@@ -192,6 +192,10 @@ void NotchCards::practiceAnswer() {
     });
 }
 
+void NotchCards::chooseUpdate(UpdateChoice choice) {
+    if (deps_.chooseUpdate) deps_.chooseUpdate(choice);
+}
+
 void NotchCards::finish(bool openSetup) {
     if (const auto& card = model_.card(); card && card->kind == NotchCardModel::Card::Kind::tour) {
         if (deps_.settings) deps_.settings->setTourSeen(true);

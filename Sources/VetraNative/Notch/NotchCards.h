@@ -84,6 +84,8 @@ public:
         std::function<std::optional<QRectF>()> screen;
         std::function<double()> pillHeight; // default: the laid-out pill's depth
         std::function<void(const QString& focus)> openSetup;
+        // The update card's answer, for the app's updater.
+        std::function<void(UpdateChoice)> chooseUpdate;
         // Decides the launch's cards (and stores the build it decided for); default: the
         // first-run rules.
         std::function<Launch(bool onboardedBefore)> decide;
@@ -110,6 +112,7 @@ public:
     void tour(NotchController* notch);
     void next();
     void finish(bool openSetup);
+    void chooseUpdate(UpdateChoice choice);
 
 private:
     void advance();

@@ -436,7 +436,7 @@ QWidget* SetupHome::makePage(Page page, SetupNav& nav, SetupModel& model, QWidge
         if (!model.wellbeing) return new QWidget(parent);
         return SetupPageViews::wellbeing(*model.wellbeing, parent);
     case Page::shortcuts:
-        return SetupPageViews::shortcuts(AppShortcuts::shared(), ShortcutRecorder::shared(), parent);
+        return SetupPageViews::shortcuts(AppShortcuts::shared(), model.shortcutRecorder(), parent);
     case Page::clipboard:
         // Without a run's shelf there is no history to set.
         if (!model.shelf) return new QWidget(parent);

@@ -16,9 +16,11 @@
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Setup/DataFilesPage.h"
 #include "VetraNative/Setup/Permissions.h"
+#include "VetraNative/Setup/SetupPageViews.h"
+#include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Setup/Services/SetupBots.h"
 #include "VetraNative/Setup/Services/SetupHomeHub.h"
-#include "VetraNative/Setup/Services/SetupVoice.h"
+#include "VetraNative/Voice/VoiceSetup.h"
 #include "VetraNative/Setup/TruthService.h"
 #include "VetraNative/Shelf/ShelfHub.h"
 #include "VetraNative/Sync/SyncService.h"
@@ -105,7 +107,7 @@ SetupModel::SetupModel(const Deps& deps, QObject* parent) : SetupModel(parent) {
     // The permissions' speech row reads the speech model of this run's assistant.
     QPointer<SetupModel> self(this);
     granted.recogniser = [self]() -> std::optional<QString> {
-        return self ? SetupVoice::recogniser(*self) : std::nullopt;
+        return self ? VoiceSetup::recogniser(self->voice.data()) : std::nullopt;
     };
     if (deps.day) {
         useDay(*deps.day);
@@ -119,6 +121,11 @@ SetupModel::~SetupModel() = default;
 DataFilesModel& SetupModel::dataFiles() const {
     if (!dataFiles_) dataFiles_ = std::make_unique<DataFilesModel>(DataFilesModel::forApp());
     return *dataFiles_;
+}
+
+ShortcutRecorder& SetupModel::shortcutRecorder() const {
+    if (!shortcutRecorder_) shortcutRecorder_ = std::make_unique<ShortcutRecorder>(AppShortcuts::shared());
+    return *shortcutRecorder_;
 }
 
 Permissions& SetupModel::permissions() const {
@@ -370,7 +377,11 @@ QCoro::Task<SetupModel::Result> SetupModel::listen(qint64 ms) {
     emit changed();
     const double at = now ? now() : 0;
     Setup::ListenTest t{false, QStringLiteral("Voice is not in this build of Pindle yet."), at};
-    if (auto test = SetupVoice::listen(this, ms)) {
+    QPointer<SetupModel> self(this);
+    const VoiceSetup::StopHook onStop = [self](std::function<void()> stop) {
+        return self ? QObject::connect(self.data(), &SetupModel::listenStopWanted, std::move(stop)) : QMetaObject::Connection();
+    };
+    if (auto test = VoiceSetup::listen(voice.data(), ms, onStop)) {
         const auto heard = co_await within(std::move(*test), int(ms) + hookTimeoutMs);
         t = heard.value_or(Setup::ListenTest{false, Setup::notAvailableYet, at});
     }
@@ -388,7 +399,7 @@ QCoro::Task<Setup::Facts> SetupModel::collectFacts() {
         in.calendar = daySource(DaySourceId::calendar);
         in.reminders = daySource(DaySourceId::reminders);
     }
-    in.recogniser = SetupVoice::recogniser(*this);
+    in.recogniser = VoiceSetup::recogniser(voice.data());
     // Every source is asked at once and all share the one time limit: a silent source costs
     // the gathering that limit once, never once for each source in turn.
     std::optional<QCoro::Task<std::optional<Setup::GrokFact>>> grok;

@@ -20,6 +20,7 @@ namespace vetra {
 struct ConnectionView;
 class Connections;
 class DataFilesModel;
+class ShortcutRecorder;
 class DayService;
 class HomeService;
 class NowPlayingService;
@@ -122,6 +123,9 @@ public:
     // The data page's model (where the app keeps its files, export, reset), the app's own,
     // made on the first ask and gone with this model.
     DataFilesModel& dataFiles() const;
+    // The shortcuts page's recorder over the app's shortcuts, made on the first ask and gone
+    // with this model.
+    ShortcutRecorder& shortcutRecorder() const;
 
     Hooks hooks;
     // The running app's tiles, which the home's status and its workspace page read; none
@@ -150,7 +154,7 @@ public:
     // (`SetupHomeHub`); likewise none outside a run.
     QPointer<HomeService> home;
     // The running app's assistant, whose listener the speech row's listening test runs and
-    // whose recogniser the facts and the report name (`SetupVoice`); likewise none outside a
+    // whose recogniser the facts and the report name (`VoiceSetup`, the voice's own); likewise none outside a
     // run.
     QPointer<VoiceController> voice;
     // The running app's way to add and remove the approval hook, which the welcome and the
@@ -279,6 +283,7 @@ private:
     Permissions* permissions_ = nullptr;
     mutable std::unique_ptr<Permissions> ownPermissions_;
     mutable std::unique_ptr<DataFilesModel> dataFiles_;
+    mutable std::unique_ptr<ShortcutRecorder> shortcutRecorder_;
 };
 
 // The four fields the row rules read of each connection.

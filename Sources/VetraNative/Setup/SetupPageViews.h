@@ -33,7 +33,6 @@ class WellbeingService;
 class ShortcutRecorder : public QObject {
     Q_OBJECT
 public:
-    static ShortcutRecorder& shared();
     explicit ShortcutRecorder(AppShortcuts& keys, QObject* parent = nullptr);
     ~ShortcutRecorder() override;
 

@@ -211,11 +211,6 @@ private:
 
 // ---- the recorder ----
 
-ShortcutRecorder& ShortcutRecorder::shared() {
-    static auto* recorder = new ShortcutRecorder(AppShortcuts::shared());
-    return *recorder;
-}
-
 ShortcutRecorder::ShortcutRecorder(AppShortcuts& keys, QObject* parent) : QObject(parent), keys_(keys) {
     limit_.setSingleShot(true);
     connect(&limit_, &QTimer::timeout, this, [this] { stop(); });
@@ -231,8 +226,11 @@ ShortcutRecorder::ShortcutRecorder(AppShortcuts& keys, QObject* parent) : QObjec
     };
 }
 
+// A recorder that goes while it records gives the keyboard and the app's keys back.
 ShortcutRecorder::~ShortcutRecorder() {
     if (filtering_ && qApp) qApp->removeEventFilter(this);
+    if (grabber_) grabber_->releaseKeyboard();
+    if (recording_) keys_.resume();
 }
 
 void ShortcutRecorder::toggle(ShortcutId id) {

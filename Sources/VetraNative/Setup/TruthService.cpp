@@ -13,7 +13,8 @@
 #include "VetraNative/Connections/AgentCLI.h"
 #include "VetraNative/Setup/Services/SetupHomeHub.h"
 #include "VetraNative/Setup/Services/SetupSync.h"
-#include "VetraNative/Setup/Services/SetupVoice.h"
+#include "VetraNative/Voice/VoiceController.h"
+#include "VetraNative/Voice/VoiceSetup.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -114,7 +115,7 @@ Sources Sources::app(SetupModel* setup) {
         if (!state) return std::nullopt;
         return Truth::AlexaSignal{*state, facts->alexa->devices};
     };
-    s.recogniser = [model] { return model ? SetupVoice::recogniser(*model) : std::nullopt; };
+    s.recogniser = [model] { return model ? VoiceSetup::recogniser(model->voice.data()) : std::nullopt; };
     s.sync = [model]() -> std::optional<Truth::SyncSignal> {
         const auto configured = Env::value(QStringLiteral("VETRA_API_URL"));
         // Sync is off without an address; with one, the sync service says how it stands.

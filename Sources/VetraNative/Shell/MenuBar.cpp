@@ -152,7 +152,7 @@ void MenuBar::fill(QMenu* menu, bool extras) {
     add(QStringLiteral("Setup"), actions.setup);
     add(QStringLiteral("Replay the welcome"), actions.welcome);
     if (Updater::available())
-        add(QStringLiteral("Check for Updates\u2026"), [] { Updater::shared().checkForUpdates(); });
+        add(QStringLiteral("Check for Updates\u2026"), actions.checkForUpdates);
     menu->addSeparator();
     TileContext* ctx = actions.focus;
     QAction* focus = add(QStringLiteral("Focus mode"), [ctx] {

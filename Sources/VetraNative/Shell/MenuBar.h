@@ -45,6 +45,8 @@ public:
         std::function<bool()> meetingOn = [] { return false; };
         std::function<void()> setup = [] {};
         std::function<void()> welcome = [] {};
+        // The app's updater's check, offered while it has one.
+        std::function<void()> checkForUpdates = [] {};
         std::function<std::optional<MenuKey>(const QString& shortcutId)> key = [](const QString&) {
             return std::optional<MenuKey>();
         };

@@ -6,11 +6,6 @@
 
 namespace vetra {
 
-Updater& Updater::shared() {
-    static Updater instance;
-    return instance;
-}
-
 void Updater::start() {
     if (started_) return;
     started_ = true;

@@ -49,7 +49,7 @@ VoiceController::VoiceController(Deps deps, QObject* parent)
     QPointer<VoiceController> self(this);
     const auto now = deps_.now ? deps_.now : [] { return 0.0; };
     a.standing = [self, now]() -> QCoro::Task<StandingState> {
-        const AssistantHosts hosts = self ? self->hosts_ : AssistantHosts{};
+        const AssistantHosts hosts = self ? self->deps_.hosts : AssistantHosts{};
         return AssistantTools::standing(hosts, now());
     };
     VetraStore* store = deps_.store;
@@ -67,6 +67,7 @@ VoiceController::VoiceController(Deps deps, QObject* parent)
             if (bar) bar->setMicLevel(level);
         };
     }
+    registerTools();
 }
 
 VoiceController::~VoiceController() {
@@ -296,30 +297,15 @@ void VoiceController::speak(const QString& text) {
 
 // ---- tools ----
 
-void VoiceController::install(AssistantHosts hosts, std::shared_ptr<MachineHost> machine,
-                              std::shared_ptr<RoastStore> roast) {
-    hosts_ = std::move(hosts);
-    machine_ = std::move(machine);
-    roast_ = std::move(roast);
-    reinstall();
-}
-
-void VoiceController::addTools(const QString& owner, QList<ToolRegistration> tools) {
-    extra_.insert(owner, std::move(tools));
-    reinstall();
-}
-
-void VoiceController::reinstall() {
-    for (const QString& name : registry_.names()) registry_.unregister(name);
+void VoiceController::registerTools() {
     AssistantTools::Install in;
-    in.hosts = hosts_;
-    in.machine = machine_;
-    in.roast = roast_;
+    in.hosts = deps_.hosts;
+    in.machine = deps_.machine;
+    in.roast = deps_.roast;
     in.home = deps_.home;
     in.now = deps_.now;
     AssistantTools::registerAll(registry_, in);
-    for (const QList<ToolRegistration>& tools : extra_) registry_.registerTools(tools);
-    emit changed();
+    registry_.registerTools(deps_.tools);
 }
 
 QStringList VoiceController::examples() const { return VoiceGrammar::examples(registry_.names()); }

@@ -7,7 +7,6 @@
 #include "VetraCore/Voice/VoiceGrammar.h"
 
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QUuid>
@@ -58,6 +57,12 @@ public:
         std::function<VoiceGrammar::Words()> words;
         QString home;
         std::function<void(const QString& line)> log;
+        // What the catalog's tools are registered for: the run's hosts, the machine and the
+        // roast level; then each feature's own tools (the home's), after the catalog's.
+        AssistantHosts hosts;
+        std::shared_ptr<MachineHost> machine;
+        std::shared_ptr<RoastStore> roast;
+        QList<ToolRegistration> tools;
     };
 
     explicit VoiceController(Deps deps, QObject* parent = nullptr);
@@ -98,14 +103,9 @@ public:
     QCoro::Task<void> run(QString text);
 
     // ---- tools ----
-    // Replaces the hosts and the machine, and registers the catalog's tools for them followed
-    // by every set given through addTools.
-    void install(AssistantHosts hosts, std::shared_ptr<MachineHost> machine, std::shared_ptr<RoastStore> roast);
-    // A feature's own tools (the home service's), registered after the catalog's; a second
-    // call with the same owner replaces them. They stay through later installs.
-    void addTools(const QString& owner, QList<ToolRegistration> tools);
+    // The catalog's tools for the hosts it was built with, then the features' own.
     const ToolRegistry& registry() const { return registry_; }
-    const AssistantHosts& hosts() const { return hosts_; }
+    const AssistantHosts& hosts() const { return deps_.hosts; }
     // The listener the holds listen through; the setup window's listening test uses it too.
     const std::shared_ptr<VoiceInput>& listener() const { return deps_.listener; }
     Assistant& assistant() { return *assistant_; }
@@ -125,17 +125,13 @@ private:
     void progress(const AssistantProgress& p);
     void setMood(std::optional<Mood> mood, std::optional<double> seconds);
     void speak(const QString& text);
-    void reinstall();
+    void registerTools();
     void peek(const QString& title, const QString& sub, double ms);
     template <class T> void set(T& field, const T& value);
 
     Deps deps_;
     ToolRegistry registry_;
     std::unique_ptr<Assistant> assistant_;
-    AssistantHosts hosts_;
-    std::shared_ptr<MachineHost> machine_;
-    std::shared_ptr<RoastStore> roast_;
-    QMap<QString, QList<ToolRegistration>> extra_;
     QTimer* moodReset_ = nullptr;
     Subscription voiceOnWatch_;
     bool authorized_ = false;

@@ -5,10 +5,14 @@
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Connections/Connections.h"
+#include "VetraCore/Store/AppSettings.h"
+#include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Sessions/SessionStore.h"
-#include "VetraNative/Setup/Services/SetupVoice.h"
+#include "VetraNative/Voice/VoiceSetup.h"
+#include "VetraNative/Setup/SetupPageViews.h"
 #include "VetraNative/Setup/TruthService.h"
+#include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Voice/SpeechListener.h"
 #include "VetraNative/Voice/SpeechRecognizer.h"
 #include "VetraNative/Voice/VoiceController.h"
@@ -168,7 +172,7 @@ TEST(SetupModel, TheListeningTestListensThroughTheRunsAssistantUntilItsStop) {
     {
         VoiceController voice(listeningThrough(listener));
         m.voice = &voice;
-        EXPECT_EQ(SetupVoice::recogniser(m), PocketSphinxRecognizer::Model::installed().present()
+        EXPECT_EQ(VoiceSetup::recogniser(m.voice.data()), PocketSphinxRecognizer::Model::installed().present()
                                                  ? std::optional(PocketSphinxRecognizer::Model::installed().acoustic)
                                                  : std::nullopt);
         std::optional<Result> got;
@@ -184,7 +188,7 @@ TEST(SetupModel, TheListeningTestListensThroughTheRunsAssistantUntilItsStop) {
         EXPECT_EQ(listener->starts, 1);
     }
     EXPECT_TRUE(m.voice.isNull());
-    EXPECT_EQ(SetupVoice::recogniser(m), std::nullopt);
+    EXPECT_EQ(VoiceSetup::recogniser(m.voice.data()), std::nullopt);
     m.stopListening();
     EXPECT_EQ(QCoro::waitFor(m.listen(500)),
               (Result{false, QStringLiteral("Voice is not in this build of Pindle yet."), false}));
@@ -364,4 +368,44 @@ TEST(SetupModel, HubViewsBecomeTheFourFieldsTheRowRulesRead) {
     EXPECT_EQ(rows[1], (Setup::ConnectionView{"codex", "Codex", "error", "Not found."}));
     EXPECT_EQ(Setup::rowStatus(Setup::RowId::github, Setup::State{rows, std::nullopt}).state,
               Setup::RowState::connected);
+}
+
+namespace {
+
+class HeldKeys : public HotKeyRegistry {
+public:
+    bool registerHotKey(const QString& accelerator, std::function<void()> action) override {
+        held.insert(accelerator, std::move(action));
+        return true;
+    }
+    void unregisterHotKey(const QString& accelerator) override { held.remove(accelerator); }
+    QMap<QString, std::function<void()>> held;
+};
+
+} // namespace
+
+// The shortcuts page's recorder lets the app's keys go while it records; one that goes while
+// it still records (its setup model ends with the run) holds them again, and one that goes
+// idle leaves them as they were.
+TEST(SetupModel, AShortcutRecorderThatGoesMidRecordingGivesTheAppsKeysBack) {
+    for (const bool recording : {true, false}) {
+        SCOPED_TRACE(recording ? "recording" : "idle");
+        test::TempDir dir;
+        VetraStore store(dir.path());
+        auto settings = std::make_shared<AppSettings>(store);
+        auto registry = std::make_shared<HeldKeys>();
+        AppShortcuts keys(registry, settings);
+        keys.start([](ShortcutId) {});
+        const QStringList held = registry->held.keys();
+        ASSERT_FALSE(held.isEmpty());
+        {
+            ShortcutRecorder rec(keys);
+            if (recording) {
+                rec.toggle(ShortcutId::shelf);
+                ASSERT_EQ(rec.recording(), ShortcutId::shelf);
+                EXPECT_TRUE(registry->held.isEmpty());
+            }
+        }
+        EXPECT_EQ(registry->held.keys(), held);
+    }
 }

@@ -175,7 +175,7 @@ TEST(SetupScreen, TheRecorderKeepsAFreeKeyAndRefusesOneAnotherClientHolds) {
     ASSERT_TRUE(test::waitFor([&] { return w.window() && w.window()->windowHandle() && w.window()->windowHandle()->isExposed(); }));
     w.window()->activateWindow();
     ASSERT_TRUE(test::waitFor([&] { return QGuiApplication::focusWindow() == w.window()->windowHandle(); }));
-    ShortcutRecorder& rec = ShortcutRecorder::shared();
+    ShortcutRecorder& rec = model.shortcutRecorder();
 
     // Another program holds Control+Alt+K.
     OtherClient other;

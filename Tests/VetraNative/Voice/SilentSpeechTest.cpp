@@ -102,7 +102,6 @@ TEST(SilentSpeechDaemon, TheReplyIsShownNotSpokenAndTheMainThreadKeepsTurning) {
     VoiceController::Deps d = parts.deps(1.7e12);
     d.speaker = &speaker;
     VoiceController voice(std::move(d));
-    voice.install(AssistantHosts{}, nullptr, nullptr);
     VetraTile tile(voice, parts.bar, {});
     TileFrame frame(tile, parts.ctx, 330, nullptr);
     frame.resize(232, 330);

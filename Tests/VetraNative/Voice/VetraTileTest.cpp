@@ -48,7 +48,6 @@ struct VetraRig : test::VoiceParts {
         VoiceController::Deps d = deps(vetraNow);
         d.assistant.calendar = [] { return vetraCal; };
         voice = std::make_unique<VoiceController>(std::move(d));
-        voice->install(AssistantHosts{}, nullptr, nullptr);
         VetraTile::Sources s;
         s.glance = [this] {
             AssistantTileRules::GlanceInput in;

@@ -42,7 +42,6 @@ struct ControllerRig : test::VoiceParts {
         d.words = [] { return VoiceGrammar::Words{{}, {"mail"}, {"milk"}, {"firefox"}}; };
         d.log = [this](const QString& l) { logs.append(l); };
         voice = std::make_unique<VoiceController>(std::move(d));
-        voice->install(AssistantHosts{}, nullptr, nullptr);
     }
     QStringList peeks() const {
         QStringList out;

@@ -1,4 +1,4 @@
-#include "VetraNative/App/Boot/VoiceBoot.h"
+#include "VetraNative/Voice/VoiceWiring.h"
 
 #include "VetraCore/Assistant/Persona.h"
 #include "VetraCore/Connections/Registry.h"
@@ -12,7 +12,6 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/OffMain.h"
 #include "VetraCore/Support/SerialQueue.h"
-#include "VetraNative/App/AppServices.h"
 #include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Day/DayService.h"
@@ -49,9 +48,9 @@
 
 #include <csignal>
 
-namespace vetra::VoiceBoot {
+namespace vetra::VoiceWiring {
 
-namespace voicebootdetail {
+namespace voicewiringdetail {
 // The desktop's app names, read once off the main thread for the grammar.
 QStringList appNames;
 
@@ -108,25 +107,47 @@ std::shared_ptr<SessionsShell> sessionsShell(TileContext& ctx, std::function<QLi
     return std::make_shared<SessionsShell>(std::move(d));
 }
 
-} // namespace voicebootdetail
 
-using namespace voicebootdetail;
-
-std::unique_ptr<VoiceController> start(AppServices& services) {
-    std::unique_ptr<VoiceController> voice =
-        makeVoiceController(services.context(), services.tiles(), &services.tasks(), services.day(), services.bar());
-    if (BarHooks* bar = services.bar()) {
-        wireMicButton(*voice, *bar);
-        showSpaceHint(*bar);
-    }
-    return voice;
+// The hosts of the features this run has: its music, notes, mail, usage, tasks, day and
+// scheduler, when it has them.
+AssistantHosts assistantHosts(const Services& services) {
+    TileContext& ctx = *services.ctx;
+    NowPlayingService* nowPlaying = services.nowPlaying;
+    MusicService* music = services.music;
+    AssistantHosts hosts;
+    hosts.tasks = std::make_shared<TaskStoreHost>(*services.tasks);
+    hosts.time = std::make_shared<TimeEngineHost>([time = QPointer<TimeEngine>(services.time)] { return time.data(); });
+    if (DayService* day = services.day) hosts.day = std::make_shared<DayServiceHost>(*day);
+    if (SchedulerService* scheduler = services.scheduler) hosts.schedule = std::make_shared<SchedulerHost>(*scheduler);
+    if (NoteDrafts* drafts = services.noteDrafts) hosts.notes = std::make_shared<VoiceNotes>(*drafts);
+    if (MailService* mail = services.mail) hosts.mail = std::make_shared<VoiceMail>(*mail, MailTools::notchAsk(ctx));
+    hosts.connections = std::make_shared<VoiceConnections>(ConnectionsHub::shared());
+    hosts.shell = sessionsShell(ctx, services.sessions, services.tiles);
+    if (BotsHub* bots = services.bots) hosts.bots = std::make_shared<BotsVoiceHost>(*bots, &ctx);
+    if (UsageService* usage = services.usage) hosts.usage = std::make_shared<UsageVoiceHost>(*usage, [] { return LocalCal::current(); });
+    if (nowPlaying && music) hosts.music = std::make_shared<LiveMusicHost>(*nowPlaying, *music);
+    return hosts;
 }
 
+QList<ToolRegistration> homeTools(HomeService* home) {
+    if (!home) return {};
+    // The home's six tools, after the catalog's own; each change they ask for waits for the
+    // user's approval in the Home card or on the notch. They share one host over the run's
+    // home service, held by the tools themselves.
+    const auto host = std::make_shared<VoiceHome>(*home);
+    QList<ToolRegistration> homeTools;
+    for (const HomeTools::Tool& tool : HomeTools::all()) {
+        const auto run = tool.run;
+        homeTools.append({ToolDef{tool.name, tool.description, tool.inputSchema}, tool.label,
+                          [run, host](JSONObject args) { return run(*host, std::move(args)); }});
+    }
+    return homeTools;
+}
 
 // The run's controller, over the one sound-server client, the speech queue and the speaker
 // (which go with it), the vault's key and the app's web client.
-std::unique_ptr<VoiceController> makeVoiceController(TileContext& ctx, TileRegistry& runTiles, TaskStore* tasks,
-                                                     DayService* day, BarHooks* bar) {
+std::unique_ptr<VoiceController> makeVoiceController(const Services& services) {
+    TileContext& ctx = *services.ctx;
     SpeechListener::Deps listen;
     listen.sound = PulseAudio::shared();
     listen.recognizer = [] { return std::make_unique<PocketSphinxRecognizer>(); };
@@ -137,7 +158,7 @@ std::unique_ptr<VoiceController> makeVoiceController(TileContext& ctx, TileRegis
 
     VoiceController::Deps d;
     d.ctx = &ctx;
-    d.bar = bar;
+    d.bar = services.bar;
     d.store = &VetraStore::shared();
     d.listener = listener;
     d.speaker = speaker;
@@ -151,9 +172,13 @@ std::unique_ptr<VoiceController> makeVoiceController(TileContext& ctx, TileRegis
         d.assistant.url = *fake + QStringLiteral("/v1/messages");
     d.now = [] { return Clock::now(); };
     d.talkKey = [] { return AppShortcuts::shared().readableKey(ShortcutId::dictate); };
-    d.words = [tiles = QPointer<TileRegistry>(&runTiles), tasks = QPointer<TaskStore>(tasks),
-               day = QPointer<DayService>(day)] { return grammarWords(tiles, tasks, day); };
+    d.words = [tiles = QPointer<TileRegistry>(services.tiles), tasks = QPointer<TaskStore>(services.tasks),
+               day = QPointer<DayService>(services.day)] { return grammarWords(tiles, tasks, day); };
     d.home = QDir::homePath();
+    d.hosts = assistantHosts(services);
+    d.machine = LinuxMachine::forApp(ctx);
+    d.roast = std::make_shared<RoastSetting>(VetraStore::shared());
+    d.tools = homeTools(services.home);
     auto voice = std::make_unique<VoiceController>(std::move(d));
     // The speaker goes with the controller, and its voice with the speaker.
     synth->setParent(speaker);
@@ -171,6 +196,20 @@ std::unique_ptr<VoiceController> makeVoiceController(TileContext& ctx, TileRegis
     return voice;
 }
 
+} // namespace voicewiringdetail
+
+using namespace voicewiringdetail;
+
+std::unique_ptr<VoiceController> start(const Services& services) {
+    std::unique_ptr<VoiceController> voice = makeVoiceController(services);
+    if (BarHooks* bar = services.bar) {
+        wireMicButton(*voice, *bar);
+        showSpaceHint(*bar);
+    }
+    return voice;
+}
+
+
 void wireMicButton(VoiceController& voice, BarHooks& bar) {
     VoiceController* controller = &voice;
     QObject::connect(&bar, &BarHooks::micPressed, controller, [controller] { controller->startHold(false); });
@@ -186,41 +225,6 @@ void showSpaceHint(BarHooks& bar) {
     publish();
 }
 
-// The hosts of the features this run has: its music, home, notes, mail, usage, tasks, day
-// and scheduler, when it has them.
-void installAssistantHosts(VoiceController& voice, AppServices& services) {
-    TileRegistry& tiles = services.tiles();
-    NowPlayingService* nowPlaying = services.nowPlaying();
-    MusicService* music = services.music();
-    HomeService* home = services.home();
-    AssistantHosts hosts;
-    hosts.tasks = std::make_shared<TaskStoreHost>(services.tasks());
-    hosts.time = std::make_shared<TimeEngineHost>([time = QPointer<TimeEngine>(services.time())] { return time.data(); });
-    if (DayService* day = services.day()) hosts.day = std::make_shared<DayServiceHost>(*day);
-    if (SchedulerService* scheduler = services.scheduler()) hosts.schedule = std::make_shared<SchedulerHost>(*scheduler);
-    if (NoteDrafts* drafts = services.noteDrafts()) hosts.notes = std::make_shared<VoiceNotes>(*drafts);
-    if (MailService* mail = services.mail())
-        hosts.mail = std::make_shared<VoiceMail>(*mail, MailTools::notchAsk(services.context()));
-    hosts.connections = std::make_shared<VoiceConnections>(ConnectionsHub::shared());
-    hosts.shell = sessionsShell(services.context(), services.sessions(), &tiles);
-    if (BotsHub* bots = services.bots()) hosts.bots = std::make_shared<BotsVoiceHost>(*bots, &services.context());
-    if (UsageService* usage = services.usage()) hosts.usage = std::make_shared<UsageVoiceHost>(*usage, [] { return LocalCal::current(); });
-    if (nowPlaying && music) hosts.music = std::make_shared<LiveMusicHost>(*nowPlaying, *music);
-    voice.install(hosts, LinuxMachine::forApp(services.context()), std::make_shared<RoastSetting>(VetraStore::shared()));
-    if (!home) return;
-    // The home's six tools, after the catalog's own; each change they ask for waits for the
-    // user's approval in the Home card or on the notch. They share one host over the run's
-    // home service, held by the tools themselves.
-    const auto host = std::make_shared<VoiceHome>(*home);
-    QList<ToolRegistration> homeTools;
-    for (const HomeTools::Tool& tool : HomeTools::all()) {
-        const auto run = tool.run;
-        homeTools.append({ToolDef{tool.name, tool.description, tool.inputSchema}, tool.label,
-                          [run, host](JSONObject args) { return run(*host, std::move(args)); }});
-    }
-    voice.addTools(QStringLiteral("home"), std::move(homeTools));
-}
-
 // Going to sleep drops any listening at once.
 Subscription watchSleep(VoiceController& controller, Visibility& visibility) {
     QPointer<VoiceController> voice(&controller);
@@ -230,4 +234,4 @@ Subscription watchSleep(VoiceController& controller, Visibility& visibility) {
     });
 }
 
-} // namespace vetra::VoiceBoot
+} // namespace vetra::VoiceWiring

@@ -1,7 +1,6 @@
-#include "VetraNative/Setup/Services/SetupVoice.h"
+#include "VetraNative/Voice/VoiceSetup.h"
 
 #include "VetraCore/Support/Clock.h"
-#include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Voice/SpeechListener.h"
 #include "VetraNative/Voice/SpeechRecognizer.h"
 #include "VetraNative/Voice/VoiceController.h"
@@ -12,13 +11,18 @@
 #include <algorithm>
 #include <memory>
 
-namespace vetra::SetupVoice {
+namespace vetra::VoiceSetup {
 
 namespace {
 
 // The listener is held for the whole test: the run may end while it listens.
-QCoro::Task<Setup::ListenTest> listenThrough(QPointer<SetupModel> model, std::shared_ptr<VoiceInput> listening,
-                                             qint64 ms) {
+// Lets go of the Stop connection with the test, however it ends.
+struct StopConnection {
+    QMetaObject::Connection connection;
+    ~StopConnection() { QObject::disconnect(connection); }
+};
+
+QCoro::Task<Setup::ListenTest> listenThrough(std::shared_ptr<VoiceInput> listening, qint64 ms, StopHook onStop) {
     const double at = Clock::now();
     if (!listening) co_return Setup::ListenTest{false, QStringLiteral("Voice is not running."), at};
     if (listening->live()) co_return Setup::ListenTest{false, QStringLiteral("Pindle is listening already."), at};
@@ -29,8 +33,8 @@ QCoro::Task<Setup::ListenTest> listenThrough(QPointer<SetupModel> model, std::sh
     QTimer timer;
     timer.setSingleShot(true);
     // The row's Stop ends the wait on the next turn.
-    if (model)
-        QObject::connect(model.data(), &SetupModel::listenStopWanted, &timer, [&timer] { timer.start(0); });
+    StopConnection stop;
+    if (onStop) stop.connection = onStop([&timer] { timer.start(0); });
     timer.start(int(std::clamp<qint64>(ms, 500, 30000)));
     co_await qCoro(&timer).waitForTimeout();
     const QString said = co_await listening->stop();
@@ -42,17 +46,16 @@ QCoro::Task<Setup::ListenTest> listenThrough(QPointer<SetupModel> model, std::sh
 
 } // namespace
 
-std::optional<QString> recogniser(const SetupModel& model) {
-    if (model.voice.isNull()) return std::nullopt;
+std::optional<QString> recogniser(const VoiceController* voice) {
+    if (!voice) return std::nullopt;
     const auto installed = PocketSphinxRecognizer::Model::installed();
     if (!installed.present()) return std::nullopt;
     return installed.acoustic;
 }
 
-std::optional<QCoro::Task<Setup::ListenTest>> listen(QPointer<SetupModel> model, qint64 ms) {
-    const VoiceController* voice = model ? model->voice.data() : nullptr;
+std::optional<QCoro::Task<Setup::ListenTest>> listen(const VoiceController* voice, qint64 ms, StopHook onStop) {
     if (!voice) return std::nullopt;
-    return listenThrough(model, voice->listener(), ms);
+    return listenThrough(voice->listener(), ms, std::move(onStop));
 }
 
-} // namespace vetra::SetupVoice
+} // namespace vetra::VoiceSetup
