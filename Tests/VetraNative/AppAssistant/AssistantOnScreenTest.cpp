@@ -196,7 +196,8 @@ protected:
         settings.setUpdatesAsked(true);
         // Pictures for reviewers may be asked for in the dark look too.
         if (qEnvironmentVariable("VETRA_SHOTS_THEME") == QLatin1String("dark")) settings.setTheme(ThemePref::dark);
-        VetraStore::shared().write({{QStringLiteral("voiceOn"), JSONValue(false)}});
+        // Someone who has talked to the assistant before: its typed box is offered beside the glance.
+        VetraStore::shared().write({{QStringLiteral("voiceOn"), JSONValue(false)}, {QStringLiteral("voiceUsed"), JSONValue(true)}});
         ConnectionsHub::shared().vault().set(QStringLiteral("ANTHROPIC_API_KEY"), QStringLiteral("sk-ant-test"));
         other = std::make_unique<OtherWindow>();
         ASSERT_TRUE(waitFor([&] { return x->activeWindow() == xcb_window_t(other->winId()); }, 5000))
@@ -532,7 +533,10 @@ TEST_F(AssistantOnScreen, TheTalkShortcutWithoutAMicrophoneGivesTheBoxWhatIsType
         const std::optional<QRect> at = x->windowFrame(*terminalWindow());
         ASSERT_TRUE(at);
         test::click(*x, at->center());
-        ASSERT_TRUE(waitFor([&] { return x->activeWindow() == *terminalWindow(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return x->activeWindow() == *terminalWindow(); }, 5000))
+            << "the click on the terminal left the keys with " << x->windowClass(x->activeWindow().value_or(0)).toStdString()
+            << (x->activeWindow() == notchWindow() ? " (the panel)" : "") << "; the pill is "
+            << (island()->mode() == IslandMode::expanded ? "open" : "closed");
         const QString before = terminalHeard() + u'l';
         test::type(*x, XK_l);
         ASSERT_TRUE(waitFor([&] { return terminalHeard() == before; }, 5000)) << "the terminal has the keys";

@@ -253,6 +253,8 @@ const QList<Row>& rows() {
              d.bar = &s.bar;
              d.store = &s.store;
              s.voice = std::make_unique<VoiceController>(std::move(d));
+             // No listener: there is no microphone, so the box is offered beside the glance.
+             s.voice->checkMicrophone();
              s.vetra = std::make_unique<VetraTile>(*s.voice, s.bar, VetraTile::Sources{});
              return lineEntry(s.vetra->body(ctx), QStringLiteral("Say it, or type it"));
          }},
@@ -495,6 +497,7 @@ TEST(PanelKeyboardOnScreen, AHeldTalkKeyListensOnceAndWithoutAMicrophoneOpensThe
     none.bar = &services.bar;
     none.store = &services.store;
     VoiceController deaf(std::move(none));
+    deaf.checkMicrophone();
     VetraTile tile(deaf, services.bar, VetraTile::Sources{});
     QWidget* body = tile.body(k.n->ctx);
     ASSERT_TRUE(k.openWith(body));
