@@ -39,11 +39,14 @@ KeyboardLease NotchKeyboard::takeKeyboard(QObject* owner, unsigned long userTime
     if (!offscreen_ && window_ && window_->isVisible()) {
         const quint32 notch = quint32(window_->winId());
         if (first) {
-            // Who had the keys: one of our own windows, else whatever the window manager says.
+            // Who had the keys: the window the window manager names, else one of our own
+            // windows it does not manage. Qt lets go of its own focus window only a moment
+            // after the keys have left it, so a window of ours that Qt still names may be one
+            // the user has just clicked away from.
             const QWindow* ours = QGuiApplication::focusWindow();
             const std::optional<quint32> active = focus_->activeWindow();
-            if (ours && ours != window_->windowHandle()) before_ = quint32(ours->winId());
-            else before_ = active && *active != notch ? *active : 0;
+            if (active && *active && *active != notch) before_ = *active;
+            else before_ = ours && ours != window_->windowHandle() ? quint32(ours->winId()) : 0;
         }
         window_->acceptFocus(true);
         // A later lease asks again only where the keys have left meanwhile.

@@ -536,10 +536,7 @@ TEST_F(AssistantOnScreen, TheTalkShortcutWithoutAMicrophoneGivesTheBoxWhatIsType
         const std::optional<QRect> at = x->windowFrame(*terminalWindow());
         ASSERT_TRUE(at);
         test::click(*x, at->center());
-        ASSERT_TRUE(waitFor([&] { return x->activeWindow() == *terminalWindow(); }, 5000))
-            << "the click on the terminal left the keys with " << x->windowClass(x->activeWindow().value_or(0)).toStdString()
-            << (x->activeWindow() == notchWindow() ? " (the panel)" : "") << "; the pill is "
-            << (island()->mode() == IslandMode::expanded ? "open" : "closed");
+        ASSERT_TRUE(waitFor([&] { return x->activeWindow() == *terminalWindow(); }, 5000)) << "the click gives the terminal the keys";
         const QString before = terminalHeard() + u'l';
         test::type(*x, XK_l);
         ASSERT_TRUE(waitFor([&] { return terminalHeard() == before; }, 5000)) << "the terminal has the keys";

@@ -121,8 +121,11 @@ TEST(FirstRun, TheWelcomeAndWhatIsRealReadOneFactPerCapability) {
     EXPECT_EQ(rows->stateText(PermissionKind::reminders), allowed);
     EXPECT_FALSE(reminders.detail.contains(QStringLiteral("not available"), Qt::CaseInsensitive))
         << reminders.detail.toStdString();
-    EXPECT_TRUE(Setup::isWorking(m.status(Setup::RowId::desktopCalendar))) << m.status(Setup::RowId::desktopCalendar).detail.toStdString();
-    EXPECT_TRUE(Setup::isWorking(m.status(Setup::RowId::speech))) << m.status(Setup::RowId::speech).detail.toStdString();
+    // The setup rows take the day's first gathering, which a slow start brings a little later.
+    EXPECT_TRUE(test::waitFor([&] { return Setup::isWorking(m.status(Setup::RowId::desktopCalendar)); }, 30000))
+        << m.status(Setup::RowId::desktopCalendar).detail.toStdString();
+    EXPECT_TRUE(test::waitFor([&] { return Setup::isWorking(m.status(Setup::RowId::speech)); }, 30000))
+        << m.status(Setup::RowId::speech).detail.toStdString();
     // And at no moment did the welcome call missing what the others call working.
     for (const auto& [kind, states] : shown)
         EXPECT_FALSE(states.contains(Setup::permissionStateWords(Setup::PermissionGrant::unavailable)))
