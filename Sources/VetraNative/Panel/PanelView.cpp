@@ -60,6 +60,10 @@ PanelView::PanelView(PanelModel& model, SessionStore* store, TileContext& ctx, T
     if (when == Build::now) build();
 }
 
+PanelView::~PanelView() {
+    for (const QPointer<QWidget>& tree : oldTrees_) delete tree.data();
+}
+
 void PanelView::ensureBuilt() {
     if (!built()) build();
 }
@@ -75,6 +79,7 @@ void PanelView::build() {
         tree_->hide();
         tree_->setParent(nullptr);
         tree_->deleteLater();
+        oldTrees_.append(tree_);
     }
     tree_ = new QWidget(this);
     PanelModel* m = &model_;
