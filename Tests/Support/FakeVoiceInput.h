@@ -29,6 +29,8 @@ public:
         }
         co_return refuse;
     }
+    // No microphone is what a microphone refusal says.
+    QCoro::Task<bool> microphone() override { co_return !(refuse && refuse->startsWith(QLatin1String("microphone"))); }
     std::optional<QString> start(const QString&) override {
         ++starts;
         live_ = true;

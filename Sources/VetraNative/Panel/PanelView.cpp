@@ -13,6 +13,10 @@
 #include "VetraNative/Panel/Tiles/WorkspaceScreen.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+
 namespace vetra {
 
 QWidget* buildWorkspaceScreen(TileRegistry& registry, TileContext& ctx, RailController* rail) {
@@ -56,16 +60,26 @@ PanelView::PanelView(PanelModel& model, SessionStore* store, TileContext& ctx, T
     if (when == Build::now) build();
 }
 
+PanelView::~PanelView() {
+    for (const QPointer<QWidget>& tree : oldTrees_) delete tree.data();
+}
+
 void PanelView::ensureBuilt() {
     if (!built()) build();
 }
 
 void PanelView::build() {
+    // A new look builds a new rail, which would start at its first card: it starts where the
+    // old one stood instead, on the card the user had in view.
+    std::optional<int> railAt;
+    if (tree_)
+        if (auto* workspace = tree_->findChild<WorkspaceScreen*>()) railAt = workspace->rail()->horizontalScrollBar()->value();
     if (tree_) {
         // The old tree may be inside the call that changed the look: it goes once that returns.
         tree_->hide();
         tree_->setParent(nullptr);
         tree_->deleteLater();
+        oldTrees_.append(tree_);
     }
     tree_ = new QWidget(this);
     PanelModel* m = &model_;
@@ -97,6 +111,18 @@ void PanelView::build() {
     applyGeometry();
     applyScreens();
     tree_->show();
+    if (railAt)
+        if (auto* workspace = tree_->findChild<WorkspaceScreen*>()) {
+            QPointer<QScrollArea> rail(workspace->rail());
+            const int at = *railAt;
+            rail->horizontalScrollBar()->setValue(at);
+            // The rail's content takes its width once the new tree has been laid out.
+            QMetaObject::invokeMethod(
+                rail, [rail, at] {
+                    if (rail) rail->horizontalScrollBar()->setValue(at);
+                },
+                Qt::QueuedConnection);
+        }
     emit treeBuilt();
 }
 

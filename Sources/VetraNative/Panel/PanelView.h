@@ -4,6 +4,8 @@
 #include "VetraNative/Panel/Agents/AgentsUsageCard.h"
 
 #include <array>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 namespace vetra {
@@ -49,6 +51,8 @@ public:
     void ensureBuilt();
     bool built() const { return tree_ != nullptr; }
 
+    ~PanelView() override;
+
     ControlBar* bar() const { return bar_; }
     // Everything the panel shows; thrown away and built anew when the look (style, skin,
     // glass) changes, so every view starts from the new skin.
@@ -84,6 +88,9 @@ private:
     TileRegistry& registry_;
     BarHooks& hooks_;
     QWidget* tree_ = nullptr;
+    // The trees a new look replaced, until the loop deletes them; a view that goes first
+    // takes them with it, so none outlives the tiles its views read.
+    QList<QPointer<QWidget>> oldTrees_;
     ControlBar* bar_ = nullptr;
     QWidget* stack_ = nullptr;
     std::array<ScreenHost*, 3> hosts_{};

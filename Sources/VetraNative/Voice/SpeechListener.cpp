@@ -90,6 +90,17 @@ QCoro::Task<std::optional<QString>> SpeechListener::authorize() {
     co_return co_await offMain(*queue_, check, VoiceWords::unavailable);
 }
 
+QCoro::Task<bool> SpeechListener::microphone() {
+    // A named input is the person's own choice: it is taken to be there.
+    if (!deps_.source.isEmpty()) co_return true;
+    const std::shared_ptr<SoundServer> sound = deps_.sound;
+    if (!sound) co_return false;
+    sound->start();
+    // The server's answer can take a while; it is waited for on the queue, not here.
+    const std::function<bool()> check = [sound] { return sound->hasCaptureSource(); };
+    co_return co_await offMain(*queue_, check, false);
+}
+
 std::optional<QString> SpeechListener::start(const QString& locale) {
     if (live_) cancel();
     keepTimer_->stop();

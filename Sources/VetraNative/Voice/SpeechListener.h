@@ -29,6 +29,9 @@ public:
 
     // Nothing when the microphone and the recogniser can be used, else the sentence why not.
     virtual QCoro::Task<std::optional<QString>> authorize() = 0;
+    // Whether there is an input to record, asked without making the recogniser; true when
+    // the listener cannot tell.
+    virtual QCoro::Task<bool> microphone() { co_return true; }
     // Starts listening; nothing on success, else the sentence to show.
     virtual std::optional<QString> start(const QString& locale) = 0;
     // Ends the audio and gives the final transcript, trimmed; waits at most a couple of
@@ -69,6 +72,7 @@ public:
     ~SpeechListener() override;
 
     QCoro::Task<std::optional<QString>> authorize() override;
+    QCoro::Task<bool> microphone() override;
     std::optional<QString> start(const QString& locale) override;
     QCoro::Task<QString> stop() override;
     void cancel() override;

@@ -30,6 +30,8 @@ VoiceController::VoiceController(Deps deps, QObject* parent)
     if (deps_.store) {
         const auto stored = (*deps_.store)[QStringLiteral("voiceOn")];
         voiceOn_ = stored && stored->boolValue() ? *stored->boolValue() : true;
+        const auto used = (*deps_.store)[QStringLiteral("voiceUsed")];
+        voiceUsed_ = used && used->boolValue().value_or(false);
         // Setup's switch takes effect at once; a store write may come from any thread.
         QPointer<VoiceController> watcher(this);
         voiceOnWatch_ = deps_.store->onWrite([watcher](const JSONObject& patch) {
@@ -129,6 +131,7 @@ QCoro::Task<void> VoiceController::beginListening(bool byKey) {
     }
     set(listening_, true);
     set(boxShown_, true);
+    markVoiceUsed();
     set(notice_, QString());
     set(heard_, QString());
     set(word_, VoiceWords::listening);
@@ -201,8 +204,27 @@ void VoiceController::send() {
     run(text);
 }
 
+void VoiceController::markVoiceUsed() {
+    if (voiceUsed_) return;
+    set(voiceUsed_, true);
+    if (deps_.store) deps_.store->write({{QStringLiteral("voiceUsed"), JSONValue(true)}});
+}
+
+QCoro::Task<void> VoiceController::checkMicrophone() {
+    if (!deps_.listener) {
+        set(noMicrophone_, true);
+        co_return;
+    }
+    QPointer<VoiceController> self(this);
+    const std::shared_ptr<VoiceInput> listener = deps_.listener;
+    const bool there = co_await listener->microphone();
+    if (!self) co_return;
+    set(noMicrophone_, !there);
+}
+
 void VoiceController::typeInstead() {
     set(boxShown_, true);
+    set(noMicrophone_, true);
     set(notice_, VoiceWords::typeInstead);
     emit typeWanted();
 }

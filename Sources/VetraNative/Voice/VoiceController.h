@@ -74,6 +74,9 @@ public:
     const QString& reply() const { return reply_; }
     const QString& word() const { return word_; }
     bool boxShown() const { return boxShown_; }
+    // The typed box is offered beside the glance once the voice has been used (on any run)
+    // or when there is no microphone to talk to; a first start with one shows the glance alone.
+    bool typingOffered() const { return voiceUsed_ || noMicrophone_; }
     // A sentence for under the box (why the hold could not listen), or empty.
     const QString& notice() const { return notice_; }
     // The question the box waits to have answered (a check-in's), or empty.
@@ -101,6 +104,9 @@ public:
     // model as the answer to it.
     void askUser(const QString& question);
     QCoro::Task<void> run(QString text);
+    // Asks the listener, away from the main thread, whether there is a microphone; its answer
+    // decides whether the typed box is offered before the voice is used.
+    QCoro::Task<void> checkMicrophone();
 
     // ---- tools ----
     // The catalog's tools for the hosts it was built with, then the features' own.
@@ -121,6 +127,7 @@ private:
     QCoro::Task<void> beginListening(bool byKey);
     QCoro::Task<void> endHold();
     void typeInstead();
+    void markVoiceUsed();
     void partial(const QString& text);
     void progress(const AssistantProgress& p);
     void setMood(std::optional<Mood> mood, std::optional<double> seconds);
@@ -142,6 +149,8 @@ private:
     QString reply_;
     QString word_;
     bool boxShown_ = false;
+    bool voiceUsed_ = false;
+    bool noMicrophone_ = false;
     QString notice_;
     QString question_;
     bool listening_ = false;

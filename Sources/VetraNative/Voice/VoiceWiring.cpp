@@ -206,6 +206,10 @@ std::unique_ptr<VoiceController> start(const Services& services) {
         wireMicButton(*voice, *bar);
         showSpaceHint(*bar);
     }
+    // Whether there is a microphone is asked once the start has handed back to the loop, and
+    // answered on the speech queue: the pill does not wait for the sound server.
+    QMetaObject::invokeMethod(
+        voice.get(), [controller = voice.get()] { controller->checkMicrophone(); }, Qt::QueuedConnection);
     return voice;
 }
 

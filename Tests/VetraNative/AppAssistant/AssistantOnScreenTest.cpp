@@ -27,6 +27,7 @@
 #include "VetraNative/Notes/Views/NotesTile.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Panel/Tiles/ControlBar.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/KitKeyboard.h"
 #include "VetraNative/Panel/PanelView.h"
@@ -55,6 +56,7 @@
 #include <QAbstractButton>
 #include <QTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWindow>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -196,7 +198,8 @@ protected:
         settings.setUpdatesAsked(true);
         // Pictures for reviewers may be asked for in the dark look too.
         if (qEnvironmentVariable("VETRA_SHOTS_THEME") == QLatin1String("dark")) settings.setTheme(ThemePref::dark);
-        VetraStore::shared().write({{QStringLiteral("voiceOn"), JSONValue(false)}});
+        // Someone who has talked to the assistant before: its typed box is offered beside the glance.
+        VetraStore::shared().write({{QStringLiteral("voiceOn"), JSONValue(false)}, {QStringLiteral("voiceUsed"), JSONValue(true)}});
         ConnectionsHub::shared().vault().set(QStringLiteral("ANTHROPIC_API_KEY"), QStringLiteral("sk-ant-test"));
         other = std::make_unique<OtherWindow>();
         ASSERT_TRUE(waitFor([&] { return x->activeWindow() == xcb_window_t(other->winId()); }, 5000))
@@ -205,6 +208,7 @@ protected:
     void TearDown() override {
         app.reset();
         ThemeController::shared().choose(ThemePref::light);
+        ThemeController::shared().chooseStyle(ThemeStyle::colourful);
         other.reset();
         ConnectionsHub::shared().vault().set(QStringLiteral("ANTHROPIC_API_KEY"), QString());
         Env::resetForTesting();
@@ -692,4 +696,73 @@ TEST_F(AssistantOnScreen, ANotesConflictInTheTileShowsEveryAnswerAndKeepsTheUser
     QFile note(notePath);
     ASSERT_TRUE(note.open(QIODevice::ReadOnly));
     EXPECT_EQ(note.readAll(), QByteArray("# Plan\n\ntheirs\n")) << "their text is left as it was";
+}
+
+// The bar's theme button pressed while the Notes card is open and its field has the keys:
+// the look changes and the rail stays on the Notes card, its field keeping the keys, rather
+// than gliding to another card.
+TEST_F(AssistantOnScreen, SwitchingTheThemeLeavesTheRailWhereItWas) {
+    launch();
+    test::click(*x, pill());
+    ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && app->ctx().panelOpen(); }, 5000));
+    TabChip* chip = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (chip = tab(QStringLiteral("notes"))) && chip->isVisible(); }, 5000));
+    holdFor(400);
+    test::click(*x, chip->mapToGlobal(chip->rect().center()));
+    ASSERT_TRUE(waitFor([&] { return app->ctx().activeTab() == QLatin1String("notes"); }, 5000)) << "the tab chip";
+    WorkspaceScreen* workspace = app->panelView()->findChildren<WorkspaceScreen*>().value(0);
+    ASSERT_TRUE(workspace);
+    NotesBody* body = nullptr;
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        body = app->panelView()->findChildren<NotesBody*>().value(0);
+        if (!body || !body->field()) return false;
+        field = body->field()->input();
+        return field->isVisible() && QApplication::widgetAt(field->mapToGlobal(field->rect().center())) == field;
+    }, 10000)) << "the Notes field is on screen";
+    holdFor(600); // the rail's glide ends
+    test::click(*x, field->mapToGlobal(field->rect().center()));
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus() && x->activeWindow() == notchWindow(); }, 5000));
+    // Then a note opened with a click on its row, as the user reads one.
+    NoteRowView* row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (NoteRowView* r : body->rows())
+            if (r->isVisible() && QApplication::widgetAt(r->mapToGlobal(r->rect().center())) == r) row = r;
+        return row != nullptr;
+    }, 5000)) << "a note's row is on screen";
+    test::click(*x, row->mapToGlobal(row->rect().center()));
+    NotesController& notes = *app->services()->notes();
+    ASSERT_TRUE(waitFor([&] { return notes.open().has_value(); }, 5000)) << "a click on the row opens it";
+    holdFor(600); // the note view's slide ends
+    const int before = workspace->rail()->horizontalScrollBar()->value();
+    const QString themeBefore = ThemeController::shared().current() == ThemeName::dark ? "dark" : "light";
+    RoundButton* theme = app->panelView()->bar()->button(PanelIcon::Kind::theme);
+    ASSERT_TRUE(theme && theme->isVisible());
+    test::click(*x, theme->mapToGlobal(theme->rect().center()));
+    ASSERT_TRUE(waitFor([&] {
+        return (ThemeController::shared().current() == ThemeName::dark ? "dark" : "light") != themeBefore;
+    }, 5000)) << "the theme button switches the look";
+    holdFor(800); // any glide the switch started ends
+    EXPECT_EQ(workspace->rail()->horizontalScrollBar()->value(), before) << "the rail moved";
+    EXPECT_EQ(app->ctx().activeTab(), QStringLiteral("notes"));
+    keepScreen(QStringLiteral("theme-switch-notes-") + themeBefore);
+
+    // A new style builds the panel's views anew: the new rail starts on the Notes card too.
+    const auto notesCardShown = [&] {
+        WorkspaceScreen* now = app->panelView()->findChildren<WorkspaceScreen*>().value(0);
+        if (!now) return false;
+        for (TileFrame* frame : now->frames()) {
+            if (!frame->isVisible()) continue;
+            const QRect r(frame->mapTo(now->rail()->viewport(), QPoint()), frame->size());
+            if (frame->findChild<NotesBody*>()) return now->rail()->viewport()->rect().intersects(r) && r.left() >= -4 && r.left() < 60;
+        }
+        return false;
+    };
+    ASSERT_TRUE(notesCardShown()) << "the Notes card leads the rail before";
+    ThemeController::shared().chooseStyle(ThemeController::shared().style() == ThemeStyle::mono ? ThemeStyle::colourful
+                                                                                                : ThemeStyle::mono);
+    holdFor(800);
+    EXPECT_TRUE(waitFor(notesCardShown, 3000)) << "the rebuilt rail went elsewhere";
+    keepScreen(QStringLiteral("style-switch-notes-") + themeBefore);
+    ThemeController::shared().chooseStyle(ThemeStyle::colourful);
 }

@@ -43,8 +43,10 @@ struct VetraRig : test::VoiceParts {
     int glasses = 3;
     test::RecordingTabs tabs{ctx};
 
-    VetraRig() {
+    // `talkedBefore`: the voice was used on an earlier run, so the typed box is offered.
+    explicit VetraRig(bool talkedBefore = true) {
         store.write({{"voiceOn", false}});
+        if (talkedBefore) store.write({{"voiceUsed", true}});
         VoiceController::Deps d = deps(vetraNow);
         d.assistant.calendar = [] { return vetraCal; };
         voice = std::make_unique<VoiceController>(std::move(d));
@@ -104,7 +106,7 @@ TEST_P(VetraTileRender, EachStateDrawsWhatTheControllerHolds) {
     ASSERT_EQ(body->rows().size(), 3);
     EXPECT_EQ(body->rows()[0].text, "Design review");
     EXPECT_EQ(body->rows()[0].value, "10:00 am");
-    // The typed box is there before the assistant is used: asking needs no microphone.
+    // Someone who has talked to it before is offered the typed box beside the glance.
     ASSERT_TRUE(body->field());
     EXPECT_TRUE(body->field()->isVisibleTo(&frame));
     EXPECT_EQ(body->field()->input()->placeholderText(), "Say it, or type it");
@@ -185,6 +187,55 @@ TEST(VetraTile, TheBoxTypesSendsAndClearsAndTheGlanceRowsAct) {
     EXPECT_EQ(body->heading(), "Ready");
     EXPECT_TRUE(rig.voice->boxShown()) << "clearing keeps the box";
     EXPECT_FALSE(body->sendOn());
+}
+
+// Beside the glance, the typed box is offered once the voice has been used, on this run or an
+// earlier one, or when the microphone check finds none; a first start with a microphone
+// shows the glance alone, and a hold there brings the box.
+TEST(VetraTile, TheTypedBoxWaitsForTheVoiceUnlessThereIsNoMicrophone) {
+    struct Case {
+        const char* what;
+        bool talkedBefore;
+        bool microphone;
+        bool offered; // before any hold, once the check has answered
+    };
+    const Case cases[] = {
+        {"a first start with a microphone", false, true, false},
+        {"a first start without one", false, false, true},
+        {"a later start with a microphone", true, true, true},
+    };
+    for (const Case& c : cases) {
+        VetraRig rig(c.talkedBefore);
+        rig.input->hasMicrophone = c.microphone;
+        TileFrame frame(*rig.tile, rig.ctx, 330, nullptr);
+        frame.resize(232, 330);
+        frame.show();
+        auto* body = frame.findChild<VetraBody*>();
+        ASSERT_TRUE(body) << c.what;
+        rig.voice->checkMicrophone();
+        ASSERT_TRUE(waitFor([&] { return rig.input->microphoneChecks == 1; })) << c.what;
+        test::turnTheLoop();
+        const auto boxShown = [&] { return body->field() && body->field()->isVisibleTo(&frame); };
+        EXPECT_FALSE(rig.voice->boxShown()) << c.what << ": the glance is shown";
+        EXPECT_FALSE(body->rows().isEmpty()) << c.what;
+        EXPECT_EQ(boxShown(), c.offered) << c.what;
+        if (c.offered) continue;
+
+        // The first hold: the box comes with the listening, and stays beside the glance
+        // from then on, on this run and the next.
+        rig.voice->startHold(true);
+        ASSERT_TRUE(waitFor([&] { return rig.voice->listening(); })) << c.what;
+        test::turnTheLoop();
+        EXPECT_TRUE(boxShown()) << c.what << ": listening shows the box";
+        EXPECT_TRUE(rig.voice->typingOffered()) << c.what;
+        EXPECT_EQ(rig.store[QStringLiteral("voiceUsed")].value_or(JSONValue()).boolValue(), std::optional<bool>(true))
+            << c.what << ": the use is kept";
+        rig.input->finalText = "";
+        rig.voice->stopHold();
+        ASSERT_TRUE(waitFor([&] { return !rig.voice->listening(); })) << c.what;
+        const VoiceController nextRun(rig.deps(vetraNow));
+        EXPECT_TRUE(nextRun.typingOffered()) << c.what << ": the next run offers the box at once";
+    }
 }
 
 namespace {

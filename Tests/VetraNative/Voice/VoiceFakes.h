@@ -32,11 +32,17 @@ public:
     std::optional<VoiceGrammar::Words> words;
     bool holdStop = false;      // stop() waits until release()
     bool holdAuthorize = false; // authorize() waits until release()
+    bool hasMicrophone = true;  // what microphone() answers
+    int microphoneChecks = 0;
 
     QCoro::Task<std::optional<QString>> authorize() override {
         ++authorizations;
         if (holdAuthorize) co_await qCoro(this, &ControllerInput::released);
         co_return std::optional<QString>(refuse);
+    }
+    QCoro::Task<bool> microphone() override {
+        ++microphoneChecks;
+        co_return bool(hasMicrophone);
     }
     std::optional<QString> start(const QString&) override {
         if (startFails) return startFails;

@@ -460,8 +460,9 @@ void VetraBody::rebuild() {
         v->addWidget(status);
         v->addSpacing(2);
         v->addWidget(glance());
-        // The typed box is there whenever the tile is: a request needs no microphone.
-        v->addWidget(inputRow(content_));
+        // Before the voice is used the glance stands alone, unless there is no microphone:
+        // then typing is the only way to ask.
+        if (voice.typingOffered()) v->addWidget(inputRow(content_));
     } else {
         v->addWidget(box());
     }

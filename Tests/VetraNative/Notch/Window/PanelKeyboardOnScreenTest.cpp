@@ -20,8 +20,13 @@
 #include "VetraNative/Notes/NoteDrafts.h"
 #include "VetraNative/Notes/NotesController.h"
 #include "VetraNative/Notes/NotesVault.h"
+#include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/Popover.h"
+#include "VetraNative/Panel/Tiles/TileKitRail.h"
+#include "VetraNative/Panel/Tiles/WorkspaceScreen.h"
+#include "VetraNative/Time/TimeEngine.h"
+#include "VetraCore/Panel/TileRegistry.h"
 #include "VetraNative/Day/Views/ClocksTile.h"
 #include "VetraNative/Day/Views/DayWheelInput.h"
 #include "VetraNative/Day/Views/TimePanes.h"
@@ -253,6 +258,8 @@ const QList<Row>& rows() {
              d.bar = &s.bar;
              d.store = &s.store;
              s.voice = std::make_unique<VoiceController>(std::move(d));
+             // No listener: there is no microphone, so the box is offered beside the glance.
+             s.voice->checkMicrophone();
              s.vetra = std::make_unique<VetraTile>(*s.voice, s.bar, VetraTile::Sources{});
              return lineEntry(s.vetra->body(ctx), QStringLiteral("Say it, or type it"));
          }},
@@ -305,14 +312,15 @@ struct KeyboardNotch {
         return false;
     }
 
-    bool openWith(QWidget* view) {
+    // `width`: how much of the open panel the view takes (a tile's column unless told).
+    bool openWith(QWidget* view, int width = 380) {
         if (!waitFor([&] { return n->managed() && n->panel->windowHandle()->isExposed(); })) return fail("shown");
         n->c->expand();
         if (!waitFor([&] { return n->island->mode() == IslandMode::expanded && !n->island->isMoving(); }))
             return fail("open");
         const Shape open = n->panel->outline();
         view->setParent(n->island);
-        view->setGeometry(int(open.left) + 24, 60, std::min(380, int(open.width()) - 48), int(open.height) - 90);
+        view->setGeometry(int(open.left) + 24, 60, std::min(width, int(open.width()) - 48), int(open.height) - 90);
         view->show();
         test::turnTheLoop();
         other.show();
@@ -350,6 +358,43 @@ struct KeyboardNotch {
     bool panelHasKeys() const { return n->panel->isActiveWindow() && x->activeWindow() == n->window(); }
     bool otherHasKeys() const { return other.isActiveWindow() && x->activeWindow() == quint32(other.winId()); }
 };
+
+// The panel's workspace as the app builds it (its tab strip over the rail of cards) over the
+// tiles a row gives it, which outlive it; the tiles are reached by clicking their chips.
+struct RealRail {
+    TileRegistry registry;
+    RailController rail;
+    QPointer<WorkspaceScreen> screen;
+
+    RealRail(TileContext& ctx, const QList<Tile*>& tiles) : registry(ctx, TileLayout{}), rail(registry, ctx) {
+        // Not owned here: the row's services keep each tile.
+        for (Tile* tile : tiles) registry.registerTile(std::shared_ptr<Tile>(std::shared_ptr<Tile>(), tile));
+        screen = new WorkspaceScreen(registry, ctx, rail);
+    }
+    ~RealRail() { delete screen.data(); }
+    TabChip* chip(const QString& id) const {
+        for (TabChip* c : screen->strip()->chips())
+            if (c->id() == id) return c;
+        return nullptr;
+    }
+    // A click on the tab's chip, as the user gives it; true once the tab is the active one.
+    bool choose(KeyboardNotch& k, const QString& id) {
+        TabChip* c = chip(id);
+        if (!c || !c->isVisible()) return false;
+        if (!k.clickAt([c] { return c->mapToGlobal(c->rect().center()); }, c)) return false;
+        return waitFor([&] { return k.n->ctx.activeTab() == id; });
+    }
+};
+
+// The entry once it is on screen and uncovered (the rail's glide has brought it in).
+bool uncovered(const Entry& entry) {
+    return waitFor([&] {
+        QWidget* input = entry.input();
+        if (!input || !input->isVisible()) return false;
+        QWidget* under = QApplication::widgetAt(input->mapToGlobal(input->rect().center()));
+        return under && (under == input || input->isAncestorOf(under));
+    });
+}
 
 // Lower-case letters and spaces, key by key.
 void typeText(X11Connection& x, const QString& text) {
@@ -495,6 +540,7 @@ TEST(PanelKeyboardOnScreen, AHeldTalkKeyListensOnceAndWithoutAMicrophoneOpensThe
     none.bar = &services.bar;
     none.store = &services.store;
     VoiceController deaf(std::move(none));
+    deaf.checkMicrophone();
     VetraTile tile(deaf, services.bar, VetraTile::Sources{});
     QWidget* body = tile.body(k.n->ctx);
     ASSERT_TRUE(k.openWith(body));
@@ -647,8 +693,8 @@ TEST(PanelKeyboardOnScreen, NotesListAndEditorKeysReachTheTileAndSaveToDisk) {
     EXPECT_EQ(k.other.text(), QString());
 }
 
-// A tab switch while typing: the field left behind is off screen, so the keys go back to the
-// other window and nothing more lands in the field.
+// A tab switch while typing, by a click on the other tab's chip: the field left behind is off
+// screen, so the keys go back to the other window and nothing more lands in the field.
 TEST(PanelKeyboardOnScreen, ATabSwitchMidTypingGivesTheKeysBack) {
     ASSERT_TRUE(X11Connection::shared()->hasXTest());
     Services s;
@@ -659,23 +705,129 @@ TEST(PanelKeyboardOnScreen, ATabSwitchMidTypingGivesTheKeysBack) {
     s.reminders = std::make_unique<RemindersService>(*s.reader, [now] { return now; }, [] { return true; });
     s.reminders->start();
     s.remindersTile = std::make_unique<RemindersTile>(*s.reminders);
-    const Entry entry = lineEntry(s.remindersTile->foot(k.n->ctx), QStringLiteral("Add a reminder"));
-    k.n->ctx.setActiveTab(QStringLiteral("reminders"));
-    ASSERT_TRUE(k.openWith(entry.view));
+    GitHubService::Deps gd;
+    gd.store = &s.store;
+    gd.http = &s.http;
+    gd.webHost = QStringLiteral("https://h");
+    gd.fallbackHost = QStringLiteral("https://j");
+    s.github = std::make_unique<GitHubService>(std::move(gd));
+    s.githubTile = std::make_unique<GitHubTile>(*s.github);
+    RealRail rail(k.n->ctx, {s.githubTile.get(), s.remindersTile.get()});
+    ASSERT_TRUE(k.openWith(rail.screen, 2000));
     k.n->keyboard.endLeases();
     ASSERT_TRUE(k.giveKeysToOther());
-    ASSERT_TRUE(waitFor([&] { return entry.input() && entry.input()->isVisible(); }));
+    ASSERT_TRUE(rail.choose(k, QStringLiteral("reminders"))) << "the Reminders chip";
+    const Entry entry = lineEntry(rail.screen, QStringLiteral("Add a reminder"));
+    ASSERT_TRUE(uncovered(entry)) << "the rail brought the reminders' field in";
     ASSERT_TRUE(k.clickInto(entry.input()));
-    ASSERT_TRUE(waitFor([&] { return k.panelHasKeys(); }));
+    ASSERT_TRUE(waitFor([&] { return k.panelHasKeys() && entry.input()->hasFocus(); }));
     typeText(x, QStringLiteral("abc"));
     ASSERT_TRUE(waitFor([&] { return entry.text() == QStringLiteral("abc"); }));
-    // What a click on another tab's chip tells the panel.
-    k.n->ctx.setActiveTab(QStringLiteral("github"));
+    ASSERT_TRUE(rail.choose(k, QStringLiteral("github"))) << "the GitHub chip";
     EXPECT_TRUE(waitFor([&] { return k.otherHasKeys(); })) << "the keys stayed with the field left behind";
     typeText(x, QStringLiteral("xyz"));
     EXPECT_TRUE(waitFor([&] { return k.other.text() == QStringLiteral("xyz"); })) << "the other window reads "
                                                                                  << k.other.text().toStdString();
     EXPECT_EQ(entry.text(), QStringLiteral("abc"));
+}
+
+// Folding the panel with the app's open-or-close shortcut while typing: the keys go back to
+// the other window at once, what is typed next lands there, and nothing of it reaches the
+// field when the panel opens again.
+TEST(PanelKeyboardOnScreen, FoldingMidTypingGivesTheKeysBackAndNothingLandsLater) {
+    ASSERT_TRUE(X11Connection::shared()->hasXTest());
+    Services s;
+    KeyboardNotch k;
+    auto& x = *k.x;
+    const double now = LocalCal::current().make(2025, 5, 10, 9, 0, 0);
+    s.reader = std::make_unique<EdsEventReader>(s.calendar, [now] { return now; });
+    s.reminders = std::make_unique<RemindersService>(*s.reader, [now] { return now; }, [] { return true; });
+    s.reminders->start();
+    s.remindersTile = std::make_unique<RemindersTile>(*s.reminders);
+    const Entry entry = lineEntry(s.remindersTile->foot(k.n->ctx), QStringLiteral("Add a reminder"));
+    ASSERT_TRUE(k.openWith(entry.view));
+    k.n->keyboard.endLeases();
+    ASSERT_TRUE(k.giveKeysToOther());
+    // What the app's shortcut does.
+    ASSERT_TRUE(k.keys.registerHotKey(QStringLiteral("Control+Shift+Space"), [&k] {
+        if (k.n->island->mode() == IslandMode::expanded) k.n->c->collapse();
+        else k.n->c->expand();
+    }));
+    ASSERT_TRUE(uncovered(entry));
+    ASSERT_TRUE(k.clickInto(entry.input()));
+    ASSERT_TRUE(waitFor([&] { return k.panelHasKeys() && entry.input()->hasFocus(); }));
+    typeText(x, QStringLiteral("abc"));
+    ASSERT_TRUE(waitFor([&] { return entry.text() == QStringLiteral("abc"); }));
+    chord(x, {XK_Control_L, XK_Shift_L}, XK_space);
+    ASSERT_TRUE(waitFor([&] { return k.n->island->mode() == IslandMode::collapsed; })) << "the shortcut folds the panel";
+    EXPECT_TRUE(waitFor([&] { return k.otherHasKeys(); })) << "the keys stayed with the folded panel";
+    EXPECT_FALSE(k.n->keyboard.keyboardHeld());
+    typeText(x, QStringLiteral("xyz"));
+    EXPECT_TRUE(waitFor([&] { return k.other.text() == QStringLiteral("xyz"); })) << "the other window reads "
+                                                                                 << k.other.text().toStdString();
+    chord(x, {XK_Control_L, XK_Shift_L}, XK_space);
+    ASSERT_TRUE(waitFor([&] { return k.n->island->mode() == IslandMode::expanded && !k.n->island->isMoving(); }));
+    holdFor(300);
+    EXPECT_EQ(entry.text(), QStringLiteral("abc")) << "keys typed while folded landed in the field";
+    EXPECT_EQ(k.other.text(), QStringLiteral("xyz"));
+    k.keys.unregisterHotKey(QStringLiteral("Control+Shift+Space"));
+}
+
+// The alarm editor by its keys: the minute typed and Return, the label typed (it has no
+// submit of its own, so its Return saves nothing), then the editor's Set alarm: the alarm is in
+// the time engine and its file with that minute and label.
+TEST(PanelKeyboardOnScreen, TheAlarmsMinuteAndLabelAreTypedAndSaved) {
+    ASSERT_TRUE(X11Connection::shared()->hasXTest());
+    Services s;
+    KeyboardNotch k;
+    auto& x = *k.x;
+    TimeEngine::Deps td;
+    td.file = s.dir.file(QStringLiteral("time.json"));
+    td.writeGapMs = 0;
+    TimeEngine engine(std::move(td));
+    s.alarm.begin(std::nullopt);
+    auto* view = new QWidget;
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(timePanes::makeAlarmEditor(s.alarm, k.n->ctx, view), 1);
+    column->addWidget(timePanes::makeAlarmFoot(engine, s.alarm, k.n->ctx, view));
+    ASSERT_TRUE(k.openWith(view, 440));
+    k.n->keyboard.endLeases();
+    ASSERT_TRUE(k.giveKeysToOther());
+    DayWheelInput* minute = nullptr;
+    for (DayWheelInput* wheel : view->findChildren<DayWheelInput*>())
+        if (wheel->accessibleName() == QStringLiteral("Minute")) minute = wheel;
+    ASSERT_TRUE(minute);
+    ASSERT_TRUE(k.clickInto(minute));
+    ASSERT_TRUE(waitFor([&] { return k.panelHasKeys() && minute->hasFocus(); })) << "the minute has the keys";
+    typeText(x, QStringLiteral("45"));
+    type(x, XK_Return);
+    EXPECT_TRUE(waitFor([&] { return s.alarm.minute == 45; })) << "the minute reads " << s.alarm.minute;
+    EXPECT_TRUE(waitFor([&] { return !minute->hasFocus(); })) << "Return leaves the minute as typed";
+
+    const Entry label = lineEntry(view, QStringLiteral("Label"));
+    ASSERT_TRUE(uncovered(label));
+    ASSERT_TRUE(k.clickInto(label.input()));
+    ASSERT_TRUE(waitFor([&] { return k.panelHasKeys() && label.input()->hasFocus(); })) << "the label has the keys";
+    typeText(x, QStringLiteral("wake up"));
+    ASSERT_TRUE(waitFor([&] { return s.alarm.label == QStringLiteral("wake up"); }));
+    type(x, XK_Return);
+    holdFor(200);
+    EXPECT_TRUE(engine.state().alarms.isEmpty()) << "Return in the label saved the alarm";
+    EXPECT_TRUE(s.alarm.editing);
+
+    PindleButton* save = nullptr;
+    for (PindleButton* b : view->findChildren<PindleButton*>())
+        if (b->isVisible() && b->text() == QStringLiteral("Set alarm")) save = b;
+    ASSERT_TRUE(save) << "the editor's Set alarm";
+    ASSERT_TRUE(k.clickInto(save));
+    ASSERT_TRUE(waitFor([&] { return engine.state().alarms.size() == 1; })) << "Save stored no alarm";
+    const Alarm& alarm = engine.state().alarms.first();
+    EXPECT_EQ(alarm.minute, 45);
+    EXPECT_EQ(alarm.label, QStringLiteral("wake up"));
+    EXPECT_TRUE(waitFor([&] { return fileText(s.dir.file(QStringLiteral("time.json"))).contains(QLatin1String("wake up")); }))
+        << "the alarm is not in the engine's file";
+    EXPECT_EQ(k.other.text(), QString()) << "a key reached the other window";
 }
 
 // Music's "Search a song" button opens the sheet with the keys in its field.
