@@ -102,6 +102,22 @@ struct ViewRig {
         f.write(text);
         return path;
     }
+    // The plan note, put in the vault and opened, as each case starts from it.
+    QString openPlan(const QByteArray& text) {
+        const QString path = put(QStringLiteral("Vetra/Notes/plan.md"), text);
+        notes->start();
+        settle();
+        notes->openNote(QStringLiteral("v:") + path);
+        settle();
+        return path;
+    }
+    // Another program writes the note after it was read: newer on disk than what the editor holds.
+    void changedElsewhere(const QString& path, const QByteArray& text) {
+        put(QStringLiteral("Vetra/Notes/plan.md"), text);
+        QFile touched(path);
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    }
 };
 
 QImage render(QWidget& w, ThemeName scheme, QSize size) {
@@ -351,12 +367,7 @@ TEST(NotesDetailView, FooterMessageAndContentFollowTheNote) {
     EXPECT_FALSE(rig.notes->armedDiscard());
     EXPECT_FALSE(detail.messageText());
     // A conflict offers both answers.
-    rig.put("Vetra/Notes/plan.md", "# Plan\n\ntheirs");
-    {
-        QFile touched(path);
-        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
-        touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
-    }
+    rig.changedElsewhere(path, "# Plan\n\ntheirs");
     rig.notes->saveEdit();
     rig.settle();
     EXPECT_EQ(detail.messageButtons(), (QStringList{"Show theirs", "Save mine as a copy"}));
@@ -378,11 +389,7 @@ TEST(NotesDetailView, AConflictAndBothVersionsWrapInsideTheView) {
     for (const Case c : {Case{200, true}, Case{272, true}, Case{200, false}, Case{272, false}}) {
         SCOPED_TRACE(testing::Message() << "width " << c.width << (c.mine ? ", mine kept" : ", a tick's conflict"));
         ViewRig rig;
-        const QString path = rig.put("Vetra/Notes/plan.md", "# Plan\n\n- [ ] one");
-        rig.notes->start();
-        rig.settle();
-        rig.notes->openNote(QStringLiteral("v:") + path);
-        rig.settle();
+        const QString path = rig.openPlan("# Plan\n\n- [ ] one");
         NoteDetail detail(*rig.notes);
         detail.resize(c.width, 420);
         detail.show();
@@ -390,12 +397,7 @@ TEST(NotesDetailView, AConflictAndBothVersionsWrapInsideTheView) {
             rig.notes->startEditing();
             detail.editor()->setPlainText(longLine + QStringLiteral("\n\n") + longWord);
         }
-        rig.put("Vetra/Notes/plan.md", theirs.toUtf8());
-        {
-            QFile touched(path);
-            ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
-            touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
-        }
+        rig.changedElsewhere(path, theirs.toUtf8());
         if (c.mine) rig.notes->saveEdit();
         else rig.notes->tick(2);
         rig.settle();
@@ -689,23 +691,14 @@ TEST(NotesDetailView, AConflictInTheTilesRealHeightShowsEveryAnswerAndKeepsTheUs
     for (const Case c : {Case{272, 200, Answer::showTheirs}, Case{320, 190, Answer::cancel}, Case{240, 210, Answer::showTheirs}}) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.answer == Answer::cancel ? ", Cancel" : ", Show theirs"));
         ViewRig rig;
-        const QString path = rig.put("Vetra/Notes/plan.md", "# Plan\n\n- [ ] one");
-        rig.notes->start();
-        rig.settle();
-        rig.notes->openNote(QStringLiteral("v:") + path);
-        rig.settle();
+        const QString path = rig.openPlan("# Plan\n\n- [ ] one");
         NoteDetail detail(*rig.notes);
         detail.resize(c.width, c.height);
         detail.show();
         rig.notes->startEditing();
         ASSERT_TRUE(detail.editor());
         detail.editor()->setPlainText(mine);
-        rig.put("Vetra/Notes/plan.md", "# Plan\n\ntheirs");
-        {
-            QFile touched(path);
-            ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
-            touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
-        }
+        rig.changedElsewhere(path, "# Plan\n\ntheirs");
         rig.notes->saveEdit();
         rig.settle();
         ASSERT_TRUE(detail.messageText());
@@ -768,22 +761,13 @@ TEST(NotesDetailView, AConflictInTheTilesRealHeightShowsEveryAnswerAndKeepsTheUs
 // Throwing the kept text away is an answer of its own, and only it drops the text.
 TEST(NotesDetailView, TheKeptTextGoesOnlyWhenThrownAway) {
     ViewRig rig;
-    const QString path = rig.put("Vetra/Notes/plan.md", "# Plan\n\n- [ ] one");
-    rig.notes->start();
-    rig.settle();
-    rig.notes->openNote(QStringLiteral("v:") + path);
-    rig.settle();
+    const QString path = rig.openPlan("# Plan\n\n- [ ] one");
     NoteDetail detail(*rig.notes);
     detail.resize(272, 200);
     detail.show();
     rig.notes->startEditing();
     detail.editor()->setPlainText(QStringLiteral("# Plan\n\nmine"));
-    rig.put("Vetra/Notes/plan.md", "# Plan\n\ntheirs");
-    {
-        QFile touched(path);
-        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
-        touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
-    }
+    rig.changedElsewhere(path, "# Plan\n\ntheirs");
     rig.notes->saveEdit();
     rig.settle();
     rig.notes->showTheirs();
@@ -813,11 +797,7 @@ TEST(NotesDetailView, ARefreshOfTheEditorsTextKeepsTheCaret) {
                           Case{"past a shorter text", 9, QStringLiteral("# P"), -1}}) {
         SCOPED_TRACE(c.name);
         ViewRig rig;
-        const QString path = rig.put("Vetra/Notes/plan.md", "# Plan\n\none");
-        rig.notes->start();
-        rig.settle();
-        rig.notes->openNote(QStringLiteral("v:") + path);
-        rig.settle();
+        const QString path = rig.openPlan("# Plan\n\none");
         NoteDetail detail(*rig.notes);
         detail.resize(272, 300);
         detail.show();
