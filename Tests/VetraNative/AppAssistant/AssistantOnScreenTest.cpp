@@ -234,6 +234,17 @@ protected:
             if (chip->id() == id) return chip;
         return nullptr;
     }
+    // The user's way to a tab: a click on the pill opens the panel, a click on the tab's chip
+    // moves to it.
+    void openAtTab(const QString& id) const {
+        test::click(*x, pill());
+        ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && app->ctx().panelOpen(); }, 5000));
+        TabChip* chip = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (chip = tab(id)) && chip->isVisible(); }, 5000));
+        holdFor(400);
+        test::click(*x, chip->mapToGlobal(chip->rect().center()));
+        ASSERT_TRUE(waitFor([&] { return app->ctx().activeTab() == id; }, 5000)) << "the tab chip";
+    }
     VetraBody* assistantBody() const {
         if (!app->panelView()) return nullptr;
         const QList<VetraBody*> bodies = app->panelView()->findChildren<VetraBody*>();
@@ -584,13 +595,7 @@ TEST_F(AssistantOnScreen, ANotesConflictInTheTileShowsEveryAnswerAndKeepsTheUser
     write(notePath, "# Plan\n\n- [ ] one\n");
     VetraStore::shared().write({{QStringLiteral("OBSIDIAN_VAULT_PATH"), JSONValue(vaultPath)}});
     launch();
-    test::click(*x, pill());
-    ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && app->ctx().panelOpen(); }, 5000));
-    TabChip* chip = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (chip = tab(QStringLiteral("notes"))) && chip->isVisible(); }, 5000));
-    holdFor(400);
-    test::click(*x, chip->mapToGlobal(chip->rect().center()));
-    ASSERT_TRUE(waitFor([&] { return app->ctx().activeTab() == QLatin1String("notes"); }, 5000)) << "the tab chip";
+    ASSERT_NO_FATAL_FAILURE(openAtTab(QStringLiteral("notes")));
     NotesBody* body = nullptr;
     NoteRowView* row = nullptr;
     ASSERT_TRUE(waitFor([&] {
@@ -703,13 +708,7 @@ TEST_F(AssistantOnScreen, ANotesConflictInTheTileShowsEveryAnswerAndKeepsTheUser
 // than gliding to another card.
 TEST_F(AssistantOnScreen, SwitchingTheThemeLeavesTheRailWhereItWas) {
     launch();
-    test::click(*x, pill());
-    ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && app->ctx().panelOpen(); }, 5000));
-    TabChip* chip = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (chip = tab(QStringLiteral("notes"))) && chip->isVisible(); }, 5000));
-    holdFor(400);
-    test::click(*x, chip->mapToGlobal(chip->rect().center()));
-    ASSERT_TRUE(waitFor([&] { return app->ctx().activeTab() == QLatin1String("notes"); }, 5000)) << "the tab chip";
+    ASSERT_NO_FATAL_FAILURE(openAtTab(QStringLiteral("notes")));
     WorkspaceScreen* workspace = app->panelView()->findChildren<WorkspaceScreen*>().value(0);
     ASSERT_TRUE(workspace);
     NotesBody* body = nullptr;
