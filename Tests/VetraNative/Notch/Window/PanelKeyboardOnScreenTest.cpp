@@ -493,17 +493,40 @@ const QList<Row>& rows() {
          [](Services& s, TileContext&, TileMakers& m) { makeToday(s, m); },
          [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Event title")); },
          [](Services&, KeyboardNotch& k, RealPanel& p) { return clickButton(k, p.view, QStringLiteral("New event")); }},
-        // The Time tile's mode pills do not yet take a click through XTest here, so this row
-        // still puts the tile's alarm editor in the panel itself.
-        {"alarm editor's hour", {XK_9}, QStringLiteral("9"), QString(), {}, {}, {}, false, 0,
-         [](Services& s, TileContext& ctx) {
-             s.alarm.begin(std::nullopt);
-             auto* editor = timePanes::makeAlarmEditor(s.alarm, ctx, nullptr);
-             DayWheelInput* hour = nullptr;
-             for (DayWheelInput* wheel : editor->findChildren<DayWheelInput*>())
-                 if (wheel->accessibleName() == QStringLiteral("Hour")) hour = wheel;
-             AlarmDraft* draft = &s.alarm;
-             return fixedEntry(editor, hour, [draft] { return QString::number(draft->hour % 12); });
+        {"alarm editor's hour", {XK_9}, QStringLiteral("9"), QStringLiteral("time"),
+         [](Services& s, TileContext&, TileMakers& m) { makeTime(s, m); },
+         [](Services&, QWidget* panel) {
+             QPointer<QWidget> in(panel);
+             const auto hour = [in]() -> DayWheelInput* {
+                 if (!in) return nullptr;
+                 for (DayWheelInput* wheel : in->findChildren<DayWheelInput*>())
+                     if (wheel->accessibleName() == QStringLiteral("Hour") && onTop(wheel)) return wheel;
+                 return nullptr;
+             };
+             return Entry{panel, hour, [hour] { return hour() ? hour()->typed() : QStringLiteral("<gone>"); }};
+         },
+         // The tile's Alarms pill (a click the pill never heard is given again), then its New
+         // alarm.
+         [](Services& s, KeyboardNotch& k, RealPanel& p) {
+             for (int tries = 0; tries < 3 && s.engine->state().mode != TimeState::Mode::alarm; ++tries) {
+                 SegmentedPills* modes = nullptr;
+                 if (!waitFor([&] {
+                         for (SegmentedPills* pills : p.view->findChildren<SegmentedPills*>())
+                             // The mode picker, not a pane's own pills: its choice is the mode.
+                             if (onTop(pills) && pills->selection() == QStringLiteral("focus")) modes = pills;
+                         return modes != nullptr;
+                     }))
+                     break;
+                 holdFor(300);
+                 QPointer<SegmentedPills> in(modes);
+                 k.clickAt([in] { return in ? in->mapToGlobal(in->pillRects().last().center().toPoint()) : QPoint(); }, modes);
+                 waitFor([&] { return s.engine->state().mode == TimeState::Mode::alarm; }, 2000);
+             }
+             if (s.engine->state().mode != TimeState::Mode::alarm) {
+                 ADD_FAILURE() << "the Alarms pill did not take the click";
+                 return false;
+             }
+             return clickButton(k, p.view, QStringLiteral("New alarm"));
          }},
         {"clocks' city search", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("clocks"),
          [](Services& s, TileContext&, TileMakers& m) {
