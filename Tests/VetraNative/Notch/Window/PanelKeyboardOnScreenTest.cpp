@@ -48,6 +48,7 @@
 #include "VetraNative/Notes/Views/NoteRowView.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/PanelView.h"
+#include "VetraNative/Play/Views/PlayTile.h"
 #include "VetraNative/System/WeatherService.h"
 #include "VetraNative/Voice/SpeechListener.h"
 #include "VetraNative/Voice/VoiceController.h"
@@ -292,7 +293,15 @@ struct RealPanel {
         return nullptr;
     }
     // A click on the tab's chip, as the user gives it; true once the tab is the active one.
+    // A tab that is active already is left for another first, so the click is what brings it.
     bool choose(const QString& id) {
+        WorkspaceScreen* w = workspace();
+        if (w && k.n->ctx.activeTab() == id)
+            for (TabChip* other : w->strip()->chips())
+                if (other->id() != id) {
+                    if (!choose(other->id())) return false;
+                    break;
+                }
         TabChip* c = nullptr;
         if (!waitFor([&] { return (c = chip(id)) && c->isVisible(); })) return false;
         holdFor(300); // the strip settles after the panel opens
@@ -630,6 +639,8 @@ std::unique_ptr<RealPanel> openAt(const Row& row, Services& s, KeyboardNotch& k,
     }
     TileMakers makers;
     row.make(s, k.n->ctx, makers);
+    // A second tab beside the row's, which needs no service, so a chip has a tab to leave.
+    makers.play = [&k] { return PlayTile::make(k.n->ctx); };
     auto p = std::make_unique<RealPanel>(k, s.bar, makers);
     if (!k.openWith(nullptr)) return nullptr;
     entry = row.entry(s, p->view);
