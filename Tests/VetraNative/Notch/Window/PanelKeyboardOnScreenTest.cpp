@@ -46,6 +46,7 @@
 #include "VetraNative/App/AppDelegate.h"
 #include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Notes/Views/NoteRowView.h"
+#include "VetraNative/Notes/WorkOpen.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Play/Views/PlayTile.h"
@@ -57,6 +58,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QScrollArea>
+#include <QUrl>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -1168,4 +1170,61 @@ TEST(PanelKeyboardOnScreen, ReturnInAnEntryDoesItsActionInTheStore) {
         EXPECT_TRUE(waitFor([&] { return effect.done(services); })) << "Return did not do the entry's action";
         EXPECT_EQ(k.other.text(), QString()) << "a key reached the other window";
     }();
+}
+
+// O over an open vault note opens it in Obsidian: the note reached through the real panel (the
+// Notes chip, a click into its field, Down to the vault note and Return), then O typed; the
+// link goes to the desktop's opener, which this run records instead of starting anything.
+TEST(PanelKeyboardOnScreen, OOverAnOpenVaultNoteOpensItInObsidian) {
+    ASSERT_TRUE(X11Connection::shared()->hasXTest());
+    QList<QUrl> opened;
+    WorkOpen::Opener before = std::exchange(WorkOpen::opener(), [&opened](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    Services s;
+    KeyboardNotch k;
+    auto& x = *k.x;
+    QDir().mkpath(s.dir.file(QStringLiteral("Vault/Vetra/Notes")));
+    {
+        QFile f(s.dir.file(QStringLiteral("Vault/Vetra/Notes/plan.md")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# plan\n\nfirst line\n");
+    }
+    TileMakers makers;
+    makeNotes(s, k.n->ctx, makers);
+    makers.play = [&k] { return PlayTile::make(k.n->ctx); };
+    RealPanel panel(k, s.bar, makers);
+    ASSERT_TRUE(k.openWith(nullptr));
+    k.n->keyboard.endLeases();
+    ASSERT_TRUE(k.giveKeysToOther());
+    ASSERT_TRUE(panel.choose(QStringLiteral("notes"))) << "the Notes chip";
+    const Entry field = lineEntry(panel.view, QStringLiteral("New note, press Enter"));
+    ASSERT_TRUE(uncovered(field));
+    ASSERT_TRUE(waitFor([&] {
+        for (const NoteRow& r : s.notes->visibleRows())
+            if (r.kind == NoteRow::Kind::vault) return true;
+        return false;
+    })) << "the vault note is listed";
+    ASSERT_TRUE(k.clickInto(field.input()));
+    ASSERT_TRUE(waitFor([&] { return k.panelHasKeys() && field.input()->hasFocus(); }));
+    type(x, XK_Down);
+    ASSERT_TRUE(waitFor([&] { return s.notes->focusedKey().has_value(); }));
+    for (int i = 0; i < 4 && !s.notes->focusedKey()->startsWith(QLatin1String("v:")); ++i) {
+        const QString was = *s.notes->focusedKey();
+        type(x, XK_Down);
+        waitFor([&] { return s.notes->focusedKey() != was; }, 2000);
+    }
+    ASSERT_TRUE(s.notes->focusedKey()->startsWith(QLatin1String("v:")));
+    type(x, XK_Return);
+    ASSERT_TRUE(waitFor([&] { return s.notes->open() && s.notes->open()->obsidianUrl; })) << "Return opened no vault note";
+    EXPECT_TRUE(opened.isEmpty()) << "opening the note in the panel already opened it elsewhere";
+    type(x, XK_o);
+    EXPECT_TRUE(waitFor([&] { return !opened.isEmpty(); })) << "O opened nothing";
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().scheme(), QStringLiteral("obsidian"));
+    EXPECT_EQ(opened.first().toString(), *s.notes->open()->obsidianUrl);
+    EXPECT_TRUE(opened.first().toString().contains(QLatin1String("plan"))) << opened.first().toString().toStdString();
+    EXPECT_EQ(k.other.text(), QString()) << "a key reached the other window";
+    WorkOpen::opener() = std::move(before);
 }
