@@ -7,6 +7,7 @@
 #include "OnScreenNotch.h"
 
 #include "../../Day/DayRig.h"
+#include "../../Home/HomeRig.h"
 #include "../../Music/ScriptedMusic.h"
 #include "Support/EventLoop.h"
 #include "Support/FakeVoiceInput.h"
@@ -47,6 +48,7 @@
 #include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Notes/Views/NoteRowView.h"
 #include "VetraNative/Notes/WorkOpen.h"
+#include "VetraNative/Home/Views/HomeTile.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Play/Views/PlayTile.h"
@@ -128,6 +130,10 @@ struct Services {
     MusicPulse pulse{MusicPulse::Deps{}};
     std::unique_ptr<MusicTile> musicTile;
     test::FakeCalendarStore calendar;
+    test::FakeHub hub;
+    std::unique_ptr<test::ServiceRig> home;
+    std::unique_ptr<HomeCardModel> homeCard;
+    std::unique_ptr<HomeTile> homeTile;
 };
 
 // The view a row puts in the panel, and the entry in it the user clicks and types into (found
@@ -462,6 +468,23 @@ void makeTime(Services& s, TileMakers& m) {
     m.time = [&s] { return TimeTile::make(*s.live, *s.engine); };
 }
 
+// The Home tile on its Alexa view (the user's last choice) over a hub with two Echos and no
+// routine buttons of its own.
+void makeHome(Services& s, TileContext& ctx, TileMakers& m) {
+    test::alexaHomeOf(s.hub);
+    s.hub.states.erase(std::remove_if(s.hub.states.begin(), s.hub.states.end(),
+                                      [](const JSONValue& v) {
+                                          return v[QStringLiteral("entity_id")].value_or(JSONValue()).looseString() ==
+                                                 QLatin1String("button.kitchen_good_morning");
+                                      }),
+                       s.hub.states.end());
+    s.home = std::make_unique<test::ServiceRig>();
+    s.home->over(s.hub);
+    s.homeCard = std::make_unique<HomeCardModel>(*s.home->service, s.home->store, HomeCardModel::View::alexa);
+    s.homeTile = std::make_unique<HomeTile>(*s.homeCard, ctx);
+    m.home = [&s] { return held(s.homeTile.get()); };
+}
+
 const QList<Row>& rows() {
     static const QList<Row> all = {
         {"notes capture", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("notes"),
@@ -602,6 +625,9 @@ const QList<Row>& rows() {
              m.clocks = [&s] { return held(s.clocks.get()); };
          },
          [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Say it, or type it")); }},
+        {"home's say something", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("home"),
+         [](Services& s, TileContext& ctx, TileMakers& m) { makeHome(s, ctx, m); },
+         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Say something")); }},
         {"music's search", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("music"),
          [](Services& s, TileContext&, TileMakers& m) {
              MusicService::Deps md;
@@ -1146,6 +1172,14 @@ TEST(PanelKeyboardOnScreen, ReturnInAnEntryDoesItsActionInTheStore) {
              return false;
          }},
         {"github's user name", [](Services& s) { return s.github->user() == std::optional<QString>(QStringLiteral("hi")); }},
+        // Nothing reaches the Echo before the user's yes: the request waits in the home's
+        // pending proposals.
+        {"home's say something",
+         [](Services& s) {
+             for (const Proposal& p : s.home->service->pending())
+                 if (p.description.contains(QLatin1String("\"hi\""))) return true;
+             return false;
+         }},
     };
     for (const Effect& effect : effects) [&effect] {
         SCOPED_TRACE(effect.row);
