@@ -9,7 +9,10 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/Boot/DayBoot.h"
 #include "VetraNative/App/Boot/SystemBoot.h"
+#include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/Approve/DuzaZedAsks.h"
+#include "VetraNative/Bots/BotsHub.h"
+#include "VetraNative/Bots/BotsWiring.h"
 #include "VetraNative/Home/HomeWiring.h"
 #include "VetraNative/App/Boot/MusicBoot.h"
 #include "VetraNative/Calls/CallIcons.h"
@@ -24,6 +27,8 @@
 #include "VetraNative/Platform/TimeChanges.h"
 #include "VetraNative/Platform/UPower.h"
 #include "VetraNative/Sessions/NotchHideStore.h"
+#include "VetraNative/Sessions/SessionStore.h"
+#include "VetraNative/Setup/HookQuestion.h"
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/System/Visibility.h"
@@ -39,6 +44,23 @@ AppServices::Deps::Deps() = default;
 AppServices::Deps::~Deps() = default;
 AppServices::Deps::Deps(Deps&&) noexcept = default;
 AppServices::Deps& AppServices::Deps::operator=(Deps&&) noexcept = default;
+
+AppServices::First::First() = default;
+AppServices::First::~First() = default;
+AppServices::First::First(First&&) noexcept = default;
+AppServices::First& AppServices::First::operator=(First&&) noexcept = default;
+
+AppServices::First AppServices::firstForApp(TileContext& ctx) {
+    First f;
+    f.bar = std::make_unique<BarHooks>();
+    f.sessions = std::make_unique<SessionStore>();
+    // The approval hook is added only after the user's yes to its question.
+    ApproveSetup::Deps approve = ApproveSetup::systemDeps();
+    approve.confirm = &HookQuestion::ask;
+    f.approveSetup = std::make_unique<ApproveSetup>(std::move(approve));
+    f.bots = [c = &ctx] { return BotsHub::forApp(*c); };
+    return f;
+}
 
 AppServices::Deps AppServices::forApp(TileContext& ctx) {
     Deps d;
@@ -122,11 +144,26 @@ void AppServices::dayForApp(Deps& d) {
     };
 }
 
-AppServices::AppServices(Deps deps)
-    : ctx_(deps.ctx), visibility_(deps.visibility), time_(deps.ownTime ? deps.ownTime.get() : deps.time),
-      bar_(deps.bar), bots_(deps.bots), approveSetup_(deps.approveSetup), sessionStore_(deps.sessionStore),
-      ownTime_(std::move(deps.ownTime)), permissions_(std::move(deps.permissions)),
-      sessions_(std::move(deps.sessions)) {
+AppServices::AppServices(First first)
+    : bar_(std::move(first.bar)), sessionStore_(std::move(first.sessions)),
+      approveSetup_(std::move(first.approveSetup)), makeBots_(std::move(first.bots)) {}
+
+AppServices::AppServices(Deps deps) : AppServices(First{}) { build(std::move(deps)); }
+
+void AppServices::startBots() {
+    if (bots_ || !makeBots_) return;
+    bots_ = makeBots_();
+    if (bots_ && bar_) BotsWiring::start(*bots_, *bar_);
+}
+
+void AppServices::build(Deps deps) {
+    if (built()) return;
+    ctx_ = deps.ctx;
+    visibility_ = deps.visibility;
+    time_ = deps.ownTime ? deps.ownTime.get() : deps.time;
+    ownTime_ = std::move(deps.ownTime);
+    permissions_ = std::move(deps.permissions);
+    sessions_ = std::move(deps.sessions);
     if (deps.store) hides_ = std::make_unique<NotchHideStore>(*deps.store);
     tasks_ = std::make_unique<TaskStore>(std::move(deps.tasks));
     events_ = deps.events;
@@ -150,7 +187,7 @@ AppServices::AppServices(Deps deps)
     live_ = std::make_unique<IslandLiveService>(std::move(line));
     connectBarFocus();
     connectCalls();
-    if (!deps.clock.bar) deps.clock.bar = deps.bar;
+    if (!deps.clock.bar) deps.clock.bar = bar_.get();
     clock_ = std::make_unique<NotchClock>(std::move(deps.clock));
     chime_ = std::make_unique<RingChimePlayer>(std::move(deps.chime));
     CallWatch* watch = calls_.get();
@@ -240,7 +277,7 @@ AppServices::AppServices(Deps deps)
     if (deps.nowPlaying) {
         NowPlayingService::Deps& nowPlaying = *deps.nowPlaying;
         if (mediaPlayers_) nowPlaying.players = mediaPlayers_.get();
-        if (!nowPlaying.bar) nowPlaying.bar = bar_;
+        if (!nowPlaying.bar) nowPlaying.bar = bar_.get();
         if (music_) {
             nowPlaying.app = music_.get();
             nowPlaying.appPlaying = &music_->announced();
@@ -311,6 +348,10 @@ AppServices::~AppServices() {
     hides_.reset();
     permissions_.reset();
     ownTime_.reset();
+    bots_.reset();
+    bar_.reset();
+    approveSetup_.reset();
+    sessionStore_.reset();
 }
 
 void AppServices::start() {
@@ -325,7 +366,7 @@ void AppServices::start() {
     spoken.ctx = &context();
     spoken.tiles = &tiles();
     spoken.tasks = &tasks();
-    spoken.bar = bar_;
+    spoken.bar = bar_.get();
     spoken.day = day();
     spoken.scheduler = scheduler();
     spoken.time = time();
@@ -338,7 +379,7 @@ void AppServices::start() {
     spoken.home = home();
     spoken.sessions = sessions();
     voice_ = VoiceWiring::start(spoken);
-    if (nowPlaying_ && music_) musicFilter_ = MusicBoot::start(*nowPlaying_, bar_);
+    if (nowPlaying_ && music_) musicFilter_ = MusicBoot::start(*nowPlaying_, bar_.get());
     // The bar's microphone holds this run's assistant and its music button drives this run's
     // player: each shows only when its end is there.
     BuildServices::setHas(BuildService::voice, bar_ != nullptr);
@@ -369,9 +410,9 @@ SetupModel::Deps AppServices::setupDeps() const {
     d.nowPlaying = nowPlaying_.get();
     d.home = home_.get();
     d.voice = voice_.get();
-    d.approveSetup = approveSetup_;
-    d.bots = bots_;
-    d.sessions = sessionStore_;
+    d.approveSetup = approveSetup_.get();
+    d.bots = bots_.get();
+    d.sessions = sessionStore_.get();
     d.day = day_.get();
     return d;
 }
@@ -411,7 +452,7 @@ void AppServices::connectBarFocus() {
     BuildServices::setHas(BuildService::focus, bar_ && time_);
     if (!bar_) return;
     IslandLiveService* live = live_.get();
-    BarHooks* bar = bar_;
+    BarHooks* bar = bar_.get();
     QObject::connect(bar, &BarHooks::focusToggleAsked, live, [live] { live->focusToggle(); });
     QObject::connect(live, &IslandLiveService::barFocus, bar, [bar](const BarFocus& focus) {
         bar->setFocusClock(focus.focusClock);

@@ -87,13 +87,6 @@ public:
         // outlives the services (`time`, a test's).
         std::unique_ptr<TimeEngine> ownTime;
         TimeEngine* time = nullptr;
-        // The start-up's control bar hooks and bots hub, both outliving the services: the now-
-        // playing service, the pill's clock and the assistant publish to the bar, and the player
-        // and the assistant hear its music and microphone presses; the assistant's bots host
-        // reads the hub. Without a bar, no bar is
-        // told or heard; without a hub, the assistant has no bots host.
-        BarHooks* bar = nullptr;
-        BotsHub* bots = nullptr;
         // The user's order and hidden tiles the run's tile registry starts from.
         TileLayout tileLayout;
         // The user's task list's.
@@ -122,11 +115,6 @@ public:
         // the setup model asks this desktop's probe itself and nothing follows the music bars'
         // permission.
         std::unique_ptr<Permissions> permissions;
-        // How the welcome and the setup pages add and remove the approval hook, and the live
-        // sessions the setup facts count; both outlive the services. Without, the setup model
-        // has neither.
-        ApproveSetup* approveSetup = nullptr;
-        SessionStore* sessionStore = nullptr;
         // The call card's; without a state of its own, it reads the run's call watcher.
         CallPeek::Deps callPeek;
         // The approval listener's.
@@ -200,6 +188,33 @@ public:
         VetraStore* store = nullptr;
     };
 
+    // What the app needs before its services exist, the first part of the root: the
+    // installation check mends the approval hook and the welcome's Grok Bot test reads the bots
+    // hub at the first step, before the store's migrations the services' dependencies read.
+    // Each may be empty: a run without it has none (the services then publish to no bar,
+    // count no sessions, add no hook and have no bots host).
+    struct First {
+        First();
+        ~First();
+        First(First&&) noexcept;
+        First& operator=(First&&) noexcept;
+        // The control bar's side: the now-playing service, the pill's clock, the bots and the
+        // assistant publish to it, and the player and the assistant hear its presses.
+        std::unique_ptr<BarHooks> bar;
+        // The live coding-agent sessions the notch, the approvals, the usage meters, the
+        // summary and the setup facts follow; started at launch.
+        std::unique_ptr<SessionStore> sessions;
+        // How the welcome, the setup pages and the installation check add, remove and mend
+        // the approval hook.
+        std::unique_ptr<ApproveSetup> approveSetup;
+        // Makes the bots hub at the first step (`startBots`); the assistant's bots host and the
+        // setup model read it.
+        std::function<std::unique_ptr<BotsHub>()> bots;
+    };
+    // The app's first part: a bar, a session store, the approval hook's setup that asks the
+    // user before adding a hook, and the bots hub over `ctx`.
+    static First firstForApp(TileContext& ctx);
+
     // What the running app builds its services from: the process-wide store, HTTP client,
     // visibility, the panel's context `ctx`, the configured sync server, the desktop's windows and
     // processes for the call card, the user's home and mail index, and the desktop's
@@ -209,10 +224,21 @@ public:
     // Google Calendar sign-in, and the day and the scheduler over them.
     static void dayForApp(Deps& d);
 
+    // Only the first part; build() makes the services over it.
+    explicit AppServices(First first);
+    // An empty first part and the services at once.
     explicit AppServices(Deps deps);
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
+
+    // Builds the services over the first part, once; the app calls it after the store's
+    // migrations, at the step that starts the services.
+    void build(Deps deps);
+    bool built() const { return tiles_ != nullptr; }
+    // The first step's: makes the bots hub and joins it to the bar (the Grok Bot test, the
+    // panel's Bots screen and its count on the bar). A second call does nothing.
+    void startBots();
 
     // Starts the features in the app's launch order; the setup model comes last, over all of
     // them.
@@ -236,8 +262,11 @@ public:
     TimeEngine* time() const { return time_; }
     // The sessions hidden from the notch, kept in `store`; absent without a store.
     NotchHideStore* hides() const { return hides_.get(); }
-    BarHooks* bar() const { return bar_; }
-    BotsHub* bots() const { return bots_; }
+    // The first part's; each absent where it was left empty (the hub also before startBots).
+    BarHooks* bar() const { return bar_.get(); }
+    BotsHub* bots() const { return bots_.get(); }
+    SessionStore* sessionStore() const { return sessionStore_.get(); }
+    ApproveSetup* approveSetup() const { return approveSetup_.get(); }
     // The next four are absent without a calendar reader.
     EdsEventReader* events() const { return events_; }
     RemindersService* reminders() const { return reminders_.get(); }
@@ -304,13 +333,15 @@ private:
     // Power events and a Bluetooth output that arrives are told on the notch.
     void connectSystem();
 
-    TileContext* ctx_;
-    Visibility* visibility_;
-    TimeEngine* time_;
-    BarHooks* bar_;
-    BotsHub* bots_;
-    ApproveSetup* approveSetup_;
-    SessionStore* sessionStore_;
+    TileContext* ctx_ = nullptr;
+    Visibility* visibility_ = nullptr;
+    TimeEngine* time_ = nullptr;
+    // The first part, there before the services and let go after all of them.
+    std::unique_ptr<BarHooks> bar_;
+    std::unique_ptr<SessionStore> sessionStore_;
+    std::unique_ptr<ApproveSetup> approveSetup_;
+    std::function<std::unique_ptr<BotsHub>()> makeBots_;
+    std::unique_ptr<BotsHub> bots_;
     // In the order they are built; the destructor lets them go in reverse.
     std::unique_ptr<TimeEngine> ownTime_;
     std::unique_ptr<Permissions> permissions_;
