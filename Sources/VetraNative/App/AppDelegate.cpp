@@ -18,7 +18,6 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppServices.h"
-#include "VetraNative/App/Boot/ShelfBoot.h"
 #include "VetraNative/App/KeyMenu.h"
 #include "VetraNative/App/SignalQuit.h"
 #include "VetraNative/Calls/CallPeek.h"
@@ -65,7 +64,11 @@
 #include "VetraNative/GitHub/Views/GitHubTile.h"
 #include "VetraNative/Home/Views/HomeTile.h"
 #include "VetraNative/Day/Views/RemindersTile.h"
+#include "VetraNative/Shelf/ShelfWiring.h"
+#include "VetraNative/Shelf/Views/ClipPicker.h"
 #include "VetraNative/Shelf/Views/ShelfTiles.h"
+#include "VetraNative/Notch/ShelfPreview.h"
+#include "VetraNative/Platform/FilePreviewer.h"
 #include "VetraNative/Summary/SummaryAppSources.h"
 #include "VetraNative/Summary/Views/SummaryTile.h"
 #include "VetraNative/Usage/Views/ClaudeUsageTile.h"
@@ -197,6 +200,9 @@ AppDelegate::~AppDelegate() {
     delete panelModel_;
     panelModel_ = nullptr;
     keyboard_.reset();
+    picker_.reset();
+    quickLook_.reset();
+    previewer_.reset();
     shelf_.reset();
     // The setup window reads the services' setup model; it goes before them.
     setupWindow_.reset();
@@ -473,7 +479,11 @@ void AppDelegate::buildNotch() {
     panelView_ = new PanelView(*panelModel_, &sessions(), ctx(), tiles, *root_->bar(), nullptr,
                                PanelView::Build::later, &root_->approvals(), rail_.get(), usageCard, root_->bots(),
                                root_->hides());
-    if (ShelfHub* hub = root_->shelf()) shelf_ = std::make_unique<ShelfBoot>(*hub);
+    if (ShelfHub* hub = root_->shelf()) {
+        shelf_ = std::make_unique<ShelfWiring>(*hub);
+        previewer_ = std::make_unique<NautilusPreviewer>();
+        quickLook_ = std::make_unique<ShelfPreview>(previewer_.get(), &ShelfWiring::open, Env::offscreen());
+    }
     notch_ = new NotchController(notchDeps(), this);
     callHost_ = std::make_unique<NotchCallHost>(*notch_);
     notch_->wireContext();
@@ -685,16 +695,20 @@ NotchController::Deps AppDelegate::notchDeps() {
     };
     d.dragFeed = std::make_unique<XdndDragFeed>();
     // The notch goes before the run's shelf, which goes before its hub.
-    ShelfBoot* shelf = shelf_.get();
+    ShelfWiring* shelf = shelf_.get();
     if (shelf) {
-        d.shelfFiles = [shelf] { return shelf->heldFiles(); };
+        d.shelfFiles = [shelf] {
+            QList<ShelfPeekFile> held;
+            for (const ShelfFile& file : shelf->heldFiles()) held << ShelfPeekFile{file.id, file.name, file.url};
+            return held;
+        };
         d.shelfDrop = [shelf](const QList<QUrl>& files) { return shelf->keep(files); };
         d.shelfRemove = [shelf](const QString& id) { shelf->remove(id); };
         d.watchShelf = [shelf](std::function<void()> changed) { shelf->watch(std::move(changed)); };
-        d.quickLook = &shelf->quickLook();
+        d.quickLook = quickLook_.get();
     }
-    d.openFile = &ShelfBoot::open;
-    d.revealFile = &ShelfBoot::reveal;
+    d.openFile = &ShelfWiring::open;
+    d.revealFile = &ShelfWiring::reveal;
     // Clicks anywhere but on the island dismiss the summoned shelf.
     d.watchShelfClicks = [self](std::function<void()> clicked) {
         if (!self) return;
@@ -702,7 +716,7 @@ NotchController::Deps AppDelegate::notchDeps() {
             [self](const QPoint& at) {
                 if (!self || !self->notchPanel_ || !self->notchPanel_->isVisible()) return false;
                 // The preview of a held file counts as the shelf's own while it shows.
-                if (self->shelf_ && self->shelf_->quickLook().covers(at)) return true;
+                if (self->quickLook_ && self->quickLook_->covers(at)) return true;
                 const Shape o = self->notchPanel_->outline();
                 const QRect frame = self->notchPanel_->geometry();
                 return QRectF(frame.left() + o.left, frame.top(), o.width(), o.height).contains(QPointF(at));
@@ -989,8 +1003,13 @@ void AppDelegate::handleShortcut(ShortcutId id) {
         break;
     case ShortcutId::clipboard:
         if (!shelf_) break;
-        if (!shelf_->pickerVisible()) notch_->collapse();
-        shelf_->togglePicker();
+        if (!picker_ || !picker_->isVisible()) notch_->collapse();
+        if (!picker_) {
+            picker_ = std::make_unique<ClipPicker>(shelf_->hub(), Env::offscreen(), [] { return NotchScreen::screen(); });
+            // Light and dark follow the app's theme.
+            ThemeController::shared().adopt(picker_.get());
+        }
+        picker_->toggle();
         break;
     case ShortcutId::dictate:
         if (VoiceController* voice = services() ? root_->voice() : nullptr) {

@@ -42,7 +42,10 @@ class NotchPanel;
 class PanelModel;
 class PanelView;
 class SessionStore;
-class ShelfBoot;
+class ClipPicker;
+class FilePreviewer;
+class ShelfPreview;
+class ShelfWiring;
 class SessionWatcher;
 class SetupWindow;
 class NotchScreenWatch;
@@ -186,9 +189,13 @@ private:
     // The panel's rail hooks, which the panel model, the rail and the views share; they go
     // after all three.
     RailHooks railHooks_;
-    // The shelf's side of the notch and the clipboard picker, over the run's hub; made with
-    // the notch, let go after it and before the services.
-    std::unique_ptr<ShelfBoot> shelf_;
+    // The shelf's side of the notch, the preview of a held file and the clipboard picker
+    // (made at its first shortcut), over the run's hub; made with the notch, let go after it
+    // and before the services.
+    std::unique_ptr<ShelfWiring> shelf_;
+    std::unique_ptr<FilePreviewer> previewer_;
+    std::unique_ptr<ShelfPreview> quickLook_;
+    std::unique_ptr<ClipPicker> picker_;
     PanelModel* panelModel_ = nullptr;
     // The panel's rail over the run's tiles; goes after the panel's views, before the tiles.
     std::unique_ptr<RailController> rail_;

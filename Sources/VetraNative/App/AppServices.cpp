@@ -14,12 +14,12 @@
 #include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Bots/BotsWiring.h"
 #include "VetraNative/Home/HomeWiring.h"
-#include "VetraNative/App/Boot/MusicBoot.h"
 #include "VetraNative/Calls/CallIcons.h"
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Mascot/PlainPet.h"
 #include "VetraNative/Music/MusicService.h"
+#include "VetraNative/Music/MusicWiring.h"
 #include "VetraNative/Notes/NotesVault.h"
 #include "VetraNative/Platform/UrlOpener.h"
 #include "VetraNative/Setup/Services/SetupSync.h"
@@ -29,10 +29,13 @@
 #include "VetraNative/Sessions/NotchHideStore.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Setup/HookQuestion.h"
+#include "VetraNative/Setup/AudioAccess.h"
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Support/NetworkHTTP.h"
+#include "VetraNative/System/AudioLevels.h"
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Time/TimeEngine.h"
+#include "VetraNative/Usage/UsageWiring.h"
 #include "VetraNative/Voice/VoiceWiring.h"
 
 #include <QImage>
@@ -44,6 +47,23 @@ AppServices::Deps::Deps() = default;
 AppServices::Deps::~Deps() = default;
 AppServices::Deps::Deps(Deps&&) noexcept = default;
 AppServices::Deps& AppServices::Deps::operator=(Deps&&) noexcept = default;
+
+namespace {
+
+// The posters' pulse over the system audio's levels, which it listens to on screen only, and
+// neither in low-power mode nor while recording what plays is refused (as the desktop's
+// permissions read it).
+MusicPulse::Deps musicPulseForApp(AudioAccess& audio) {
+    MusicPulse::Deps deps;
+    deps.audio = &AudioLevels::shared();
+    deps.mayTap = !Env::offscreen();
+    deps.lowPower = [] { return Visibility::shared().state().lowPower; };
+    // The poster follows what plays only when recording it is allowed.
+    deps.audioDenied = [seen = QPointer<AudioAccess>(&audio)] { return seen && seen->deniesCapture(); };
+    return deps;
+}
+
+} // namespace
 
 AppServices::First::First() = default;
 AppServices::First::~First() = default;
@@ -117,10 +137,10 @@ AppServices::Deps AppServices::forApp(TileContext& ctx) {
     d.shelfDesktop = ShelfHub::desktop();
     d.shelf = ShelfHub::forApp(d.shelfDesktop, ctx);
     d.usage = UsageService::Paths::current();
-    d.music = MusicBoot::player(ctx);
-    d.mediaPlayers = MusicBoot::players();
-    d.nowPlaying = MusicBoot::nowPlaying();
-    d.musicPulse = MusicBoot::pulse(d.permissions->audio());
+    d.music = MusicWiring::player(ctx);
+    d.mediaPlayers = MusicWiring::players();
+    d.nowPlaying = MusicWiring::nowPlaying();
+    d.musicPulse = musicPulseForApp(d.permissions->audio());
     d.home = HomeService::forApp();
     d.store = &VetraStore::shared();
     return d;
@@ -269,8 +289,9 @@ void AppServices::build(Deps deps) {
         shelf_ = std::make_unique<ShelfHub>(std::move(*deps.shelf));
     }
     if (deps.usage && deps.store) {
-        usage_ = std::make_unique<UsageService>(*deps.store, *ctx_, std::move(*deps.usage));
-        codexUsage_ = std::make_unique<CodexUsageService>(*deps.store, *ctx_);
+        UsageWiring::Meters meters = UsageWiring::build(*deps.store, *ctx_, std::move(*deps.usage));
+        usage_ = std::move(meters.claude);
+        codexUsage_ = std::move(meters.codex);
     }
     mediaPlayers_ = std::move(deps.mediaPlayers);
     if (deps.music) music_ = std::make_unique<MusicService>(std::move(*deps.music));
@@ -379,7 +400,7 @@ void AppServices::start() {
     spoken.home = home();
     spoken.sessions = sessions();
     voice_ = VoiceWiring::start(spoken);
-    if (nowPlaying_ && music_) musicFilter_ = MusicBoot::start(*nowPlaying_, bar_.get());
+    if (nowPlaying_ && music_) musicFilter_ = MusicWiring::start(*nowPlaying_, bar_.get());
     // The bar's microphone holds this run's assistant and its music button drives this run's
     // player: each shows only when its end is there.
     BuildServices::setHas(BuildService::voice, bar_ != nullptr);
@@ -422,8 +443,7 @@ void AppServices::startSync() {
 }
 
 void AppServices::startUsage(SessionStore& sessions) {
-    if (usage_) usage_->start(sessions);
-    if (codexUsage_) codexUsage_->start();
+    UsageWiring::start(usage_.get(), codexUsage_.get(), sessions);
 }
 
 // With a sync server set, a pass after every wake and at panel openings (at most one each
