@@ -1,4 +1,5 @@
 #include "VetraNative/App/AppServices.h"
+#include "VetraNative/App/AppServicesDeps.h"
 
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/BuildServices.h"
@@ -64,6 +65,10 @@ MusicPulse::Deps musicPulseForApp(AudioAccess& audio) {
 }
 
 } // namespace
+
+struct AppServices::ShelfDesktop {
+    ShelfHub::Desktop parts;
+};
 
 AppServices::First::First() = default;
 AppServices::First::~First() = default;
@@ -280,7 +285,7 @@ void AppServices::build(Deps deps) {
         localMail_ = std::make_unique<LocalMailService>(std::move(deps.localMail->index), *deps.localMail->store, *ctx_,
                                                         *deps.localMail->opener, std::move(deps.localMail->deps));
     if (deps.shelf) {
-        shelfDesktop_ = std::move(deps.shelfDesktop);
+        shelfDesktop_ = std::make_unique<ShelfDesktop>(ShelfDesktop{std::move(deps.shelfDesktop)});
         // A copied or pinned video link plays in the run's own player, built after the hub.
         if (!deps.shelf->playLink && deps.music)
             deps.shelf->playLink = [this](const YouTubeLink& link) {
@@ -335,7 +340,7 @@ AppServices::~AppServices() {
     codexUsage_.reset();
     usage_.reset();
     shelf_.reset();
-    shelfDesktop_ = {};
+    shelfDesktop_.reset();
     localMail_.reset();
     mail_.reset();
     notes_.reset();
@@ -415,26 +420,26 @@ void AppServices::start() {
     if (github_) github_->start();
     if (weather_) weather_->start();
     if (summary_) summary_->start();
-    setup_ = std::make_unique<SetupModel>(setupDeps());
+    setup_ = std::make_unique<SetupModel>(setupDepsOf(*this));
 }
 
-SetupModel::Deps AppServices::setupDeps() const {
+SetupModel::Deps setupDepsOf(const AppServices& s) {
     SetupModel::Deps d;
-    d.permissions = permissions_.get();
-    d.tiles = tiles_.get();
-    d.wellbeing = wellbeing_.get();
-    d.shelf = shelf_.get();
-    d.usage = usage_.get();
-    d.codexUsage = codexUsage_.get();
-    d.sync = sync_.get();
-    d.scheduler = scheduler_.get();
-    d.nowPlaying = nowPlaying_.get();
-    d.home = home_.get();
-    d.voice = voice_.get();
-    d.approveSetup = approveSetup_.get();
-    d.bots = bots_.get();
-    d.sessions = sessionStore_.get();
-    d.day = day_.get();
+    d.permissions = s.permissions();
+    d.tiles = s.built() ? &s.tiles() : nullptr;
+    d.wellbeing = s.built() ? &s.wellbeing() : nullptr;
+    d.shelf = s.shelf();
+    d.usage = s.usage();
+    d.codexUsage = s.codexUsage();
+    d.sync = s.sync();
+    d.scheduler = s.scheduler();
+    d.nowPlaying = s.nowPlaying();
+    d.home = s.home();
+    d.voice = s.voice();
+    d.approveSetup = s.approveSetup();
+    d.bots = s.bots();
+    d.sessions = s.sessionStore();
+    d.day = s.day();
     return d;
 }
 

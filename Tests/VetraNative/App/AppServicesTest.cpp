@@ -3,6 +3,7 @@
 // joined to waking, to the panel's openings and to the setup report, that the approval
 // listener they build is theirs alone, and that none of those is left once the services go.
 #include "VetraNative/App/AppServices.h"
+#include "VetraNative/App/AppServicesDeps.h"
 
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/TileContext.h"
@@ -112,7 +113,7 @@ TEST(AppServices, TheSetupReportReadsSyncAndItsTryNowRunsAPass) {
     ServicesRig rig;
     AppServices services(rig.deps(true));
     // The setup model over the services as the root builds it.
-    SetupModel setup(services.setupDeps());
+    SetupModel setup(setupDepsOf(services));
     services.startSync();
     ASSERT_TRUE(passed(services, 1));
     ASSERT_EQ(setup.sync.data(), services.sync());
@@ -135,7 +136,7 @@ TEST(AppServices, GoneServicesLeaveTheReportWithoutSyncAndHearNoWake) {
     std::unique_ptr<SetupModel> setup;
     {
         AppServices services(rig.deps(true));
-        setup = std::make_unique<SetupModel>(services.setupDeps());
+        setup = std::make_unique<SetupModel>(setupDepsOf(services));
         services.startSync();
         ASSERT_TRUE(passed(services, 1));
         ASSERT_FALSE(setup->sync.isNull());
@@ -152,7 +153,7 @@ TEST(AppServices, GoneServicesLeaveTheReportWithoutSyncAndHearNoWake) {
 TEST(AppServices, WithoutASyncServerThereIsNoSyncAndTheReportHasNone) {
     ServicesRig rig;
     AppServices services(rig.deps(false));
-    SetupModel setup(services.setupDeps());
+    SetupModel setup(setupDepsOf(services));
     EXPECT_EQ(services.sync(), nullptr);
     services.startSync();
     rig.wake();
@@ -335,7 +336,7 @@ TEST(AppServices, TheFirstPartStandsBeforeTheServicesWhichReadIt) {
         EXPECT_EQ(&root.tiles(), tiles.data()) << "built once";
         EXPECT_EQ(root.bar(), bar.data());
         EXPECT_EQ(root.bots(), hub.data());
-        const SetupModel::Deps setup = root.setupDeps();
+        const SetupModel::Deps setup = setupDepsOf(root);
         EXPECT_EQ(setup.approveSetup, approveSetup.data());
         EXPECT_EQ(setup.bots, hub.data());
         EXPECT_EQ(setup.sessions, sessions.data());

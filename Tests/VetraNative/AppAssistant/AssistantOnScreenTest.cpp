@@ -60,6 +60,7 @@
 #include <QWindow>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <QScreen>
 
 using namespace vetra;
 using test::ScopedEnv;
