@@ -69,7 +69,7 @@ class WellbeingService;
 // Main thread only.
 class AppServices {
 public:
-    // What the services are built from: the run's pieces (its panel context, visibility, store,
+    // What the services are built from: what the run has (its panel context, visibility, store,
     // time engine) and each feature's dependencies, defined in `AppServicesDeps.h`, which
     // whoever builds or changes them includes.
     struct Deps;
