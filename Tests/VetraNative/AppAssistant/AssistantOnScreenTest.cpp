@@ -33,6 +33,7 @@
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Panel/Tiles/WorkspaceScreen.h"
 #include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Shelf/Views/ClipPicker.h"
 #include "VetraNative/Theme/ThemeController.h"
 #include "VetraNative/Voice/VoiceController.h"
 #include "VetraNative/Voice/Views/VetraTile.h"
@@ -60,6 +61,7 @@
 #include <QWindow>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <QScreen>
 
 using namespace vetra;
 using test::ScopedEnv;
@@ -578,6 +580,36 @@ TEST_F(AssistantOnScreen, TheTalkShortcutWithoutAMicrophoneGivesTheBoxWhatIsType
     }
     terminal.kill();
     terminal.waitForFinished(5000);
+}
+
+// The clipboard shortcut, Control+Alt+V, pressed through the X server while another window
+// holds the keys: the run's clipboard picker is made at that first press and comes up as a
+// window the window manager holds, and the same shortcut puts it away again.
+TEST_F(AssistantOnScreen, TheClipboardShortcutBringsTheRunsPickerUpAndPutsItAway) {
+    launch();
+    const auto picker = []() -> ClipPicker* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = dynamic_cast<ClipPicker*>(w)) return p;
+        return nullptr;
+    };
+    EXPECT_EQ(picker(), nullptr) << "made at the first press";
+    const auto chord = [&] {
+        const xcb_keycode_t control = x->keycode(XK_Control_L), alt = x->keycode(XK_Alt_L), v = x->keycode(XK_v);
+        for (const xcb_keycode_t key : {control, alt, v})
+            xcb_test_fake_input(x->xcb(), XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (const xcb_keycode_t key : {v, alt, control})
+            xcb_test_fake_input(x->xcb(), XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        x->flush();
+    };
+    chord();
+    ASSERT_TRUE(waitFor([&] {
+        ClipPicker* p = picker();
+        return p && p->isVisible() && x->clientList().contains(xcb_window_t(p->winId()));
+    }, 5000)) << "the picker is up";
+    ClipPicker* shown = picker();
+    chord();
+    EXPECT_TRUE(waitFor([&] { return !shown->isVisible() && !x->clientList().contains(xcb_window_t(shown->winId())); }, 5000))
+        << "the same shortcut puts it away";
 }
 
 // A save conflict in the Notes tile as the app lays it out, reached through the panel's tab
