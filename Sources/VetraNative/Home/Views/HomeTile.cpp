@@ -259,9 +259,14 @@ HomeFoot::HomeFoot(HomeTile& tile, QWidget* parent) : QWidget(parent), tile_(til
 }
 
 void HomeFoot::refresh() {
+    // A composer shown with no Echo chosen chooses one, and the card tells of that change
+    // while it is being made: that change must not make a second one.
+    if (making_) return;
     const bool wanted = tile_.showsComposer();
     if (wanted && !composer_) {
+        making_ = true;
         composer_ = new AlexaComposer(tile_, this);
+        making_ = false;
         layout()->addWidget(composer_);
     } else if (!wanted && composer_) {
         composer_->hide();

@@ -184,6 +184,7 @@ private:
     void refresh();
     HomeTile& tile_;
     class AlexaComposer* composer_ = nullptr;
+    bool making_ = false;
 };
 
 // The foot of the Alexa view: what an Echo should say, and "Speak" and "Announce".

@@ -289,6 +289,8 @@ TEST(HomeTile, TheComposerSendsTrimmedTextAndEmptiesOnSuccess) {
     AlexaComposer* composer = qobject_cast<HomeFoot*>(foot.get())->composer();
     ASSERT_TRUE(composer);
     EXPECT_EQ(f.card->selectedEcho(), "media_player.den"); // the first Echo, chosen on show
+    // Choosing it tells the foot of a change while the composer is being made: still one row.
+    EXPECT_EQ(all<AlexaComposer>(foot.get()).size(), 1);
     EXPECT_TRUE(composer->speak()->isEnabled());           // Den speaks through Alexa Media Player
     f.card->setSelectedEcho(QStringLiteral("media_player.kitchen"));
     f.tile->setSay(QStringLiteral(" \tDinner is ready  "));

@@ -628,6 +628,11 @@ const QList<Row>& rows() {
         {"home's say something", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("home"),
          [](Services& s, TileContext& ctx, TileMakers& m) { makeHome(s, ctx, m); },
          [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Say something")); }},
+        // The chosen Echo (the first, Den) runs routines through Alexa Media Player, so the
+        // Alexa view offers a routine by its name above the composer.
+        {"home's routine by name", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("home"),
+         [](Services& s, TileContext& ctx, TileMakers& m) { makeHome(s, ctx, m); },
+         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Run a routine by its name")); }},
         {"music's search", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("music"),
          [](Services& s, TileContext&, TileMakers& m) {
              MusicService::Deps md;
@@ -1178,6 +1183,12 @@ TEST(PanelKeyboardOnScreen, ReturnInAnEntryDoesItsActionInTheStore) {
          [](Services& s) {
              for (const Proposal& p : s.home->service->pending())
                  if (p.description.contains(QLatin1String("\"hi\""))) return true;
+             return false;
+         }},
+        {"home's routine by name",
+         [](Services& s) {
+             for (const Proposal& p : s.home->service->pending())
+                 if (p.description.startsWith(QLatin1String("Run Alexa routine \"hi\""))) return true;
              return false;
          }},
     };
