@@ -9,6 +9,7 @@
 #include "../../Day/DayRig.h"
 #include "../../Home/HomeRig.h"
 #include "../../Music/ScriptedMusic.h"
+#include "../../Shelf/ShelfRig.h"
 #include "Support/EventLoop.h"
 #include "Support/FakeVoiceInput.h"
 #include "Support/TempDir.h"
@@ -49,6 +50,9 @@
 #include "VetraNative/Notes/Views/NoteRowView.h"
 #include "VetraNative/Notes/WorkOpen.h"
 #include "VetraNative/Home/Views/HomeTile.h"
+#include "VetraNative/Panel/Kit/Popover.h"
+#include "VetraNative/Shelf/Views/ShelfTiles.h"
+#include "VetraNative/Shelf/Views/SitesTile.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Play/Views/PlayTile.h"
@@ -1272,4 +1276,65 @@ TEST(PanelKeyboardOnScreen, OOverAnOpenVaultNoteOpensItInObsidian) {
     EXPECT_TRUE(opened.first().toString().contains(QLatin1String("plan"))) << opened.first().toString().toStdString();
     EXPECT_EQ(k.other.text(), QString()) << "a key reached the other window";
     WorkOpen::opener() = std::move(before);
+}
+
+// A popover's field: the Sites tile's pin form, reached by the Sites chip and its pin button.
+// The form takes the keys as it opens; Return pins what was typed into the hub's sites and
+// closes it; Escape closes it first without pinning, and the keys never reach the other window
+// while it is up.
+TEST(PanelKeyboardOnScreen, ThePinFormPopoverTakesTheKeysAndPinsOnReturn) {
+    ASSERT_TRUE(X11Connection::shared()->hasXTest());
+    Services s;
+    KeyboardNotch k;
+    auto& x = *k.x;
+    test::ShelfRig shelf;
+    TileMakers makers;
+    makers.shelf = [&shelf](TileContext&) { return ShelfTilesNative::makeWith(*shelf.hub); };
+    makers.play = [&k] { return PlayTile::make(k.n->ctx); };
+    RealPanel panel(k, s.bar, makers);
+    ASSERT_TRUE(k.openWith(nullptr));
+    k.n->keyboard.endLeases();
+    ASSERT_TRUE(k.giveKeysToOther());
+    ASSERT_TRUE(panel.choose(QStringLiteral("sites"))) << "the Sites chip";
+    SitesBody* body = nullptr;
+    ASSERT_TRUE(waitFor([&] { return onTop(body = shownIn<SitesBody>(panel.view)) && onTop(body->pinButton()); }));
+    const auto pinned = [&shelf](const QString& host) {
+        for (const PinnedSite& site : shelf.hub->sites().sites())
+            if (site.url.contains(host)) return true;
+        return false;
+    };
+    const auto openForm = [&]() -> QLineEdit* {
+        if (!k.clickInto(body->pinButton())) return nullptr;
+        QLineEdit* field = nullptr;
+        waitFor([&] {
+            PopoverCard* card = body->popover()->card();
+            field = card && card->isVisible() ? lineWith(card, QStringLiteral("Address, then Enter")) : nullptr;
+            return field && field->hasFocus();
+        });
+        return field;
+    };
+
+    QPointer<QLineEdit> field = openForm();
+    ASSERT_TRUE(field) << "the pin form did not open with its field holding the keys";
+    typeText(x, QStringLiteral("lwn.net"));
+    EXPECT_TRUE(waitFor([&] { return field && field->text() == QStringLiteral("lwn.net"); }));
+    EXPECT_FALSE(pinned(QStringLiteral("lwn.net")));
+    type(x, XK_Return);
+    EXPECT_TRUE(waitFor([&] { return pinned(QStringLiteral("lwn.net")); })) << "Return pinned nothing";
+    EXPECT_TRUE(waitFor([&] { return !body->popover()->presented(); })) << "a pinned site closes the form";
+    EXPECT_EQ(k.other.text(), QString()) << "a key reached the other window";
+
+    field = openForm();
+    ASSERT_TRUE(field) << "the pin form did not open again";
+    typeText(x, QStringLiteral("abc"));
+    EXPECT_TRUE(waitFor([&] { return field && field->text() == QStringLiteral("abc"); }));
+    type(x, XK_Escape);
+    EXPECT_TRUE(waitFor([&] { return !body->popover()->presented(); })) << "Escape left the form open";
+    EXPECT_FALSE(pinned(QStringLiteral("abc")));
+    EXPECT_EQ(k.other.text(), QString()) << "a key reached the other window";
+    // The keys end with the other window: at once, or at the tile's next Escape.
+    if (!k.otherHasKeys()) type(x, XK_Escape);
+    EXPECT_TRUE(waitFor([&] { return k.otherHasKeys(); })) << "the keys never went back";
+    type(x, XK_k);
+    EXPECT_TRUE(waitFor([&] { return k.other.text() == QStringLiteral("k"); }));
 }
