@@ -11,7 +11,7 @@
 
 namespace vetra {
 
-// What the control bar shows and asks for, one per start of the app: the start-up owns it
+// What the control bar shows and asks for, one per start of the app: the app's root owns it
 // and hands it to the bar and to the features that publish to it (voice, the live line,
 // the notch clock, the island, now playing, the session store, the bots). The bar only
 // reads it, tells its presses through the signals below (connected to the run's player and

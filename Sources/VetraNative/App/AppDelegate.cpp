@@ -18,7 +18,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppServices.h"
-#include "VetraNative/App/Boot/ShelfBoot.h"
+#include "VetraNative/App/AppServicesDeps.h"
 #include "VetraNative/App/KeyMenu.h"
 #include "VetraNative/App/SignalQuit.h"
 #include "VetraNative/Calls/CallPeek.h"
@@ -65,7 +65,11 @@
 #include "VetraNative/GitHub/Views/GitHubTile.h"
 #include "VetraNative/Home/Views/HomeTile.h"
 #include "VetraNative/Day/Views/RemindersTile.h"
+#include "VetraNative/Shelf/ShelfWiring.h"
+#include "VetraNative/Shelf/Views/ClipPicker.h"
 #include "VetraNative/Shelf/Views/ShelfTiles.h"
+#include "VetraNative/Notch/ShelfPreview.h"
+#include "VetraNative/Platform/FilePreviewer.h"
 #include "VetraNative/Summary/SummaryAppSources.h"
 #include "VetraNative/Summary/Views/SummaryTile.h"
 #include "VetraNative/Usage/Views/ClaudeUsageTile.h"
@@ -126,8 +130,6 @@
 
 namespace vetra {
 
-namespace appDelegateDetail {
-
 // The panel's sizes for the screen it opens on. Linux screens have no camera housing, so the
 // control bar lays out for no cutout and the wide wings of a screen without a notch, in the
 // panel's real width.
@@ -137,10 +139,6 @@ void writePanelGeometry(PanelModel& model, const NotchMetrics& metrics) {
     model.setBarHeight(metrics.menuBarHeight);
     model.setPanelWidth(NotchLayout::panelSize(metrics).first);
 }
-
-} // namespace appDelegateDetail
-
-using appDelegateDetail::writePanelGeometry;
 
 namespace {
 // The panel's context over the settings' bots offer, which is saved when switched.
@@ -153,11 +151,8 @@ std::unique_ptr<TileContext> appContext() {
 } // namespace
 
 AppDelegate::AppDelegate()
-    : ctx_(appContext()), sessions_(new SessionStore(this)), updater_(std::make_unique<Updater>()) {
-    // The approval hook is added only after the user's yes to its question.
-    ApproveSetup::Deps approve = ApproveSetup::systemDeps();
-    approve.confirm = &HookQuestion::ask;
-    approveSetup_ = std::make_unique<ApproveSetup>(std::move(approve));
+    : ctx_(appContext()), updater_(std::make_unique<Updater>()),
+      root_(std::make_unique<AppServices>(AppServices::firstForApp(*ctx_))) {
     panelBuild_.setSingleShot(true);
     panelBuild_.setInterval(0);
     connect(&panelBuild_, &QTimer::timeout, this, &AppDelegate::buildPanelViews);
@@ -178,7 +173,7 @@ AppDelegate::~AppDelegate() {
     delete cards_;
     cards_ = nullptr;
     Visibility::shared().watch(nullptr);
-    if (services_) services_->live().setIsland({});
+    if (services()) root_->live().setIsland({});
     // An ask for a terminal made during the teardown opens none.
     if (panelModel_) disconnect(panelModel_, &PanelModel::terminalAsked, this, nullptr);
     // The controller lets its keys go before the island it drives; the call card's host goes
@@ -200,16 +195,32 @@ AppDelegate::~AppDelegate() {
     delete panelModel_;
     panelModel_ = nullptr;
     keyboard_.reset();
+    picker_.reset();
+    quickLook_.reset();
+    previewer_.reset();
     shelf_.reset();
     // The setup window reads the services' setup model; it goes before them.
     setupWindow_.reset();
-    // The feature services go last, once nothing of the notch can reach them.
-    services_.reset();
+    // The feature services go last, once nothing of the notch can reach them, and the first
+    // part after them.
+    pillSessions_.cancel();
+    agentsNeed_.cancel();
+    root_.reset();
 }
 
-TimeEngine* AppDelegate::timeEngine() const { return services_ ? services_->time() : nullptr; }
+AppServices* AppDelegate::services() const { return root_->built() ? root_.get() : nullptr; }
 
-NotchHideStore* AppDelegate::hides() const { return services_ ? services_->hides() : nullptr; }
+SessionStore& AppDelegate::sessions() const { return *root_->sessionStore(); }
+
+ApproveSetup& AppDelegate::approveSetup() const { return *root_->approveSetup(); }
+
+BarHooks& AppDelegate::barHooks() const { return *root_->bar(); }
+
+BotsHub* AppDelegate::bots() const { return root_->bots(); }
+
+TimeEngine* AppDelegate::timeEngine() const { return services() ? root_->time() : nullptr; }
+
+NotchHideStore* AppDelegate::hides() const { return services() ? root_->hides() : nullptr; }
 
 void AppDelegate::applicationDidFinishLaunching() {
     // Before the first window: every one made from here on takes the screen's colormap.
@@ -233,10 +244,7 @@ void AppDelegate::installAgentProbes() {
     AgentCLI::install();
 }
 
-void AppDelegate::startBotsHook() {
-    if (!bots_) bots_ = BotsHub::forApp(ctx());
-    BotsWiring::start(*bots_, *barHooks_);
-}
+void AppDelegate::startBotsHook() { root_->startBots(); }
 
 void AppDelegate::registerFonts() { Theme::registerFonts(); }
 
@@ -281,7 +289,7 @@ void AppDelegate::settleInstallation() {
     VLOG(QStringLiteral("install: installed in ") + here.prefix);
     // A copy run from a build folder never takes these over from the installed one.
     LoginItem::refresh(VetraStore::shared(), LoginItem::defaultPlace());
-    approveSetup_->repair();
+    root_->approveSetup()->repair();
 }
 
 void AppDelegate::startUpdater() { updater_->start(); }
@@ -303,7 +311,7 @@ void AppDelegate::welcomeThenLaunch() {
     if (Env::headless() || Env::offscreen() || Env::flag(QStringLiteral("VETRA_NO_WELCOME"))) return launch();
     // On a first run the desktop's permissions and the day's first reading of the calendar
     // store start now, so the welcome's rows have them when it shows, or take them in place.
-    if (!onboardedBefore_) services_->setup()->permissions().refresh();
+    if (!onboardedBefore_) root_->setup()->permissions().refresh();
     // Runs launch once: when the welcome hands off to the notch, or when its window closes
     // first, or at once when the first run was already seen.
     QPointer<AppDelegate> self(this);
@@ -342,7 +350,7 @@ void AppDelegate::launch() {
 }
 
 void AppDelegate::startServices() {
-    if (services_) return;
+    if (services()) return;
     // The run's time engine comes with its services, before the tiles and the live line read
     // it; it is checked (and its deadline armed) once the presence controller can show what
     // rings.
@@ -350,77 +358,73 @@ void AppDelegate::startServices() {
 }
 
 void AppDelegate::startBootStarters() {
-    QPointer<SessionStore> sessions(sessions_);
+    QPointer<SessionStore> sessions(&this->sessions());
     AppServices::Deps deps = AppServices::forApp(ctx());
-    deps.bar = barHooks_.get();
-    deps.bots = bots_.get();
+    // The setup facts count this run's live sessions (none until the session store starts at
+    // launch); the assistant reads them too.
     deps.sessions = [sessions] { return sessions ? sessions->sessions() : QList<LiveSession>(); };
-    // The welcome and the setup pages add the approval hook, and the setup facts count this
-    // run's live sessions (none until the session store starts at launch).
-    deps.approveSetup = approveSetup_.get();
-    deps.sessionStore = sessions_;
     // The summary also reads this run's session store and its panel model, built later.
     QPointer<AppDelegate> self(this);
     deps.summary = [self](AppServices& services) {
-        return summaryAppSources(services.context(), self ? self->sessions_ : nullptr,
+        return summaryAppSources(services.context(), services.sessionStore(),
                                  [self]() -> PanelModel* { return self ? self->panelModel_ : nullptr; },
                                  &services.callPeek(), &services.approvals(), services.downloads(),
                                  services.usage(), services.day(), services.events(), &services.calls(),
                                  services.nowPlaying(), services.time());
     };
-    services_ = std::make_unique<AppServices>(std::move(deps));
-    services_->start();
+    root_->build(std::move(deps));
+    root_->start();
     // The setup window over the run's setup model, there before the welcome shows in it.
-    setupWindow_ = std::make_unique<SetupWindow>(*services_->setup());
+    setupWindow_ = std::make_unique<SetupWindow>(*root_->setup());
 }
 
 void AppDelegate::registerTiles() {
     // Each maker binds its tiles to this run's services; a service the run has not got makes
     // no tile.
     TileMakers makers;
-    QPointer<DayService> day(services_->day());
-    QPointer<RemindersService> reminders(services_->reminders());
+    QPointer<DayService> day(root_->day());
+    QPointer<RemindersService> reminders(root_->reminders());
     makers.today = [day, reminders]() -> std::shared_ptr<Tile> {
         return day && reminders ? TodayTile::make(*day, *reminders) : nullptr;
     };
     makers.reminders = [reminders]() -> std::shared_ptr<Tile> {
         return reminders ? RemindersTile::make(*reminders) : nullptr;
     };
-    QPointer<IslandLiveService> live(&services_->live());
-    QPointer<TimeEngine> time(services_->time());
+    QPointer<IslandLiveService> live(&root_->live());
+    QPointer<TimeEngine> time(root_->time());
     makers.time = [live, time]() -> std::shared_ptr<Tile> { return live && time ? TimeTile::make(*live, *time) : nullptr; };
     makers.clocks = &ClocksTile::make;
-    QPointer<NotesController> notes(services_->notes());
+    QPointer<NotesController> notes(root_->notes());
     makers.notes = [notes]() -> std::shared_ptr<Tile> { return notes ? NotesTile::make(*notes) : nullptr; };
-    QPointer<MailService> mail(services_->mail());
+    QPointer<MailService> mail(root_->mail());
     TileContext* c = &ctx();
     makers.mail = [mail, c]() -> std::shared_ptr<Tile> { return mail ? MailTile::make(*mail, *c) : nullptr; };
-    QPointer<LocalMailService> localMail(services_->localMail());
+    QPointer<LocalMailService> localMail(root_->localMail());
     makers.localMail = [localMail]() -> std::shared_ptr<Tile> {
         return localMail ? LocalMailTile::make(*localMail) : nullptr;
     };
-    QPointer<WellbeingService> wellbeing(&services_->wellbeing());
-    QPointer<VoiceController> voice(services_->voice());
-    BarHooks* bar = barHooks_.get();
+    QPointer<WellbeingService> wellbeing(&root_->wellbeing());
+    QPointer<VoiceController> voice(root_->voice());
+    BarHooks* bar = root_->bar();
     makers.vetra = [voice, wellbeing, day, reminders, bar]() -> std::shared_ptr<Tile> {
         return voice && wellbeing && day && reminders ? VetraTile::make(*voice, *wellbeing, *day, *reminders, *bar)
                                                       : nullptr;
     };
-    QPointer<MusicService> music(services_->music());
-    QPointer<NowPlayingService> nowPlaying(services_->nowPlaying());
-    MusicPulse* pulse = &services_->musicPulse();
+    QPointer<MusicService> music(root_->music());
+    QPointer<NowPlayingService> nowPlaying(root_->nowPlaying());
+    MusicPulse* pulse = &root_->musicPulse();
     makers.music = [music, nowPlaying, pulse]() -> std::shared_ptr<Tile> {
         return music && nowPlaying ? MusicTile::make(*music, *nowPlaying, *pulse) : nullptr;
     };
-    QPointer<HomeCardModel> homeCard(services_->homeCard());
+    QPointer<HomeCardModel> homeCard(root_->homeCard());
     makers.home = [homeCard, c]() -> std::shared_ptr<Tile> { return homeCard ? HomeTile::make(*homeCard, *c) : nullptr; };
     makers.play = [c] { return PlayTile::make(*c); };
-    QPointer<ShelfHub> shelf(services_->shelf());
+    QPointer<ShelfHub> shelf(root_->shelf());
     makers.shelf = [shelf](TileContext&) { return shelf ? ShelfTilesNative::makeWith(*shelf) : TileList{}; };
-    QPointer<PowerService> power(&services_->power());
-    QPointer<DevicesService> devices(&services_->devices());
-    QPointer<FocusService> focus(&services_->focus());
-    QPointer<DownloadsWatcher> downloads(services_->downloads());
+    QPointer<PowerService> power(&root_->power());
+    QPointer<DevicesService> devices(&root_->devices());
+    QPointer<FocusService> focus(&root_->focus());
+    QPointer<DownloadsWatcher> downloads(root_->downloads());
     makers.status = [power, devices, focus, downloads, wellbeing](TileContext&) {
         TileList list;
         if (power && devices && focus) list << SystemTile::make(*power, *devices, *focus);
@@ -429,48 +433,52 @@ void AppDelegate::registerTiles() {
         if (wellbeing) list << WellbeingTile::make(*wellbeing);
         return list;
     };
-    QPointer<WeatherService> weather(services_->weather());
+    QPointer<WeatherService> weather(root_->weather());
     makers.weather = [weather]() -> std::shared_ptr<Tile> { return weather ? WeatherTile::make(*weather) : nullptr; };
-    QPointer<GitHubService> github(services_->github());
+    QPointer<GitHubService> github(root_->github());
     makers.gitHub = [github]() -> std::shared_ptr<Tile> { return github ? GitHubTile::make(*github) : nullptr; };
-    QPointer<UsageService> usage(services_->usage());
-    QPointer<CodexUsageService> codexUsage(services_->codexUsage());
+    QPointer<UsageService> usage(root_->usage());
+    QPointer<CodexUsageService> codexUsage(root_->codexUsage());
     makers.claudeUsage = [usage, codexUsage]() -> std::shared_ptr<Tile> {
         return usage && codexUsage ? ClaudeUsageTile::make(*usage, *codexUsage) : nullptr;
     };
-    QPointer<SummaryService> summary(services_->summary());
+    QPointer<SummaryService> summary(root_->summary());
     makers.summary = [summary, c]() -> std::shared_ptr<Tile> {
         return summary ? SummaryTile::make(*summary, *c) : nullptr;
     };
-    QPointer<BotsHub> bots(bots_.get());
+    QPointer<BotsHub> bots(root_->bots());
     makers.bots = [bots]() -> std::shared_ptr<Tile> { return bots ? BotsTile::make(*bots) : nullptr; };
-    TileRegistry& tiles = services_->tiles();
+    TileRegistry& tiles = root_->tiles();
     TileCatalog::registerAll(tiles, ctx(), makers);
     // The settings tile; a second tile under the same id would be dropped by the registry.
-    auto settings = std::make_shared<SetupPanelTile>(nullptr, services_->setup());
-    if (DayService* day = services_->day()) settings->followDay(*day);
+    auto settings = std::make_shared<SetupPanelTile>(nullptr, root_->setup());
+    if (DayService* day = root_->day()) settings->followDay(*day);
     tiles.registerTile(settings);
 }
 
 void AppDelegate::buildNotch() {
     // The panel exists from here on; the notch controller fills its geometry and callbacks
     // and places the view in the island.
-    TileRegistry& tiles = services_->tiles();
+    TileRegistry& tiles = root_->tiles();
     panelModel_ = new PanelModel(ctx(), tiles, railHooks_, this);
     // A backward sideways swipe over the open panel leaves an open session through the model.
     wheel_ = std::make_unique<PanelWheelRouter>(ctx(), panelModel_);
     rail_ = RailController::forApp(tiles, ctx(), railHooks_, *wheel_);
     // The agents screen leads its row with the coding agents' usage, over the usage services.
     RailHooks* rail = &railHooks_;
-    QPointer<UsageService> usage(services_->usage());
-    QPointer<CodexUsageService> codexUsage(services_->codexUsage());
+    QPointer<UsageService> usage(root_->usage());
+    QPointer<CodexUsageService> codexUsage(root_->codexUsage());
     auto usageCard = [rail, usage, codexUsage](QWidget* parent) -> AgentsUsageCard* {
         return usage && codexUsage ? new UsageAgentsCard(*usage, *codexUsage, *rail, 0, parent) : nullptr;
     };
-    panelView_ = new PanelView(*panelModel_, sessions_, ctx(), tiles, *barHooks_, nullptr,
-                               PanelView::Build::later, &services_->approvals(), rail_.get(), usageCard, bots_.get(),
-                               services_->hides());
-    if (ShelfHub* hub = services_->shelf()) shelf_ = std::make_unique<ShelfBoot>(*hub);
+    panelView_ = new PanelView(*panelModel_, &sessions(), ctx(), tiles, *root_->bar(), nullptr,
+                               PanelView::Build::later, &root_->approvals(), rail_.get(), usageCard, root_->bots(),
+                               root_->hides());
+    if (ShelfHub* hub = root_->shelf()) {
+        shelf_ = std::make_unique<ShelfWiring>(*hub);
+        previewer_ = std::make_unique<NautilusPreviewer>();
+        quickLook_ = std::make_unique<ShelfPreview>(previewer_.get(), &ShelfWiring::open, Env::offscreen());
+    }
     notch_ = new NotchController(notchDeps(), this);
     callHost_ = std::make_unique<NotchCallHost>(*notch_);
     notch_->wireContext();
@@ -482,22 +490,22 @@ void AppDelegate::buildNotch() {
     // A bots screen kept from before has no segment and nothing on it until the bots hub joins.
     if (!BuildServices::has(BuildService::bots) && ctx().screen().screen == PanelScreen::bots)
         ctx().setScreen(PanelScreens::launchState());
-    CallWatch& calls = services_->calls();
+    CallWatch& calls = root_->calls();
     // The run's services refresh the live line on every change of the call.
     QObject::connect(&calls, &CallWatch::changed, this, [self] {
         // A call that ends takes back the meeting mode its card's "Hide pill" turned on.
-        if (self && self->callHost_ && self->services_ && !self->services_->calls().state())
-            self->services_->callPeek().ended(*self->callHost_);
+        if (self && self->callHost_ && self->services() && !self->root_->calls().state())
+            self->root_->callPeek().ended(*self->callHost_);
     });
     calls.start();
     // The pill shows the sessions not hidden from it, anew on every change of either.
     QPointer<NotchController> notch(notch_);
-    connect(services_->hides(), &NotchHideStore::hiddenChanged, notch_, [notch] {
+    connect(root_->hides(), &NotchHideStore::hiddenChanged, notch_, [notch] {
         if (notch) notch->showSessions();
     });
     // The store passes each new list along; the controller keeps the last one.
-    notch_->sessionsChanged(sessions_->sessions());
-    pillSessions_ = sessions_->addListener([notch](const QList<LiveSession>& sessions) {
+    notch_->sessionsChanged(sessions().sessions());
+    pillSessions_ = sessions().addListener([notch](const QList<LiveSession>& sessions) {
         if (notch) notch->sessionsChanged(sessions);
     });
     connect(notch_, &NotchController::desktopShown, this, [this](bool shown) {
@@ -606,7 +614,7 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.preparePanel = [owner] {
         if (owner) owner->buildPanelViews();
     };
-    QPointer<NotchClock> clock(&services_->clock());
+    QPointer<NotchClock> clock(&root_->clock());
     d.tickClock = [clock] {
         if (clock) clock->tick();
     };
@@ -629,7 +637,7 @@ NotchController::Deps AppDelegate::notchDeps() {
             return x && OtherMenus::open(*x, QCoreApplication::applicationPid());
         };
     }
-    QPointer<TileRegistry> tiles(&services_->tiles());
+    QPointer<TileRegistry> tiles(&root_->tiles());
     d.escapeTaken = [tiles, c = &ctx()] {
         if (PanelPopovers::shared().dismissAll()) return true;
         TileContext& ctx = *c;
@@ -637,7 +645,7 @@ NotchController::Deps AppDelegate::notchDeps() {
         Tile* tile = tiles->tile(ctx.activeTab());
         return tile && tile->escape(ctx);
     };
-    NotchHideStore* hides = services_->hides();
+    NotchHideStore* hides = root_->hides();
     d.pillSessions = [hides](const QList<LiveSession>& sessions) { return hides->pill(sessions); };
     d.hideSession = [hides](const QString& id) { hides->hide(id); };
     d.log = [](const QString& line) { VLOG(line); };
@@ -664,7 +672,7 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.stopClicks = [self] {
         if (self) self->clickAway_.stop();
     };
-    QPointer<NowPlayingService> nowPlaying(services_->nowPlaying());
+    QPointer<NowPlayingService> nowPlaying(root_->nowPlaying());
     d.musicCard = [nowPlaying] { return NotchNowPlaying::islandCard(nowPlaying.data()); };
     d.musicSeek = [nowPlaying](double seconds) { NotchNowPlaying::seek(nowPlaying.data(), seconds); };
     d.musicToggle = [nowPlaying] { NotchNowPlaying::toggleLive(nowPlaying.data()); };
@@ -678,20 +686,24 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.notchDisplay = [] { return WindowServer::displayUUID(NotchScreen::screen()); };
     d.desktopChoice = [] { return AppSettings(VetraStore::shared()).desktops(); };
     d.showCall = [self] {
-        if (self && self->callHost_ && self->services_) self->services_->callPeek().show(*self->callHost_);
+        if (self && self->callHost_ && self->services()) self->root_->callPeek().show(*self->callHost_);
     };
     d.dragFeed = std::make_unique<XdndDragFeed>();
     // The notch goes before the run's shelf, which goes before its hub.
-    ShelfBoot* shelf = shelf_.get();
+    ShelfWiring* shelf = shelf_.get();
     if (shelf) {
-        d.shelfFiles = [shelf] { return shelf->heldFiles(); };
+        d.shelfFiles = [shelf] {
+            QList<ShelfPeekFile> held;
+            for (const ShelfFile& file : shelf->heldFiles()) held << ShelfPeekFile{file.id, file.name, file.url};
+            return held;
+        };
         d.shelfDrop = [shelf](const QList<QUrl>& files) { return shelf->keep(files); };
         d.shelfRemove = [shelf](const QString& id) { shelf->remove(id); };
         d.watchShelf = [shelf](std::function<void()> changed) { shelf->watch(std::move(changed)); };
-        d.quickLook = &shelf->quickLook();
+        d.quickLook = quickLook_.get();
     }
-    d.openFile = &ShelfBoot::open;
-    d.revealFile = &ShelfBoot::reveal;
+    d.openFile = &ShelfWiring::open;
+    d.revealFile = &ShelfWiring::reveal;
     // Clicks anywhere but on the island dismiss the summoned shelf.
     d.watchShelfClicks = [self](std::function<void()> clicked) {
         if (!self) return;
@@ -699,7 +711,7 @@ NotchController::Deps AppDelegate::notchDeps() {
             [self](const QPoint& at) {
                 if (!self || !self->notchPanel_ || !self->notchPanel_->isVisible()) return false;
                 // The preview of a held file counts as the shelf's own while it shows.
-                if (self->shelf_ && self->shelf_->quickLook().covers(at)) return true;
+                if (self->quickLook_ && self->quickLook_->covers(at)) return true;
                 const Shape o = self->notchPanel_->outline();
                 const QRect frame = self->notchPanel_->geometry();
                 return QRectF(frame.left() + o.left, frame.top(), o.width(), o.height).contains(QPointF(at));
@@ -743,8 +755,8 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     island_ = new IslandView(metrics);
     island_->setMascot(std::make_shared<WingMascot>());
     island_->setShelfCard(std::make_shared<ShelfPeekCard>());
-    island_->setBarHooks(barHooks_.get());
-    island_->setHides(services_->hides());
+    island_->setBarHooks(root_->bar());
+    island_->setHides(root_->hides());
     // The island's ground, ring and mascot follow the look the user picks while it runs.
     connect(&ThemeController::shared(), &ThemeController::currentChanged, island_, &IslandView::themeChanged);
     connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, island_, &IslandView::themeChanged);
@@ -782,7 +794,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     };
     // The wing's bars rest while nothing can be seen, and follow the system's sound only while
     // recording it is allowed.
-    QPointer<AudioAccess> audio(&services_->setup()->permissions().audio());
+    QPointer<AudioAccess> audio(&root_->setup()->permissions().audio());
     auto bars = std::make_shared<WingMusicBars>(nullptr, std::nullopt, &Visibility::shared(),
                                                 [audio] { return audio && audio->deniesCapture(); });
     QObject::connect(audio.data(), &AudioAccess::stateChanged, island_,
@@ -792,7 +804,7 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     island_->setMusicBars(bars);
     // The sample track stands in for the now-playing hook, which every build gets anew.
     if (NotchNowPlaying::fake()) island_->setMusic(true, QImage());
-    QPointer<NowPlayingService> nowPlaying(services_->nowPlaying());
+    QPointer<NowPlayingService> nowPlaying(root_->nowPlaying());
     island_->nowPlaying = [nowPlaying] { return NotchNowPlaying::islandCard(nowPlaying.data()); };
     // The call preview shows the pill's call as the user set it.
     island_->demoCall = [] {
@@ -849,19 +861,19 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     islandAdapter_ = std::make_unique<IslandViewIsland>(island_, notchPanel_);
     notch_->setIsland(islandAdapter_.get());
     // The settings pages change the running island and controller through here.
-    NotchLive::install(island_, notch_, &services_->live(), &services_->calls(), &services_->clock());
+    NotchLive::install(island_, notch_, &root_->live(), &root_->calls(), &root_->clock());
     notch_->showSessions();
     QPointer<IslandView> view(island_);
-    connect(&services_->clock(), &NotchClock::ticked, island_, &IslandView::setClock);
+    connect(&root_->clock(), &NotchClock::ticked, island_, &IslandView::setClock);
     // The run's live line (calls, the day's meetings and the time engine's items) draws on this island;
     // the island keeps the real line itself while a settings preview shows.
     IslandLiveService::Island live;
     live.show = [view](const std::optional<LiveLine>& line) {
         if (view) view->setLive(line);
     };
-    services_->live().setIsland(std::move(live));
-    services_->live().refresh();
-    services_->clock().start();
+    root_->live().setIsland(std::move(live));
+    root_->live().refresh();
+    root_->clock().start();
     // A tucked pill keeps its window; only an unchosen desktop takes it away.
     if (!notch_->offDesktop()) notchPanel_->show();
     if (awayWatch_) awayWatch_->ignore(xcb_window_t(notchPanel_->winId()));
@@ -986,11 +998,16 @@ void AppDelegate::handleShortcut(ShortcutId id) {
         break;
     case ShortcutId::clipboard:
         if (!shelf_) break;
-        if (!shelf_->pickerVisible()) notch_->collapse();
-        shelf_->togglePicker();
+        if (!picker_ || !picker_->isVisible()) notch_->collapse();
+        if (!picker_) {
+            picker_ = std::make_unique<ClipPicker>(shelf_->hub(), Env::offscreen(), [] { return NotchScreen::screen(); });
+            // Light and dark follow the app's theme.
+            ThemeController::shared().adopt(picker_.get());
+        }
+        picker_->toggle();
         break;
     case ShortcutId::dictate:
-        if (VoiceController* voice = services_ ? services_->voice() : nullptr) {
+        if (VoiceController* voice = services() ? root_->voice() : nullptr) {
             if (!voice->listening()) notch_->expand();
             voice->pressTalkKey();
         }
@@ -1029,9 +1046,9 @@ void AppDelegate::startPresence() {
     d.notch = notch_;
     d.ctx = &ctx();
     d.model = panelModel_;
-    QPointer<ApprovalService> approvals(&services_->approvals());
+    QPointer<ApprovalService> approvals(&root_->approvals());
     d.covers = [approvals](const QString& session) { return approvals && approvals->covers(session); };
-    NotchHideStore* hides = services_->hides();
+    NotchHideStore* hides = root_->hides();
     d.quiets = [hides](const Notice& notice) { return hides->hides().quiets(notice); };
     d.leadImage = &PlainPet::cardLead;
     d.log = [](const QString& line) { VLOG(line); };
@@ -1040,7 +1057,7 @@ void AppDelegate::startPresence() {
         d.notifications = notifications_;
     }
     d.visibility = &Visibility::shared();
-    QPointer<TimeEngine> time(services_->time());
+    QPointer<TimeEngine> time(root_->time());
     d.focusRunning = [time] { return time && TimeTool::focusRunning(time->state()); };
     // The alarm notice's answers go to the time engine.
     d.alarmAction = [time](const QString& alarmId, const QString& action) {
@@ -1053,21 +1070,21 @@ void AppDelegate::startPresence() {
             engine->act(TimeAction::dismiss);
     };
     presence_ = new PresenceController(std::move(d), this);
-    presence_->start(*sessions_);
+    presence_->start(sessions());
 }
 void AppDelegate::startApprovals() {
-    ApprovalService& approvals = services_->approvals();
+    ApprovalService& approvals = root_->approvals();
     approvals.start();
     // Cards are taken back when a session moves on past its request.
-    approvals.watch(*sessions_);
+    approvals.watch(sessions());
 }
 // The one time engine: what goes off shows on the pill (and as a desktop notice for an alarm)
 // and chimes; the chime stops once nothing rings. The first check arms its deadline.
 void AppDelegate::checkTimeEngine() {
-    TimeEngine* engine = services_->time();
+    TimeEngine* engine = root_->time();
     QPointer<PresenceController> presence(presence_);
     // This run's chime; a ring after the run has gone chimes nowhere.
-    QPointer<RingChimePlayer> chime(services_ ? &services_->chime() : nullptr);
+    QPointer<RingChimePlayer> chime(services() ? &root_->chime() : nullptr);
     engine->addFiredListener([presence, chime, c = &ctx()](const Fired& fired) {
         const auto clock = [](double ms) { return TimeTool::whenWords(ms, LocalCal::current()); };
         const auto words = TimeTool::words(fired, clock);
@@ -1077,7 +1094,7 @@ void AppDelegate::checkTimeEngine() {
             c->peek(words.title, words.body, 5000);
         if (!fired.late && chime) chime->start();
     });
-    QPointer<IslandLiveService> line(services_ ? &services_->live() : nullptr);
+    QPointer<IslandLiveService> line(services() ? &root_->live() : nullptr);
     engine->addChangeListener([engine, line, chime] {
         if (!engine->state().ringing && chime) chime->stop();
         if (line) line->refresh();
@@ -1086,23 +1103,23 @@ void AppDelegate::checkTimeEngine() {
 }
 void AppDelegate::startUsage() {
     // Before the session store starts: its watcher takes the transcript feed when it is built.
-    services_->startUsage(*sessions_);
+    root_->startUsage(sessions());
 }
 
 void AppDelegate::startSessionStore() {
     // The watcher hurries while the panel shows the agents screen.
-    sessions_->agentsScreenShowing = [c = &ctx()] {
+    sessions().agentsScreenShowing = [c = &ctx()] {
         const TileContext& ctx = *c;
         return ctx.panelOpen() && ctx.screen().screen == PanelScreen::agents;
     };
-    QPointer<SessionStore> store(sessions_);
+    QPointer<SessionStore> store(&sessions());
     ctx().onShowing.add([store] {
         if (store) store->show();
     }).detach();
-    agentsNeed_ = writeAgentsNeed(*sessions_, *barHooks_);
-    sessions_->start();
+    agentsNeed_ = writeAgentsNeed(sessions(), *root_->bar());
+    sessions().start();
     const std::lock_guard hold(terminalLookup_->lock);
-    terminalLookup_->watcher = sessions_->watcher();
+    terminalLookup_->watcher = sessions().watcher();
 }
 
 void AppDelegate::logLaunched() {
@@ -1130,7 +1147,7 @@ void AppDelegate::applicationWillTerminate() {
     // Secret Service that is slow to answer (or starting up) would hold the quit for seconds.
     SecretServiceSlot::giveUpReads();
     // Waits for the watcher's thread, so no file or process watch outlives the app.
-    if (SessionWatcher* watcher = sessions_->watcher()) watcher->stop();
+    if (SessionWatcher* watcher = sessions().watcher()) watcher->stop();
 }
 
 } // namespace vetra

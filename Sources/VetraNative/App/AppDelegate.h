@@ -42,7 +42,10 @@ class NotchPanel;
 class PanelModel;
 class PanelView;
 class SessionStore;
-class ShelfBoot;
+class ClipPicker;
+class FilePreviewer;
+class ShelfPreview;
+class ShelfWiring;
 class SessionWatcher;
 class SetupWindow;
 class NotchScreenWatch;
@@ -51,6 +54,11 @@ class SignalQuit;
 class TimeEngine;
 class Updater;
 class TileContext;
+struct NotchMetrics;
+
+// The panel's sizes for the screen it opens on, as the app writes them into the panel's model
+// before the panel's views lay out on that screen.
+void writePanelGeometry(PanelModel& model, const NotchMetrics& metrics);
 
 // The application's spine: the exact order in which services, windows, menus, hot keys
 // and the signal handler come up, and what runs when the app ends.
@@ -66,26 +74,28 @@ public:
     bool hasLaunched() const { return launched_; }
     bool onboardedBefore() const { return onboardedBefore_; }
     const QList<QAction*>& keyActions() const { return keyActions_; }
-    // The live coding-agent sessions; handed to the services that follow them.
-    SessionStore& sessions() const { return *sessions_; }
+    // The live coding-agent sessions, the root's from the start; handed to the services that
+    // follow them.
+    SessionStore& sessions() const;
     // The panel's context: the services, the tiles, the panel and the notch of this run read it.
     TileContext& ctx() const { return *ctx_; }
     // The feature services of this run; absent before launch.
-    AppServices* services() const { return services_.get(); }
+    AppServices* services() const;
     // The setup window of this run: the welcome and the setup home; absent before the
     // services.
     SetupWindow* setupWindow() const { return setupWindow_.get(); }
     // How the welcome, the setup pages and the installation check add, remove and mend the
-    // approval hook in the agents' settings; there from the start, before the services.
-    ApproveSetup& approveSetup() const { return *approveSetup_; }
+    // approval hook in the agents' settings; the root's, there from the start, before the
+    // services.
+    ApproveSetup& approveSetup() const;
     // The run's time engine, which its services own and build first; absent before them.
     TimeEngine* timeEngine() const;
-    // What the control bar shows and asks for; there from the start, before the services
-    // that publish to it and hear it.
-    BarHooks& barHooks() const { return *barHooks_; }
-    // The bots hub, made at the first step (the welcome's Grok Bot test reads it before any
-    // run's services); absent before.
-    BotsHub* bots() const { return bots_.get(); }
+    // What the control bar shows and asks for; the root's, there from the start, before the
+    // services that publish to it and hear it.
+    BarHooks& barHooks() const;
+    // The bots hub, which the root makes at the first step (the welcome's Grok Bot test reads
+    // it before any run's services); absent before.
+    BotsHub* bots() const;
     // The sessions hidden from the notch, kept by the run's services; absent before them.
     NotchHideStore* hides() const;
     // The panel's model and view; the notch controller places the view in the island.
@@ -173,23 +183,24 @@ private:
     // back; the rail asks it of the user's last scroll. Made with the model, gone before the
     // notch.
     std::unique_ptr<PanelWheelRouter> wheel_;
-    SessionStore* sessions_ = nullptr;
-    std::unique_ptr<ApproveSetup> approveSetup_;
     // The app's own updater (none of its own on this system: it says so once).
     std::unique_ptr<Updater> updater_;
-    // The control bar's side; goes after everything that publishes to it or hears it.
-    std::unique_ptr<BarHooks> barHooks_ = std::make_unique<BarHooks>();
-    std::unique_ptr<BotsHub> bots_;
-    // Built at launch, let go after the notch and its windows.
-    std::unique_ptr<AppServices> services_;
+    // The root: its first part (the bar, the session store, the approval hook's setup and,
+    // from the first step, the bots hub) made here; its services built at launch. Let go
+    // after the notch and its windows.
+    std::unique_ptr<AppServices> root_;
     // The one setup window, over the services' setup model; made with them, gone before.
     std::unique_ptr<SetupWindow> setupWindow_;
     // The panel's rail hooks, which the panel model, the rail and the views share; they go
     // after all three.
     RailHooks railHooks_;
-    // The shelf's side of the notch and the clipboard picker, over the run's hub; made with
-    // the notch, let go after it and before the services.
-    std::unique_ptr<ShelfBoot> shelf_;
+    // The shelf's side of the notch, the preview of a held file and the clipboard picker
+    // (made at its first shortcut), over the run's hub; made with the notch, let go after it
+    // and before the services.
+    std::unique_ptr<ShelfWiring> shelf_;
+    std::unique_ptr<FilePreviewer> previewer_;
+    std::unique_ptr<ShelfPreview> quickLook_;
+    std::unique_ptr<ClipPicker> picker_;
     PanelModel* panelModel_ = nullptr;
     // The panel's rail over the run's tiles; goes after the panel's views, before the tiles.
     std::unique_ptr<RailController> rail_;

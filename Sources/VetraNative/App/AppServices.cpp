@@ -1,4 +1,5 @@
 #include "VetraNative/App/AppServices.h"
+#include "VetraNative/App/AppServicesDeps.h"
 
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/BuildServices.h"
@@ -9,14 +10,17 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/Boot/DayBoot.h"
 #include "VetraNative/App/Boot/SystemBoot.h"
+#include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/Approve/DuzaZedAsks.h"
+#include "VetraNative/Bots/BotsHub.h"
+#include "VetraNative/Bots/BotsWiring.h"
 #include "VetraNative/Home/HomeWiring.h"
-#include "VetraNative/App/Boot/MusicBoot.h"
 #include "VetraNative/Calls/CallIcons.h"
 #include "VetraNative/Calls/CallWatch.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Mascot/PlainPet.h"
 #include "VetraNative/Music/MusicService.h"
+#include "VetraNative/Music/MusicWiring.h"
 #include "VetraNative/Notes/NotesVault.h"
 #include "VetraNative/Platform/UrlOpener.h"
 #include "VetraNative/Setup/Services/SetupSync.h"
@@ -24,11 +28,16 @@
 #include "VetraNative/Platform/TimeChanges.h"
 #include "VetraNative/Platform/UPower.h"
 #include "VetraNative/Sessions/NotchHideStore.h"
+#include "VetraNative/Sessions/SessionStore.h"
+#include "VetraNative/Setup/HookQuestion.h"
+#include "VetraNative/Setup/AudioAccess.h"
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Support/FirstFrame.h"
 #include "VetraNative/Support/NetworkHTTP.h"
+#include "VetraNative/System/AudioLevels.h"
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Time/TimeEngine.h"
+#include "VetraNative/Usage/UsageWiring.h"
 #include "VetraNative/Voice/VoiceWiring.h"
 
 #include <QImage>
@@ -40,6 +49,44 @@ AppServices::Deps::Deps() = default;
 AppServices::Deps::~Deps() = default;
 AppServices::Deps::Deps(Deps&&) noexcept = default;
 AppServices::Deps& AppServices::Deps::operator=(Deps&&) noexcept = default;
+
+namespace {
+
+// The posters' pulse over the system audio's levels, which it listens to on screen only, and
+// neither in low-power mode nor while recording what plays is refused (as the desktop's
+// permissions read it).
+MusicPulse::Deps musicPulseForApp(AudioAccess& audio) {
+    MusicPulse::Deps deps;
+    deps.audio = &AudioLevels::shared();
+    deps.mayTap = !Env::offscreen();
+    deps.lowPower = [] { return Visibility::shared().state().lowPower; };
+    // The poster follows what plays only when recording it is allowed.
+    deps.audioDenied = [seen = QPointer<AudioAccess>(&audio)] { return seen && seen->deniesCapture(); };
+    return deps;
+}
+
+} // namespace
+
+struct AppServices::ShelfDesktop {
+    ShelfHub::Desktop parts;
+};
+
+AppServices::First::First() = default;
+AppServices::First::~First() = default;
+AppServices::First::First(First&&) noexcept = default;
+AppServices::First& AppServices::First::operator=(First&&) noexcept = default;
+
+AppServices::First AppServices::firstForApp(TileContext& ctx) {
+    First f;
+    f.bar = std::make_unique<BarHooks>();
+    f.sessions = std::make_unique<SessionStore>();
+    // The approval hook is added only after the user's yes to its question.
+    ApproveSetup::Deps approve = ApproveSetup::systemDeps();
+    approve.confirm = &HookQuestion::ask;
+    f.approveSetup = std::make_unique<ApproveSetup>(std::move(approve));
+    f.bots = [c = &ctx] { return BotsHub::forApp(*c); };
+    return f;
+}
 
 AppServices::Deps AppServices::forApp(TileContext& ctx) {
     Deps d;
@@ -96,10 +143,10 @@ AppServices::Deps AppServices::forApp(TileContext& ctx) {
     d.shelfDesktop = ShelfHub::desktop();
     d.shelf = ShelfHub::forApp(d.shelfDesktop, ctx);
     d.usage = UsageService::Paths::current();
-    d.music = MusicBoot::player(ctx);
-    d.mediaPlayers = MusicBoot::players();
-    d.nowPlaying = MusicBoot::nowPlaying();
-    d.musicPulse = MusicBoot::pulse(d.permissions->audio());
+    d.music = MusicWiring::player(ctx);
+    d.mediaPlayers = MusicWiring::players();
+    d.nowPlaying = MusicWiring::nowPlaying();
+    d.musicPulse = musicPulseForApp(d.permissions->audio());
     d.home = HomeService::forApp();
     d.store = &VetraStore::shared();
     return d;
@@ -123,11 +170,26 @@ void AppServices::dayForApp(Deps& d) {
     };
 }
 
-AppServices::AppServices(Deps deps)
-    : ctx_(deps.ctx), visibility_(deps.visibility), time_(deps.ownTime ? deps.ownTime.get() : deps.time),
-      bar_(deps.bar), bots_(deps.bots), approveSetup_(deps.approveSetup), sessionStore_(deps.sessionStore),
-      ownTime_(std::move(deps.ownTime)), permissions_(std::move(deps.permissions)),
-      sessions_(std::move(deps.sessions)) {
+AppServices::AppServices(First first)
+    : bar_(std::move(first.bar)), sessionStore_(std::move(first.sessions)),
+      approveSetup_(std::move(first.approveSetup)), makeBots_(std::move(first.bots)) {}
+
+AppServices::AppServices(Deps deps) : AppServices(First{}) { build(std::move(deps)); }
+
+void AppServices::startBots() {
+    if (bots_ || !makeBots_) return;
+    bots_ = makeBots_();
+    if (bots_ && bar_) BotsWiring::start(*bots_, *bar_);
+}
+
+void AppServices::build(Deps deps) {
+    if (built()) return;
+    ctx_ = deps.ctx;
+    visibility_ = deps.visibility;
+    time_ = deps.ownTime ? deps.ownTime.get() : deps.time;
+    ownTime_ = std::move(deps.ownTime);
+    permissions_ = std::move(deps.permissions);
+    sessions_ = std::move(deps.sessions);
     if (deps.store) hides_ = std::make_unique<NotchHideStore>(*deps.store);
     tasks_ = std::make_unique<TaskStore>(std::move(deps.tasks));
     events_ = deps.events;
@@ -151,7 +213,7 @@ AppServices::AppServices(Deps deps)
     live_ = std::make_unique<IslandLiveService>(std::move(line));
     connectBarFocus();
     connectCalls();
-    if (!deps.clock.bar) deps.clock.bar = deps.bar;
+    if (!deps.clock.bar) deps.clock.bar = bar_.get();
     clock_ = std::make_unique<NotchClock>(std::move(deps.clock));
     chime_ = std::make_unique<RingChimePlayer>(std::move(deps.chime));
     CallWatch* watch = calls_.get();
@@ -224,7 +286,7 @@ AppServices::AppServices(Deps deps)
         localMail_ = std::make_unique<LocalMailService>(std::move(deps.localMail->index), *deps.localMail->store, *ctx_,
                                                         *deps.localMail->opener, std::move(deps.localMail->deps));
     if (deps.shelf) {
-        shelfDesktop_ = std::move(deps.shelfDesktop);
+        shelfDesktop_ = std::make_unique<ShelfDesktop>(ShelfDesktop{std::move(deps.shelfDesktop)});
         // A copied or pinned video link plays in the run's own player, built after the hub.
         if (!deps.shelf->playLink && deps.music)
             deps.shelf->playLink = [this](const YouTubeLink& link) {
@@ -233,15 +295,16 @@ AppServices::AppServices(Deps deps)
         shelf_ = std::make_unique<ShelfHub>(std::move(*deps.shelf));
     }
     if (deps.usage && deps.store) {
-        usage_ = std::make_unique<UsageService>(*deps.store, *ctx_, std::move(*deps.usage));
-        codexUsage_ = std::make_unique<CodexUsageService>(*deps.store, *ctx_);
+        UsageWiring::Meters meters = UsageWiring::build(*deps.store, *ctx_, std::move(*deps.usage));
+        usage_ = std::move(meters.claude);
+        codexUsage_ = std::move(meters.codex);
     }
     mediaPlayers_ = std::move(deps.mediaPlayers);
     if (deps.music) music_ = std::make_unique<MusicService>(std::move(*deps.music));
     if (deps.nowPlaying) {
         NowPlayingService::Deps& nowPlaying = *deps.nowPlaying;
         if (mediaPlayers_) nowPlaying.players = mediaPlayers_.get();
-        if (!nowPlaying.bar) nowPlaying.bar = bar_;
+        if (!nowPlaying.bar) nowPlaying.bar = bar_.get();
         if (music_) {
             nowPlaying.app = music_.get();
             nowPlaying.appPlaying = &music_->announced();
@@ -278,7 +341,7 @@ AppServices::~AppServices() {
     codexUsage_.reset();
     usage_.reset();
     shelf_.reset();
-    shelfDesktop_ = {};
+    shelfDesktop_.reset();
     localMail_.reset();
     mail_.reset();
     notes_.reset();
@@ -312,6 +375,10 @@ AppServices::~AppServices() {
     hides_.reset();
     permissions_.reset();
     ownTime_.reset();
+    bots_.reset();
+    bar_.reset();
+    approveSetup_.reset();
+    sessionStore_.reset();
 }
 
 void AppServices::start() {
@@ -326,7 +393,7 @@ void AppServices::start() {
     spoken.ctx = &context();
     spoken.tiles = &tiles();
     spoken.tasks = &tasks();
-    spoken.bar = bar_;
+    spoken.bar = bar_.get();
     spoken.day = day();
     spoken.scheduler = scheduler();
     spoken.time = time();
@@ -339,7 +406,7 @@ void AppServices::start() {
     spoken.home = home();
     spoken.sessions = sessions();
     voice_ = VoiceWiring::start(spoken);
-    if (nowPlaying_ && music_) musicFilter_ = MusicBoot::start(*nowPlaying_, bar_);
+    if (nowPlaying_ && music_) musicFilter_ = MusicWiring::start(*nowPlaying_, bar_.get());
     // The bar's microphone holds this run's assistant and its music button drives this run's
     // player: each shows only when its end is there.
     BuildServices::setHas(BuildService::voice, bar_ != nullptr);
@@ -356,26 +423,26 @@ void AppServices::start() {
     // first frame: nothing shows it before the panel opens.
     if (weather_) FirstFrame::after(weather_.get(), [weather = weather_.get()] { weather->start(); });
     if (summary_) summary_->start();
-    setup_ = std::make_unique<SetupModel>(setupDeps());
+    setup_ = std::make_unique<SetupModel>(setupDepsOf(*this));
 }
 
-SetupModel::Deps AppServices::setupDeps() const {
+SetupModel::Deps setupDepsOf(const AppServices& s) {
     SetupModel::Deps d;
-    d.permissions = permissions_.get();
-    d.tiles = tiles_.get();
-    d.wellbeing = wellbeing_.get();
-    d.shelf = shelf_.get();
-    d.usage = usage_.get();
-    d.codexUsage = codexUsage_.get();
-    d.sync = sync_.get();
-    d.scheduler = scheduler_.get();
-    d.nowPlaying = nowPlaying_.get();
-    d.home = home_.get();
-    d.voice = voice_.get();
-    d.approveSetup = approveSetup_;
-    d.bots = bots_;
-    d.sessions = sessionStore_;
-    d.day = day_.get();
+    d.permissions = s.permissions();
+    d.tiles = s.built() ? &s.tiles() : nullptr;
+    d.wellbeing = s.built() ? &s.wellbeing() : nullptr;
+    d.shelf = s.shelf();
+    d.usage = s.usage();
+    d.codexUsage = s.codexUsage();
+    d.sync = s.sync();
+    d.scheduler = s.scheduler();
+    d.nowPlaying = s.nowPlaying();
+    d.home = s.home();
+    d.voice = s.voice();
+    d.approveSetup = s.approveSetup();
+    d.bots = s.bots();
+    d.sessions = s.sessionStore();
+    d.day = s.day();
     return d;
 }
 
@@ -384,8 +451,7 @@ void AppServices::startSync() {
 }
 
 void AppServices::startUsage(SessionStore& sessions) {
-    if (usage_) usage_->start(sessions);
-    if (codexUsage_) codexUsage_->start();
+    UsageWiring::start(usage_.get(), codexUsage_.get(), sessions);
 }
 
 // With a sync server set, a pass after every wake and at panel openings (at most one each
@@ -414,7 +480,7 @@ void AppServices::connectBarFocus() {
     BuildServices::setHas(BuildService::focus, bar_ && time_);
     if (!bar_) return;
     IslandLiveService* live = live_.get();
-    BarHooks* bar = bar_;
+    BarHooks* bar = bar_.get();
     QObject::connect(bar, &BarHooks::focusToggleAsked, live, [live] { live->focusToggle(); });
     QObject::connect(live, &IslandLiveService::barFocus, bar, [bar](const BarFocus& focus) {
         bar->setFocusClock(focus.focusClock);

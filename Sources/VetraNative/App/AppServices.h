@@ -1,67 +1,66 @@
 #pragma once
 
-#include "VetraCore/Panel/TileLayout.h"
 #include "VetraCore/Sessions/LiveSession.h"
 #include "VetraCore/Support/Subscription.h"
-#include "VetraNative/Approve/ApprovalService.h"
-#include "VetraNative/Approve/DuzaZedAsks.h"
-#include "VetraNative/Calls/CallPeek.h"
-#include "VetraNative/Calls/CallWatch.h"
-#include "VetraNative/Day/DayService.h"
-#include "VetraNative/Day/EdsEventReader.h"
-#include "VetraNative/Day/RemindersService.h"
-#include "VetraNative/Day/SchedulerService.h"
-#include "VetraNative/Day/TaskStore.h"
-#include "VetraNative/GitHub/GitHubService.h"
-#include "VetraNative/Mail/LocalMailService.h"
-#include "VetraNative/Mail/MailService.h"
-#include "VetraNative/Notes/NoteDrafts.h"
-#include "VetraNative/Notes/NotesController.h"
-#include "VetraNative/Notes/VaultAccess.h"
-#include "VetraNative/Shelf/ShelfHub.h"
-#include "VetraNative/Live/IslandLiveService.h"
-#include "VetraNative/Home/HomeCardModel.h"
-#include "VetraNative/Home/HomeService.h"
-#include "VetraNative/Music/MusicService.h"
-#include "VetraNative/Music/NowPlayingService.h"
-#include "VetraNative/Music/Views/PosterStage.h"
-#include "VetraNative/Notch/NotchClock.h"
-#include "VetraNative/Setup/SetupModel.h"
-#include "VetraNative/Platform/MediaPlayers.h"
-#include "VetraNative/Summary/SummaryService.h"
-#include "VetraNative/Sync/SyncService.h"
-#include "VetraNative/System/DevicesService.h"
-#include "VetraNative/System/DownloadsWatcher.h"
-#include "VetraNative/System/FocusService.h"
-#include "VetraNative/System/PowerService.h"
-#include "VetraNative/System/SystemAudio.h"
-#include "VetraNative/System/WeatherService.h"
-#include "VetraNative/Time/RingChimePlayer.h"
-#include "VetraNative/Usage/CodexUsageService.h"
-#include "VetraNative/Usage/UsageService.h"
-#include "VetraNative/Voice/VoiceController.h"
-#include "VetraNative/Wellbeing/WellbeingService.h"
 
-#include <QPointer>
-
+#include <functional>
 #include <memory>
-#include <optional>
 
 namespace vetra {
 
+class ApprovalService;
 class ApproveSetup;
 class BarHooks;
 class BotsHub;
-class Permissions;
-class SessionStore;
+class CallPeek;
+class CallWatch;
+class CodexUsageService;
+class DayService;
+class DevicesService;
+class DownloadsWatcher;
+class DuzaZedAsks;
+class EdsEventReader;
+class FocusService;
+class GcalAuth;
+class GitHubService;
+class HeadphoneWatcher;
+class HomeCardModel;
+class HomeService;
 class HomeWiring;
+class IslandLiveService;
+class LocalMailService;
+class LocationSource;
+class MailService;
+class MediaPlayers;
+class MusicPulse;
+class MusicService;
+class NoteDrafts;
+class NotchClock;
 class NotchHideStore;
+class NotesController;
+class NowPlayingService;
+class Permissions;
+class PowerService;
+class RemindersService;
+class RingChimePlayer;
+class SchedulerService;
+class SessionStore;
+class SetupModel;
+class ShelfHub;
+class SummaryService;
+class SyncService;
+class TaskStore;
 class TileContext;
 class TileRegistry;
 class TimeChanges;
 class TimeEngine;
+class UsageService;
+class VaultAccess;
 class VetraStore;
 class Visibility;
+class VoiceController;
+class WeatherService;
+class WellbeingService;
 
 // The feature services of one run of the app, built here in the order they depend on each
 // other from their dependencies (what only the run has, its panel context, control bar and
@@ -70,135 +69,37 @@ class Visibility;
 // Main thread only.
 class AppServices {
 public:
-    struct Deps {
-        // Made and let go where the services' types are known.
-        Deps();
-        ~Deps();
-        Deps(Deps&&) noexcept;
-        Deps& operator=(Deps&&) noexcept;
-        // The panel's context (required) and the app's visibility; both outlive the services.
-        TileContext* ctx = nullptr;
-        Visibility* visibility = nullptr;
-        // The desktop's clock and time-zone changes the live line re-arms on (process-wide,
-        // outliving the services); none: it re-arms on the visibility's wakes only.
-        TimeChanges* timeChanges = nullptr;
-        // The run's time engine, which the live line, the scheduler's focus hold, the wellbeing
-        // nudges and the assistant read: owned here and built first (`ownTime`), or one that
-        // outlives the services (`time`, a test's).
-        std::unique_ptr<TimeEngine> ownTime;
-        TimeEngine* time = nullptr;
-        // The start-up's control bar hooks and bots hub, both outliving the services: the now-
-        // playing service, the pill's clock and the assistant publish to the bar, and the player
-        // and the assistant hear its music and microphone presses; the assistant's bots host
-        // reads the hub. Without a bar, no bar is
-        // told or heard; without a hub, the assistant has no bots host.
-        BarHooks* bar = nullptr;
-        BotsHub* bots = nullptr;
-        // The user's order and hidden tiles the run's tile registry starts from.
-        TileLayout tileLayout;
-        // The user's task list's.
-        TaskStore::Deps tasks;
-        // The reader of the desktop's calendars and task lists; without, there is no reminders
-        // service and no day service, nor their tiles.
-        EdsEventReader* events = nullptr;
-        // What the reminders open a to-do with.
-        UrlOpener* opener = nullptr;
-        // The Google Calendar sign-in the day reads with (owned here), and the day's
-        // dependencies over the reader, reminders and sign-in built before it.
-        std::unique_ptr<GcalAuth> gcalAuth;
-        std::function<DayService::Deps(AppServices&)> day;
-        // The scheduler's, over the day and tasks built before it; without it or without a day,
-        // there is no scheduler.
-        std::function<SchedulerService::Deps(AppServices&)> scheduler;
-        // The call watcher's; the call card and the live line read it.
-        CallWatch::Deps calls;
-        // The pill's clock's; the notch paints it and the clock switch restarts it.
-        NotchClock::Deps clock;
-        // The ring chime's; the time engine's rings start it and it stops once nothing rings.
-        RingChimePlayer::Deps chime;
-        // The sync service's, when a sync server is set; without, there is no sync service.
-        std::optional<SyncService::Deps> sync;
-        // The desktop permissions the setup model and the music bars read (owned here); without,
-        // the setup model asks this desktop's probe itself and nothing follows the music bars'
-        // permission.
-        std::unique_ptr<Permissions> permissions;
-        // How the welcome and the setup pages add and remove the approval hook, and the live
-        // sessions the setup facts count; both outlive the services. Without, the setup model
-        // has neither.
-        ApproveSetup* approveSetup = nullptr;
-        SessionStore* sessionStore = nullptr;
-        // The call card's; without a state of its own, it reads the run's call watcher.
-        CallPeek::Deps callPeek;
-        // The approval listener's.
-        ApprovalService::Deps approvals;
-        // The machine's status: the battery's supply, the attached devices' batteries, the
-        // desktop's do not disturb and the sound server whose Bluetooth outputs are watched.
-        // Each may be empty: the service then never reads.
-        std::shared_ptr<PowerSupply> power;
-        DevicesService::Deps devices;
-        std::shared_ptr<DesktopFocus> focus;
-        HeadphoneWatcher::Deps headphones;
-        // The bots' questions on the notch; without, the bots ask nothing there. They start
-        // with the approval listener and follow the bots feature's switch.
-        std::optional<DuzaZedAsks::Deps> botAsks;
-        // The download watcher's; without, there is no watcher and no downloads tile.
-        std::optional<DownloadsWatcher::Deps> downloads;
-        // The wellbeing nudges' and water log's.
-        WellbeingService::Deps wellbeing;
-        // The weather service's and the location source it asks (owned here with it);
-        // without, there is no weather service and no weather tile.
-        std::optional<WeatherService::Deps> weather;
-        std::unique_ptr<LocationSource> weatherLocation;
-        // The contribution graph's; without, there is no GitHub service and no GitHub tile.
-        std::optional<GitHubService::Deps> github;
-        // The notes': the vault's access over `store`, the vault the
-        // drafts and the controller each read (over that access), and the Notes tile's
-        // controller, whose vault and drafts are the ones built here. Without, there are no
-        // notes services and no Notes tile.
-        struct Notes {
-            VetraStore* store = nullptr;
-            std::function<std::shared_ptr<NotesVault>(VaultAccess&)> vault;
-            NotesController::Deps controller;
-        };
-        std::optional<Notes> notes;
-        // The mail service's; without, there is no mail service and no Mail tile.
-        std::optional<MailService::Parts> mail;
-        // The local mail card's: the user's mail index and what the service reads beside it
-        // (and the panel's context); without, there is no local mail service and no tile.
-        struct LocalMail {
-            std::unique_ptr<LocalMailIndex> index;
-            VetraStore* store = nullptr;
-            UrlOpener* opener = nullptr;
-            LocalMailService::Deps deps;
-        };
-        std::optional<LocalMail> localMail;
-        // The shelf's, clipboard history's and pinned sites' hub and the desktop's services it
-        // works through (owned here with it); without, there is no hub and no shelf tiles.
-        std::optional<ShelfHub::Deps> shelf;
-        ShelfHub::Desktop shelfDesktop;
-        // Where Claude Code's files and the status file are; the Claude Code and Codex usage
-        // meters keep their choices in `store`. Without, there are no usage meters and no
-        // usage tile.
-        std::optional<UsageService::Paths> usage;
-        // The app's own player's; without, there is no player.
-        std::optional<MusicService::Deps> music;
-        // The now-playing service's, over the desktop's players (owned here with it) and the
-        // app's own player; without, there is no now-playing service. Without either there
-        // is no music tile.
-        std::optional<NowPlayingService::Deps> nowPlaying;
-        std::unique_ptr<MediaPlayers> mediaPlayers;
-        // The pulse the music tiles' posters beat with.
-        MusicPulse::Deps musicPulse;
-        // The home service's; its Home card keeps its view in the same store. Without, there
-        // is no home service, no Home card and no Home tile.
-        std::optional<HomeService::Deps> home;
-        // The agent sessions the assistant reads; none: it reads no sessions.
-        std::function<QList<LiveSession>()> sessions;
-        // What the summary board reads, over the services built before it; without, there is
-        // no summary service and no summary tile. Its cleared rows are kept in `store`.
-        std::function<SummaryService::Sources(AppServices&)> summary;
-        VetraStore* store = nullptr;
+    // What the services are built from: what the run has (its panel context, visibility, store,
+    // time engine) and each feature's dependencies, defined in `AppServicesDeps.h`, which
+    // whoever builds or changes them includes.
+    struct Deps;
+
+    // What the app needs before its services exist, the first part of the root: the
+    // installation check mends the approval hook and the welcome's Grok Bot test reads the bots
+    // hub at the first step, before the store's migrations the services' dependencies read.
+    // Each may be empty: a run without it has none (the services then publish to no bar,
+    // count no sessions, add no hook and have no bots host).
+    struct First {
+        First();
+        ~First();
+        First(First&&) noexcept;
+        First& operator=(First&&) noexcept;
+        // The control bar's side: the now-playing service, the pill's clock, the bots and the
+        // assistant publish to it, and the player and the assistant hear its presses.
+        std::unique_ptr<BarHooks> bar;
+        // The live coding-agent sessions the notch, the approvals, the usage meters, the
+        // summary and the setup facts follow; started at launch.
+        std::unique_ptr<SessionStore> sessions;
+        // How the welcome, the setup pages and the installation check add, remove and mend
+        // the approval hook.
+        std::unique_ptr<ApproveSetup> approveSetup;
+        // Makes the bots hub at the first step (`startBots`); the assistant's bots host and the
+        // setup model read it.
+        std::function<std::unique_ptr<BotsHub>()> bots;
     };
+    // The app's first part: a bar, a session store, the approval hook's setup that asks the
+    // user before adding a hook, and the bots hub over `ctx`.
+    static First firstForApp(TileContext& ctx);
 
     // What the running app builds its services from: the process-wide store, HTTP client,
     // visibility, the panel's context `ctx`, the configured sync server, the desktop's windows and
@@ -209,16 +110,25 @@ public:
     // Google Calendar sign-in, and the day and the scheduler over them.
     static void dayForApp(Deps& d);
 
+    // Only the first part; build() makes the services over it.
+    explicit AppServices(First first);
+    // An empty first part and the services at once.
     explicit AppServices(Deps deps);
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
 
+    // Builds the services over the first part, once; the app calls it after the store's
+    // migrations, at the step that starts the services.
+    void build(Deps deps);
+    bool built() const { return tiles_ != nullptr; }
+    // The first step's: makes the bots hub and joins it to the bar (the Grok Bot test, the
+    // panel's Bots screen and its count on the bar). A second call does nothing.
+    void startBots();
+
     // Starts the features in the app's launch order; the setup model comes last, over all of
     // them.
     void start();
-    // What the setup model of this run reads: its services, as they stand.
-    SetupModel::Deps setupDeps() const;
     // The sync step of start(): its first pass, then one after every wake and at panel
     // openings.
     void startSync();
@@ -236,8 +146,11 @@ public:
     TimeEngine* time() const { return time_; }
     // The sessions hidden from the notch, kept in `store`; absent without a store.
     NotchHideStore* hides() const { return hides_.get(); }
-    BarHooks* bar() const { return bar_; }
-    BotsHub* bots() const { return bots_; }
+    // The first part's; each absent where it was left empty (the hub also before startBots).
+    BarHooks* bar() const { return bar_.get(); }
+    BotsHub* bots() const { return bots_.get(); }
+    SessionStore* sessionStore() const { return sessionStore_.get(); }
+    ApproveSetup* approveSetup() const { return approveSetup_.get(); }
     // The next four are absent without a calendar reader.
     EdsEventReader* events() const { return events_; }
     RemindersService* reminders() const { return reminders_.get(); }
@@ -304,13 +217,15 @@ private:
     // Power events and a Bluetooth output that arrives are told on the notch.
     void connectSystem();
 
-    TileContext* ctx_;
-    Visibility* visibility_;
-    TimeEngine* time_;
-    BarHooks* bar_;
-    BotsHub* bots_;
-    ApproveSetup* approveSetup_;
-    SessionStore* sessionStore_;
+    TileContext* ctx_ = nullptr;
+    Visibility* visibility_ = nullptr;
+    TimeEngine* time_ = nullptr;
+    // The first part, there before the services and let go after all of them.
+    std::unique_ptr<BarHooks> bar_;
+    std::unique_ptr<SessionStore> sessionStore_;
+    std::unique_ptr<ApproveSetup> approveSetup_;
+    std::function<std::unique_ptr<BotsHub>()> makeBots_;
+    std::unique_ptr<BotsHub> bots_;
     // In the order they are built; the destructor lets them go in reverse.
     std::unique_ptr<TimeEngine> ownTime_;
     std::unique_ptr<Permissions> permissions_;
@@ -344,7 +259,9 @@ private:
     // Shared with the mail's runs in flight, which may end after the services.
     std::shared_ptr<MailService> mail_;
     std::unique_ptr<LocalMailService> localMail_;
-    ShelfHub::Desktop shelfDesktop_;
+    // The desktop's services the shelf's hub works through.
+    struct ShelfDesktop;
+    std::unique_ptr<ShelfDesktop> shelfDesktop_;
     std::unique_ptr<ShelfHub> shelf_;
     std::unique_ptr<UsageService> usage_;
     std::unique_ptr<CodexUsageService> codexUsage_;

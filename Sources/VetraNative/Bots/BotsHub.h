@@ -38,7 +38,7 @@ public:
     ~BotsHub() override;
 
     // The app's hub over the connections hub's settings, toasting on the panel of `ctx`
-    // (which outlives it); the start-up owns it from its first step, since the welcome's Grok
+    // (which outlives it); the root owns it from the app's first step, since the welcome's Grok
     // Bot test reads it before any run's services.
     static std::unique_ptr<BotsHub> forApp(TileContext& ctx);
 

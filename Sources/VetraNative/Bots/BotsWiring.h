@@ -6,8 +6,8 @@ class BarHooks;
 class BotsHub;
 
 // Joins the bots to the app at launch: the Grok Bot connection's test comes from the
-// start-up's bots hub (`hub`) (the setup model is handed the same hub by the run's services), and the panel offers the Bots screen with
-// its needs-you count on the start-up's control bar (`bar`). The bot asks on the notch belong
+// root's bots hub (`hub`) (the setup model is handed the same hub by the run's services), and the panel offers the Bots screen with
+// its needs-you count on the root's control bar (`bar`). The bot asks on the notch belong
 // to the run's services.
 namespace BotsWiring {
 void start(BotsHub& hub, BarHooks& bar);

@@ -12,6 +12,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppServices.h"
+#include "VetraNative/App/AppServicesDeps.h"
 #include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Bots/Views/BotsScreen.h"

@@ -3,10 +3,16 @@
 // joined to waking, to the panel's openings and to the setup report, that the approval
 // listener they build is theirs alone, and that none of those is left once the services go.
 #include "VetraNative/App/AppServices.h"
+#include "VetraNative/App/AppServicesDeps.h"
 
+#include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Approve/ApprovalService.h"
+#include "VetraNative/Approve/ApproveSetup.h"
+#include "VetraNative/Bots/BotsHub.h"
+#include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Platform/ScreenSleep.h"
 #include "VetraNative/Setup/Services/SetupSync.h"
 #include "VetraNative/Setup/SetupModel.h"
@@ -110,7 +116,7 @@ TEST(AppServices, TheSetupReportReadsSyncAndItsTryNowRunsAPass) {
     ServicesRig rig;
     AppServices services(rig.deps(true));
     // The setup model over the services as the root builds it.
-    SetupModel setup(services.setupDeps());
+    SetupModel setup(setupDepsOf(services));
     services.startSync();
     ASSERT_TRUE(passed(services, 1));
     ASSERT_EQ(setup.sync.data(), services.sync());
@@ -133,7 +139,7 @@ TEST(AppServices, GoneServicesLeaveTheReportWithoutSyncAndHearNoWake) {
     std::unique_ptr<SetupModel> setup;
     {
         AppServices services(rig.deps(true));
-        setup = std::make_unique<SetupModel>(services.setupDeps());
+        setup = std::make_unique<SetupModel>(setupDepsOf(services));
         services.startSync();
         ASSERT_TRUE(passed(services, 1));
         ASSERT_FALSE(setup->sync.isNull());
@@ -150,7 +156,7 @@ TEST(AppServices, GoneServicesLeaveTheReportWithoutSyncAndHearNoWake) {
 TEST(AppServices, WithoutASyncServerThereIsNoSyncAndTheReportHasNone) {
     ServicesRig rig;
     AppServices services(rig.deps(false));
-    SetupModel setup(services.setupDeps());
+    SetupModel setup(setupDepsOf(services));
     EXPECT_EQ(services.sync(), nullptr);
     services.startSync();
     rig.wake();
@@ -277,6 +283,75 @@ TEST(AppServices, TheNudgesWaitOnTheRunsScreensAndTimeAndCountDownOnItsLiveLine)
     EXPECT_EQ(services.live().lent()->text, QStringLiteral("0:20"));
     asks[0].approve();
     EXPECT_FALSE(services.live().lent().has_value()) << "the answer gives the line back";
+}
+
+// The root's first part (the bar, the session store, the approval hook's setup and the bots
+// hub) stands before its services are built, the hub made once at the first step; the services
+// built later publish to that bar and the setup model reads those very parts, which go with
+// the root after its services.
+TEST(AppServices, TheFirstPartStandsBeforeTheServicesWhichReadIt) {
+    ServicesRig rig;
+    int hubsMade = 0;
+    AppServices::First first;
+    first.bar = std::make_unique<BarHooks>();
+    first.sessions = std::make_unique<SessionStore>();
+    ApproveSetup::Deps hook;
+    hook.home = rig.dir.path();
+    first.approveSetup = std::make_unique<ApproveSetup>(std::move(hook));
+    first.bots = [&] {
+        ++hubsMade;
+        BotsHub::Deps bots;
+        bots.ctx = &rig.ctx;
+        bots.home = rig.dir.path();
+        bots.dataHome = rig.dir.file(QStringLiteral(".local/share"));
+        bots.appFolder = [home = rig.dir.path()] { return home + QStringLiteral("/Grok Bot"); };
+        bots.watch = [](const QString&, std::function<void(const std::optional<QString>&)>,
+                        std::function<void()>) -> std::optional<BotsLive::Cancel> { return [] {}; };
+        return std::make_unique<BotsHub>(std::move(bots));
+    };
+    QPointer<BarHooks> bar;
+    QPointer<SessionStore> sessions;
+    QPointer<ApproveSetup> approveSetup;
+    QPointer<BotsHub> hub;
+    QPointer<TileRegistry> tiles;
+    {
+        AppServices root(std::move(first));
+        EXPECT_FALSE(root.built());
+        ASSERT_NE(root.bar(), nullptr);
+        ASSERT_NE(root.sessionStore(), nullptr);
+        ASSERT_NE(root.approveSetup(), nullptr);
+        EXPECT_EQ(root.bots(), nullptr) << "the hub comes at the first step";
+        root.startBots();
+        root.startBots();
+        EXPECT_EQ(hubsMade, 1);
+        ASSERT_NE(root.bots(), nullptr);
+        bar = root.bar();
+        sessions = root.sessionStore();
+        approveSetup = root.approveSetup();
+        hub = root.bots();
+
+        AppServices::Deps deps = rig.deps(false);
+        deps.clock.panelOpen = [] { return true; };
+        root.build(std::move(deps));
+        ASSERT_TRUE(root.built());
+        tiles = &root.tiles();
+        root.build(rig.deps(false));
+        EXPECT_EQ(&root.tiles(), tiles.data()) << "built once";
+        EXPECT_EQ(root.bar(), bar.data());
+        EXPECT_EQ(root.bots(), hub.data());
+        const SetupModel::Deps setup = setupDepsOf(root);
+        EXPECT_EQ(setup.approveSetup, approveSetup.data());
+        EXPECT_EQ(setup.bots, hub.data());
+        EXPECT_EQ(setup.sessions, sessions.data());
+        // The pill's clock tells the first part's bar the weekday and time.
+        root.clock().tick();
+        EXPECT_TRUE(bar->clock().has_value());
+    }
+    EXPECT_TRUE(tiles.isNull());
+    EXPECT_TRUE(bar.isNull());
+    EXPECT_TRUE(sessions.isNull());
+    EXPECT_TRUE(approveSetup.isNull());
+    EXPECT_TRUE(hub.isNull());
 }
 
 // The weather's first reading (here the time zone it asks) is not part of the start: it waits

@@ -12,6 +12,7 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/App/AppServices.h"
+#include "VetraNative/App/AppServicesDeps.h"
 #include "VetraNative/App/Boot/DayBoot.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/EdsEventReader.h"

@@ -3,6 +3,7 @@
 // owned by a program that takes every call and never answers.
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/App/AppServices.h"
+#include "VetraNative/App/AppServicesDeps.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupModel.h"
@@ -94,7 +95,7 @@ TEST(WhatIsReal, Child) {
     AppServices::dayForApp(deps);
     AppServices services(std::move(deps));
     ASSERT_NE(services.day(), nullptr);
-    SetupModel m(services.setupDeps());
+    SetupModel m(setupDepsOf(services));
     ASSERT_EQ(m.day(), services.day());
     services.day()->start();
     QElapsedTimer clock;

@@ -9,6 +9,7 @@
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/HeadsUpCard.h"
 #include "VetraNative/Day/SchedulerService.h"
+#include "VetraNative/Day/TaskStore.h"
 #include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Platform/TimeChanges.h"
 #include "VetraNative/System/Visibility.h"

@@ -104,14 +104,6 @@ using namespace shelftiledetail;
 
 // ---- files and actions -------------------------------------------------------------------
 
-QList<ShelfFile> ShelfFile::all(ShelfModel& shelf) {
-    QList<ShelfFile> out;
-    const QList<ShelfItem> items = shelf.items(); // resolving may refresh the records
-    for (const ShelfItem& item : items)
-        out << ShelfFile{item.id, item.name, shelf.url(item)};
-    return out;
-}
-
 ShelfFileActions ShelfFileActions::desktop() {
     ShelfFileActions a;
     // Only files: a shelf item never makes the desktop open a link or run a scheme handler.

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Shortcuts/ShortcutTypes.h"
 #include "VetraCore/Support/Subscription.h"
+#include "VetraNative/Shelf/ShelfFile.h"
 
 #include <QHash>
 #include <QImage>
@@ -23,16 +24,6 @@ class ShelfHub;
 class ShelfModel;
 class TileContext;
 class StatusText;
-
-// A file of the shelf as the tile shows it: its live address, none once it is gone.
-struct ShelfFile {
-    QString id;
-    QString name;
-    std::optional<QUrl> url;
-    bool operator==(const ShelfFile&) const = default;
-    // The shelf's files in its order (newest first); resolving may refresh a stale record.
-    static QList<ShelfFile> all(ShelfModel& shelf);
-};
 
 // What the tile does with a file on the desktop: opens it with its default application, or
 // shows it selected in the file manager.

@@ -1,4 +1,4 @@
-#include "VetraNative/App/Boot/MusicBoot.h"
+#include "VetraNative/Music/MusicWiring.h"
 
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/TileContext.h"
@@ -7,16 +7,12 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Music/ArtworkCache.h"
 #include "VetraNative/Music/PlayerProcess.h"
-#include "VetraNative/Music/Views/PosterStage.h"
 #include "VetraNative/Platform/MediaPlayers.h"
-#include "VetraNative/Setup/AudioAccess.h"
 #include "VetraNative/Support/NetworkHTTP.h"
-#include "VetraNative/System/AudioLevels.h"
-#include "VetraNative/System/Visibility.h"
 
 #include <QPointer>
 
-namespace vetra::MusicBoot {
+namespace vetra::MusicWiring {
 
 MusicService::Deps player(TileContext& ctx) {
     MusicService::Deps deps;
@@ -46,16 +42,6 @@ NowPlayingService::Deps nowPlaying() {
     return deps;
 }
 
-MusicPulse::Deps pulse(AudioAccess& audio) {
-    MusicPulse::Deps deps;
-    deps.audio = &AudioLevels::shared();
-    deps.mayTap = !Env::offscreen();
-    deps.lowPower = [] { return Visibility::shared().state().lowPower; };
-    // The poster follows what plays only when recording it is allowed.
-    deps.audioDenied = [seen = QPointer<AudioAccess>(&audio)] { return seen && seen->deniesCapture(); };
-    return deps;
-}
-
 Subscription start(NowPlayingService& service, BarHooks* bar) {
     // An island built before the service learns at once what plays.
     service.publish();
@@ -73,4 +59,4 @@ Subscription start(NowPlayingService& service, BarHooks* bar) {
     return filter;
 }
 
-} // namespace vetra::MusicBoot
+} // namespace vetra::MusicWiring
