@@ -32,6 +32,7 @@
 #include "VetraNative/Setup/HookQuestion.h"
 #include "VetraNative/Setup/AudioAccess.h"
 #include "VetraNative/Setup/Permissions.h"
+#include "VetraNative/Support/FirstFrame.h"
 #include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/System/AudioLevels.h"
 #include "VetraNative/System/Visibility.h"
@@ -418,7 +419,9 @@ void AppServices::start() {
     // A headless run leaves the nudges unstarted, so nothing brings the user back to them.
     if (!Env::headless()) connectWellbeing();
     if (github_) github_->start();
-    if (weather_) weather_->start();
+    // The weather's first reading (time zone, place, cached forecast) waits for the pill's
+    // first frame: nothing shows it before the panel opens.
+    if (weather_) FirstFrame::after(weather_.get(), [weather = weather_.get()] { weather->start(); });
     if (summary_) summary_->start();
     setup_ = std::make_unique<SetupModel>(setupDepsOf(*this));
 }

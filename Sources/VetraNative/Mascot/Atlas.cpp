@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <cmath>
 
@@ -171,7 +172,11 @@ QImage Atlas::decode(const QString& path) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    // Told the format by its file's suffix and not to guess, the reader goes straight to its
+    // own decoder: guessing would first open every image plug-in installed to ask each one.
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    QImageReader reader(&buffer, format);
+    if (!format.isEmpty()) reader.setAutoDetectImageFormat(false);
     QImage image = reader.read();
     // Shared only when the decoder built exactly the colour table read from the chunks.
     if (sheet && !image.isNull() && image.format() == QImage::Format_Indexed8 && image.colorTable() == sheet->colours)

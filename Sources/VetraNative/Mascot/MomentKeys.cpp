@@ -12,14 +12,26 @@
 
 namespace vetra {
 
-bool MomentKeys::track(Layer& target, const QString& keyPath, const QList<double>& values, double duration,
-                       double delay, const QString& tag, bool additive) {
+namespace {
+
+bool addTrack(Layer& target, const QString& keyPath, const QList<double>& values, const QList<double>& keyTimes,
+              double duration, double delay, const QString& tag, bool additive) {
     if (values.isEmpty()) return false;
     if (additive && std::none_of(values.begin(), values.end(), [](double v) { return std::abs(v) > 0.00001; }))
         return false;
+    const bool held = !keyTimes.isEmpty();
     KeyframeAnimation a(keyPath);
-    for (double v : values) a.values.append(v);
-    a.calculationMode = CalculationMode::Linear;
+    if (held) {
+        for (qsizetype i = 0; i < values.size() && i < keyTimes.size(); ++i) {
+            if (i > 0 && std::abs(values[i] - values[i - 1]) < 0.00001) continue;
+            a.values.append(values[i]);
+            a.keyTimes.append(keyTimes[i]);
+        }
+        a.calculationMode = CalculationMode::Discrete;
+    } else {
+        for (double v : values) a.values.append(v);
+        a.calculationMode = CalculationMode::Linear;
+    }
     a.duration = duration;
     a.additive = additive;
     a.beginTime = target.convertTime(currentMediaTime(), nullptr) + delay;
@@ -32,6 +44,20 @@ bool MomentKeys::track(Layer& target, const QString& keyPath, const QList<double
     a.removedOnCompletion = true;
     target.addAnimation(a, tag + QLatin1Char('-') + keyPath);
     return true;
+}
+
+} // namespace
+
+bool MomentKeys::track(Layer& target, const QString& keyPath, const QList<double>& values, double duration,
+                       double delay, const QString& tag, bool additive) {
+    return addTrack(target, keyPath, values, {}, duration, delay, tag, additive);
+}
+
+bool MomentKeys::steps(Layer& target, const QString& keyPath, const QList<double>& values,
+                       const QList<double>& keyTimes, double duration, double delay, const QString& tag,
+                       bool additive) {
+    if (keyTimes.isEmpty()) return false;
+    return addTrack(target, keyPath, values, keyTimes, duration, delay, tag, additive);
 }
 
 void MomentKeys::body(const QList<MomentPose>& samples, double duration, double delay, const QString& tag,

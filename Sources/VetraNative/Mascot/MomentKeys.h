@@ -20,6 +20,13 @@ namespace MomentKeys {
 bool track(Layer& target, const QString& keyPath, const QList<double>& values, double duration, double delay,
            const QString& tag, bool additive);
 
+// The same channel in held steps: value i holds from `keyTimes[i]` (a fraction of the
+// duration, rising from 0) until the next one, and a run of equal values is one step. The
+// frame clock sleeps between steps, so a small quick move (a blink) costs one frame a step
+// instead of one every display refresh.
+bool steps(Layer& target, const QString& keyPath, const QList<double>& values, const QList<double>& keyTimes,
+           double duration, double delay, const QString& tag, bool additive);
+
 // The body: translation x and y (× unit) on `move`, rotation z (degrees to radians) on
 // `turn`, scale x and y on `squash`; all additive.
 void body(const QList<MomentPose>& samples, double duration, double delay, const QString& tag, Layer& move,

@@ -206,16 +206,35 @@ bool VetraMoments::run(Moment moment, double delay) {
     if (unit == 0) unit = 1;
     MomentKeys::body(samples, f.duration, delay, tag, *stage_, *stage_, *stage_, unit);
     if (cutOk) {
-        QList<double> shut, look, open;
-        for (const MomentPose& p : samples) {
+        // A blink moves a few pixel rows of the eyes for under a fifth of a second: held steps,
+        // one of them round the shut peak, draw the same closing and opening in half the
+        // frames of the display's rate. The other moments glide.
+        const bool stepped = moment == Moment::blink;
+        QList<double> shut, look, open, times;
+        const auto add = [&](const MomentPose& p) {
             shut << -0.88 * p.shut;
             look << 0.6 * p.look;
             open << p.eyes;
+        };
+        if (stepped) {
+            // Step j shows the pose at j steps in, from half a step before it to half a step
+            // after; the last one holds to the end.
+            for (int j = 0; j * blinkStep + blinkStep / 2 <= f.duration; ++j) {
+                add(MomentCurves::pose(moment, j * blinkStep, toward_));
+                times << std::max(0.0, j * blinkStep - blinkStep / 2) / f.duration;
+            }
+        } else {
+            for (const MomentPose& p : samples)
+                add(p);
         }
-        MomentKeys::track(*eyes_, QStringLiteral("transform.scale.y"), shut, f.duration, delay, tag, true);
-        MomentKeys::track(*eyes_, QStringLiteral("transform.translation.x"), look, f.duration, delay, tag, true);
-        MomentKeys::track(*eyes_, QStringLiteral("opacity"), open, f.duration, delay, tag, false);
-        MomentKeys::track(*patch_, QStringLiteral("opacity"), open, f.duration, delay, tag, false);
+        const auto eyeTrack = [&](Layer& layer, const QString& key, const QList<double>& values, bool additive) {
+            if (stepped) MomentKeys::steps(layer, key, values, times, f.duration, delay, tag, additive);
+            else MomentKeys::track(layer, key, values, f.duration, delay, tag, additive);
+        };
+        eyeTrack(*eyes_, QStringLiteral("transform.scale.y"), shut, true);
+        eyeTrack(*eyes_, QStringLiteral("transform.translation.x"), look, true);
+        eyeTrack(*eyes_, QStringLiteral("opacity"), open, false);
+        eyeTrack(*patch_, QStringLiteral("opacity"), open, false);
     }
     if (moment == Moment::wave) wave(samples, tag, 1.6, delay);
     if (moment == Moment::cheer && stage_->superlayer()) {

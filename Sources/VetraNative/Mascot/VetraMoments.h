@@ -47,6 +47,9 @@ public:
     void agents(const QList<LiveSession>& sessions);
     // Plays a moment now on the most recent player, when it is live.
     static void cue(Moment moment);
+    // Seconds each held step of a blink's eyes shows; the third one is centred on the shut
+    // peak.
+    static constexpr double blinkStep = 0.035;
 
     // State, for the island and tests.
     const MomentDirector& director() const { return director_; }

@@ -1,13 +1,12 @@
 #include "VetraNative/Shell/AppIcon.h"
 
 #include "VetraNative/Mascot/Atlas.h"
+#include "VetraNative/Support/FirstFrame.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -194,25 +193,8 @@ QIcon icon() {
     return made;
 }
 
-namespace appicondetail {
-// Watches every object's events until the first paint, then goes.
-class FirstPaint final : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() && !done_) {
-            done_ = true;
-            QTimer::singleShot(0, qApp, [] { QApplication::setWindowIcon(icon()); });
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    bool done_ = false;
-};
-} // namespace appicondetail
-
-void setAfterFirstPaint() { qApp->installEventFilter(new appicondetail::FirstPaint(qApp)); }
+void setAfterFirstPaint() {
+    FirstFrame::after(qApp, [] { QApplication::setWindowIcon(icon()); });
+}
 
 } // namespace vetra::AppIcon

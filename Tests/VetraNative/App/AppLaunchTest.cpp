@@ -158,6 +158,23 @@ TEST(AppLaunch, TheStartLoadsNoLibraryOfAServiceNotYetUsed) {
     app.stop();
 }
 
+// The mascot's sheets are read with the decoder of their own format: a start, which reads the
+// pill's sheet, opens none of the image plug-ins installed, which a reader left to guess asks
+// one by one.
+TEST(AppLaunch, TheStartOpensNoImagePlugin) {
+    RunningApp app({{QStringLiteral("VETRA_OFFSCREEN"), QStringLiteral("1")},
+                    {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
+    app.process.start();
+    ASSERT_TRUE(app.process.waitForStarted());
+    ASSERT_TRUE(app.waitForLine("[vetra] launched offscreen\n")) << app.log.constData();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.process.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_TRUE(mapped.contains("/libQt6Gui.so")) << "the map reads as the process's";
+    EXPECT_FALSE(mapped.contains("/imageformats/")) << "an image plug-in was opened";
+    app.stop();
+}
+
 TEST(AppLaunch, WithoutTheLogSwitchNothingIsWritten) {
     RunningApp app({{QStringLiteral("VETRA_HEADLESS"), QStringLiteral("1")}, {QStringLiteral("VETRA_LOG"), QString()}});
     app.process.start();

@@ -16,7 +16,9 @@
 #include "VetraNative/Platform/ScreenSleep.h"
 #include "VetraNative/Setup/Services/SetupSync.h"
 #include "VetraNative/Setup/SetupModel.h"
+#include "VetraNative/Support/FirstFrame.h"
 #include "VetraNative/Support/NetworkHTTP.h"
+#include "VetraNative/System/WeatherService.h"
 #include "VetraNative/System/Visibility.h"
 #include "VetraNative/Time/TimeEngine.h"
 
@@ -29,6 +31,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QWidget>
 
 using namespace vetra;
 using test::LocalHTTP;
@@ -349,4 +352,31 @@ TEST(AppServices, TheFirstPartStandsBeforeTheServicesWhichReadIt) {
     EXPECT_TRUE(sessions.isNull());
     EXPECT_TRUE(approveSetup.isNull());
     EXPECT_TRUE(hub.isNull());
+}
+
+// The weather's first reading (here the time zone it asks) is not part of the start: it waits
+// until the first window has painted.
+TEST(AppServices, TheWeathersFirstReadingWaitsForTheFirstFrame) {
+    FirstFrame::resetForTesting();
+    ServicesRig rig;
+    AppServices::Deps d = rig.deps(false);
+    int asked = 0;
+    WeatherService::Deps weather;
+    weather.store = &rig.store;
+    weather.http = &rig.http;
+    weather.now = [] { return 1.7e12; };
+    weather.zone = [&asked] {
+        ++asked;
+        return QByteArray();
+    };
+    d.weather = std::move(weather);
+    AppServices services(std::move(d));
+    services.start();
+    test::turnTheLoop();
+    EXPECT_EQ(asked, 0) << "the weather read before anything painted";
+    QWidget window;
+    window.resize(40, 40);
+    window.show();
+    EXPECT_TRUE(test::waitFor([&] { return asked > 0; }));
+    FirstFrame::resetForTesting();
 }

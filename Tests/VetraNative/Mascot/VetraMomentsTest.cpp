@@ -95,11 +95,12 @@ TEST_F(VetraMomentsTest, BlinksFollowTheSeededClockAndCloseTheEyes) {
                 0.26, 1e-9);
 }
 
-// Between blinks the frame clock sleeps; a blink wakes it for its own frames at the rate,
-// from the first that shows the eyes closing to the one that shows them open again (its start
-// is the rest pose already on screen, so it is not drawn again at once). A double blink sleeps
-// through the gap between its two closings and wakes once as the second begins.
-TEST_F(VetraMomentsTest, ABlinkTicksTheClockForItsOwnFramesOnly) {
+// Between blinks the frame clock sleeps, and through a blink too between its held steps: from
+// rest it draws one frame at the display's rate, then wakes once for each step that shows the
+// eyes differently and once as they open again (the start is the rest pose already on screen,
+// so it is not drawn again at once). A double blink sleeps through the gap between its two
+// closings and wakes once as the second begins.
+TEST_F(VetraMomentsTest, ABlinkWakesTheClockForItsStepsOnly) {
     auto& clock = FrameClock::shared();
     LayerHost host;
     host.resize(200, 60);
@@ -107,6 +108,18 @@ TEST_F(VetraMomentsTest, ABlinkTicksTheClockForItsOwnFramesOnly) {
     player->update(true, false, 1);
     step(3); // the hello wave is over
     step(0.02);
+    // Straight to each wake-up while the clock sleeps, a refresh at a time while it ticks.
+    auto drive = [&] {
+        int wakes = 0, ticking = 0;
+        for (int guard = 0; (clock.isTicking() || clock.isScheduled()) && guard < 60; ++guard, ++wakes) {
+            if (clock.isTicking()) ++ticking;
+            step(clock.isTicking() ? 1.0 / 60 : clock.scheduledIn());
+        }
+        return std::pair(wakes, ticking);
+    };
+    // 0.18 s in steps of 35 ms: four changes after the rest pose, and the eyes open again
+    // (at the display's rate a closing was eleven frames).
+    constexpr int framesPerClosing = 5;
     auto blink = [&](int closings) {
         ASSERT_TRUE(player->blinkWork().armed());
         EXPECT_FALSE(clock.isTicking());
@@ -118,28 +131,16 @@ TEST_F(VetraMomentsTest, ABlinkTicksTheClockForItsOwnFramesOnly) {
         ASSERT_EQ(player->serial(), serial + closings);
         QCoreApplication::processEvents();
         EXPECT_EQ(host.framesPresented(), before) << "the start shows the rest pose already drawn";
-        int ticks = 0;
-        for (int closing = 0; closing < closings; ++closing) {
-            if (closing > 0) {
-                // Asleep until the second closing begins, then drawn from its first frame on.
-                ASSERT_TRUE(clock.isScheduled());
-                EXPECT_FALSE(clock.isTicking());
-                step(clock.scheduledIn());
-                ++ticks;
-            }
-            for (int guard = 0; clock.isTicking() && guard < 60; ++guard, ++ticks)
-                step(1.0 / 60);
-        }
-        // 0.18 s at 60 frames a second: ten frames of the closing and opening, one at rest.
-        EXPECT_EQ(host.framesPresented() - before, 11 * closings + (closings - 1));
-        EXPECT_EQ(ticks, 11 * closings + (closings - 1));
+        const auto [wakes, ticking] = drive();
+        EXPECT_EQ(ticking, 1) << "the clock ran at the display's rate through a blink";
+        EXPECT_EQ(host.framesPresented() - before, 1 + framesPerClosing * closings + (closings - 1));
+        EXPECT_EQ(wakes, 1 + framesPerClosing * closings + (closings - 1));
         EXPECT_FALSE(clock.isScheduled());
     };
     // The first blink puts the eye pictures on their layers, which is drawn at once.
     step(player->blinkWork().delay());
     player->blinkWork().fireNow();
-    for (int guard = 0; clock.isTicking() && guard < 60; ++guard)
-        step(1.0 / 60);
+    drive();
     // The seeded clock goes on with a single blink, then a double one.
     blink(1);
     blink(2);

@@ -1,4 +1,5 @@
 #include "VetraNative/Shell/AppIcon.h"
+#include "VetraNative/Support/FirstFrame.h"
 
 #include "Support/EventLoop.h"
 
@@ -156,6 +157,8 @@ TEST(AppIcon, TheScalableIconIsTheDrawnIconAsShapes) {
 // start draws the pill first.
 TEST(AppIcon, TheAppTakesItsIconAfterTheFirstPaint) {
     QApplication::setWindowIcon(QIcon());
+    // A window an earlier case painted must not count as this start's first frame.
+    FirstFrame::resetForTesting();
     AppIcon::setAfterFirstPaint();
     QWidget window;
     window.resize(40, 40);
