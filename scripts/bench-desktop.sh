@@ -23,3 +23,14 @@ bench_desktop() {
   pids+=($!)
   sleep 1
 }
+
+# bench_bus: a session bus of the run's own, as every desktop session has, in
+# DBUS_SESSION_BUS_ADDRESS; without one the first use of the bus would start one through
+# dbus-launch, a cost no desktop start pays.
+bench_bus() {
+  local out
+  out=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+  DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$out")
+  export DBUS_SESSION_BUS_ADDRESS
+  pids+=("$(sed -n 2p <<<"$out")")
+}

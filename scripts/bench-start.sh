@@ -18,6 +18,7 @@ mkdir -p "$work/home" "$work/data" "$work/run"
 chmod 700 "$work/run"
 bench_store "$work/data"
 bench_desktop "$display"
+bench_bus
 
 cat >"$work/watch.c" <<'C'
 #include <signal.h>
@@ -65,7 +66,7 @@ cc -O2 -o "$work/watch" "$work/watch.c" -lxcb
 g++ -std=c++17 -O2 -fPIC "$here/scripts/bench-reference-pill.cpp" -o "$work/pill" $(pkg-config --cflags --libs Qt6Widgets)
 
 once() {
-  env -u DBUS_SESSION_BUS_ADDRESS DISPLAY="$display" HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
+  env DISPLAY="$display" HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
     VETRA_DATA_DIR="$work/data" PINDLE_APPROVE_SOCKET="$work/run/approve.sock" \
     VETRA_CLAUDE_HOME="$work/home/.claude" "$work/watch" "$@" 2>/dev/null
   sleep 1
