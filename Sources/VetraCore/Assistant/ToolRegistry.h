@@ -1,5 +1,8 @@
 #pragma once
 
+// A tool failing with a Plain error reports its sentence to the model as it is.
+#include "VetraCore/Support/Plain.h"
+
 #include "VetraCore/Support/JSONValue.h"
 
 #include <QByteArray>
@@ -33,19 +36,6 @@ struct ToolRegistration {
     ToolDef def;
     std::optional<QString> label;
     Run run;
-};
-
-// An error that is one plain sentence; a tool failing with it reports the sentence as it is.
-class Plain : public std::exception {
-public:
-    explicit Plain(QString message) : message_(std::move(message)), what_(message_.toUtf8()) {}
-    const QString& message() const { return message_; }
-    const char* what() const noexcept override { return what_.constData(); }
-    bool operator==(const Plain& other) const { return message_ == other.message_; }
-
-private:
-    QString message_;
-    QByteArray what_;
 };
 
 // The tools offered to the model, in the order they were first registered. Main thread only.

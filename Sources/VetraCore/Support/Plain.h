@@ -14,6 +14,7 @@ public:
     explicit Plain(QString message) : message_(std::move(message)), what_(message_.toUtf8()) {}
     const QString& message() const { return message_; }
     const char* what() const noexcept override { return what_.constData(); }
+    bool operator==(const Plain& other) const { return message_ == other.message_; }
 
 private:
     QString message_;

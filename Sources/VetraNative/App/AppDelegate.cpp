@@ -130,8 +130,6 @@
 
 namespace vetra {
 
-namespace appDelegateDetail {
-
 // The panel's sizes for the screen it opens on. Linux screens have no camera housing, so the
 // control bar lays out for no cutout and the wide wings of a screen without a notch, in the
 // panel's real width.
@@ -141,10 +139,6 @@ void writePanelGeometry(PanelModel& model, const NotchMetrics& metrics) {
     model.setBarHeight(metrics.menuBarHeight);
     model.setPanelWidth(NotchLayout::panelSize(metrics).first);
 }
-
-} // namespace appDelegateDetail
-
-using appDelegateDetail::writePanelGeometry;
 
 namespace {
 // The panel's context over the settings' bots offer, which is saved when switched.

@@ -54,6 +54,11 @@ class SignalQuit;
 class TimeEngine;
 class Updater;
 class TileContext;
+struct NotchMetrics;
+
+// The panel's sizes for the screen it opens on, as the app writes them into the panel's model
+// before the panel's views lay out on that screen.
+void writePanelGeometry(PanelModel& model, const NotchMetrics& metrics);
 
 // The application's spine: the exact order in which services, windows, menus, hot keys
 // and the signal handler come up, and what runs when the app ends.

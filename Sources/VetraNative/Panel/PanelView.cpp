@@ -114,12 +114,16 @@ void PanelView::build() {
     if (railAt)
         if (auto* workspace = tree_->findChild<WorkspaceScreen*>()) {
             QPointer<QScrollArea> rail(workspace->rail());
+            QPointer<WorkspaceScreen> screen(workspace);
             const int at = *railAt;
             rail->horizontalScrollBar()->setValue(at);
-            // The rail's content takes its width once the new tree has been laid out.
+            // The rail's content takes its width once the new tree has been laid out; the new
+            // strip, which would start at its first chip, then shows the active one whole.
+            TileContext* ctx = &ctx_;
             QMetaObject::invokeMethod(
-                rail, [rail, at] {
+                rail, [rail, at, screen, ctx] {
                     if (rail) rail->horizontalScrollBar()->setValue(at);
+                    if (screen) screen->railController().placeChip(ctx->activeTab());
                 },
                 Qt::QueuedConnection);
         }

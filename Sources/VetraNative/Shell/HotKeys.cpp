@@ -26,7 +26,11 @@ std::shared_ptr<HotKeys> HotKeys::sharedPointer() {
     return *instance;
 }
 
-HotKeys::HotKeys(QByteArray display, QObject* parent) : QObject(parent), display_(std::move(display)) {}
+HotKeys::HotKeys(QByteArray display, QObject* parent) : QObject(parent), display_(std::move(display)) {
+    keysUpLimit_.setSingleShot(true);
+    keysUpLimit_.setInterval(keysUpLimitMs);
+    connect(&keysUpLimit_, &QTimer::timeout, this, &HotKeys::runWhenUp);
+}
 
 HotKeys::~HotKeys() {
     if (!x_ || !x_->available()) return;
@@ -101,10 +105,16 @@ void HotKeys::whenKeysUp(std::function<void()> work) {
         return;
     }
     whenUp_.append(std::move(work));
+    if (!keysUpLimit_.isActive()) keysUpLimit_.start();
 }
 
 void HotKeys::keysUp() {
     if (!down_.isEmpty()) return;
+    runWhenUp();
+}
+
+void HotKeys::runWhenUp() {
+    keysUpLimit_.stop();
     const QList<std::function<void()>> due = std::exchange(whenUp_, {});
     for (const auto& work : due) work();
 }

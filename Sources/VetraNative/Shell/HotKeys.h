@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -35,8 +36,11 @@ public:
     // Runs `work` once none of the grabbed keys is down: at once when none is, else when the
     // last one is let go. While a grabbed key is down the server sends every key to this
     // registry, not to the window that has the focus, so what gives a window the keys in
-    // answer to a shortcut waits for the key's release.
+    // answer to a shortcut waits for the key's release. A release the server never sends (a
+    // grab broken meanwhile, a key let go while another client held the keyboard) would keep
+    // that work waiting for good, so it runs anyway once `keysUpLimitMs` has gone by.
     void whenKeysUp(std::function<void()> work);
+    static constexpr int keysUpLimitMs = 1500;
     // Whether one of the grabbed keys is down now.
     bool keyDown() const { return !down_.isEmpty(); }
 
@@ -66,7 +70,10 @@ private:
     QHash<quint8, quint32> pressedAt_;
     // What waits for the grabbed keys to be let go.
     QList<std::function<void()>> whenUp_;
+    // Ends the wait for a release that does not come.
+    QTimer keysUpLimit_;
     void keysUp();
+    void runWhenUp();
 };
 
 } // namespace vetra

@@ -797,3 +797,62 @@ TEST_F(AssistantOnScreen, SwitchingTheThemeLeavesTheRailWhereItWas) {
     keepScreen(QStringLiteral("style-switch-notes-") + themeBefore);
     ThemeController::shared().chooseStyle(ThemeStyle::colourful);
 }
+
+// A new style builds the panel's views anew while the panel is open on a tab whose chip sits
+// far along the tab strip: the new strip shows that chip whole, inside the strip's view, not
+// cut by its edge where the new strip would start.
+TEST_F(AssistantOnScreen, AStyleChangeKeepsTheActiveChipWhollyInTheStrip) {
+    launch();
+    // The strip's last chip, which the strip must scroll to.
+    QString last;
+    ASSERT_TRUE(waitFor([&] {
+        WorkspaceScreen* w = app->panelView()->findChildren<WorkspaceScreen*>().value(0);
+        if (!w || w->strip()->chips().isEmpty()) return false;
+        last = w->strip()->chips().last()->id();
+        return true;
+    }, 10000));
+    test::click(*x, pill());
+    ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && app->ctx().panelOpen(); }, 5000));
+    WorkspaceScreen* workspace = app->panelView()->findChildren<WorkspaceScreen*>().value(0);
+    ASSERT_TRUE(workspace);
+    QScrollArea* strip = workspace->strip()->scroller();
+    // The user walks along the strip to its last chip: a click on the farthest chip in view
+    // brings the chips after it in, until the last one is chosen.
+    const auto whole = [](TabChip* c, QScrollArea* s) {
+        if (!c || !s) return false;
+        const QRect r(c->mapTo(s->viewport(), QPoint()), c->size());
+        return s->viewport()->rect().contains(r);
+    };
+    for (int step = 0; step < 30 && app->ctx().activeTab() != last; ++step) {
+        TabChip* farthest = nullptr;
+        QRect seen;
+        for (TabChip* c : workspace->strip()->chips()) {
+            const QRect part = QRect(c->mapTo(strip->viewport(), QPoint()), c->size()).intersected(strip->viewport()->rect());
+            if (part.width() >= 8) {
+                farthest = c;
+                seen = part;
+            }
+        }
+        ASSERT_TRUE(farthest);
+        test::click(*x, strip->viewport()->mapToGlobal(seen.center()));
+        waitFor([&] { return app->ctx().activeTab() == farthest->id(); }, 3000);
+        holdFor(500); // the strip's glide ends
+    }
+    ASSERT_EQ(app->ctx().activeTab(), last) << "the walk along the strip";
+    ASSERT_TRUE(whole(tab(last), strip)) << "the chosen chip is whole in the strip before";
+    ASSERT_GT(strip->horizontalScrollBar()->value(), 0) << "the strip needs no scrolling on this screen; the case shows nothing";
+    holdFor(800); // the glides end
+    const QString look = ThemeController::shared().current() == ThemeName::dark ? QStringLiteral("dark") : QStringLiteral("light");
+    ThemeController::shared().chooseStyle(ThemeController::shared().style() == ThemeStyle::mono ? ThemeStyle::colourful
+                                                                                                : ThemeStyle::mono);
+    // The new strip, once built and laid out.
+    WorkspaceScreen* now = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        now = app->panelView()->findChildren<WorkspaceScreen*>().value(0);
+        return now && now != workspace && now->isVisible() && now->strip()->scroller()->viewport()->width() > 100;
+    }, 5000));
+    EXPECT_TRUE(waitFor([&] { return whole(tab(last), now->strip()->scroller()); }, 3000))
+        << "the active chip is cut by the strip's edge: strip at " << now->strip()->scroller()->horizontalScrollBar()->value();
+    keepScreen(QStringLiteral("style-switch-strip-") + look);
+    ThemeController::shared().chooseStyle(ThemeStyle::colourful);
+}

@@ -181,3 +181,40 @@ TEST(HotKeys, AfterTheDisplayIsGoneRegistrationRefuses) {
     }
     std::signal(SIGPIPE, previous);
 }
+
+// A release the server never sends: the shortcut's key stays down as far as the registry
+// knows (here it is never let go, and the server does not repeat it), yet what waits for the
+// keys to be up runs once the wait's limit has gone by, and only once.
+TEST(HotKeys, WorkWaitingForAReleaseThatNeverComesRunsAnyway) {
+    OtherClient other;
+    ASSERT_TRUE(other.ok());
+    xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(conn));
+    const xcb_keycode_t k = other.code('k'), control = other.code(controlL), shift = other.code(shiftL);
+    // No auto-repeat on this private server, so no repeated release lets the key go.
+    const uint32_t repeatOff[] = {XCB_AUTO_REPEAT_MODE_OFF};
+    xcb_change_keyboard_control(conn, XCB_KB_AUTO_REPEAT_MODE, repeatOff);
+    std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+    HotKeys keys;
+    int ran = 0;
+    ASSERT_TRUE(keys.registerHotKey(QStringLiteral("Control+Shift+K"), [&] { keys.whenKeysUp([&] { ++ran; }); }));
+    xcb_test_fake_input(conn, XCB_KEY_PRESS, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(conn, XCB_KEY_PRESS, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(conn, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+    ASSERT_TRUE(waitFor([&] { return keys.keyDown(); })) << "the shortcut was not seen";
+    EXPECT_EQ(ran, 0) << "the work ran while the key was down";
+    EXPECT_TRUE(waitFor([&] { return ran == 1; }, HotKeys::keysUpLimitMs * 4)) << "the work waits for good";
+    EXPECT_TRUE(keys.keyDown()) << "the key was let go after all; this case shows nothing";
+    // The late release runs nothing a second time.
+    xcb_test_fake_input(conn, XCB_KEY_RELEASE, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(conn, XCB_KEY_RELEASE, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(conn, XCB_KEY_RELEASE, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+    EXPECT_TRUE(waitFor([&] { return !keys.keyDown(); }));
+    test::turnTheLoop();
+    EXPECT_EQ(ran, 1);
+    const uint32_t repeatOn[] = {XCB_AUTO_REPEAT_MODE_DEFAULT};
+    xcb_change_keyboard_control(conn, XCB_KB_AUTO_REPEAT_MODE, repeatOn);
+    xcb_disconnect(conn);
+}

@@ -202,6 +202,17 @@ void RailController::revealChip(const QString& id) {
     if (const auto to = chipTarget(strip, id)) PanelScrollView::glide(strip, *to, {});
 }
 
+void RailController::placeChip(const QString& id) {
+    QScrollArea* strip = stripView();
+    if (!strip) return;
+    if (!strip->isVisible()) {
+        if (chipFrames.contains(id)) pendingChip_ = id;
+        return;
+    }
+    pendingChip_.reset();
+    if (const auto to = chipTarget(strip, id)) PanelScrollView::set(strip, ScrollRoute::Axis::x, *to);
+}
+
 void RailController::glideRail(QScrollArea* rail, double to) {
     // While a reveal glides, the rail counts its moves as the user's own, so a press does not
     // undo them; the last reveal to land ends that.

@@ -66,6 +66,9 @@ public:
     void pressed(std::optional<double> x);
     void send(const QString& id);
     void revealChip(const QString& id);
+    // The strip put at once where the chip is wholly in view (once the strip shows, if it has
+    // not yet): a strip built anew starts at its first chip.
+    void placeChip(const QString& id);
     void revealTile(const QString& id);
     // The least rail move that brings the card clear of the rail's side fades.
     void clearTile(const QString& id);

@@ -97,6 +97,7 @@ public:
     WorkspaceScreen(TileRegistry& registry, TileContext& ctx, RailController& rail, QWidget* parent = nullptr);
 
     TabStrip* strip() const { return strip_; }
+    RailController& railController() const { return rail_; }
     QScrollArea* rail() const { return railScroll_; }
     QList<TileFrame*> frames() const;
     double cardHeight() const;

@@ -7,6 +7,7 @@
 #include "OnScreenNotch.h"
 
 #include "../../Day/DayRig.h"
+#include "../../Home/HomeRig.h"
 #include "../../Music/ScriptedMusic.h"
 #include "Support/EventLoop.h"
 #include "Support/FakeVoiceInput.h"
@@ -40,12 +41,26 @@
 #include "VetraNative/System/Views/WeatherTile.h"
 #include "VetraNative/Voice/Views/VetraTile.h"
 #include "VetraNative/Shell/HotKeys.h"
+#include "VetraCore/Panel/PanelModel.h"
+#include "VetraCore/Panel/RailHooks.h"
+#include "VetraCore/Panel/TileCatalog.h"
+#include "VetraNative/App/AppDelegate.h"
+#include "VetraNative/Live/IslandLiveService.h"
+#include "VetraNative/Notes/Views/NoteRowView.h"
+#include "VetraNative/Notes/WorkOpen.h"
+#include "VetraNative/Home/Views/HomeTile.h"
+#include "VetraNative/Panel/Kit/Choice.h"
+#include "VetraNative/Panel/PanelView.h"
+#include "VetraNative/Play/Views/PlayTile.h"
 #include "VetraNative/System/WeatherService.h"
 #include "VetraNative/Voice/SpeechListener.h"
 #include "VetraNative/Voice/VoiceController.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QScrollArea>
+#include <QUrl>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -94,6 +109,9 @@ struct Services {
     std::shared_ptr<NotesVault> vault;
     std::unique_ptr<NoteDrafts> drafts;
     std::unique_ptr<NotesController> notes;
+    std::unique_ptr<NotesTile> notesTile;
+    std::unique_ptr<TimeEngine> engine;
+    std::unique_ptr<IslandLiveService> live;
     std::unique_ptr<TodayTile> today;
     AlarmDraft alarm;
     std::unique_ptr<ClocksTile> clocks;
@@ -112,6 +130,10 @@ struct Services {
     MusicPulse pulse{MusicPulse::Deps{}};
     std::unique_ptr<MusicTile> musicTile;
     test::FakeCalendarStore calendar;
+    test::FakeHub hub;
+    std::unique_ptr<test::ServiceRig> home;
+    std::unique_ptr<HomeCardModel> homeCard;
+    std::unique_ptr<HomeTile> homeTile;
 };
 
 // The view a row puts in the panel, and the entry in it the user clicks and types into (found
@@ -157,128 +179,6 @@ std::unique_ptr<NotesController> notesOver(Services& s, TileContext& ctx) {
     d.context = &ctx;
     return std::make_unique<NotesController>(std::move(d));
 }
-
-struct Row {
-    const char* name;
-    // Keysyms typed once the entry has the keys, and the text they make.
-    QList<quint32> keys;
-    QString typed;
-    std::function<Entry(Services&, TileContext&)> build;
-};
-
-const QList<Row>& rows() {
-    static const QList<Row> all = {
-        {"notes capture", {XK_h, XK_i}, QStringLiteral("hi"),
-         [](Services& s, TileContext& ctx) {
-             s.notes = notesOver(s, ctx);
-             s.notes->start();
-             return lineEntry(new NotesBody(*s.notes, ctx), QStringLiteral("New note, press Enter"));
-         }},
-        {"note editor", {XK_h, XK_i}, QStringLiteral("hi"),
-         [](Services& s, TileContext& ctx) {
-             s.notes = notesOver(s, ctx);
-             s.notes->start();
-             s.notes->openNote(QStringLiteral("d:welcome-1"));
-             s.notes->startEditing();
-             auto* detail = new NoteDetail(*s.notes);
-             QPointer<QTextEdit> editor = detail->editor();
-             if (editor) editor->clear();
-             return fixedEntry(detail, editor, [editor] { return editor ? editor->toPlainText() : QStringLiteral("<gone>"); });
-         }},
-        {"today's to-do", {XK_h, XK_i}, QStringLiteral("hi"),
-         [](Services& s, TileContext& ctx) {
-             s.day = std::make_unique<test::DayRig>();
-             s.day->refresh();
-             s.today = std::make_unique<TodayTile>(
-                 TodayState::Deps{s.day->service.get(), {}, [&s] { return s.day->clock; }});
-             return lineEntry(s.today->body(ctx), QStringLiteral("Add a reminder"));
-         }},
-        {"today's event form", {XK_h, XK_i}, QStringLiteral("hi"),
-         [](Services& s, TileContext& ctx) {
-             s.day = std::make_unique<test::DayRig>();
-             s.day->refresh();
-             s.today = std::make_unique<TodayTile>(
-                 TodayState::Deps{s.day->service.get(), {}, [&s] { return s.day->clock; }});
-             s.today->state().openEvent();
-             return lineEntry(s.today->body(ctx), QStringLiteral("Event title"));
-         }},
-        {"alarm editor's hour", {XK_9}, QStringLiteral("9"),
-         [](Services& s, TileContext& ctx) {
-             s.alarm.begin(std::nullopt);
-             auto* editor = timePanes::makeAlarmEditor(s.alarm, ctx, nullptr);
-             DayWheelInput* hour = nullptr;
-             for (DayWheelInput* wheel : editor->findChildren<DayWheelInput*>())
-                 if (wheel->accessibleName() == QStringLiteral("Hour")) hour = wheel;
-             AlarmDraft* draft = &s.alarm;
-             return fixedEntry(editor, hour, [draft] { return QString::number(draft->hour % 12); });
-         }},
-        {"clocks' city search", {XK_h, XK_i}, QStringLiteral("hi"),
-         [](Services& s, TileContext&) {
-             s.clocks = std::make_unique<ClocksTile>(s.store);
-             return lineEntry(new ClocksField(*s.clocks), QStringLiteral("Add a city"));
-         }},
-        {"reminders' quick add", {XK_h, XK_i}, QStringLiteral("hi"),
-         [](Services& s, TileContext& ctx) {
-             const double now = LocalCal::current().make(2025, 5, 10, 9, 0, 0);
-             s.reader = std::make_unique<EdsEventReader>(s.calendar, [now] { return now; });
-             s.reminders = std::make_unique<RemindersService>(*s.reader, [now] { return now; }, [] { return true; });
-             s.reminders->start();
-             s.remindersTile = std::make_unique<RemindersTile>(*s.reminders);
-             return lineEntry(s.remindersTile->foot(ctx), QStringLiteral("Add a reminder"));
-         }},
-        {"weather's place search", {XK_h, XK_i}, QStringLiteral("hi"),
-         [](Services& s, TileContext&) {
-             WeatherService::Deps d;
-             d.store = &s.store;
-             d.http = &s.http;
-             d.zone = [] { return QByteArray("Etc/UTC"); };
-             d.forecastHost = QStringLiteral("https://f");
-             d.geocodeHost = QStringLiteral("https://g");
-             s.weather = std::make_unique<WeatherService>(std::move(d));
-             s.weatherTile = std::make_unique<WeatherTile>(*s.weather);
-             auto* where = new WeatherWhere(*s.weatherTile);
-             QPointer<QLineEdit> line = where->field()->input();
-             return fixedEntry(where, line, [line] { return line ? line->text() : QStringLiteral("<gone>"); });
-         }},
-        {"github's user name", {XK_h, XK_i}, QStringLiteral("hi"),
-         [](Services& s, TileContext&) {
-             GitHubService::Deps d;
-             d.store = &s.store;
-             d.http = &s.http;
-             d.webHost = QStringLiteral("https://h");
-             d.fallbackHost = QStringLiteral("https://j");
-             s.github = std::make_unique<GitHubService>(std::move(d));
-             s.githubTile = std::make_unique<GitHubTile>(*s.github);
-             return lineEntry(new GitHubBody(*s.githubTile), QStringLiteral("Your GitHub username"));
-         }},
-        {"assistant's box", {XK_h, XK_i}, QStringLiteral("hi"),
-         [](Services& s, TileContext& ctx) {
-             VoiceController::Deps d;
-             d.ctx = &ctx;
-             d.bar = &s.bar;
-             d.store = &s.store;
-             s.voice = std::make_unique<VoiceController>(std::move(d));
-             // No listener: there is no microphone, so the box is offered beside the glance.
-             s.voice->checkMicrophone();
-             s.vetra = std::make_unique<VetraTile>(*s.voice, s.bar, VetraTile::Sources{});
-             return lineEntry(s.vetra->body(ctx), QStringLiteral("Say it, or type it"));
-         }},
-        {"music's search", {XK_h, XK_i}, QStringLiteral("hi"),
-         [](Services& s, TileContext& ctx) {
-             MusicService::Deps md;
-             md.store = &s.store;
-             md.http = &s.http;
-             md.page = std::make_unique<test::ScriptedPage>();
-             md.panelOpen = [] { return true; };
-             s.music = std::make_unique<MusicService>(std::move(md));
-             s.musicTile = std::make_unique<MusicTile>(s.music.get(), nullptr, s.pulse);
-             s.musicTile->setSheet(true);
-             return lineEntry(s.musicTile->body(ctx), QStringLiteral("Search a song"));
-         }},
-    };
-    return all;
-}
-
 // The notch with the app's global keys (so Escape is the desktop-wide key the open panel
 // holds, and a tile uses it), its panel open, and a small window of another kind that has
 // the keys.
@@ -318,10 +218,13 @@ struct KeyboardNotch {
         n->c->expand();
         if (!waitFor([&] { return n->island->mode() == IslandMode::expanded && !n->island->isMoving(); }))
             return fail("open");
-        const Shape open = n->panel->outline();
-        view->setParent(n->island);
-        view->setGeometry(int(open.left) + 24, 60, std::min(width, int(open.width()) - 48), int(open.height) - 90);
-        view->show();
+        // Without a view of its own the panel shows what the island holds.
+        if (view) {
+            const Shape open = n->panel->outline();
+            view->setParent(n->island);
+            view->setGeometry(int(open.left) + 24, 60, std::min(width, int(open.width()) - 48), int(open.height) - 90);
+            view->show();
+        }
         test::turnTheLoop();
         other.show();
         if (!waitFor([&] { return x->managedWindowAt(other.mapToGlobal(QPoint(5, 5))).has_value(); }))
@@ -358,33 +261,118 @@ struct KeyboardNotch {
     bool panelHasKeys() const { return n->panel->isActiveWindow() && x->activeWindow() == n->window(); }
     bool otherHasKeys() const { return other.isActiveWindow() && x->activeWindow() == quint32(other.winId()); }
 };
-
-// The panel's workspace as the app builds it (its tab strip over the rail of cards) over the
-// tiles a row gives it, which outlive it; the tiles are reached by clicking their chips.
-struct RealRail {
+// The panel as the app builds it: the built-in tiles the row's services make, registered
+// through the app's own catalogue, and the panel's view (its control bar, tab strip and rail of
+// cards) in the notch's island, sized for the screen as the app sizes it. The user reaches a
+// tile by clicking its chip.
+struct RealPanel {
+    KeyboardNotch& k;
     TileRegistry registry;
-    RailController rail;
-    QPointer<WorkspaceScreen> screen;
+    RailHooks hooks;
+    PanelModel model;
+    QPointer<PanelView> view;
 
-    RealRail(TileContext& ctx, const QList<Tile*>& tiles) : registry(ctx, TileLayout{}), rail(registry, ctx) {
-        // Not owned here: the row's services keep each tile.
-        for (Tile* tile : tiles) registry.registerTile(std::shared_ptr<Tile>(std::shared_ptr<Tile>(), tile));
-        screen = new WorkspaceScreen(registry, ctx, rail);
+    // `shown` false: nothing goes into the island (a row that puts its own view there).
+    RealPanel(KeyboardNotch& notch, BarHooks& bar, const TileMakers& makers, bool shown = true)
+        : k(notch), registry(notch.n->ctx, TileLayout{}), model(notch.n->ctx, registry, hooks) {
+        if (!shown) return;
+        TileCatalog::registerAll(registry, k.n->ctx, makers);
+        writePanelGeometry(model, NotchScreen::metrics(*k.n->screen));
+        view = new PanelView(model, nullptr, k.n->ctx, registry, bar);
+        k.n->island->setContent(view);
+        // As the app answers Escape once no popover is open: the active tab's tile.
+        k.tileEscape = [this] {
+            if (k.n->ctx.screen().screen != PanelScreen::workspace) return false;
+            Tile* tile = registry.tile(k.n->ctx.activeTab());
+            return tile && tile->escape(k.n->ctx);
+        };
     }
-    ~RealRail() { delete screen.data(); }
+    ~RealPanel() {
+        if (!view) return;
+        k.tileEscape = {};
+        k.n->island->setContent(nullptr);
+        delete view.data();
+    }
+    WorkspaceScreen* workspace() const { return view ? view->findChild<WorkspaceScreen*>() : nullptr; }
     TabChip* chip(const QString& id) const {
-        for (TabChip* c : screen->strip()->chips())
-            if (c->id() == id) return c;
+        if (WorkspaceScreen* w = workspace())
+            for (TabChip* c : w->strip()->chips())
+                if (c->id() == id) return c;
         return nullptr;
     }
     // A click on the tab's chip, as the user gives it; true once the tab is the active one.
-    bool choose(KeyboardNotch& k, const QString& id) {
-        TabChip* c = chip(id);
-        if (!c || !c->isVisible()) return false;
+    // A tab that is active already is left for another first, so the click is what brings it.
+    bool choose(const QString& id) {
+        WorkspaceScreen* w = workspace();
+        if (w && k.n->ctx.activeTab() == id)
+            for (TabChip* other : w->strip()->chips())
+                if (other->id() != id) {
+                    if (!choose(other->id())) return false;
+                    break;
+                }
+        TabChip* c = nullptr;
+        if (!waitFor([&] { return (c = chip(id)) && c->isVisible(); })) return false;
+        holdFor(300); // the strip settles after the panel opens
         if (!k.clickAt([c] { return c->mapToGlobal(c->rect().center()); }, c)) return false;
         return waitFor([&] { return k.n->ctx.activeTab() == id; });
     }
+    // A card without a chip: the wheel over the rail, notch by notch, until `there`.
+    bool wheelUntil(const std::function<bool()>& there) {
+        WorkspaceScreen* w = workspace();
+        if (!w) return false;
+        QWidget* rail = w->rail()->viewport();
+        const QPoint over = rail->mapToGlobal(QPoint(rail->width() / 2, 12));
+        for (int notch = 0; notch < 400 && !there(); ++notch) {
+            pointTo(*k.x, over);
+            xcb_test_fake_input(k.x->xcb(), XCB_BUTTON_PRESS, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(k.x->xcb(), XCB_BUTTON_RELEASE, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            k.x->flush();
+            holdFor(25);
+        }
+        return there();
+    }
+    // The user's way to the row's tile: its chip, or the wheel when it has none.
+    bool reach(const QString& tab, const std::function<bool()>& there) {
+        if (tab.isEmpty()) return wheelUntil(there);
+        return choose(tab);
+    }
 };
+
+// The first widget of that kind in the panel that is on screen.
+template <typename T>
+T* shownIn(QWidget* panel) {
+    for (T* w : panel->findChildren<T*>())
+        if (w->isVisible() && !w->visibleRegion().isEmpty()) return w;
+    return nullptr;
+}
+
+// A widget that is on screen and uncovered: the topmost widget under its middle is it or in it.
+bool onTop(QWidget* w) {
+    if (!w || !w->isVisible()) return false;
+    QWidget* under = QApplication::widgetAt(w->mapToGlobal(w->rect().center()));
+    return under && (under == w || w->isAncestorOf(under));
+}
+
+// A click on the button (any QAbstractButton: kit buttons and icon buttons) with that text or
+// accessible name that is on screen, once it is.
+bool clickButton(KeyboardNotch& k, QWidget* panel, const QString& title) {
+    QAbstractButton* found = nullptr;
+    if (!waitFor([&] {
+            found = nullptr;
+            for (QAbstractButton* b : panel->findChildren<QAbstractButton*>())
+                if ((b->text() == title || b->accessibleName() == title) && onTop(b)) found = b;
+            return found != nullptr;
+        })) {
+        QStringList seen;
+        for (QAbstractButton* b : panel->findChildren<QAbstractButton*>())
+            if (b->isVisible()) seen << (b->text().isEmpty() ? b->accessibleName() : b->text()) + (onTop(b) ? "" : "(covered)");
+        ADD_FAILURE() << "no button " << title.toStdString() << " on screen; shown: " << seen.join(", ").toStdString();
+        return false;
+    }
+    holdFor(300); // a view sliding in ends its glide
+    QPointer<QAbstractButton> b(found);
+    return b && k.clickAt([b] { return b ? b->mapToGlobal(b->rect().center()) : QPoint(); }, b);
+}
 
 // The entry once it is on screen and uncovered (the rail's glide has brought it in).
 bool uncovered(const Entry& entry) {
@@ -421,10 +409,295 @@ QString fileText(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<unreadable>");
 }
 
+
+
+// A tile the row's services keep, handed to the panel's registry without giving it away.
+std::shared_ptr<Tile> held(Tile* tile) { return std::shared_ptr<Tile>(std::shared_ptr<Tile>(), tile); }
+
+struct Row {
+    const char* name;
+    // Keysyms typed once the entry has the keys, and the text they make.
+    QList<quint32> keys;
+    QString typed;
+    // The tab whose chip the user clicks; none for a card without a chip, which the wheel over
+    // the rail brings in.
+    QString tab;
+    // Makes the row's tiles over its services, as the app's makers make them over the run's.
+    std::function<void(Services&, TileContext&, TileMakers&)> make;
+    // The entry in the panel, once the tile shows.
+    std::function<Entry(Services&, QWidget* panel)> entry;
+    // What the user clicks in the tile on the way to the entry (a button that opens a form, a
+    // note and its Edit); nothing when the entry is in the tile as it opens.
+    std::function<bool(Services&, KeyboardNotch&, RealPanel&)> reach;
+    // The entry holds text of its own that the typed keys replace: it is selected whole first.
+    bool selectAll = false;
+    // How many Escapes the tile takes before one gives the keys back.
+    int tileEscapes = 0;
+    // A view put straight into the panel instead, for an entry the clicks cannot reach yet.
+    std::function<Entry(Services&, TileContext&)> dropIn;
+};
+
+void makeReminders(Services& s) {
+    if (s.reminders) return;
+    const double now = LocalCal::current().make(2025, 5, 10, 9, 0, 0);
+    s.reader = std::make_unique<EdsEventReader>(s.calendar, [now] { return now; });
+    s.reminders = std::make_unique<RemindersService>(*s.reader, [now] { return now; }, [] { return true; });
+    s.reminders->start();
+}
+
+void makeNotes(Services& s, TileContext& ctx, TileMakers& m) {
+    s.notes = notesOver(s, ctx);
+    s.notes->start();
+    s.notesTile = std::make_unique<NotesTile>(*s.notes);
+    m.notes = [&s] { return held(s.notesTile.get()); };
+}
+
+void makeToday(Services& s, TileMakers& m) {
+    s.day = std::make_unique<test::DayRig>();
+    s.day->refresh();
+    s.today = std::make_unique<TodayTile>(TodayState::Deps{s.day->service.get(), {}, [&s] { return s.day->clock; }});
+    m.today = [&s] { return held(s.today.get()); };
+}
+
+void makeTime(Services& s, TileMakers& m) {
+    TimeEngine::Deps td;
+    td.file = s.dir.file(QStringLiteral("time.json"));
+    td.writeGapMs = 0;
+    s.engine = std::make_unique<TimeEngine>(std::move(td));
+    s.live = std::make_unique<IslandLiveService>(IslandLiveService::Sources{});
+    m.time = [&s] { return TimeTile::make(*s.live, *s.engine); };
+}
+
+// The Home tile on its Alexa view (the user's last choice) over a hub with two Echos and no
+// routine buttons of its own.
+void makeHome(Services& s, TileContext& ctx, TileMakers& m) {
+    test::alexaHomeOf(s.hub);
+    s.hub.states.erase(std::remove_if(s.hub.states.begin(), s.hub.states.end(),
+                                      [](const JSONValue& v) {
+                                          return v[QStringLiteral("entity_id")].value_or(JSONValue()).looseString() ==
+                                                 QLatin1String("button.kitchen_good_morning");
+                                      }),
+                       s.hub.states.end());
+    s.home = std::make_unique<test::ServiceRig>();
+    s.home->over(s.hub);
+    s.homeCard = std::make_unique<HomeCardModel>(*s.home->service, s.home->store, HomeCardModel::View::alexa);
+    s.homeTile = std::make_unique<HomeTile>(*s.homeCard, ctx);
+    m.home = [&s] { return held(s.homeTile.get()); };
+}
+
+const QList<Row>& rows() {
+    static const QList<Row> all = {
+        {"notes capture", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("notes"),
+         [](Services& s, TileContext& ctx, TileMakers& m) { makeNotes(s, ctx, m); },
+         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("New note, press Enter")); }, {}, false, 1},
+        {"note editor", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("notes"),
+         [](Services& s, TileContext& ctx, TileMakers& m) { makeNotes(s, ctx, m); },
+         [](Services& s, QWidget* panel) {
+             QPointer<QWidget> in(panel);
+             NotesController* notes = s.notes.get();
+             return Entry{panel,
+                          [in]() -> QWidget* {
+                              NotesBody* body = in ? shownIn<NotesBody>(in) : nullptr;
+                              return body && body->detail() ? body->detail()->editor() : nullptr;
+                          },
+                          [notes] { return notes->editorText(); }};
+         },
+         // The welcome note's row opens it; its Edit starts the editor.
+         [](Services& s, KeyboardNotch& k, RealPanel& p) {
+             NoteRowView* row = nullptr;
+             if (!waitFor([&] {
+                     NotesBody* body = shownIn<NotesBody>(p.view);
+                     row = nullptr;
+                     if (body)
+                         for (NoteRowView* r : body->rows())
+                             if (r->row().key == QLatin1String("d:welcome-1") && onTop(r)) row = r;
+                     return row != nullptr;
+                 }))
+                 return false;
+             holdFor(300);
+             if (!k.clickAt([row] { return row->mapToGlobal(row->rect().center()); }, row)) return false;
+             if (!waitFor([&] { return s.notes->open().has_value(); })) return false;
+             return clickButton(k, p.view, QStringLiteral("Edit")) && waitFor([&] { return s.notes->editing(); });
+         },
+         true, 1},
+        {"today's to-do", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("today"),
+         [](Services& s, TileContext&, TileMakers& m) { makeToday(s, m); },
+         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Add a reminder")); }},
+        {"today's event form", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("today"),
+         [](Services& s, TileContext&, TileMakers& m) { makeToday(s, m); },
+         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Event title")); },
+         [](Services&, KeyboardNotch& k, RealPanel& p) { return clickButton(k, p.view, QStringLiteral("New event")); }},
+        {"alarm editor's hour", {XK_9}, QStringLiteral("9"), QStringLiteral("time"),
+         [](Services& s, TileContext&, TileMakers& m) { makeTime(s, m); },
+         [](Services&, QWidget* panel) {
+             QPointer<QWidget> in(panel);
+             const auto hour = [in]() -> DayWheelInput* {
+                 if (!in) return nullptr;
+                 for (DayWheelInput* wheel : in->findChildren<DayWheelInput*>())
+                     if (wheel->accessibleName() == QStringLiteral("Hour") && onTop(wheel)) return wheel;
+                 return nullptr;
+             };
+             return Entry{panel, hour, [hour] { return hour() ? hour()->typed() : QStringLiteral("<gone>"); }};
+         },
+         // The tile's Alarms pill (a click the pill never heard is given again), then its New
+         // alarm.
+         [](Services& s, KeyboardNotch& k, RealPanel& p) {
+             for (int tries = 0; tries < 3 && s.engine->state().mode != TimeState::Mode::alarm; ++tries) {
+                 SegmentedPills* modes = nullptr;
+                 if (!waitFor([&] {
+                         for (SegmentedPills* pills : p.view->findChildren<SegmentedPills*>())
+                             // The mode picker, not a pane's own pills: its choice is the mode.
+                             if (onTop(pills) && pills->selection() == QStringLiteral("focus")) modes = pills;
+                         return modes != nullptr;
+                     }))
+                     break;
+                 holdFor(300);
+                 QPointer<SegmentedPills> in(modes);
+                 k.clickAt([in] { return in ? in->mapToGlobal(in->pillRects().last().center().toPoint()) : QPoint(); }, modes);
+                 waitFor([&] { return s.engine->state().mode == TimeState::Mode::alarm; }, 2000);
+             }
+             if (s.engine->state().mode != TimeState::Mode::alarm) {
+                 ADD_FAILURE() << "the Alarms pill did not take the click";
+                 return false;
+             }
+             return clickButton(k, p.view, QStringLiteral("New alarm"));
+         }},
+        {"clocks' city search", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("clocks"),
+         [](Services& s, TileContext&, TileMakers& m) {
+             s.clocks = std::make_unique<ClocksTile>(s.store);
+             m.clocks = [&s] { return held(s.clocks.get()); };
+         },
+         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Add a city")); }},
+        {"reminders' quick add", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("reminders"),
+         [](Services& s, TileContext&, TileMakers& m) {
+             makeReminders(s);
+             s.remindersTile = std::make_unique<RemindersTile>(*s.reminders);
+             m.reminders = [&s] { return held(s.remindersTile.get()); };
+         },
+         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Add a reminder")); }},
+        {"weather's place search", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("weather"),
+         [](Services& s, TileContext&, TileMakers& m) {
+             WeatherService::Deps d;
+             d.store = &s.store;
+             d.http = &s.http;
+             d.zone = [] { return QByteArray("Etc/UTC"); };
+             d.forecastHost = QStringLiteral("https://f");
+             d.geocodeHost = QStringLiteral("https://g");
+             s.weather = std::make_unique<WeatherService>(std::move(d));
+             s.weatherTile = std::make_unique<WeatherTile>(*s.weather);
+             m.weather = [&s] { return held(s.weatherTile.get()); };
+         },
+         [](Services&, QWidget* panel) {
+             QPointer<QWidget> in(panel);
+             const auto line = [in]() -> QLineEdit* {
+                 WeatherWhere* where = in ? shownIn<WeatherWhere>(in) : nullptr;
+                 return where ? where->field()->input() : nullptr;
+             };
+             return Entry{panel, line, [line] { return line() ? line()->text() : QStringLiteral("<gone>"); }};
+         },
+         // The welcome's Type a city opens the search.
+         [](Services&, KeyboardNotch& k, RealPanel& p) { return clickButton(k, p.view, QStringLiteral("Type a city")); }},
+        {"github's user name", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("github"),
+         [](Services& s, TileContext&, TileMakers& m) {
+             GitHubService::Deps d;
+             d.store = &s.store;
+             d.http = &s.http;
+             d.webHost = QStringLiteral("https://h");
+             d.fallbackHost = QStringLiteral("https://j");
+             s.github = std::make_unique<GitHubService>(std::move(d));
+             s.githubTile = std::make_unique<GitHubTile>(*s.github);
+             m.gitHub = [&s] { return held(s.githubTile.get()); };
+         },
+         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Your GitHub username")); }},
+        {"assistant's box", {XK_h, XK_i}, QStringLiteral("hi"), QString(),
+         [](Services& s, TileContext& ctx, TileMakers& m) {
+             VoiceController::Deps d;
+             d.ctx = &ctx;
+             d.bar = &s.bar;
+             d.store = &s.store;
+             s.voice = std::make_unique<VoiceController>(std::move(d));
+             // No listener: there is no microphone, so the box is offered beside the glance.
+             s.voice->checkMicrophone();
+             s.vetra = std::make_unique<VetraTile>(*s.voice, s.bar, VetraTile::Sources{});
+             m.vetra = [&s] { return held(s.vetra.get()); };
+             // A card before it, so the wheel has a way to go.
+             s.clocks = std::make_unique<ClocksTile>(s.store);
+             m.clocks = [&s] { return held(s.clocks.get()); };
+         },
+         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Say it, or type it")); }},
+        {"home's say something", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("home"),
+         [](Services& s, TileContext& ctx, TileMakers& m) { makeHome(s, ctx, m); },
+         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Say something")); }},
+        {"music's search", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("music"),
+         [](Services& s, TileContext&, TileMakers& m) {
+             MusicService::Deps md;
+             md.store = &s.store;
+             md.http = &s.http;
+             md.page = std::make_unique<test::ScriptedPage>();
+             md.panelOpen = [] { return true; };
+             s.music = std::make_unique<MusicService>(std::move(md));
+             s.musicTile = std::make_unique<MusicTile>(s.music.get(), nullptr, s.pulse);
+             m.music = [&s] { return held(s.musicTile.get()); };
+         },
+         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Search a song")); },
+         // Its "Search a song" button opens the sheet; it sits at the body's bottom left while
+         // nothing plays.
+         [](Services& s, KeyboardNotch& k, RealPanel& p) {
+             MusicBody* body = nullptr;
+             if (!waitFor([&] { return onTop(body = shownIn<MusicBody>(p.view)); })) return false;
+             holdFor(300);
+             QPointer<MusicBody> in(body);
+             return k.clickAt([in] { return in->mapToGlobal(QPoint(40, in->height() - 15)); }, body) &&
+                    waitFor([&] { return s.musicTile->sheet(); });
+         }},
+    };
+    return all;
+}
+
+// The row's panel, open on the row's tile with its entry on screen and the keys back with the
+// other window; null (with the failure added) when a step does not come.
+std::unique_ptr<RealPanel> openAt(const Row& row, Services& s, KeyboardNotch& k, Entry& entry) {
+    if (row.dropIn) {
+        entry = row.dropIn(s, k.n->ctx);
+        if (!k.openWith(entry.view)) return nullptr;
+        holdFor(500);
+        k.n->keyboard.endLeases();
+        if (!k.giveKeysToOther()) return nullptr;
+        return std::make_unique<RealPanel>(k, s.bar, TileMakers{}, false);
+    }
+    TileMakers makers;
+    row.make(s, k.n->ctx, makers);
+    // A second tab beside the row's, which needs no service, so a chip has a tab to leave.
+    makers.play = [&k] { return PlayTile::make(k.n->ctx); };
+    auto p = std::make_unique<RealPanel>(k, s.bar, makers);
+    if (!k.openWith(nullptr)) return nullptr;
+    entry = row.entry(s, p->view);
+    const auto shown = [&entry] { return onTop(entry.input()); };
+    if (!p->reach(row.tab, row.reach ? std::function<bool()>([] { return true; }) : std::function<bool()>(shown))) {
+        ADD_FAILURE() << "the tile's chip did not bring it in";
+        return nullptr;
+    }
+    if (row.reach && !row.reach(s, k, *p)) {
+        ADD_FAILURE() << "the clicks on the way to the entry did not reach it";
+        return nullptr;
+    }
+    if (!waitFor(shown)) {
+        ADD_FAILURE() << "the entry never showed uncovered";
+        return nullptr;
+    }
+    holdFor(300);
+    // Reaching it may have given the panel the keys; the user gives them to the other window.
+    k.n->keyboard.endLeases();
+    if (!k.giveKeysToOther()) {
+        ADD_FAILURE() << "the other window did not take the keys";
+        return nullptr;
+    }
+    return p;
+}
+
 } // namespace panelKeyboardOnScreen
 
 using namespace panelKeyboardOnScreen;
-
 TEST(PanelKeyboardOnScreen, EveryEntryTakesTheKeysOnAClickAndEscapeGivesThemBack) {
     ASSERT_TRUE(X11Connection::shared()->hasXTest());
     for (const Row& row : rows()) [&row] {
@@ -433,14 +706,11 @@ TEST(PanelKeyboardOnScreen, EveryEntryTakesTheKeysOnAClickAndEscapeGivesThemBack
         Services services;
         KeyboardNotch k;
         auto& x = *k.x;
-        const Entry entry = row.build(services, k.n->ctx);
-        ASSERT_TRUE(entry.input()) << "the entry is in its view";
-        // Building a view may put the caret in it; the keys go back, and the user gives them to
-        // the other window, before the row begins.
-        ASSERT_TRUE(k.openWith(entry.view));
-        holdFor(500);
-        k.n->keyboard.endLeases();
-        ASSERT_TRUE(k.giveKeysToOther());
+        // The panel opens, the tile's chip is clicked and the entry is reached as the user
+        // reaches it; the keys then go back to the other window before the row begins.
+        Entry entry;
+        const auto panel = openAt(row, services, k, entry);
+        ASSERT_TRUE(panel);
         QPointer<QWidget> input = entry.input();
         ASSERT_TRUE(input && input->isVisible());
 
@@ -490,18 +760,26 @@ TEST(PanelKeyboardOnScreen, EveryEntryTakesTheKeysOnAClickAndEscapeGivesThemBack
             << "the click did not give the entry the keys: panel active " << k.n->panel->isActiveWindow()
             << ", held " << k.n->keyboard.keyboardHeld();
         EXPECT_TRUE(k.n->keyboard.keyboardHeld());
+        if (row.selectAll) chord(x, {XK_Control_L}, XK_a);
         for (const quint32 key : row.keys) type(x, key);
         EXPECT_TRUE(waitFor([&] { return entry.text() == row.typed; }))
             << "the entry reads " << entry.text().toStdString();
         EXPECT_EQ(k.other.text(), QStringLiteral("o")) << "a key reached the other window";
 
-        // Escape gives the keys back to the window that had them.
+        // Escape goes to the tile first (a field cleared, a form or sheet closed, an edit
+        // warned about), as many times as the row's tile takes it; the next gives the keys back
+        // to the window that had them.
+        for (int i = 0; i < row.tileEscapes; ++i) {
+            type(x, XK_Escape);
+            holdFor(300);
+            EXPECT_TRUE(k.panelHasKeys()) << "Escape " << i + 1 << " gave the keys away before the tile took it";
+        }
         type(x, XK_Escape);
         EXPECT_TRUE(waitFor([&] { return k.other.isActiveWindow(); })) << "Escape left the keys in the panel";
         EXPECT_FALSE(k.n->keyboard.keyboardHeld());
         type(x, XK_k);
         EXPECT_TRUE(waitFor([&] { return k.other.text() == QStringLiteral("ok"); }));
-        EXPECT_EQ(entry.text(), row.typed);
+        EXPECT_FALSE(entry.text().contains(u'k')) << "a key after Escape reached the entry: " << entry.text().toStdString();
     }();
 }
 
@@ -712,18 +990,21 @@ TEST(PanelKeyboardOnScreen, ATabSwitchMidTypingGivesTheKeysBack) {
     gd.fallbackHost = QStringLiteral("https://j");
     s.github = std::make_unique<GitHubService>(std::move(gd));
     s.githubTile = std::make_unique<GitHubTile>(*s.github);
-    RealRail rail(k.n->ctx, {s.githubTile.get(), s.remindersTile.get()});
-    ASSERT_TRUE(k.openWith(rail.screen, 2000));
+    TileMakers makers;
+    makers.reminders = [&s] { return held(s.remindersTile.get()); };
+    makers.gitHub = [&s] { return held(s.githubTile.get()); };
+    RealPanel panel(k, s.bar, makers);
+    ASSERT_TRUE(k.openWith(nullptr));
     k.n->keyboard.endLeases();
     ASSERT_TRUE(k.giveKeysToOther());
-    ASSERT_TRUE(rail.choose(k, QStringLiteral("reminders"))) << "the Reminders chip";
-    const Entry entry = lineEntry(rail.screen, QStringLiteral("Add a reminder"));
+    ASSERT_TRUE(panel.choose(QStringLiteral("reminders"))) << "the Reminders chip";
+    const Entry entry = lineEntry(panel.view, QStringLiteral("Add a reminder"));
     ASSERT_TRUE(uncovered(entry)) << "the rail brought the reminders' field in";
     ASSERT_TRUE(k.clickInto(entry.input()));
     ASSERT_TRUE(waitFor([&] { return k.panelHasKeys() && entry.input()->hasFocus(); }));
     typeText(x, QStringLiteral("abc"));
     ASSERT_TRUE(waitFor([&] { return entry.text() == QStringLiteral("abc"); }));
-    ASSERT_TRUE(rail.choose(k, QStringLiteral("github"))) << "the GitHub chip";
+    ASSERT_TRUE(panel.choose(QStringLiteral("github"))) << "the GitHub chip";
     EXPECT_TRUE(waitFor([&] { return k.otherHasKeys(); })) << "the keys stayed with the field left behind";
     typeText(x, QStringLiteral("xyz"));
     EXPECT_TRUE(waitFor([&] { return k.other.text() == QStringLiteral("xyz"); })) << "the other window reads "
@@ -861,8 +1142,9 @@ TEST(PanelKeyboardOnScreen, MusicsSearchButtonGivesTheSearchFieldTheKeys) {
 }
 
 // Return in an entry does what the entry is for, seen where it is kept: the note file on disk,
-// the event in the calendar store, the reminder in the reminders' store, the
-// user name in the GitHub service. The typed keys reach the entry through a click, as above.
+// the event in the day's calendar store, the reminder in the reminders' store,
+// the user name in the GitHub service. Each entry is reached through the real panel, by its
+// tile's chip and a click into it, as above.
 TEST(PanelKeyboardOnScreen, ReturnInAnEntryDoesItsActionInTheStore) {
     ASSERT_TRUE(X11Connection::shared()->hasXTest());
     struct Effect {
@@ -890,6 +1172,14 @@ TEST(PanelKeyboardOnScreen, ReturnInAnEntryDoesItsActionInTheStore) {
              return false;
          }},
         {"github's user name", [](Services& s) { return s.github->user() == std::optional<QString>(QStringLiteral("hi")); }},
+        // Nothing reaches the Echo before the user's yes: the request waits in the home's
+        // pending proposals.
+        {"home's say something",
+         [](Services& s) {
+             for (const Proposal& p : s.home->service->pending())
+                 if (p.description.contains(QLatin1String("\"hi\""))) return true;
+             return false;
+         }},
     };
     for (const Effect& effect : effects) [&effect] {
         SCOPED_TRACE(effect.row);
@@ -900,18 +1190,11 @@ TEST(PanelKeyboardOnScreen, ReturnInAnEntryDoesItsActionInTheStore) {
         Services services;
         KeyboardNotch k;
         auto& x = *k.x;
-        const Entry entry = row->build(services, k.n->ctx);
-        ASSERT_TRUE(k.openWith(entry.view));
-        holdFor(300);
-        k.n->keyboard.endLeases();
-        ASSERT_TRUE(k.giveKeysToOther());
+        Entry entry;
+        const auto panel = openAt(*row, services, k, entry);
+        ASSERT_TRUE(panel);
         QPointer<QWidget> input;
-        ASSERT_TRUE(waitFor([&] {
-            input = entry.input();
-            if (!input || !input->isVisible()) return false;
-            QWidget* under = QApplication::widgetAt(input->mapToGlobal(input->rect().center()));
-            return under && (under == input || input->isAncestorOf(under));
-        }));
+        ASSERT_TRUE(waitFor([&] { return onTop(input = entry.input()); }));
         ASSERT_TRUE(k.clickInto(input));
         ASSERT_TRUE(waitFor([&] { return k.panelHasKeys() && input && input->hasFocus(); }));
         for (const quint32 key : row->keys) type(x, key);
@@ -921,4 +1204,61 @@ TEST(PanelKeyboardOnScreen, ReturnInAnEntryDoesItsActionInTheStore) {
         EXPECT_TRUE(waitFor([&] { return effect.done(services); })) << "Return did not do the entry's action";
         EXPECT_EQ(k.other.text(), QString()) << "a key reached the other window";
     }();
+}
+
+// O over an open vault note opens it in Obsidian: the note reached through the real panel (the
+// Notes chip, a click into its field, Down to the vault note and Return), then O typed; the
+// link goes to the desktop's opener, which this run records instead of starting anything.
+TEST(PanelKeyboardOnScreen, OOverAnOpenVaultNoteOpensItInObsidian) {
+    ASSERT_TRUE(X11Connection::shared()->hasXTest());
+    QList<QUrl> opened;
+    WorkOpen::Opener before = std::exchange(WorkOpen::opener(), [&opened](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    Services s;
+    KeyboardNotch k;
+    auto& x = *k.x;
+    QDir().mkpath(s.dir.file(QStringLiteral("Vault/Vetra/Notes")));
+    {
+        QFile f(s.dir.file(QStringLiteral("Vault/Vetra/Notes/plan.md")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# plan\n\nfirst line\n");
+    }
+    TileMakers makers;
+    makeNotes(s, k.n->ctx, makers);
+    makers.play = [&k] { return PlayTile::make(k.n->ctx); };
+    RealPanel panel(k, s.bar, makers);
+    ASSERT_TRUE(k.openWith(nullptr));
+    k.n->keyboard.endLeases();
+    ASSERT_TRUE(k.giveKeysToOther());
+    ASSERT_TRUE(panel.choose(QStringLiteral("notes"))) << "the Notes chip";
+    const Entry field = lineEntry(panel.view, QStringLiteral("New note, press Enter"));
+    ASSERT_TRUE(uncovered(field));
+    ASSERT_TRUE(waitFor([&] {
+        for (const NoteRow& r : s.notes->visibleRows())
+            if (r.kind == NoteRow::Kind::vault) return true;
+        return false;
+    })) << "the vault note is listed";
+    ASSERT_TRUE(k.clickInto(field.input()));
+    ASSERT_TRUE(waitFor([&] { return k.panelHasKeys() && field.input()->hasFocus(); }));
+    type(x, XK_Down);
+    ASSERT_TRUE(waitFor([&] { return s.notes->focusedKey().has_value(); }));
+    for (int i = 0; i < 4 && !s.notes->focusedKey()->startsWith(QLatin1String("v:")); ++i) {
+        const QString was = *s.notes->focusedKey();
+        type(x, XK_Down);
+        waitFor([&] { return s.notes->focusedKey() != was; }, 2000);
+    }
+    ASSERT_TRUE(s.notes->focusedKey()->startsWith(QLatin1String("v:")));
+    type(x, XK_Return);
+    ASSERT_TRUE(waitFor([&] { return s.notes->open() && s.notes->open()->obsidianUrl; })) << "Return opened no vault note";
+    EXPECT_TRUE(opened.isEmpty()) << "opening the note in the panel already opened it elsewhere";
+    type(x, XK_o);
+    EXPECT_TRUE(waitFor([&] { return !opened.isEmpty(); })) << "O opened nothing";
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().scheme(), QStringLiteral("obsidian"));
+    EXPECT_EQ(opened.first().toString(), *s.notes->open()->obsidianUrl);
+    EXPECT_TRUE(opened.first().toString().contains(QLatin1String("plan"))) << opened.first().toString().toStdString();
+    EXPECT_EQ(k.other.text(), QString()) << "a key reached the other window";
+    WorkOpen::opener() = std::move(before);
 }
