@@ -17,6 +17,9 @@ class QTimer;
 
 namespace vetra {
 
+// The app's, which the app's context maker hands in; only ever passed on here.
+class ShellRequests;
+
 // The panel's context, shared by its tiles, the panel shell, the notch and the services that
 // reach the notch; the app's start-up owns one and hands it to each of them. Main thread only.
 // Observed properties tell their signal only when they take a different value. The calls that
@@ -123,6 +126,10 @@ public:
     // The notch's keyboard keeper, which the notch installs: a tile that needs the keys
     // without a text input of its own (a game) takes a lease from it.
     KeyboardLeases* keyboard = nullptr;
+    // Where the tiles and their views ask for Setup, the panel at a tile, the tour or a
+    // preview on the pill: the one the app's root owns. None outside the app, where an ask
+    // goes unanswered.
+    ShellRequests* shell = nullptr;
     ListenerList<> onShowing;
 
 signals:

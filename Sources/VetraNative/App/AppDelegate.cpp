@@ -153,6 +153,8 @@ std::unique_ptr<TileContext> appContext() {
 AppDelegate::AppDelegate()
     : ctx_(appContext()), updater_(std::make_unique<Updater>()),
       root_(std::make_unique<AppServices>(AppServices::firstForApp(*ctx_))) {
+    // The tiles and their views ask through the panel's context for what the shell answers.
+    ctx_->shell = root_->shell();
     panelBuild_.setSingleShot(true);
     panelBuild_.setInterval(0);
     connect(&panelBuild_, &QTimer::timeout, this, &AppDelegate::buildPanelViews);
@@ -205,6 +207,7 @@ AppDelegate::~AppDelegate() {
     // part after them.
     pillSessions_.cancel();
     agentsNeed_.cancel();
+    ctx().shell = nullptr;
     root_.reset();
 }
 
@@ -298,10 +301,10 @@ void AppDelegate::welcomeThenLaunch() {
     onboardedBefore_ = AppSettings(VetraStore::shared()).firstRunSeen();
     // Opening Setup from a tile, the menu or the notch reaches the setup window while this
     // start lives.
-    connect(&ShellRequests::shared(), &ShellRequests::setupWanted, this, [this](const QString& focus) {
+    connect(root_->shell(), &ShellRequests::setupWanted, this, [this](const QString& focus) {
         if (setupWindow_) setupWindow_->openHome(focus);
     });
-    connect(&ShellRequests::shared(), &ShellRequests::welcomeWanted, this, [this] {
+    connect(root_->shell(), &ShellRequests::welcomeWanted, this, [this] {
         if (setupWindow_) setupWindow_->ensureOnboarding(true);
     });
     // The run's services come before the welcome: its rows read the very day, speech model
@@ -513,7 +516,7 @@ void AppDelegate::buildNotch() {
     });
     // The shell's asks reach this notch while it lives: the panel at a tile or a meeting, and
     // the settings pages' previews of each change on the pill.
-    ShellRequests& shell = ShellRequests::shared();
+    ShellRequests& shell = *root_->shell();
     connect(&shell, &ShellRequests::tileWanted, notch_, [notch, c = &ctx()](const QString& id) {
         notch->expand();
         ShellActions::selectTile(*c, id);
@@ -910,8 +913,10 @@ void AppDelegate::installMenus() {
     actions.shelf = [this] {
         if (notch_) notch_->toggleShelf();
     };
-    actions.setup = [] { ShellActions::openSetup(QString()); };
-    actions.welcome = [] { ShellActions::replayWelcome(); };
+    // The menu is the process's and may be clicked after this run's root has gone.
+    QPointer<ShellRequests> shell(root_->shell());
+    actions.setup = [shell] { ShellActions::openSetup(shell.data(), QString()); };
+    actions.welcome = [shell] { ShellActions::replayWelcome(shell.data()); };
     Updater* updater = updater_.get();
     actions.checkForUpdates = [updater] { updater->checkForUpdates(); };
     actions.key = [](const QString& id) { return AppShortcuts::shared().menuKey(id); };
@@ -1027,7 +1032,7 @@ void AppDelegate::showFirstLaunchCards() {
         if (!screen) return std::nullopt;
         return QRectF(screen->geometry());
     };
-    d.openSetup = [](const QString& focus) { ShellActions::openSetup(focus); };
+    d.openSetup = [shell = root_->shell()](const QString& focus) { ShellActions::openSetup(shell, focus); };
     d.makeWindow = &NotchCardPanel::make;
     Updater* updater = updater_.get();
     d.chooseUpdate = [updater](UpdateChoice choice) { updater->setChoice(choice); };
@@ -1035,7 +1040,7 @@ void AppDelegate::showFirstLaunchCards() {
     d.decide = [welcomed](bool onboardedBefore) { return NotchCards::firstRunCards(onboardedBefore, welcomed); };
     cards_ = new NotchCards(std::move(d), this);
     QPointer<AppDelegate> self(this);
-    connect(&ShellRequests::shared(), &ShellRequests::tourWanted, cards_, [self] {
+    connect(root_->shell(), &ShellRequests::tourWanted, cards_, [self] {
         if (self && self->cards_ && self->notch_) self->cards_->tour(self->notch_);
     });
     cards_->firstLaunch(notch_, onboardedBefore_);

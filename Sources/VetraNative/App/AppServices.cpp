@@ -32,6 +32,7 @@
 #include "VetraNative/Setup/HookQuestion.h"
 #include "VetraNative/Setup/AudioAccess.h"
 #include "VetraNative/Setup/Permissions.h"
+#include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Support/FirstFrame.h"
 #include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/System/AudioLevels.h"
@@ -85,6 +86,7 @@ AppServices::First AppServices::firstForApp(TileContext& ctx) {
     approve.confirm = &HookQuestion::ask;
     f.approveSetup = std::make_unique<ApproveSetup>(std::move(approve));
     f.bots = [c = &ctx] { return BotsHub::forApp(*c); };
+    f.shell = std::make_unique<ShellRequests>();
     return f;
 }
 
@@ -172,7 +174,8 @@ void AppServices::dayForApp(Deps& d) {
 
 AppServices::AppServices(First first)
     : bar_(std::move(first.bar)), sessionStore_(std::move(first.sessions)),
-      approveSetup_(std::move(first.approveSetup)), makeBots_(std::move(first.bots)) {}
+      approveSetup_(std::move(first.approveSetup)), makeBots_(std::move(first.bots)),
+      shell_(std::move(first.shell)) {}
 
 AppServices::AppServices(Deps deps) : AppServices(First{}) { build(std::move(deps)); }
 
@@ -443,6 +446,7 @@ SetupModel::Deps setupDepsOf(const AppServices& s) {
     d.bots = s.bots();
     d.sessions = s.sessionStore();
     d.day = s.day();
+    d.shell = s.shell();
     return d;
 }
 

@@ -47,6 +47,7 @@ class SchedulerService;
 class SessionStore;
 class SetupModel;
 class ShelfHub;
+class ShellRequests;
 class SummaryService;
 class SyncService;
 class TaskStore;
@@ -96,9 +97,12 @@ public:
         // Makes the bots hub at the first step (`startBots`); the assistant's bots host and the
         // setup model read it.
         std::function<std::unique_ptr<BotsHub>()> bots;
+        // What the menu, the tiles and the setup pages ask of the notch, the panel and the
+        // setup window, from before the welcome to the last moment of the run.
+        std::unique_ptr<ShellRequests> shell;
     };
     // The app's first part: a bar, a session store, the approval hook's setup that asks the
-    // user before adding a hook, and the bots hub over `ctx`.
+    // user before adding a hook, the bots hub over `ctx` and the shell's requests.
     static First firstForApp(TileContext& ctx);
 
     // What the running app builds its services from: the process-wide store, HTTP client,
@@ -151,6 +155,7 @@ public:
     BotsHub* bots() const { return bots_.get(); }
     SessionStore* sessionStore() const { return sessionStore_.get(); }
     ApproveSetup* approveSetup() const { return approveSetup_.get(); }
+    ShellRequests* shell() const { return shell_.get(); }
     // The next four are absent without a calendar reader.
     EdsEventReader* events() const { return events_; }
     RemindersService* reminders() const { return reminders_.get(); }
@@ -226,6 +231,7 @@ private:
     std::unique_ptr<ApproveSetup> approveSetup_;
     std::function<std::unique_ptr<BotsHub>()> makeBots_;
     std::unique_ptr<BotsHub> bots_;
+    std::unique_ptr<ShellRequests> shell_;
     // In the order they are built; the destructor lets them go in reverse.
     std::unique_ptr<TimeEngine> ownTime_;
     std::unique_ptr<Permissions> permissions_;

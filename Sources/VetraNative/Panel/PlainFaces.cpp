@@ -29,7 +29,7 @@ QPainterPath rounded(const QRectF& r, double radius) {
 
 } // namespace
 
-void previewLookOnPill() { ShellActions::preview(PillPreview::Setting::look); }
+void previewLookOnPill(ShellRequests* shell) { ShellActions::preview(shell, PillPreview::Setting::look); }
 
 // --- crown tile ---
 
@@ -235,7 +235,7 @@ void AgentFace::rebuild() {
 
 // --- look picker ---
 
-MascotSeg::MascotSeg(QWidget* parent) : QWidget(parent) {
+MascotSeg::MascotSeg(ShellRequests* shell, QWidget* parent) : QWidget(parent), shell_(shell) {
     QList<SegmentOption> options;
     for (MascotMode m : allMascotModes)
         options.append({rawValue(m), MascotLook::label(m)});
@@ -249,7 +249,7 @@ MascotSeg::MascotSeg(QWidget* parent) : QWidget(parent) {
 void MascotSeg::pick(const QString& raw) {
     const std::optional<MascotMode> mode = parseMascotMode(raw);
     if (mode && *mode != ThemeController::shared().mascot()) ThemeController::shared().chooseMascot(*mode);
-    previewLookOnPill();
+    previewLookOnPill(shell_);
 }
 
 QSize MascotSeg::sizeHint() const { return pills_->sizeHint(); }

@@ -13,6 +13,7 @@ namespace vetra {
 class HaloView;
 class LiveFace;
 class SegmentedPills;
+class ShellRequests;
 class TileContext;
 
 // The crown tile that stands in for the mascot's face in the professional look: a raised
@@ -93,11 +94,11 @@ private:
 };
 
 // The look picker of the notch settings: "Vetra" or "Professional". Picking another look
-// saves and applies it; every pick plays the look's preview on the pill.
+// saves and applies it; every pick plays the look's preview on the pill, asked through `shell`.
 class MascotSeg : public QWidget {
     Q_OBJECT
 public:
-    explicit MascotSeg(QWidget* parent = nullptr);
+    explicit MascotSeg(ShellRequests* shell, QWidget* parent = nullptr);
     void pick(const QString& raw);
     SegmentedPills* pills() const { return pills_; }
     QSize sizeHint() const override;
@@ -107,9 +108,10 @@ protected:
 
 private:
     SegmentedPills* pills_;
+    ShellRequests* shell_;
 };
 
 // Plays the pill's preview of the look setting, when the notch plays previews.
-void previewLookOnPill();
+void previewLookOnPill(ShellRequests* shell);
 
 } // namespace vetra

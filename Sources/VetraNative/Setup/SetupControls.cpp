@@ -158,26 +158,26 @@ QList<SegmentOption> styleOptions() {
 
 } // namespace
 
-AppearanceSeg::AppearanceSeg(ThemeController& theme, bool compact, QWidget* parent)
+AppearanceSeg::AppearanceSeg(ThemeController& theme, ShellRequests* shell, bool compact, QWidget* parent)
     : SetupSeg(prefOptions(), rawValue(theme.pref()), compact,
-               [t = &theme](const QString& value) {
+               [t = &theme, shell](const QString& value) {
                    const auto pref = parseThemePref(value);
                    if (!pref) return;
                    t->choose(*pref);
-                   ShellActions::preview(PillPreview::Setting::theme);
+                   ShellActions::preview(shell, PillPreview::Setting::theme);
                },
                parent) {
     setAccessibleName(QStringLiteral("Appearance"));
     connect(&theme, &ThemeController::prefChanged, this, [this, t = &theme] { setChosen(rawValue(t->pref())); });
 }
 
-StyleSeg::StyleSeg(ThemeController& theme, bool compact, QWidget* parent)
+StyleSeg::StyleSeg(ThemeController& theme, ShellRequests* shell, bool compact, QWidget* parent)
     : SetupSeg(styleOptions(), rawValue(theme.style()), compact,
-               [t = &theme](const QString& value) {
+               [t = &theme, shell](const QString& value) {
                    const auto style = parseThemeStyle(value);
                    if (!style) return;
                    t->chooseStyle(*style);
-                   ShellActions::preview(PillPreview::Setting::mono);
+                   ShellActions::preview(shell, PillPreview::Setting::mono);
                },
                parent) {
     setAccessibleName(QStringLiteral("Style"));

@@ -14,6 +14,7 @@ class QVariantAnimation;
 
 namespace vetra {
 
+class ShellRequests;
 class ThemeController;
 
 // The input controls of the setup screens. Each reads the current skin when it draws (or,
@@ -54,19 +55,19 @@ private:
 };
 
 // Light, Dark or System for the theme controller; a pick also plays the theme preview on
-// the notch when one is there.
+// the notch when one is there, asked through `shell`.
 class AppearanceSeg : public SetupSeg {
     Q_OBJECT
 public:
-    AppearanceSeg(ThemeController& theme, bool compact, QWidget* parent = nullptr);
+    AppearanceSeg(ThemeController& theme, ShellRequests* shell, bool compact, QWidget* parent = nullptr);
 };
 
 // Colourful or Black & white for the theme controller; a pick also plays the mono preview
-// on the notch when one is there.
+// on the notch when one is there, asked through `shell`.
 class StyleSeg : public SetupSeg {
     Q_OBJECT
 public:
-    StyleSeg(ThemeController& theme, bool compact, QWidget* parent = nullptr);
+    StyleSeg(ThemeController& theme, ShellRequests* shell, bool compact, QWidget* parent = nullptr);
 };
 
 // A one-line text entry on a "field" capsule with a near shadow and a "focus" ring that fades

@@ -71,7 +71,7 @@ QWidget* SetupPageViews::general(SetupModel& model, QWidget* parent) {
 
     auto* look = new SetupCard(QStringLiteral("Appearance"), std::nullopt, page);
     auto* theme = new ToggleRow(QStringLiteral("Theme"), themeNote(), QStringLiteral("circle.lefthalf.filled"),
-                                new AppearanceSeg(ThemeController::shared(), false));
+                                new AppearanceSeg(ThemeController::shared(), model.shell, false));
     theme->setObjectName(QStringLiteral("themeRow"));
     // The note follows a change of skin while the page is open.
     QPointer<ToggleRow> themeRow(theme);
@@ -80,11 +80,11 @@ QWidget* SetupPageViews::general(SetupModel& model, QWidget* parent) {
     });
     look->addRow(theme);
     look->addRow(new ToggleRow(QStringLiteral("Style"), QStringLiteral("Pastel colour, or pure black and white, the notch too."),
-                               QStringLiteral("circle.circle"), new StyleSeg(ThemeController::shared(), false)));
+                               QStringLiteral("circle.circle"), new StyleSeg(ThemeController::shared(), model.shell, false)));
     look->addRow(new ToggleRow(QStringLiteral("Look"),
                                QStringLiteral("Pindle and the agents\u2019 pets, or Professional: no mascot, each agent\u2019s own "
                                               "mark and a status dot."),
-                               QStringLiteral("person.crop.square"), new MascotSeg()));
+                               QStringLiteral("person.crop.square"), new MascotSeg(model.shell)));
     v->addWidget(look);
 
     auto* startup = new SetupCard(QStringLiteral("Startup"), std::nullopt, page);
@@ -101,13 +101,13 @@ QWidget* SetupPageViews::general(SetupModel& model, QWidget* parent) {
                                   QStringLiteral("Walk through the essentials again: agents, permissions, shortcuts."),
                                   QStringLiteral("hand.wave.fill"),
                                   SetupKit::button(QStringLiteral("Replay"), SetupKit::ButtonKind::secondary, false,
-                                                   [] { ShellActions::replayWelcome(); })));
+                                                   [shell = model.shell] { ShellActions::replayWelcome(shell); })));
     startup->addRow(new ToggleRow(QStringLiteral("The tour"),
                                   QStringLiteral("Four quick stops on the pill itself: hover, the tabs, answering an agent, "
                                                  "Setup."),
                                   QStringLiteral("sparkles"),
                                   SetupKit::button(QStringLiteral("Replay"), SetupKit::ButtonKind::secondary, false,
-                                                   [] { ShellActions::replayTour(); })));
+                                                   [shell = model.shell] { ShellActions::replayTour(shell); })));
     v->addWidget(startup);
 
     // This build never updates itself: the package manager that installed it does.

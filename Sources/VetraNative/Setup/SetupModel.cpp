@@ -102,6 +102,7 @@ SetupModel::SetupModel(const Deps& deps, QObject* parent) : SetupModel(parent) {
     approveSetup = deps.approveSetup;
     bots = deps.bots;
     sessions = deps.sessions;
+    shell = deps.shell;
     permissions_ = deps.permissions;
     Permissions& granted = permissions();
     // The permissions' speech row reads the speech model of this run's assistant.

@@ -28,6 +28,7 @@ class Permissions;
 class SchedulerService;
 class SessionStore;
 class ShelfHub;
+class ShellRequests;
 class ApproveSetup;
 class BotsHub;
 class CodexUsageService;
@@ -108,6 +109,7 @@ public:
         BotsHub* bots = nullptr;
         SessionStore* sessions = nullptr;
         DayService* day = nullptr;
+        ShellRequests* shell = nullptr;
     };
 
     // A model over no run: the services below stay empty until a test puts its own.
@@ -128,6 +130,10 @@ public:
     ShortcutRecorder& shortcutRecorder() const;
 
     Hooks hooks;
+    // The app's shell requests, owned by its root and outliving the model: where the setup
+    // pages ask for the welcome, the tour, the panel at a tile and the pill's previews. None
+    // outside the app, where those asks go unanswered.
+    ShellRequests* shell = nullptr;
     // The running app's tiles, which the home's status and its workspace page read; none
     // before a run has them, and none once it is gone.
     QPointer<TileRegistry> tiles;

@@ -223,34 +223,35 @@ NotchPageState NotchPageState::read() {
 void NotchPageState::apply(const NotchPageState& before, const SetupModel* setup) const {
     using PillPreview::Setting;
     const AppSettings s(VetraStore::shared());
+    ShellRequests* shell = setup ? setup->shell : nullptr;
     if (clock != before.clock) {
         s.setNotchClock(clock);
         NotchLive::clockChanged();
-        ShellActions::preview(Setting::clock);
+        ShellActions::preview(shell, Setting::clock);
     }
     if (dances != before.dances) {
         s.setVetraDances(dances);
         NotchLive::setDances(dances);
-        ShellActions::preview(Setting::dances);
+        ShellActions::preview(shell, Setting::dances);
     }
     if (show != before.show) {
         s.setMediaShow(show);
         if (setup) SetupMusic::showChanged(*setup);
-        ShellActions::preview(Setting::musicSources);
+        ShellActions::preview(shell, Setting::musicSources);
     }
     if (calls != before.calls) {
         s.setCallShow(calls);
         NotchLive::callsChanged();
-        if (calls.pill != before.calls.pill) ShellActions::preview(Setting::callPill);
+        if (calls.pill != before.calls.pill) ShellActions::preview(shell, Setting::callPill);
     }
     if (peeks != before.peeks) {
         s.setHeadphonePeeks(peeks);
-        if (peeks) ShellActions::preview(Setting::headphones);
+        if (peeks) ShellActions::preview(shell, Setting::headphones);
     }
     if (style != before.style) {
         s.setNotchStyle(style);
         NotchLive::setStyle(style);
-        ShellActions::preview(Setting::style);
+        ShellActions::preview(shell, Setting::style);
     }
     if (overFullscreen != before.overFullscreen || whileSharing != before.whileSharing) {
         s.setHideOverFullscreen(overFullscreen);
@@ -258,22 +259,22 @@ void NotchPageState::apply(const NotchPageState& before, const SetupModel* setup
         const AppSettings back(VetraStore::shared());
         NotchLive::awaySettings(back.hideOverFullscreen(), back.hideWhileSharing());
         // Switching a hiding off shows nothing new, so only switching one on previews.
-        if (overFullscreen && !before.overFullscreen) ShellActions::preview(Setting::hideFullscreen);
-        if (whileSharing && !before.whileSharing) ShellActions::preview(Setting::hideSharing);
+        if (overFullscreen && !before.overFullscreen) ShellActions::preview(shell, Setting::hideFullscreen);
+        if (whileSharing && !before.whileSharing) ShellActions::preview(shell, Setting::hideSharing);
     }
     if (motion != before.motion) {
         s.setMotion(motion);
-        ShellActions::preview(Setting::motion);
+        ShellActions::preview(shell, Setting::motion);
     }
     if (width != before.width) {
         s.setPillWidth(width);
         NotchLive::setWidth(width);
-        ShellActions::preview(Setting::width);
+        ShellActions::preview(shell, Setting::width);
     }
     if (placement != before.placement) {
         s.setPillPlacement(placement);
         NotchLive::setPlacement(placement);
-        ShellActions::preview(placement.barsOuter != before.placement.barsOuter ? Setting::barsSit : Setting::placement);
+        ShellActions::preview(shell, placement.barsOuter != before.placement.barsOuter ? Setting::barsSit : Setting::placement);
     }
     if (desktops != before.desktops) {
         s.setDesktops(desktops);
@@ -356,7 +357,9 @@ void NotchPage::build(QWidget* into, bool top) {
     width->setAccessibleName(QStringLiteral("Pill width"));
     width->setObjectName(QStringLiteral("width"));
     // Plays the bubble on demand: a second live thing waiting beside the capped pill.
-    auto* preview = new SetupChip(QStringLiteral("Preview"), false, [] { ShellActions::preview(PillPreview::Setting::bubble); });
+    auto* preview = new SetupChip(QStringLiteral("Preview"), false, [shell = model_ ? model_->shell : nullptr] {
+        ShellActions::preview(shell, PillPreview::Setting::bubble);
+    });
     preview->setAccessibleName(QStringLiteral("Preview the pill on the notch"));
     preview->setObjectName(QStringLiteral("widthPreview"));
     on->addRow(new ToggleRow(QStringLiteral("Pill width"), SetupPageWords::widthNote(st.width),

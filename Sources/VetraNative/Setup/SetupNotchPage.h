@@ -39,7 +39,8 @@ struct NotchPageState {
 
     static NotchPageState read();
     // Writes each setting that differs from `before` and tells the running notch, the clock,
-    // the calls, or the now-playing service of the run that `setup` holds, about it at once.
+    // the calls, or the now-playing service of the run that `setup` holds, about it at once;
+    // the change's preview is asked through `setup`'s shell requests (none without `setup`).
     void apply(const NotchPageState& before, const SetupModel* setup = nullptr) const;
 };
 

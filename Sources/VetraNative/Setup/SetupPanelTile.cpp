@@ -112,14 +112,14 @@ private:
 // the setup page that fixes it.
 class PendingRow : public QAbstractButton {
 public:
-    PendingRow(const SetupTruth::Row& row, QWidget* parent) : QAbstractButton(parent), row_(row) {
+    PendingRow(const SetupTruth::Row& row, ShellRequests* shell, QWidget* parent) : QAbstractButton(parent), row_(row) {
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
         setMinimumHeight(34);
         setText(row.name);
         setToolTip(row.need.value_or(row.detail));
         const QString focus = SetupPanelTile::focus(row);
-        connect(this, &QAbstractButton::clicked, this, [focus] { ShellActions::openSetup(focus); });
+        connect(this, &QAbstractButton::clicked, this, [shell, focus] { ShellActions::openSetup(shell, focus); });
     }
     QSize sizeHint() const override { return QSize(240, 34); }
 
@@ -235,7 +235,7 @@ private:
             auto* lv = new QVBoxLayout(list);
             lv->setContentsMargins(0, 0, 0, 0);
             lv->setSpacing(2);
-            for (const auto& row : pending.shown) lv->addWidget(new PendingRow(row, list));
+            for (const auto& row : pending.shown) lv->addWidget(new PendingRow(row, ctx_->shell, list));
             if (!pending.overflow.isEmpty()) {
                 QLabel* more = label(pending.overflow, Theme::Face::text, 12, 500, QStringLiteral("muted-deep"), list);
                 more->setContentsMargins(8, 4, 0, 0);
@@ -281,8 +281,8 @@ private:
         av->setContentsMargins(0, 0, 0, 0);
         av->setSpacing(8);
         av->addWidget(symbolLine(QStringLiteral("circle.lefthalf.filled"), QStringLiteral("Appearance"), look));
-        av->addWidget(new AppearanceSeg(ThemeController::shared(), true, look));
-        av->addWidget(new StyleSeg(ThemeController::shared(), true, look));
+        av->addWidget(new AppearanceSeg(ThemeController::shared(), ctx_->shell, true, look));
+        av->addWidget(new StyleSeg(ThemeController::shared(), ctx_->shell, true, look));
         rows->addRow(look);
         QLabel* build = label(SetupPanelTile::buildLine(BuildInfo::version(), BuildInfo::buildText()),
                               Theme::Face::mono, 12, 500, QStringLiteral("muted-deep"), this);
@@ -397,9 +397,9 @@ QString SetupPanelTile::buildLine(const QString& version, const QString& build) 
 
 QWidget* SetupPanelTile::body(TileContext& ctx) { return new SetupTileBody(*this, ctx); }
 
-QWidget* SetupPanelTile::foot(TileContext&) {
+QWidget* SetupPanelTile::foot(TileContext& ctx) {
     return new PindleButton(QStringLiteral("Open setup"), QStringLiteral("slider.horizontal.3"), PindleButton::Kind::primary,
-                            false, [] { ShellActions::openSetup(QString()); });
+                            false, [shell = ctx.shell] { ShellActions::openSetup(shell, QString()); });
 }
 
 void SetupPanelTile::panelOpened(TileContext&) {

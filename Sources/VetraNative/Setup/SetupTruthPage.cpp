@@ -22,7 +22,7 @@ void runFix(const Row::Fix& fix, const std::function<void(const QString&)>& jump
         if (jump) jump(fix.target);
         return;
     case Row::FixKind::card:
-        ShellActions::openTile(fix.target);
+        ShellActions::openTile(m ? m->shell : nullptr, fix.target);
         return;
     case Row::FixKind::url:
         SetupModel::openURL(fix.target);

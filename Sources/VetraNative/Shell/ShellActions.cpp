@@ -6,10 +6,7 @@
 
 namespace vetra {
 
-ShellRequests& ShellRequests::shared() {
-    static auto* requests = new ShellRequests();
-    return *requests;
-}
+ShellRequests::ShellRequests(QObject* parent) : QObject(parent) {}
 
 bool ShellRequests::answered() const { return isSignalConnected(QMetaMethod::fromSignal(&ShellRequests::setupWanted)); }
 
@@ -23,23 +20,33 @@ bool ShellRequests::askSetup(const QString& focus) {
 
 namespace vetra::ShellActions {
 
-void openSetup(const QString& focus) {
-    if (ShellRequests::shared().askSetup(focus)) return;
-    openTile(QStringLiteral("settings"));
+void openSetup(ShellRequests* shell, const QString& focus) {
+    if (shell && shell->askSetup(focus)) return;
+    openTile(shell, QStringLiteral("settings"));
 }
 
-void openTile(const QString& id) { emit ShellRequests::shared().tileWanted(id); }
+void openTile(ShellRequests* shell, const QString& id) {
+    if (shell) emit shell->tileWanted(id);
+}
 
 void selectTile(TileContext& ctx, const QString& id) {
     ctx.selectTab(id, false, true, true);
 }
 
-void openMeeting(const QString& eventId) { emit ShellRequests::shared().meetingWanted(eventId); }
+void openMeeting(ShellRequests* shell, const QString& eventId) {
+    if (shell) emit shell->meetingWanted(eventId);
+}
 
-void replayWelcome() { emit ShellRequests::shared().welcomeWanted(); }
+void replayWelcome(ShellRequests* shell) {
+    if (shell) emit shell->welcomeWanted();
+}
 
-void replayTour() { emit ShellRequests::shared().tourWanted(); }
+void replayTour(ShellRequests* shell) {
+    if (shell) emit shell->tourWanted();
+}
 
-void preview(PillPreview::Setting setting) { emit ShellRequests::shared().previewWanted(setting); }
+void preview(ShellRequests* shell, PillPreview::Setting setting) {
+    if (shell) emit shell->previewWanted(setting);
+}
 
 } // namespace vetra::ShellActions

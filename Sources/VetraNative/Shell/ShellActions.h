@@ -9,14 +9,15 @@ namespace vetra {
 
 class TileContext;
 
-// What the shell asks of whoever owns the notch, the panel and the setup window: one per
-// process, as the shell is (the menu bar and the setup window outlive a run). A run connects
-// what it answers to objects of its own, so the answers go with the run; with nothing
-// connected an ask goes unanswered.
+// What the shell asks of whoever owns the notch, the panel and the setup window. The app's
+// root owns one from its first moment, before the welcome and the setup window, and hands it
+// to what asks: the tiles through their context, the setup pages through the setup model.
+// A run connects what it answers to objects of its own, so the answers go with the run; with
+// nothing connected an ask goes unanswered, and two of them hear none of each other's asks.
 class ShellRequests : public QObject {
     Q_OBJECT
 public:
-    static ShellRequests& shared();
+    explicit ShellRequests(QObject* parent = nullptr);
     // Whether anything answers `setupWanted`.
     bool answered() const;
     // Asks for the Setup window's home with a focus (a page or row; empty means home);
@@ -38,25 +39,26 @@ signals:
 };
 
 // How any feature opens Setup, the panel or the tour without holding the application
-// delegate: each ask goes through `ShellRequests`.
+// delegate: each ask goes through the `ShellRequests` it was handed. Without one (a view
+// built outside the app) an ask goes unanswered, as it does with nothing connected.
 namespace ShellActions {
 // Opens Setup; when nothing answers, falls back to the settings tile in the panel.
-void openSetup(const QString& focus);
+void openSetup(ShellRequests* shell, const QString& focus);
 // Opens the panel at a tile: its workspace screen with the tile selected, its chip and card
 // scrolled in. Only the panel opens when the tile is not shown.
-void openTile(const QString& id);
+void openTile(ShellRequests* shell, const QString& id);
 // What a run answers `tileWanted` with once its panel is opening: the panel model's
 // select-tab hook of `ctx`, which looks the tile up among the shown ones and does nothing
 // without it.
 void selectTile(TileContext& ctx, const QString& id);
 // Opens the panel at a meeting of the day.
-void openMeeting(const QString& eventId);
+void openMeeting(ShellRequests* shell, const QString& eventId);
 // Walks the user through the welcome again; nothing without a setup window.
-void replayWelcome();
+void replayWelcome(ShellRequests* shell);
 // Shows the tour on the pill; nothing without a notch.
-void replayTour();
+void replayTour(ShellRequests* shell);
 // Plays a setting's preview on the pill; nothing without a notch.
-void preview(PillPreview::Setting setting);
+void preview(ShellRequests* shell, PillPreview::Setting setting);
 
 } // namespace ShellActions
 } // namespace vetra

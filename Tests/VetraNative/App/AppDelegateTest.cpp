@@ -585,7 +585,10 @@ TEST(AppDelegateStart, TheReportsTileFixOpensThePanelAtThatTile) {
     TileContext& ctx = delegate.ctx();
     ctx.setActiveTab(QStringLiteral("music"));
     ctx.setScreen(PanelScreenState{PanelScreen::agents, std::nullopt});
-    SetupModel model;
+    // The run's own setup model, whose pages ask the run's shell.
+    ASSERT_NE(delegate.services(), nullptr);
+    ASSERT_NE(delegate.services()->setup(), nullptr);
+    SetupModel& model = *delegate.services()->setup();
     model.hooks.truth = []() -> QCoro::Task<SetupTruth> {
         SetupTruth::Row row;
         row.id = QStringLiteral("tasks");

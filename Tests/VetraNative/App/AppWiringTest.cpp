@@ -534,14 +534,18 @@ TEST_F(AppWiring, ACheckInHeldByFocusModeComesWhenFocusModeEnds) {
 }
 
 // Opening Setup from a tile, the menu or the notch is answered by the setup window the app
-// connects while it runs; once it is gone nothing answers, and the ask falls back to the
-// panel's settings tile.
+// connects while it runs: the panel's context and the setup model hand the tiles and the
+// pages the root's one requests object, which goes with the app.
 TEST_F(AppWiring, OpeningSetupIsAnsweredWhileTheAppRuns) {
-    EXPECT_TRUE(ShellRequests::shared().answered());
+    QPointer<ShellRequests> shell(app->ctx().shell);
+    ASSERT_FALSE(shell.isNull());
+    EXPECT_TRUE(shell->answered());
+    ASSERT_NE(app->services(), nullptr);
+    EXPECT_EQ(app->services()->shell(), shell.data());
+    ASSERT_NE(app->services()->setup(), nullptr);
+    EXPECT_EQ(app->services()->setup()->shell, shell.data());
     app.reset();
-    EXPECT_FALSE(ShellRequests::shared().answered());
-    EXPECT_FALSE(ShellRequests::shared().askSetup(QStringLiteral("shortcuts")));
-    ShellActions::openSetup(QStringLiteral("shortcuts"));
+    EXPECT_TRUE(shell.isNull());
 }
 
 // The notch page's time-check row shows and saves the running scheduler's own policy; once

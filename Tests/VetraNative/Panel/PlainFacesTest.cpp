@@ -2,6 +2,7 @@
 // session following the look.
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Panel/PlainFaces.h"
+#include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Agents/AgentMascot.h"
 #include "VetraNative/Panel/Face.h"
@@ -132,15 +133,19 @@ TEST(PlainFacesTest, AgentFaceFollowsTheLookAndTheFaceSeamsDraw) {
     }
 }
 
-TEST(PlainFacesTest, LookPickerSavesOnlyAChange) {
+TEST(PlainFacesTest, LookPickerSavesOnlyAChangeAndPreviewsEveryPick) {
     LookGuard look(MascotMode::vetra);
     QList<MascotMode> saved;
     ThemeController::shared().saveMascot = [&](MascotMode m) { saved.append(m); };
-    MascotSeg seg;
+    ShellRequests shell;
+    QList<PillPreview::Setting> previews;
+    QObject::connect(&shell, &ShellRequests::previewWanted, &shell, [&](PillPreview::Setting s) { previews << s; });
+    MascotSeg seg(&shell);
     seg.pick(QStringLiteral("vetra"));
     EXPECT_TRUE(saved.isEmpty());
     seg.pick(QStringLiteral("professional"));
     EXPECT_EQ(saved, QList<MascotMode>{MascotMode::professional});
+    EXPECT_EQ(previews, (QList<PillPreview::Setting>{PillPreview::Setting::look, PillPreview::Setting::look}));
     EXPECT_EQ(ThemeController::shared().mascot(), MascotMode::professional);
     EXPECT_EQ(seg.pills()->selection(), QStringLiteral("professional"));
     ThemeController::shared().saveMascot = [](MascotMode) {};

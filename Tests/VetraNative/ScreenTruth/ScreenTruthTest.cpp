@@ -369,7 +369,7 @@ TEST_P(ScreenTruth, OnlyTheIslandItsCardsAndPopoversAreDrawn) {
     ASSERT_TRUE(test::waitFor([&] { return !s.app->notch()->asking().has_value(); }));
 
     // The tour, as "Replay the tour" starts it, clicked through to its practice ask.
-    ShellActions::replayTour();
+    ShellActions::replayTour(s.app->ctx().shell);
     ASSERT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<NotchCardPanel>() != nullptr; })) << "no tour card";
     for (int step = 1; step <= 2; ++step) {
         SCOPED_TRACE(step);

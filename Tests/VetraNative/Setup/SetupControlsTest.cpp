@@ -100,12 +100,12 @@ TEST(SetupSeg, AppearanceAndStyleDriveTheThemeAndPreviewOnTheNotch) {
     theme.choose(ThemePref::light);
     theme.chooseStyle(ThemeStyle::colourful);
     QList<PillPreview::Setting> previews;
+    ShellRequests shell;
     auto notch = std::make_unique<QObject>();
-    QObject::connect(&ShellRequests::shared(), &ShellRequests::previewWanted, notch.get(),
-                     [&](PillPreview::Setting s) { previews.append(s); });
+    QObject::connect(&shell, &ShellRequests::previewWanted, notch.get(), [&](PillPreview::Setting s) { previews.append(s); });
 
-    AppearanceSeg look(theme, true);
-    StyleSeg style(theme, true);
+    AppearanceSeg look(theme, &shell, true);
+    StyleSeg style(theme, &shell, true);
     EXPECT_EQ(look.accessibleName(), "Appearance");
     EXPECT_EQ(style.accessibleName(), "Style");
     QStringList labels;

@@ -25,16 +25,19 @@ class NotchPagePreviews : public ::testing::Test {
 protected:
     void SetUp() override {
         settings_ = NotchPageState::read();
-        QObject::connect(&ShellRequests::shared(), &ShellRequests::previewWanted, &notch_,
-                         [this](Setting s) { previews << s; });
+        setup.shell = &shell_;
+        QObject::connect(&shell_, &ShellRequests::previewWanted, &notch_, [this](Setting s) { previews << s; });
     }
     void TearDown() override {
         settings_.apply(NotchPageState::read());
     }
 
     QList<Setting> previews;
+    // A setup model over no run that asks `shell_`.
+    SetupModel setup;
 
 private:
+    ShellRequests shell_;
     NotchPageState settings_;
     // Stands for the notch that answers the previews; the answers go with the fixture.
     QObject notch_;
@@ -96,7 +99,7 @@ TEST_F(NotchPagePreviews, EachChangePreviewsItsSettingAndTheHidingSwitchesOnlyWh
         k.change(after);
         ASSERT_NE(after, before);
         previews.clear();
-        after.apply(before);
+        after.apply(before, &setup);
         // As vectors: two empty QLists compare through memcmp of null data, which the
         // sanitizer rightly rejects.
         EXPECT_EQ(std::vector<Setting>(previews.cbegin(), previews.cend()),
@@ -109,7 +112,6 @@ TEST_F(NotchPagePreviews, ThePreviewChipPlaysTheBubbleAndChangesNoSetting) {
     Theme::registerFonts();
     const AppSettings settings(VetraStore::shared());
     settings.setPillWidth(PillWidth::compact);
-    SetupModel setup;
     NotchPage page(setup);
     auto* chip = page.findChild<SetupChip*>(QStringLiteral("widthPreview"));
     ASSERT_NE(chip, nullptr);

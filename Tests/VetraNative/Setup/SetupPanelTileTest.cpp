@@ -124,7 +124,9 @@ TEST(SetupPanelTile, BodyShowsTheReportAndTheFootOpensSetup) {
     test::TempDir dir;
     VetraStore store(dir.path());
     SetupPanelTile tile(&store);
+    ShellRequests shell;
     TileContext ctx;
+    ctx.shell = &shell;
     std::unique_ptr<QWidget> body(tile.body(ctx));
     auto text = [&](const char* name) { return body->findChild<QLabel*>(name)->text(); };
     EXPECT_EQ(text("headline"), "Checking");
@@ -142,7 +144,7 @@ TEST(SetupPanelTile, BodyShowsTheReportAndTheFootOpensSetup) {
     EXPECT_EQ(text("headline"), "1 of 2 live");
     QStringList opened;
     QObject window;
-    QObject::connect(&ShellRequests::shared(), &ShellRequests::setupWanted, &window,
+    QObject::connect(&shell, &ShellRequests::setupWanted, &window,
                      [&](const QString& focus) { opened.append(focus); });
     QAbstractButton* mail = nullptr;
     for (auto* b : body->findChildren<QAbstractButton*>())

@@ -48,9 +48,7 @@ void offerHeadsUp(TileContext& ctx, DayService& day, const DayEvent& event, int 
         if (!joins) return QStringLiteral("Could not open the meeting link.");
         return joins->join(e);
     };
-    actions.show = [](const QString& id) {
-        ShellActions::openMeeting(id);
-    };
+    actions.show = [shell = ctx.shell](const QString& id) { ShellActions::openMeeting(shell, id); };
     TileContext* context = &ctx;
     actions.tell = [context](const QString& title, const QString& sentence) {
         VLOG(QStringLiteral("day: could not join ") + title + QStringLiteral(": ") + sentence);
@@ -160,8 +158,8 @@ void wireSchedulerPeeks(SchedulerService& scheduler, TileContext& context, std::
             ask.ms = 12000;
             ask.yes = QStringLiteral("Answer");
             ask.no = QStringLiteral("Snooze");
-            ask.approve = [answer, question = fire.title] {
-                ShellActions::openTile(QStringLiteral("vetra"));
+            ask.approve = [answer, question = fire.title, shell = ctx.shell] {
+                ShellActions::openTile(shell, QStringLiteral("vetra"));
                 if (answer) answer(question);
             };
             ask.deny = [snoozes, c] {

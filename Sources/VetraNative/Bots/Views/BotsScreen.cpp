@@ -189,13 +189,13 @@ void BotBadge::paintEvent(QPaintEvent*) {
 
 // --- empty state ---
 
-BotsEmpty::BotsEmpty(std::optional<bool> installed, bool large, QWidget* parent)
+BotsEmpty::BotsEmpty(std::optional<bool> installed, bool large, ShellRequests* shell, QWidget* parent)
     : QWidget(parent), installed_(installed), large_(large) {
     const bool missing = installed == false;
     button_ = missing ? new PindleButton(
                             QStringLiteral("Set up in Pindle"), QStringLiteral("gearshape.fill"),
                             PindleButton::Kind::soft, !large,
-                            [] { ShellActions::openSetup(QStringLiteral("grok_bot")); }, this)
+                            [shell] { ShellActions::openSetup(shell, QStringLiteral("grok_bot")); }, this)
                       : new PindleButton(
                             QStringLiteral("Open Grok Bot"), QStringLiteral("arrow.up.forward.app"),
                             large ? PindleButton::Kind::primary : PindleButton::Kind::soft, !large,
@@ -574,7 +574,7 @@ void BotsScreen::showEmpty(bool animate) {
     if (empty_ && empty_->installed() == installed) return;
     const bool arriving = !empty_;
     delete empty_;
-    empty_ = new BotsEmpty(installed, true, this);
+    empty_ = new BotsEmpty(installed, true, ctx_.shell, this);
     empty_->setGeometry(0, 4, width(), std::max(0, height() - 20));
     empty_->show();
     if (arriving && animate) AgentMotion::play(empty_, AgentMotion::cardAway(), true);

@@ -19,6 +19,7 @@ class KitTween;
 class Paragraph;
 class PindleButton;
 class RollingDigits;
+class ShellRequests;
 class TileContext;
 
 // What shows without bots: the companion app's icon, a title, a line and one button ("Open
@@ -27,7 +28,8 @@ class TileContext;
 class BotsEmpty : public QWidget {
     Q_OBJECT
 public:
-    BotsEmpty(std::optional<bool> installed, bool large, QWidget* parent = nullptr);
+    // `shell` is where "Set up in Pindle" asks for Setup.
+    BotsEmpty(std::optional<bool> installed, bool large, ShellRequests* shell, QWidget* parent = nullptr);
     QString title() const;
     QString detail() const;
     std::optional<bool> installed() const { return installed_; }

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Bots/BotsRules.h"
 #include "VetraCore/Panel/TileCatalog.h"
+#include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Bots/Views/BotsScreen.h"
 #include "VetraNative/Bots/Views/GrokFace.h"
@@ -41,7 +42,7 @@ QString BotsTile::meta() const {
     return n == 0 ? QString() : QString::number(n) + QStringLiteral(" need you");
 }
 
-QWidget* BotsTile::body(TileContext&) { return new BotsBody(hub_); }
+QWidget* BotsTile::body(TileContext& ctx) { return new BotsBody(hub_, {}, ctx.shell); }
 
 void BotsTile::panelOpened(TileContext&) { hub_.watch(true); }
 
@@ -201,8 +202,8 @@ void BotRowView::paintEvent(QPaintEvent*) {
 
 // --- body ---
 
-BotsBody::BotsBody(BotsHub& hub, std::function<double()> now, QWidget* parent)
-    : QWidget(parent), hub_(hub), now_(std::move(now)), frame_(new QVBoxLayout(this)) {
+BotsBody::BotsBody(BotsHub& hub, std::function<double()> now, ShellRequests* shell, QWidget* parent)
+    : QWidget(parent), hub_(hub), now_(std::move(now)), shell_(shell), frame_(new QVBoxLayout(this)) {
     if (!now_) now_ = [] { return double(QDateTime::currentMSecsSinceEpoch()); };
     frame_->setContentsMargins(0, 0, 0, 0);
     connect(&hub_, &BotsHub::changed, this, [this] {
@@ -248,7 +249,7 @@ void BotsBody::refresh() {
     QWidget* content = nullptr;
     if (rows.isEmpty()) {
         const std::optional<bool> installed = hub_.snapshot() ? hub_.snapshot()->grokInstalled : std::nullopt;
-        content = empty_ = new BotsEmpty(installed, false, this);
+        content = empty_ = new BotsEmpty(installed, false, shell_, this);
     } else {
         auto* scroll = new TileScroll(4, this);
         BotsHub* hub = &hub_;

@@ -17,6 +17,7 @@ class BotsHub;
 class GrokFace;
 class KitTween;
 class PressStyle;
+class ShellRequests;
 
 // The workspace tile of the bots: compact rows (face, name, one line of news, an unread
 // count or a state dot), a click opening that bot's chat; its meta counts the bots that
@@ -79,7 +80,8 @@ private:
 class BotsBody : public QWidget {
     Q_OBJECT
 public:
-    BotsBody(BotsHub& hub, std::function<double()> now = {}, QWidget* parent = nullptr);
+    // `shell` is where the empty state's "Set up in Pindle" asks for Setup; none: unanswered.
+    BotsBody(BotsHub& hub, std::function<double()> now = {}, ShellRequests* shell = nullptr, QWidget* parent = nullptr);
     QList<BotRowView*> rows() const { return rows_; }
     QWidget* empty() const { return empty_; }
     void refresh();
@@ -87,6 +89,7 @@ public:
 private:
     BotsHub& hub_;
     std::function<double()> now_;
+    ShellRequests* shell_;
     QVBoxLayout* frame_;
     QPointer<QWidget> content_;
     QWidget* empty_ = nullptr;

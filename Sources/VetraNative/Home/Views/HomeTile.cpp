@@ -234,6 +234,8 @@ HomeTile::HomeTile(HomeCardModel& card, TileContext& ctx)
     connect(&card_, &HomeCardModel::changed, this, &HomeTile::changed);
 }
 
+ShellRequests* HomeTile::shell() const { return ctx_.shell; }
+
 std::shared_ptr<Tile> HomeTile::make(HomeCardModel& card, TileContext& ctx) { return std::make_shared<HomeTile>(card, ctx); }
 
 QString HomeTile::meta() const {
@@ -491,7 +493,7 @@ QWidget* HomeBody::preview() {
     return new PreviewEmpty(QStringLiteral("Your home, one tap away"),
                             QStringLiteral("Lights, AC, geyser and fans. Nothing moves without you."),
                             PreviewEmpty::Action{QStringLiteral("Connect Home Assistant"), QStringLiteral("house.fill"), false,
-                                                 [] { ShellActions::openSetup(QStringLiteral("home_assistant")); }},
+                                                 [shell = tile_.shell()] { ShellActions::openSetup(shell, QStringLiteral("home_assistant")); }},
                             cellGrid(cells), this);
 }
 
@@ -558,7 +560,7 @@ QWidget* HomeBody::alexa() {
                                        QStringLiteral("Through Home Assistant and its Alexa Devices integration."),
                                        QStringLiteral("idle"), TileGlyph::ofSymbol(QStringLiteral("homepod.fill")),
                                        TileMoment::Action{QStringLiteral("Connect Home Assistant"), QStringLiteral("house.fill"), false,
-                                                          [] { ShellActions::openSetup(QStringLiteral("home_assistant")); }},
+                                                          [shell = tile_.shell()] { ShellActions::openSetup(shell, QStringLiteral("home_assistant")); }},
                                        box));
         note();
         break;

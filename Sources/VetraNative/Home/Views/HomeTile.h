@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace vetra {
 
 class KitTween;
+class ShellRequests;
 class PressStyle;
 class RollingDigits;
 
@@ -48,6 +49,8 @@ public:
     void panelOpened(TileContext& ctx) override;
 
     HomeCardModel& card() const { return card_; }
+    // Where the tile's "Connect Home Assistant" asks for Setup: the panel context's.
+    ShellRequests* shell() const;
     const QString& say() const { return say_; }
     void setSay(const QString& text);
     // Switches the view, remembers it, and asks the hub for the Alexa view when the last one is

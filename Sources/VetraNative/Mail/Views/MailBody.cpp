@@ -549,7 +549,7 @@ QWidget* MailBody::keyRow(QWidget* parent) {
     line->setToolTip(MailText::rulesLine);
     row->addWidget(line, 1);
     row->addWidget(new PindleButton(QStringLiteral("Add key"), QString(), PindleButton::Kind::soft, true,
-                                    [] { ShellActions::openSetup(MailText::keyRow); }, box));
+                                    [shell = tile_.shell()] { ShellActions::openSetup(shell, MailText::keyRow); }, box));
     return box;
 }
 
@@ -619,7 +619,7 @@ QWidget* MailBody::notConnected(const MailView& view) {
     PreviewEmpty::Action action;
     if (view.connection == QLatin1String("needs_client")) {
         action = {QStringLiteral("Open Setup"), QStringLiteral("arrow.up.right"), false,
-                  [] { ShellActions::openSetup(QStringLiteral("gmail")); }};
+                  [shell = tile_.shell()] { ShellActions::openSetup(shell, QStringLiteral("gmail")); }};
     } else {
         action = {tile_.connecting() ? QStringLiteral("Opening Google") : QStringLiteral("Connect Gmail"),
                   QStringLiteral("envelope.fill"), tile_.connecting(), [this] { tile_.connectGmail(); }};

@@ -15,6 +15,8 @@ MailTile::MailTile(MailService& mail, TileContext& ctx, ConnectFn connect)
     : spec_(TileCatalog::builtInSpec(QStringLiteral("mail")).value_or(TileSpec{})), mail_(mail), ctx_(ctx),
       connect_(std::move(connect)) {}
 
+ShellRequests* MailTile::shell() const { return ctx_.shell; }
+
 std::shared_ptr<Tile> MailTile::make(MailService& mail, TileContext& ctx) {
     auto tile = std::make_shared<MailTile>(mail, ctx, [] {
         return ConnectionsHub::shared().connectGoogle(

@@ -19,6 +19,7 @@
 namespace vetra {
 
 class MailService;
+class ShellRequests;
 class TileContext;
 
 // The panel's Mail tile: the last mail view of the mail service, whether a triage or a Google
@@ -36,6 +37,8 @@ public:
     // service's data anew whenever the service tells it has changed, while the tile lives.
     static std::shared_ptr<Tile> make(MailService& mail, TileContext& ctx);
     MailService& service() const { return mail_; }
+    // Where the tile's setup buttons ask for Setup: the panel context's.
+    ShellRequests* shell() const;
 
     const TileSpec& spec() const override { return spec_; }
     QString meta() const override;

@@ -1,6 +1,7 @@
 #include "VetraNative/Usage/Views/ClaudeUsageTile.h"
 
 #include "VetraCore/Panel/TileCatalog.h"
+#include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/KitPresence.h"
@@ -156,9 +157,9 @@ QWidget* ClaudeUsageTile::body(TileContext&) {
     return new UsageBody(service_, codex_, [this] { return glyph(); });
 }
 
-QWidget* ClaudeUsageTile::actions(TileContext&) {
+QWidget* ClaudeUsageTile::actions(TileContext& ctx) {
     return new IconButton(QStringLiteral("slider.horizontal.3"), QStringLiteral("Plan and exact limits"), false, 30,
-                          std::nullopt, [] { ShellActions::openSetup(QStringLiteral("claude_code")); });
+                          std::nullopt, [shell = ctx.shell] { ShellActions::openSetup(shell, QStringLiteral("claude_code")); });
 }
 
 TileGlyph ClaudeUsageTile::glyph() const {

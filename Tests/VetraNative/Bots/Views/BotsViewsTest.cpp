@@ -10,6 +10,7 @@
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -100,11 +101,19 @@ TEST(BotsScreen, EmptyStates) {
     EXPECT_EQ(screen.empty()->title(), QStringLiteral("No bots yet"));
     EXPECT_EQ(screen.empty()->button()->text(), QStringLiteral("Open Grok Bot"));
     EXPECT_EQ(screen.empty()->button()->kind(), PindleButton::Kind::primary);
+    // "Set up in Pindle" asks the panel context's shell for Setup at the Grok Bot row.
+    ShellRequests shell;
+    QStringList setups;
+    QObject::connect(&shell, &ShellRequests::setupWanted, &shell, [&](const QString& focus) { setups << focus; });
+    rig.ctx.shell = &shell;
     rig.show({}, false);
     ASSERT_TRUE(screen.empty());
     EXPECT_EQ(screen.empty()->title(), QStringLiteral("Grok Bot is not here yet"));
     EXPECT_EQ(screen.empty()->button()->text(), QStringLiteral("Set up in Pindle"));
-    BotsEmpty small(true, false);
+    screen.empty()->button()->click();
+    EXPECT_EQ(setups, QStringList{QStringLiteral("grok_bot")});
+    rig.ctx.shell = nullptr;
+    BotsEmpty small(true, false, nullptr);
     EXPECT_EQ(small.button()->kind(), PindleButton::Kind::soft);
     EXPECT_TRUE(small.button()->compact());
 }
