@@ -23,7 +23,6 @@
 #include "VetraNative/App/SignalQuit.h"
 #include "VetraNative/Calls/CallPeek.h"
 #include "VetraNative/Calls/CallWatch.h"
-#include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Connections/SecretServiceSlot.h"
 #include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Notch/IslandView.h"
@@ -240,11 +239,11 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::installKeyMenu() { keyActions_ = KeyMenu::actions(this); }
 
 void AppDelegate::installAgentProbes() {
-    // The first use of the connections hub builds the process-wide vault, starts the keyring
-    // loads and sets up the Google sign-in; the agent tools' tests are installed on it and the
-    // login shell's PATH is read off the main thread.
-    ConnectionsHub::shared();
-    AgentCLI::install();
+    // The root's connections hub is made here: the vault, the keyring loads and the Google
+    // sign-in start; the agent tools' tests are installed on it and the login shell's PATH is
+    // read off the main thread.
+    root_->startConnections();
+    AgentCLI::install(*root_->connections());
 }
 
 void AppDelegate::startBotsHook() { root_->startBots(); }
@@ -362,7 +361,7 @@ void AppDelegate::startServices() {
 
 void AppDelegate::startBootStarters() {
     QPointer<SessionStore> sessions(&this->sessions());
-    AppServices::Deps deps = AppServices::forApp(ctx());
+    AppServices::Deps deps = AppServices::forApp(ctx(), *root_->connections());
     // The setup facts count this run's live sessions (none until the session store starts at
     // launch); the assistant reads them too.
     deps.sessions = [sessions] { return sessions ? sessions->sessions() : QList<LiveSession>(); };
@@ -401,7 +400,10 @@ void AppDelegate::registerTiles() {
     makers.notes = [notes]() -> std::shared_ptr<Tile> { return notes ? NotesTile::make(*notes) : nullptr; };
     QPointer<MailService> mail(root_->mail());
     TileContext* c = &ctx();
-    makers.mail = [mail, c]() -> std::shared_ptr<Tile> { return mail ? MailTile::make(*mail, *c) : nullptr; };
+    Connections* hub = root_->connections();
+    makers.mail = [mail, c, hub]() -> std::shared_ptr<Tile> {
+        return mail && hub ? MailTile::make(*mail, *c, *hub) : nullptr;
+    };
     QPointer<LocalMailService> localMail(root_->localMail());
     makers.localMail = [localMail]() -> std::shared_ptr<Tile> {
         return localMail ? LocalMailTile::make(*localMail) : nullptr;

@@ -85,12 +85,13 @@ AppServices::First AppServices::firstForApp(TileContext& ctx) {
     ApproveSetup::Deps approve = ApproveSetup::systemDeps();
     approve.confirm = &HookQuestion::ask;
     f.approveSetup = std::make_unique<ApproveSetup>(std::move(approve));
-    f.bots = [c = &ctx] { return BotsHub::forApp(*c); };
+    f.connections = &ConnectionsHub::forApp;
+    f.bots = [c = &ctx](Connections* hub) { return hub ? BotsHub::forApp(*c, *hub) : nullptr; };
     f.shell = std::make_unique<ShellRequests>();
     return f;
 }
 
-AppServices::Deps AppServices::forApp(TileContext& ctx) {
+AppServices::Deps AppServices::forApp(TileContext& ctx, Connections& hub) {
     Deps d;
     d.ctx = &ctx;
     d.visibility = &Visibility::shared();
@@ -99,7 +100,7 @@ AppServices::Deps AppServices::forApp(TileContext& ctx) {
     d.permissions = Permissions::forDesktop();
     // The empty layout when none is saved or it does not decode.
     d.tileLayout = VetraStore::shared().decode<TileLayout>(TileLayout::storeKey).value_or(TileLayout{});
-    dayForApp(d);
+    dayForApp(d, hub);
     if (const auto address = SyncService::address()) {
         SyncService::Deps sync;
         sync.store = &VetraStore::shared();
@@ -121,7 +122,7 @@ AppServices::Deps AppServices::forApp(TileContext& ctx) {
     d.clock = NotchClock::forApp(ctx);
     d.approvals.ctx = &ctx;
     d.approvals.leadImage = &PlainPet::cardLead;
-    d.botAsks = DuzaZedAsks::forApp();
+    d.botAsks = DuzaZedAsks::forApp(hub);
     d.power = UPowerSupply::desktop();
     d.devices = DevicesService::forApp();
     d.focus = LinuxDesktopFocus::desktop();
@@ -134,9 +135,9 @@ AppServices::Deps AppServices::forApp(TileContext& ctx) {
     d.github = GitHubService::forApp(ctx);
     Deps::Notes& notes = d.notes.emplace();
     notes.store = &VetraStore::shared();
-    notes.vault = [](VaultAccess& access) { return NotesVault::app(ConnectionsHub::shared(), access); };
-    notes.controller = NotesController::forApp(ctx);
-    d.mail = MailService::forApp();
+    notes.vault = [h = &hub](VaultAccess& access) { return NotesVault::app(*h, access); };
+    notes.controller = NotesController::forApp(ctx, hub);
+    d.mail = MailService::forApp(hub);
     Deps::LocalMail& localMail = d.localMail.emplace();
     localMail.index = makeNotmuchIndex();
     localMail.store = &VetraStore::shared();
@@ -149,17 +150,19 @@ AppServices::Deps AppServices::forApp(TileContext& ctx) {
     d.mediaPlayers = MusicWiring::players();
     d.nowPlaying = MusicWiring::nowPlaying();
     d.musicPulse = musicPulseForApp(d.permissions->audio());
-    d.home = HomeService::forApp();
+    d.home = HomeService::forApp(hub);
     d.store = &VetraStore::shared();
     return d;
 }
 
-void AppServices::dayForApp(Deps& d) {
+void AppServices::dayForApp(Deps& d, Connections& hub) {
     d.tasks = TaskStore::forApp();
     d.events = &EdsEventReader::shared();
     d.opener = &UrlOpener::desktop();
-    d.gcalAuth = std::make_unique<GoogleGcalAuth>(ConnectionsHub::shared().google());
-    d.day = [](AppServices& s) { return DayService::forApp(*s.events(), *s.reminders(), *s.gcalAuth(), s.context()); };
+    d.gcalAuth = std::make_unique<GoogleGcalAuth>(hub.google());
+    d.day = [h = &hub](AppServices& s) {
+        return DayService::forApp(*s.events(), *s.reminders(), *s.gcalAuth(), s.context(), *h);
+    };
     d.scheduler = [](AppServices& s) {
         SchedulerService::Deps deps = SchedulerService::forApp(*s.day(), s.tasks());
         // Focus holds the check-in prompt: a running focus or break, or the panel's focus switch.
@@ -173,16 +176,21 @@ void AppServices::dayForApp(Deps& d) {
 }
 
 AppServices::AppServices(First first)
-    : bar_(std::move(first.bar)), sessionStore_(std::move(first.sessions)),
+    : makeConnections_(std::move(first.connections)), bar_(std::move(first.bar)), sessionStore_(std::move(first.sessions)),
       approveSetup_(std::move(first.approveSetup)), makeBots_(std::move(first.bots)),
       shell_(std::move(first.shell)) {}
 
 AppServices::AppServices(Deps deps) : AppServices(First{}) { build(std::move(deps)); }
 
+void AppServices::startConnections() {
+    if (connections_ || !makeConnections_) return;
+    connections_ = makeConnections_();
+}
+
 void AppServices::startBots() {
     if (bots_ || !makeBots_) return;
-    bots_ = makeBots_();
-    if (bots_ && bar_) BotsWiring::start(*bots_, *bar_);
+    bots_ = makeBots_(connections_.get());
+    if (bots_ && bar_ && connections_) BotsWiring::start(*bots_, *bar_, *connections_);
 }
 
 void AppServices::build(Deps deps) {
@@ -298,7 +306,7 @@ void AppServices::build(Deps deps) {
         shelf_ = std::make_unique<ShelfHub>(std::move(*deps.shelf));
     }
     if (deps.usage && deps.store) {
-        UsageWiring::Meters meters = UsageWiring::build(*deps.store, *ctx_, std::move(*deps.usage));
+        UsageWiring::Meters meters = UsageWiring::build(*deps.store, *ctx_, std::move(*deps.usage), connections_.get());
         usage_ = std::move(meters.claude);
         codexUsage_ = std::move(meters.codex);
     }
@@ -319,7 +327,7 @@ void AppServices::build(Deps deps) {
         VetraStore* homeStore = deps.home->store;
         home_ = std::make_unique<HomeService>(std::move(*deps.home));
         if (homeStore) homeCard_ = HomeCardModel::make(*home_, *homeStore);
-        if (homeCard_ && ctx_) homeWiring_ = std::make_unique<HomeWiring>(*home_, *homeCard_, *ctx_, visibility_);
+        if (homeCard_ && ctx_) homeWiring_ = std::make_unique<HomeWiring>(*home_, *homeCard_, *ctx_, visibility_, connections_.get());
     }
     if (deps.summary && deps.store)
         summary_ =
@@ -403,6 +411,7 @@ void AppServices::start() {
     spoken.noteDrafts = noteDrafts();
     spoken.mail = mail();
     spoken.bots = bots();
+    spoken.connections = connections();
     spoken.usage = usage();
     spoken.nowPlaying = nowPlaying();
     spoken.music = music();
@@ -447,6 +456,7 @@ SetupModel::Deps setupDepsOf(const AppServices& s) {
     d.sessions = s.sessionStore();
     d.day = s.day();
     d.shell = s.shell();
+    d.connections = s.connections();
     return d;
 }
 

@@ -15,6 +15,7 @@ class BotsHub;
 class CallPeek;
 class CallWatch;
 class CodexUsageService;
+class Connections;
 class DayService;
 class DevicesService;
 class DownloadsWatcher;
@@ -94,25 +95,31 @@ public:
         // How the welcome, the setup pages and the installation check add, remove and mend
         // the approval hook.
         std::unique_ptr<ApproveSetup> approveSetup;
-        // Makes the bots hub at the first step (`startBots`); the assistant's bots host and the
-        // setup model read it.
-        std::function<std::unique_ptr<BotsHub>()> bots;
+        // Makes the run's connections hub (the vault, the keyring loads, the Google sign-in) at
+        // the launch step that installs the agent tools' tests (`startConnections`); the
+        // features' dependencies, the setup model and the bots hub read it.
+        std::function<std::shared_ptr<Connections>()> connections;
+        // Makes the bots hub at the first step (`startBots`), over the run's connections hub
+        // where it has one; the assistant's bots host and the setup model read it.
+        std::function<std::unique_ptr<BotsHub>(Connections*)> bots;
         // What the menu, the tiles and the setup pages ask of the notch, the panel and the
         // setup window, from before the welcome to the last moment of the run.
         std::unique_ptr<ShellRequests> shell;
     };
     // The app's first part: a bar, a session store, the approval hook's setup that asks the
-    // user before adding a hook, the bots hub over `ctx` and the shell's requests.
+    // user before adding a hook, the connections hub, the bots hub over `ctx` and the shell's
+    // requests.
     static First firstForApp(TileContext& ctx);
 
     // What the running app builds its services from: the process-wide store, HTTP client,
     // visibility, the panel's context `ctx`, the configured sync server, the desktop's windows and
     // processes for the call card, the user's home and mail index, and the desktop's
-    // clipboard, paste keys and browsers for the shelf.
-    static Deps forApp(TileContext& ctx);
+    // clipboard, paste keys and browsers for the shelf; the features that read secrets or
+    // connections read `hub`, which outlives the services.
+    static Deps forApp(TileContext& ctx, Connections& hub);
     // The day's share of forApp(): the task list, the desktop's calendar reader, the opener, the
-    // Google Calendar sign-in, and the day and the scheduler over them.
-    static void dayForApp(Deps& d);
+    // Google Calendar sign-in over `hub`, and the day and the scheduler over them.
+    static void dayForApp(Deps& d, Connections& hub);
 
     // Only the first part; build() makes the services over it.
     explicit AppServices(First first);
@@ -122,6 +129,9 @@ public:
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
 
+    // Makes the connections hub of the first part, which starts the keyring loads; a second
+    // call does nothing.
+    void startConnections();
     // Builds the services over the first part, once; the app calls it after the store's
     // migrations, at the step that starts the services.
     void build(Deps deps);
@@ -150,7 +160,9 @@ public:
     TimeEngine* time() const { return time_; }
     // The sessions hidden from the notch, kept in `store`; absent without a store.
     NotchHideStore* hides() const { return hides_.get(); }
-    // The first part's; each absent where it was left empty (the hub also before startBots).
+    // The first part's; each absent where it was left empty (the connections before
+    // startConnections, the bots hub before startBots).
+    Connections* connections() const { return connections_.get(); }
     BarHooks* bar() const { return bar_.get(); }
     BotsHub* bots() const { return bots_.get(); }
     SessionStore* sessionStore() const { return sessionStore_.get(); }
@@ -225,11 +237,15 @@ private:
     TileContext* ctx_ = nullptr;
     Visibility* visibility_ = nullptr;
     TimeEngine* time_ = nullptr;
-    // The first part, there before the services and let go after all of them.
+    // The first part, there before the services and let go after all of them; the connections
+    // hub last, as every feature's dependencies read it. Shared only with the hub's own keyring
+    // loads, which hold it weakly.
+    std::function<std::shared_ptr<Connections>()> makeConnections_;
+    std::shared_ptr<Connections> connections_;
     std::unique_ptr<BarHooks> bar_;
     std::unique_ptr<SessionStore> sessionStore_;
     std::unique_ptr<ApproveSetup> approveSetup_;
-    std::function<std::unique_ptr<BotsHub>()> makeBots_;
+    std::function<std::unique_ptr<BotsHub>(Connections*)> makeBots_;
     std::unique_ptr<BotsHub> bots_;
     std::unique_ptr<ShellRequests> shell_;
     // In the order they are built; the destructor lets them go in reverse.

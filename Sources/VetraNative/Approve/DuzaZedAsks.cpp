@@ -1,9 +1,9 @@
 #include "VetraNative/Approve/DuzaZedAsks.h"
 
+#include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Bots/BotsFolderWatch.h"
 #include "VetraNative/Bots/DuzaZedApp.h"
-#include "VetraNative/Connections/ConnectionsHub.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -39,11 +39,11 @@ DuzaZedAsks::DuzaZedAsks(Deps deps, QObject* parent)
 
 DuzaZedAsks::~DuzaZedAsks() { stop(); }
 
-DuzaZedAsks::Deps DuzaZedAsks::forApp() {
+DuzaZedAsks::Deps DuzaZedAsks::forApp(Connections& hub) {
     Deps d;
-    d.appFolder = [] { return DuzaZedApp::folder(ConnectionsHub::shared()); };
+    d.appFolder = [h = &hub] { return DuzaZedApp::folder(*h); };
     // The same bridge file as the panel's bots.
-    d.setting = [] { return DuzaZedApp::bridgeSetting(ConnectionsHub::shared()); };
+    d.setting = [h = &hub] { return DuzaZedApp::bridgeSetting(*h); };
     return d;
 }
 

@@ -12,6 +12,7 @@
 
 namespace vetra {
 
+class Connections;
 class TileContext;
 
 // Shows the questions of the companion app's bots on the notch: while the bots feature is
@@ -35,8 +36,9 @@ public:
     explicit DuzaZedAsks(Deps deps, QObject* parent = nullptr);
     ~DuzaZedAsks() override;
     // What the running app follows the bots with: the companion app's folder and the bridge
-    // file from the connection's settings, as the panel's bots read them.
-    static Deps forApp();
+    // file from the connection's settings in `hub` (which outlives the asks), as the panel's
+    // bots read them.
+    static Deps forApp(Connections& hub);
 
     // Begins following the bots, when the feature is on and the companion app is here.
     void start();

@@ -1,11 +1,11 @@
 #include "VetraNative/Bots/BotsHub.h"
 
+#include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Bots/BotsRules.h"
 #include "VetraCore/Bots/DuzaZedCheck.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Bots/BotsFolderWatch.h"
 #include "VetraNative/Bots/DuzaZedApp.h"
-#include "VetraNative/Connections/ConnectionsHub.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -58,13 +58,13 @@ BotsHub::~BotsHub() {
     if (live_) live_->want(this, false);
 }
 
-std::unique_ptr<BotsHub> BotsHub::forApp(TileContext& ctx) {
+std::unique_ptr<BotsHub> BotsHub::forApp(TileContext& ctx, Connections& hub) {
     Deps d;
     d.ctx = &ctx;
     d.home = QDir::homePath();
     d.dataHome = DuzaZedApp::dataHome();
-    d.appFolder = [] { return DuzaZedApp::folder(ConnectionsHub::shared()); };
-    d.setting = [] { return DuzaZedApp::bridgeSetting(ConnectionsHub::shared()); };
+    d.appFolder = [h = &hub] { return DuzaZedApp::folder(*h); };
+    d.setting = [h = &hub] { return DuzaZedApp::bridgeSetting(*h); };
     d.open = &DuzaZedApp::open;
     return std::make_unique<BotsHub>(std::move(d));
 }

@@ -13,6 +13,7 @@
 
 namespace vetra {
 
+class Connections;
 class TileContext;
 
 // The app's owner of the bots: the one bots service of the panel, the latest snapshot the
@@ -37,10 +38,10 @@ public:
     explicit BotsHub(Deps deps, QObject* parent = nullptr);
     ~BotsHub() override;
 
-    // The app's hub over the connections hub's settings, toasting on the panel of `ctx`
+    // The app's hub over the settings of the run's connections hub `hub`, toasting on the panel of `ctx`
     // (which outlives it); the root owns it from the app's first step, since the welcome's Grok
     // Bot test reads it before any run's services.
-    static std::unique_ptr<BotsHub> forApp(TileContext& ctx);
+    static std::unique_ptr<BotsHub> forApp(TileContext& ctx, Connections& hub);
 
     const std::optional<BotsSnapshot>& snapshot() const { return snapshot_; }
     // The snapshot's bots in display order; empty without one.

@@ -1,10 +1,10 @@
 #include "VetraNative/Bots/BotsWiring.h"
 
+#include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Bots/BotsRules.h"
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/BuildServices.h"
 #include "VetraNative/Bots/BotsHub.h"
-#include "VetraNative/Connections/ConnectionsHub.h"
 
 #include <QPointer>
 
@@ -21,9 +21,9 @@ QCoro::Task<TestResult> checkHub(QPointer<BotsHub> hub) {
 
 } // namespace
 
-void start(BotsHub& hub, BarHooks& bar) {
+void start(BotsHub& hub, BarHooks& bar, Connections& connections) {
     QPointer<BotsHub> owned(&hub);
-    ConnectionsHub::shared().installProbe(ConnectionId::grok_bot, [owned] { return checkHub(owned); });
+    connections.installProbe(ConnectionId::grok_bot, [owned] { return checkHub(owned); });
     BuildServices::setHas(BuildService::bots, true);
     // The control bar's Bots segment counts the bots that need the user.
     QObject::connect(&hub, &BotsHub::changed, &bar,

@@ -3,14 +3,15 @@
 namespace vetra {
 
 class BarHooks;
+class Connections;
 class BotsHub;
 
-// Joins the bots to the app at launch: the Grok Bot connection's test comes from the
-// root's bots hub (`hub`) (the setup model is handed the same hub by the run's services), and the panel offers the Bots screen with
+// Joins the bots to the app at launch: the Grok Bot connection's test in the run's
+// connections hub (`connections`) comes from the root's bots hub (`hub`) (the setup model is handed the same hub by the run's services), and the panel offers the Bots screen with
 // its needs-you count on the root's control bar (`bar`). The bot asks on the notch belong
 // to the run's services.
 namespace BotsWiring {
-void start(BotsHub& hub, BarHooks& bar);
+void start(BotsHub& hub, BarHooks& bar, Connections& connections);
 } // namespace BotsWiring
 
 } // namespace vetra

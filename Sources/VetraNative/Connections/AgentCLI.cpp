@@ -7,7 +7,6 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/SerialQueue.h"
 
-#include "VetraNative/Connections/ConnectionsHub.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -215,9 +214,9 @@ void testLater(const QString& name, const std::optional<QString>& override,
     });
 }
 
-void install() {
+void install(Connections& hub) {
     queue().async([] { readLoginPath(); });
-    installProbes();
+    installProbes(hub);
 }
 
 QCoro::Task<TestResult> testAsync(QString name, std::optional<QString> override) {
@@ -255,8 +254,6 @@ void installProbes(Connections& hub) {
         });
     }
 }
-
-void installProbes() { installProbes(ConnectionsHub::shared()); }
 
 void resetForTesting() {
     std::lock_guard lock(loginMutex());

@@ -51,14 +51,13 @@ TestResult test(const QString& name, const std::optional<QString>& override,
 void testLater(const QString& name, const std::optional<QString>& override,
                std::function<void(TestResult)> done);
 
-// At launch: reads the login PATH on the agent-tools queue and registers the connection tests.
-void install();
+// At launch: reads the login PATH on the agent-tools queue and registers the connection tests
+// with the run's connections hub.
+void install(Connections& hub);
 // `test` on the agent-tools queue, awaited on the calling (main) thread.
 QCoro::Task<TestResult> testAsync(QString name, std::optional<QString> override);
-// Registers the Claude Code, Codex CLI and Grok CLI tests with a connections hub (the app's
-// one by default): each runs `--version` of the tool at the vault's "*_CLI_PATH" or found.
+// Registers the Claude Code, Codex CLI and Grok CLI tests with a connections hub: each runs `--version` of the tool at the vault's "*_CLI_PATH" or found.
 void installProbes(Connections& hub);
-void installProbes();
 
 void resetForTesting();
 

@@ -16,15 +16,24 @@ namespace vetra::ConnectionsHub {
 
 namespace {
 
-Connections* build() {
-    // The hub announces into this holder; it is set before any load can finish (completions
-    // run on the main thread, after this function returns).
-    static Connections* hub = nullptr;
-    const auto announceAll = [] {
-        if (hub) hub->announce(allConnectionIds());
+// The first hub made while none is alive: the one the readers not handed a hub take.
+std::weak_ptr<Connections>& firstHub() {
+    static std::weak_ptr<Connections> hub;
+    return hub;
+}
+
+} // namespace
+
+std::shared_ptr<Connections> forApp() {
+    // The keyring loads announce into the hub they belong to, which they hold weakly: a load
+    // that ends after its run's hub is gone announces to no one. Completions run on the main
+    // thread, after this function has set the holder.
+    auto holder = std::make_shared<std::weak_ptr<Connections>>();
+    const auto announceAll = [holder] {
+        if (const auto hub = holder->lock()) hub->announce(allConnectionIds());
     };
-    const auto announceGoogle = [] {
-        if (hub) hub->announce({ConnectionId::gmail});
+    const auto announceGoogle = [holder] {
+        if (const auto hub = holder->lock()) hub->announce({ConnectionId::gmail});
     };
     auto values =
         SecretSlots::make(SecretSlots::credentialsAccount(), SecretSlots::credentialsLabel(), announceAll);
@@ -48,7 +57,9 @@ Connections* build() {
     parts.google = google;
     parts.now = [] { return Clock::now(); };
     parts.home = QDir::homePath();
-    hub = new Connections(std::move(parts));
+    auto hub = std::make_shared<Connections>(std::move(parts));
+    *holder = hub;
+    if (firstHub().expired()) firstHub() = hub;
 
     const QString mode = SecretSlots::memoryVault() ? QStringLiteral("in memory (VETRA_VAULT=memory)")
                          : !values->available()     ? QStringLiteral("in memory only, no Secret Service")
@@ -57,11 +68,11 @@ Connections* build() {
     return hub;
 }
 
-} // namespace
-
 Connections& shared() {
-    static Connections* hub = build();
-    return *hub;
+    if (const auto hub = firstHub().lock()) return *hub;
+    static std::shared_ptr<Connections> own;
+    own = forApp();
+    return *own;
 }
 
 Opener& browser() {

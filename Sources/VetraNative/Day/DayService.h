@@ -24,6 +24,7 @@
 
 namespace vetra {
 
+class Connections;
 class EdsEventReader;
 class HTTPClient;
 class TileContext;
@@ -82,9 +83,10 @@ public:
 
     explicit DayService(Deps deps, QObject* parent = nullptr);
     ~DayService() override;
-    // The app's: over the run's reader and reminders and the Calendar sign-in, and the
-    // process's store, web client, connections, vault, panel, wake and clock.
-    static Deps forApp(EdsEventReader& reader, RemindersService& reminders, GcalAuth& gcalAuth, TileContext& ctx);
+    // The app's: over the run's reader and reminders, the Calendar sign-in and the connections
+    // hub `hub` (its vault too), and the process's store, web client, panel, wake and clock.
+    static Deps forApp(EdsEventReader& reader, RemindersService& reminders, GcalAuth& gcalAuth, TileContext& ctx,
+                       Connections& hub);
 
     const DayView& view() const { return view_; }
     bool gathering() const { return gathering_; }

@@ -2,10 +2,10 @@
 // web client, the Google sign-in, the vault, the panel, and the system's wake and clock.
 #include "VetraNative/Day/DayService.h"
 
+#include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
-#include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Day/RemindersService.h"
 #include "VetraNative/Platform/TimeChanges.h"
@@ -25,8 +25,7 @@ QCoro::Task<> reloadReminders(RemindersService* reminders) { co_await reminders-
 } // namespace
 
 DayService::Deps DayService::forApp(EdsEventReader& reader, RemindersService& reminders, GcalAuth& gcalAuth,
-                                    TileContext& ctx) {
-    Connections& hub = ConnectionsHub::shared();
+                                    TileContext& ctx, Connections& hub) {
     Deps d;
     d.reader = &reader;
     d.store = &VetraStore::shared();

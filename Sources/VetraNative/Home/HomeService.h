@@ -13,6 +13,7 @@
 
 namespace vetra {
 
+class Connections;
 class VetraStore;
 
 // The one stateful owner of the home: which backend is live (the user's Home Assistant hub,
@@ -54,8 +55,8 @@ public:
     explicit HomeService(Deps deps, QObject* parent = nullptr);
     ~HomeService() override;
     // What the running app builds its home service from: the hub's settings from the
-    // connections hub's vault, the process-wide store and web client.
-    static Deps forApp();
+    // vault of `hub` (which outlives the service), the process-wide store and web client.
+    static Deps forApp(Connections& hub);
 
     HomeBackend backend() const { return backend_; }
     const QList<Device>& devices() const { return devices_; }

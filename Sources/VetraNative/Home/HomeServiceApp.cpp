@@ -1,17 +1,17 @@
 #include "VetraNative/Home/HomeService.h"
 
+#include "VetraCore/Connections/Connections.h"
 #include "VetraNative/Home/HomeCardModel.h"
 
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
-#include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Support/NetworkHTTP.h"
 
 namespace vetra {
 
-HomeService::Deps HomeService::forApp() {
+HomeService::Deps HomeService::forApp(Connections& hub) {
     Deps d;
-    d.credential = [](const QString& key) { return ConnectionsHub::shared().vault().get(key); };
+    d.credential = [h = &hub](const QString& key) { return h->vault().get(key); };
     d.store = &VetraStore::shared();
     d.http = &NetworkHTTP::shared();
     d.log = [](const QString& line) { VLOG(line); };

@@ -1,8 +1,8 @@
 #include "VetraNative/Home/HomeWiring.h"
 
+#include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/SerialQueue.h"
-#include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Home/HomeCardModel.h"
 #include "VetraNative/Home/HomeService.h"
 #include "VetraNative/System/Visibility.h"
@@ -15,8 +15,9 @@ namespace {
 QString askId(const QString& proposalId) { return QStringLiteral("home-") + proposalId; }
 } // namespace
 
-HomeWiring::HomeWiring(HomeService& home, HomeCardModel& card, TileContext& ctx, Visibility* visibility)
-    : home_(home), card_(card), ctx_(ctx), visibility_(visibility) {}
+HomeWiring::HomeWiring(HomeService& home, HomeCardModel& card, TileContext& ctx, Visibility* visibility,
+                       Connections* hub)
+    : home_(home), card_(card), ctx_(ctx), visibility_(visibility), connections_(hub) {}
 
 HomeWiring::~HomeWiring() {
     wake_.cancel();
@@ -41,7 +42,7 @@ void HomeWiring::start() {
     });
     QPointer<HomeService> home(&home_);
     // The hub tells from any thread; the rebuild runs on the main thread.
-    hub_ = ConnectionsHub::shared().onChange([home](const QList<ConnectionId>& ids) {
+    if (connections_) hub_ = connections_->onChange([home](const QList<ConnectionId>& ids) {
         if (!ids.contains(ConnectionId::home_assistant)) return;
         SerialQueue::onMain(QPointer<QObject>(home.data()), [home] {
             if (home) home->settingsChanged();

@@ -7,6 +7,7 @@
 
 namespace vetra {
 
+class Connections;
 class HomeCardModel;
 class HomeService;
 class TileContext;
@@ -23,7 +24,10 @@ struct Proposal;
 class HomeWiring : public QObject {
     Q_OBJECT
 public:
-    HomeWiring(HomeService& home, HomeCardModel& card, TileContext& ctx, Visibility* visibility);
+    // `hub`, the run's connections hub whose Home Assistant changes rebuild the home, may be
+    // null (no such rebuild).
+    HomeWiring(HomeService& home, HomeCardModel& card, TileContext& ctx, Visibility* visibility,
+               Connections* hub = nullptr);
     ~HomeWiring() override;
 
     void start();
@@ -43,6 +47,7 @@ private:
     QSet<QString> raised_;
     // Proposals still pending whose ask the notch did not take, by proposal id.
     QSet<QString> waiting_;
+    Connections* connections_ = nullptr;
     Subscription hub_;
     Subscription wake_;
 };

@@ -11,7 +11,6 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/JSRegex.h"
-#include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Mail/AnthropicModel.h"
 #include "VetraNative/Platform/LoginUser.h"
 #include "VetraNative/Support/NetworkHTTP.h"
@@ -91,8 +90,7 @@ std::shared_ptr<MailService> MailService::create(Parts parts) {
     return std::shared_ptr<MailService>(new MailService(std::move(parts)));
 }
 
-MailService::Parts MailService::forApp() {
-    Connections& hub = ConnectionsHub::shared();
+MailService::Parts MailService::forApp(Connections& hub) {
     Parts parts;
     parts.store = &VetraStore::shared();
     parts.connections = &hub;

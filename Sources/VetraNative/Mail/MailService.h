@@ -109,9 +109,9 @@ public:
         "The Anthropic key could not answer, so these rows are sorted by simple rules on this computer.");
 
     static std::shared_ptr<MailService> create(Parts parts);
-    // What the app's service is made from: the app's store and connections hub, the login
+    // What the app's service is made from: the app's store and the run's connections hub `hub`, the login
     // user's name, and the stand-in services when they are set.
-    static Parts forApp();
+    static Parts forApp(Connections& hub);
     // The login user's full name, trimmed, single-spaced, at most 80 UTF-16 units.
     static QString cleanFullName(const QString& raw);
     ~MailService() override;

@@ -1,5 +1,6 @@
 #include "VetraNative/Notes/NotesController.h"
 
+#include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Notes/Markdown.h"
 #include "VetraCore/Notes/VaultRules.h"
 #include "VetraCore/Panel/TileContext.h"
@@ -8,7 +9,6 @@
 #include "VetraCore/Support/JSRegex.h"
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraCore/Support/Text.h"
-#include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Notes/FolderWatcher.h"
 #include "VetraNative/Notes/NoteDrafts.h"
 #include "VetraNative/Notes/NotesVault.h"
@@ -76,11 +76,11 @@ NotesController::~NotesController() {
     queue_.reset();
 }
 
-NotesController::Deps NotesController::forApp(TileContext& ctx) {
+NotesController::Deps NotesController::forApp(TileContext& ctx, Connections& hub) {
     Deps d;
     d.store = &VetraStore::shared();
     d.context = &ctx;
-    d.onConnections = [](Connections::Listener fn) { return ConnectionsHub::shared().onChange(std::move(fn)); };
+    d.onConnections = [h = &hub](Connections::Listener fn) { return h->onChange(std::move(fn)); };
     d.pickFolder = [](const QString& title, const QString& prompt, const QString& start) -> std::optional<QString> {
         QFileDialog dialog(nullptr, title, start);
         dialog.setFileMode(QFileDialog::Directory);
@@ -92,7 +92,7 @@ NotesController::Deps NotesController::forApp(TileContext& ctx) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
         return dialog.selectedFiles().front();
     };
-    d.saveVault = [](QString folder) -> QCoro::Task<void> { co_await ConnectionsHub::shared().chooseVault(folder); };
+    d.saveVault = [h = &hub](QString folder) -> QCoro::Task<void> { co_await h->chooseVault(folder); };
     return d;
 }
 

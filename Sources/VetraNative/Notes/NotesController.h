@@ -94,9 +94,9 @@ public:
     explicit NotesController(Deps deps, QObject* parent = nullptr);
     ~NotesController() override;
 
-    // What the app's controller is made from: the app's store, connections hub, tile context
+    // What the app's controller is made from: the app's store, the run's connections hub `hub`, tile context
     // and folder chooser; its vault and drafts are the run's, filled by whoever builds it.
-    static Deps forApp(TileContext& ctx);
+    static Deps forApp(TileContext& ctx, Connections& hub);
 
     // --- observed state ---
     const QList<Draft>& drafts() const { return drafts_; }

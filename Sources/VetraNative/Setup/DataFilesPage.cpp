@@ -59,23 +59,26 @@ using namespace dataFilesDetail;
 
 DataFilesModel::DataFilesModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
     if (!deps_.store) deps_.store = &VetraStore::shared();
-    if (!deps_.facts) deps_.facts = [] { return gather(); };
+    Connections* hub = deps_.hub;
+    if (!deps_.facts) deps_.facts = [hub] { return gather(hub); };
     if (!deps_.now) deps_.now = [] { return Clock::now(); };
     if (!deps_.reveal) deps_.reveal = [](const QString& path) { FileManager::reveal(path); };
     if (deps_.pointerPath.isEmpty()) deps_.pointerPath = DataFolder::userPointerPath();
     if (deps_.standardDir.isEmpty()) deps_.standardDir = VetraStore::standardDir();
     if (!deps_.envFolder) deps_.envFolder = [] { return Env::current(QStringLiteral("VETRA_DATA_DIR")); };
     if (!deps_.saveVault)
-        deps_.saveVault = [](QString folder) -> QCoro::Task<void> {
-            const QList<ConnectionView> saved = co_await ConnectionsHub::shared().chooseVault(folder);
+        deps_.saveVault = [hub](QString folder) -> QCoro::Task<void> {
+            if (!hub) co_return;
+            const QList<ConnectionView> saved = co_await hub->chooseVault(folder);
             Q_UNUSED(saved);
         };
     if (!deps_.restart) deps_.restart = [] { Restart::request(); };
     if (!deps_.clearKeys)
-        deps_.clearKeys = [] {
+        deps_.clearKeys = [hub] {
+            if (!hub) return true;
             // The Google sign-in goes the way Setup's own disconnect takes it.
-            ConnectionsHub::shared().disconnect(ConnectionId::gmail);
-            Vault& vault = ConnectionsHub::shared().vault();
+            hub->disconnect(ConnectionId::gmail);
+            Vault& vault = hub->vault();
             QMap<QString, QString> cleared;
             for (const QString& key : vault.keys())
                 if (vault.source(key) == ValueSource::vault) cleared.insert(key, QString());
@@ -89,18 +92,19 @@ DataFilesModel::DataFilesModel(Deps deps, QObject* parent) : QObject(parent), de
         };
 }
 
-DataFilesModel::Deps DataFilesModel::forApp() {
+DataFilesModel::Deps DataFilesModel::forApp(Connections& hub) {
     Deps d;
+    d.hub = &hub;
     d.version = BuildInfo::version();
-    d.connections = [] {
+    d.connections = [h = &hub] {
         QList<DataLocations::Connection> out;
-        for (const ConnectionView& v : ConnectionsHub::shared().list()) out.append({v.name, rawValue(v.state)});
+        for (const ConnectionView& v : h->list()) out.append({v.name, rawValue(v.state)});
         return out;
     };
     return d;
 }
 
-DataFacts DataFilesModel::gather() {
+DataFacts DataFilesModel::gather(Connections* hub) {
     DataFacts f;
     f.home = QDir::homePath();
     f.userData = xdg("XDG_DATA_HOME", QStringLiteral("/.local/share"));
@@ -112,23 +116,27 @@ DataFacts DataFilesModel::gather() {
     f.store = DataFiles::fileFact(QDir(f.dataDir).filePath(VetraStore::fileName()));
     // The keys live in the desktop's keyring (the Secret Service's login collection).
     const FileFact keyring = DataFiles::fileFact(f.userData + QStringLiteral("/keyrings/login.keyring"));
-    Vault& vault = ConnectionsHub::shared().vault();
     qint64 keys = 0;
-    if (!vault.waiting())
-        for (const QString& key : vault.keys())
-            if (vault.source(key) == ValueSource::vault) ++keys;
-    f.vault = VaultFact::of(keyring, keys, vault.available());
+    bool available = false;
+    if (hub) {
+        Vault& vault = hub->vault();
+        available = vault.available();
+        if (!vault.waiting())
+            for (const QString& key : vault.keys())
+                if (vault.source(key) == ValueSource::vault) ++keys;
+        for (const ConnectionView& v : hub->list())
+            if (v.google && v.google->signedIn) f.googleToken = {QStringLiteral("the keyring item \"google-tokens\""), true, 0};
+    }
+    f.vault = VaultFact::of(keyring, keys, available);
     f.vault.exists = keys > 0;
-    for (const ConnectionView& v : ConnectionsHub::shared().list())
-        if (v.google && v.google->signedIn) f.googleToken = {QStringLiteral("the keyring item \"google-tokens\""), true, 0};
-    f.obsidian.vault = NotesVault::vaultDir(ConnectionsHub::shared());
+    f.obsidian.vault = hub ? NotesVault::vaultDir(*hub) : QDir::homePath() + QStringLiteral("/Documents/Obsidian Vault");
     f.obsidian.chosen = f.obsidian.vault != QDir::homePath() + QStringLiteral("/Documents/Obsidian Vault");
     f.obsidian.exists = QDir(f.obsidian.vault).exists();
     f.obsidian.notesDir = f.obsidian.vault + QStringLiteral("/Vetra/Notes");
     f.obsidian.inAppOnly = VetraStore::shared().value(QStringLiteral("notesInAppOnly")) == JSONValue(true);
     // Where the bots hub reads and writes it: the setting, else the data home's own.
     const QString bridge =
-        BotsBridgeRules::bridgePath(DuzaZedApp::bridgeSetting(ConnectionsHub::shared()), f.home, DuzaZedApp::dataHome());
+        BotsBridgeRules::bridgePath(hub ? DuzaZedApp::bridgeSetting(*hub) : std::nullopt, f.home, DuzaZedApp::dataHome());
     f.bridge = BridgeFact::of(DataFiles::fileFact(bridge), true);
     f.crashLog = DataFiles::fileFact(xdg("XDG_STATE_HOME", QStringLiteral("/.local/state")) + QStringLiteral("/Vetra Native/log.txt"));
     f.sync.apiUrl = SyncService::address().value_or(QStringLiteral("off"));

@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace vetra {
 
+class Connections;
 class VetraStore;
 
 // What the data page shows and does: the facts of every data location as rows, the reset
@@ -27,6 +28,10 @@ class DataFilesModel : public QObject {
 public:
     struct Deps {
         VetraStore* store = nullptr;
+        // The run's connections hub, which outlives the model: the default facts read its
+        // vault, the default key clearing and vault choice go through it. Without one those
+        // defaults find no keys, clear none and save nothing.
+        Connections* hub = nullptr;
         std::function<DataFacts()> facts;
         std::function<QList<DataLocations::Connection>()> connections;
         std::function<double()> now;
@@ -46,10 +51,11 @@ public:
     };
 
     explicit DataFilesModel(Deps deps, QObject* parent = nullptr);
-    // The app's data locations as they stand now.
-    static DataFacts gather();
-    // The app's: its version, and the connections as the connections hub lists them.
-    static Deps forApp();
+    // The app's data locations as they stand now, the keys' and the notes vault's as `hub`
+    // keeps them (none without a hub).
+    static DataFacts gather(Connections* hub);
+    // The app's: its version, and the connections as `hub` lists them.
+    static Deps forApp(Connections& hub);
 
     QList<DataRow> rows() const;
     ResetPlan plan() const;

@@ -103,6 +103,14 @@ SetupModel::SetupModel(const Deps& deps, QObject* parent) : SetupModel(parent) {
     bots = deps.bots;
     sessions = deps.sessions;
     shell = deps.shell;
+    if (Connections* own = deps.connections) {
+        loadConnections = [own] { return setupConnectionViews(own->list()); };
+        loadViews = [own] { return own->list(); };
+        hub = [own]() -> Connections& { return *own; };
+        watchConnections = [own](std::function<void()> changed) {
+            return own->onChange([changed](const QList<ConnectionId>&) { changed(); });
+        };
+    }
     permissions_ = deps.permissions;
     Permissions& granted = permissions();
     // The permissions' speech row reads the speech model of this run's assistant.
@@ -120,7 +128,7 @@ SetupModel::SetupModel(const Deps& deps, QObject* parent) : SetupModel(parent) {
 SetupModel::~SetupModel() = default;
 
 DataFilesModel& SetupModel::dataFiles() const {
-    if (!dataFiles_) dataFiles_ = std::make_unique<DataFilesModel>(DataFilesModel::forApp());
+    if (!dataFiles_) dataFiles_ = std::make_unique<DataFilesModel>(DataFilesModel::forApp(hub()));
     return *dataFiles_;
 }
 

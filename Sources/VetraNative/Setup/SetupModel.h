@@ -110,6 +110,9 @@ public:
         SessionStore* sessions = nullptr;
         DayService* day = nullptr;
         ShellRequests* shell = nullptr;
+        // The run's connections hub, which the rows, the data page and the facts read and save
+        // through (`hub`).
+        Connections* connections = nullptr;
     };
 
     // A model over no run: the services below stay empty until a test puts its own.
@@ -185,7 +188,8 @@ public:
     // The hub's whole views (fields, masked values, where each value comes from, the Google
     // facts), which the rows of the setup home read; loaded beside `loadConnections`.
     std::function<QList<ConnectionView>()> loadViews;
-    // The hub that saves and tests rows; the app's one by default.
+    // The hub that saves and tests rows: the run's (`Deps::connections`); a model over no run
+    // takes `ConnectionsHub::shared()`.
     std::function<Connections&()> hub;
     std::function<Subscription(std::function<void()>)> watchConnections;
     // What the day last read of one of its sources (the desktop calendar and its tasks); the

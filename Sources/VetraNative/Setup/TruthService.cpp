@@ -70,10 +70,21 @@ Truth::CalendarSignal calendarOf(const DayView& view, qint64 googleCalendars) {
 Sources Sources::app(SetupModel* setup) {
     Sources s;
     const QPointer<SetupModel> model(setup);
-    s.connections = []() -> std::optional<QList<ConnectionView>> { return ConnectionsHub::shared().list(); };
-    s.keyringSilent = [] { return ConnectionsHub::shared().vault().silent(); };
-    s.cli = []() -> std::optional<Truth::CLISignal> {
-        Connections& hub = ConnectionsHub::shared();
+    // The connections hub the model reads; with the model gone, nothing of it is known.
+    const auto hubOf = [model]() -> Connections* { return model ? &model->hub() : nullptr; };
+    s.connections = [hubOf]() -> std::optional<QList<ConnectionView>> {
+        Connections* hub = hubOf();
+        if (!hub) return std::nullopt;
+        return hub->list();
+    };
+    s.keyringSilent = [hubOf] {
+        Connections* hub = hubOf();
+        return hub && hub->vault().silent();
+    };
+    s.cli = [hubOf]() -> std::optional<Truth::CLISignal> {
+        Connections* found = hubOf();
+        if (!found) return std::nullopt;
+        Connections& hub = *found;
         return Truth::CLISignal{AgentCLI::resolve(QStringLiteral("claude"), hub.get(SecretKey::claudeCli)).has_value(),
                                 AgentCLI::resolve(QStringLiteral("codex"), hub.get(SecretKey::codexCli)).has_value()};
     };
@@ -86,9 +97,15 @@ Sources Sources::app(SetupModel* setup) {
         return Truth::UsageSignal{u.scannedFiles, u.weekTokens};
     };
     s.stored = [](const QString& key) { return VetraStore::shared().value(key); };
-    s.secret = [](const QString& key) { return ConnectionsHub::shared().get(key); };
-    s.vault = []() -> std::optional<Truth::VaultSignal> {
-        Connections& hub = ConnectionsHub::shared();
+    s.secret = [hubOf](const QString& key) -> std::optional<QString> {
+        Connections* hub = hubOf();
+        if (!hub) return std::nullopt;
+        return hub->get(key);
+    };
+    s.vault = [hubOf]() -> std::optional<Truth::VaultSignal> {
+        Connections* found = hubOf();
+        if (!found) return std::nullopt;
+        Connections& hub = *found;
         const QString path = NotesVault::resolve(NotesVault::vaultDir(hub));
         const auto inAppOnly = VetraStore::shared().value(QStringLiteral("notesInAppOnly"));
         const bool appOnly = inAppOnly && *inAppOnly == JSONValue(true);

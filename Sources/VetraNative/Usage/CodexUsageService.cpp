@@ -1,7 +1,7 @@
 #include "VetraNative/Usage/CodexUsageService.h"
 
+#include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Connections/SecretKey.h"
-#include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Connections/AgentCLI.h"
 
 #include "VetraCore/Panel/TileContext.h"
@@ -28,11 +28,7 @@ const QString liveKey = QStringLiteral("codexUsageLive");
 
 CodexUsageService::CodexUsageService(VetraStore& store, TileContext& ctx, QObject* parent)
     : QObject(parent), clock([] { return Clock::now(); }), codexHome([] { return Env::codexHome(); }),
-      overridePath([]() -> std::optional<QString> {
-          // The Codex row's binary path: the vault's, else the environment's (never a .env in
-          // the working folder, which may not choose a program the app runs).
-          return ConnectionsHub::shared().get(SecretKey::codexCli);
-      }),
+      overridePath([]() -> std::optional<QString> { return std::nullopt; }),
       readLiveFn([](const std::optional<QString>& override) { return readLive(override); }), store_(store), ctx_(ctx),
       scanQueue_(std::make_unique<SerialQueue>(QStringLiteral("pindle.codex.scan"))),
       liveQueue_(std::make_unique<SerialQueue>(QStringLiteral("pindle.codex.live"))) {

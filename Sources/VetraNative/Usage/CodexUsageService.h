@@ -63,7 +63,8 @@ public:
     // What the service reads of the outside; tests replace them.
     std::function<double()> clock;
     std::function<QString()> codexHome;
-    // The binary path the user gave for Codex, if any.
+    // The binary path the user gave for Codex, if any; none unless the run's meters set it
+    // (`UsageWiring::build`).
     std::function<std::optional<QString>()> overridePath;
     // One live exchange; runs on the live queue.
     std::function<LiveRead(const std::optional<QString>& override)> readLiveFn;

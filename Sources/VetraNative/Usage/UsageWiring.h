@@ -7,6 +7,7 @@
 namespace vetra {
 
 class CodexUsageService;
+class Connections;
 class SessionStore;
 class TileContext;
 class VetraStore;
@@ -22,8 +23,9 @@ struct Meters {
     std::unique_ptr<CodexUsageService> codex;
 };
 
-// Both meters over `store`, on the panel `ctx` (both outlive them).
-Meters build(VetraStore& store, TileContext& ctx, UsageService::Paths paths);
+// Both meters over `store`, on the panel `ctx` (both outlive them); the Codex meter takes the
+// Codex row's binary path from `hub` where there is one (which outlives it too).
+Meters build(VetraStore& store, TileContext& ctx, UsageService::Paths paths, Connections* hub = nullptr);
 
 // Starts the meters there are: the Claude Code meter takes `sessions`' transcript changes, so
 // this runs before the session store starts.

@@ -1,5 +1,6 @@
 #include "VetraNative/Voice/VoiceWiring.h"
 
+#include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Assistant/Persona.h"
 #include "VetraCore/Connections/Registry.h"
 #include "VetraCore/Panel/BarHooks.h"
@@ -13,7 +14,6 @@
 #include "VetraCore/Support/OffMain.h"
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraNative/Bots/BotsHub.h"
-#include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/SchedulerService.h"
 #include "VetraNative/Day/TaskStore.h"
@@ -121,7 +121,7 @@ AssistantHosts assistantHosts(const Services& services) {
     if (SchedulerService* scheduler = services.scheduler) hosts.schedule = std::make_shared<SchedulerHost>(*scheduler);
     if (NoteDrafts* drafts = services.noteDrafts) hosts.notes = std::make_shared<VoiceNotes>(*drafts);
     if (MailService* mail = services.mail) hosts.mail = std::make_shared<VoiceMail>(*mail, MailTools::notchAsk(ctx));
-    hosts.connections = std::make_shared<VoiceConnections>(ConnectionsHub::shared());
+    if (Connections* hub = services.connections) hosts.connections = std::make_shared<VoiceConnections>(*hub);
     hosts.shell = sessionsShell(ctx, services.sessions, services.tiles);
     if (BotsHub* bots = services.bots) hosts.bots = std::make_shared<BotsVoiceHost>(*bots, &ctx);
     if (UsageService* usage = services.usage) hosts.usage = std::make_shared<UsageVoiceHost>(*usage, [] { return LocalCal::current(); });
@@ -163,7 +163,10 @@ std::unique_ptr<VoiceController> makeVoiceController(const Services& services) {
     d.listener = listener;
     d.speaker = speaker;
     d.assistant.transport = std::make_shared<WebClientTransport>(NetworkHTTP::shared(), 60);
-    d.assistant.credential = [](const QString& name) { return ConnectionsHub::shared().vault().get(name); };
+    d.assistant.credential = [hub = services.connections](const QString& name) -> std::optional<QString> {
+        if (!hub) return std::nullopt;
+        return hub->vault().get(name);
+    };
     d.assistant.userName = [] { return Persona::accountFirstName(LoginUser::fullName()); };
     d.assistant.calendar = [] { return LocalCal::current(); };
     d.assistant.devMock = Env::flag(QStringLiteral("VETRA_ASSISTANT_MOCK"));

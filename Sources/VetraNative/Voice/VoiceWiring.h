@@ -12,6 +12,7 @@ namespace vetra {
 
 class BarHooks;
 class BotsHub;
+class Connections;
 class DayService;
 class HomeService;
 class MailService;
@@ -43,6 +44,8 @@ struct Services {
     NoteDrafts* noteDrafts = nullptr;
     MailService* mail = nullptr;
     BotsHub* bots = nullptr;
+    // The run's connections hub: the assistant's key and its connections tools; none, no key.
+    Connections* connections = nullptr;
     UsageService* usage = nullptr;
     NowPlayingService* nowPlaying = nullptr;
     MusicService* music = nullptr;

@@ -5,6 +5,7 @@
 #include "VetraNative/App/AppServices.h"
 #include "VetraNative/App/AppServicesDeps.h"
 
+#include "VetraCore/Connections/SecretKey.h"
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
@@ -12,6 +13,8 @@
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/Bots/BotsHub.h"
+#include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraNative/Setup/DataFilesPage.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Platform/ScreenSleep.h"
 #include "VetraNative/Setup/Services/SetupSync.h"
@@ -298,7 +301,7 @@ TEST(AppServices, TheFirstPartStandsBeforeTheServicesWhichReadIt) {
     ApproveSetup::Deps hook;
     hook.home = rig.dir.path();
     first.approveSetup = std::make_unique<ApproveSetup>(std::move(hook));
-    first.bots = [&] {
+    first.bots = [&](Connections*) {
         ++hubsMade;
         BotsHub::Deps bots;
         bots.ctx = &rig.ctx;
@@ -356,6 +359,52 @@ TEST(AppServices, TheFirstPartStandsBeforeTheServicesWhichReadIt) {
 
 // The weather's first reading (here the time zone it asks) is not part of the start: it waits
 // until the first window has painted.
+// Each run's root makes its own connections hub, at the step that starts it: the key one
+// run's setup saves is kept in that run's vault, and another root's setup rows and data page
+// do not see it.
+TEST(AppServices, EachRootsConnectionsHubIsItsOwn) {
+    ServicesRig rig;
+    const auto rootWithHub = [] {
+        AppServices::First first;
+        first.connections = &ConnectionsHub::forApp;
+        return std::make_unique<AppServices>(std::move(first));
+    };
+    std::unique_ptr<AppServices> one = rootWithHub();
+    std::unique_ptr<AppServices> other = rootWithHub();
+    EXPECT_EQ(one->connections(), nullptr) << "the hub comes at its step";
+    one->startConnections();
+    other->startConnections();
+    Connections* first = one->connections();
+    ASSERT_NE(first, nullptr);
+    one->startConnections();
+    EXPECT_EQ(one->connections(), first) << "a second start makes no second hub";
+    ASSERT_NE(other->connections(), nullptr);
+    EXPECT_NE(other->connections(), first);
+
+    SetupModel::Deps oneDeps = setupDepsOf(*one);
+    SetupModel::Deps otherDeps = setupDepsOf(*other);
+    ASSERT_EQ(oneDeps.connections, first);
+    SetupModel oneSetup(oneDeps);
+    SetupModel otherSetup(otherDeps);
+    const QString token = QStringLiteral("ha-token-of-one-run");
+    oneSetup.setDraft(QStringLiteral("home_assistant:HOME_ASSISTANT_URL"), rig.server.url());
+    oneSetup.setDraft(QStringLiteral("home_assistant:HOME_ASSISTANT_TOKEN"), token);
+    QCoro::waitFor(oneSetup.saveRow(QStringLiteral("home_assistant")));
+
+    EXPECT_EQ(oneSetup.hub().get(QStringLiteral("HOME_ASSISTANT_TOKEN")), token);
+    EXPECT_EQ(other->connections()->get(QStringLiteral("HOME_ASSISTANT_TOKEN")), std::nullopt);
+    // The data page counts the keys of its own run's vault.
+    EXPECT_TRUE(DataFilesModel::gather(&oneSetup.hub()).vault.exists);
+    EXPECT_FALSE(DataFilesModel::gather(&otherSetup.hub()).vault.exists);
+    const auto homeRow = [](const QList<ConnectionView>& views) {
+        for (const ConnectionView& v : views)
+            if (v.id == ConnectionId::home_assistant) return v.state;
+        return ConnectionState::error;
+    };
+    EXPECT_NE(homeRow(oneSetup.loadViews()), ConnectionState::not_set_up);
+    EXPECT_EQ(homeRow(otherSetup.loadViews()), ConnectionState::not_set_up);
+}
+
 TEST(AppServices, TheWeathersFirstReadingWaitsForTheFirstFrame) {
     FirstFrame::resetForTesting();
     ServicesRig rig;

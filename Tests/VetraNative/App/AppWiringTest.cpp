@@ -15,7 +15,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Bots/BotsHub.h"
-#include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraCore/Connections/Connections.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/SchedulerService.h"
 #include "VetraNative/Day/TaskStore.h"
@@ -722,7 +722,9 @@ TEST_F(AppWiringWithBots, ABotMessageReachesTheBridgeOnlyAfterTheYesAndOpeningCl
     // The hub is this start's own.
     ASSERT_NE(app->bots(), nullptr);
     BotsHub& hub = *app->bots();
-    ConnectionsHub::shared().vault().settle(); // the bridge path setting is read through it
+    // The bridge path setting is read through the run's connections hub.
+    ASSERT_NE(app->services()->connections(), nullptr);
+    app->services()->connections()->vault().settle();
     const QString said = run("bot_message", R"({"bot":"ada","text":"Ship the notes tonight"})");
     EXPECT_TRUE(said.startsWith("Drafted a message to Ada Bot.")) << said.toStdString();
     EXPECT_EQ(hub.draftFor(QStringLiteral("ada"))->text, "Ship the notes tonight");
@@ -761,6 +763,7 @@ TEST_F(AppWiringWithTools, AnEraseStaysErasedUntilTheAppStartsAgain) {
                      [&fired](const SchedulerService::Fire& f) { fired.append(f.title); });
     int restarts = 0;
     DataFilesModel::Deps d;
+    d.hub = app->services()->connections();
     d.restart = [&restarts] { ++restarts; };
     DataFilesModel data(std::move(d));
     const MoveResult r = data.erase();

@@ -14,7 +14,6 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Voice/VoiceWords.h"
 #include "VetraNative/Bots/BotsHub.h"
-#include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Day/SchedulerService.h"
 #include "VetraNative/Day/TaskStore.h"
 #include "VetraNative/Notch/IslandView.h"
@@ -179,6 +178,9 @@ protected:
     ScopedEnv noNotify{"VETRA_NO_NOTIFY", QByteArray("1")};
     ModelStandIn model;
     ScopedEnv fakeModel{"VETRA_FAKE_ANTHROPIC", model.http.url().toUtf8()};
+    // The assistant's key, which the app's own connections hub reads from the environment at
+    // launch.
+    ScopedEnv anthropicKey{"ANTHROPIC_API_KEY", QByteArray("sk-ant-test")};
     std::shared_ptr<X11Connection> x = X11Connection::shared();
     std::unique_ptr<OtherWindow> other;
     std::unique_ptr<AppDelegate> app;
@@ -202,7 +204,6 @@ protected:
         if (qEnvironmentVariable("VETRA_SHOTS_THEME") == QLatin1String("dark")) settings.setTheme(ThemePref::dark);
         // Someone who has talked to the assistant before: its typed box is offered beside the glance.
         VetraStore::shared().write({{QStringLiteral("voiceOn"), JSONValue(false)}, {QStringLiteral("voiceUsed"), JSONValue(true)}});
-        ConnectionsHub::shared().vault().set(QStringLiteral("ANTHROPIC_API_KEY"), QStringLiteral("sk-ant-test"));
         other = std::make_unique<OtherWindow>();
         ASSERT_TRUE(waitFor([&] { return x->activeWindow() == xcb_window_t(other->winId()); }, 5000))
             << "the other window has the keys first";
@@ -212,7 +213,6 @@ protected:
         ThemeController::shared().choose(ThemePref::light);
         ThemeController::shared().chooseStyle(ThemeStyle::colourful);
         other.reset();
-        ConnectionsHub::shared().vault().set(QStringLiteral("ANTHROPIC_API_KEY"), QString());
         Env::resetForTesting();
     }
 

@@ -1,6 +1,7 @@
 // The desktop's calendar store for real: Evolution Data Server, started by bus activation on a
 // private session bus in a temporary home (Tests/Tools/with-eds.sh). Events and to-dos are
 // written with libecal the way another calendar app would.
+#include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Platform/EdsCalendarStore.h"
 
 #include "../Day/DayRig.h"
@@ -527,9 +528,10 @@ TEST(EdsCalendar, RemindersServiceAddsTicksAndSeesAChangeOnce) {
 // gather anew, so the day lists it too.
 TEST(EdsCalendar, TheAppsDayAddsThroughTheAppsRemindersAndHearsTheirWrites) {
     TileContext ctx;
+    const std::shared_ptr<Connections> hub = ConnectionsHub::forApp();
     AppServices::Deps deps;
     deps.ctx = &ctx;
-    AppServices::dayForApp(deps);
+    AppServices::dayForApp(deps, *hub);
     AppServices services(std::move(deps));
     ASSERT_NE(services.day(), nullptr);
     RemindersService& reminders = *services.reminders();

@@ -1,4 +1,5 @@
 #include "MailRig.h"
+#include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraCore/Mail/PanelGate.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Mail/MailTools.h"
@@ -501,7 +502,8 @@ TEST(MailTile, TheAppsTileFollowsItsServiceWhileItLives) {
     TileContext ctx;
     test::RecordingTabs tabs(ctx);
     const auto selected = [&] { return tabs.ids(); };
-    std::shared_ptr<Tile> made = MailTile::make(*rig.mail, ctx);
+    const std::shared_ptr<Connections> hub = ConnectionsHub::forApp();
+    std::shared_ptr<Tile> made = MailTile::make(*rig.mail, ctx, *hub);
     QPointer<MailTile> tile(dynamic_cast<MailTile*>(made.get()));
     ASSERT_TRUE(tile);
     EXPECT_EQ(&tile->service(), rig.mail.get());

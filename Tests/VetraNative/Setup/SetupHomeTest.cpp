@@ -32,6 +32,7 @@
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Usage/CodexUsageService.h"
 #include "VetraNative/Usage/UsageService.h"
+#include "VetraNative/Usage/UsageWiring.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -400,13 +401,17 @@ TEST(SetupHome, CodexIsFoundThroughTheAgentToolsSearchAndTheVaultsOverride) {
     // The Codex row's path wins, and the environment the app server runs in finds its node.
     EXPECT_EQ(CodexUsageService::binary(bin + QStringLiteral("/codex")), bin + QStringLiteral("/codex"));
     EXPECT_TRUE(CodexUsageService::environment(bin + QStringLiteral("/codex")).value(QStringLiteral("PATH")).startsWith(bin));
-    ConnectionsHub::shared().vault().set(SecretKey::codexCli, bin + QStringLiteral("/codex"));
+    // The run's meter reads the override from the run's connections hub; a meter over none has
+    // no override.
+    const std::shared_ptr<Connections> hub = ConnectionsHub::forApp();
+    hub->vault().set(SecretKey::codexCli, bin + QStringLiteral("/codex"));
     test::TempDir dir;
     VetraStore store(dir.path());
     TileContext ctx;
-    CodexUsageService codex(store, ctx);
-    EXPECT_EQ(codex.overridePath(), bin + QStringLiteral("/codex"));
-    ConnectionsHub::shared().vault().set(SecretKey::codexCli, QString());
+    UsageWiring::Meters meters = UsageWiring::build(store, ctx, UsageService::Paths{dir.path(), dir.path()}, hub.get());
+    EXPECT_EQ(meters.codex->overridePath(), bin + QStringLiteral("/codex"));
+    CodexUsageService alone(store, ctx);
+    EXPECT_EQ(alone.overridePath(), std::nullopt);
 }
 
 TEST(SetupHome, TheNotchPageChangesTheRunningPillAtOnce) {

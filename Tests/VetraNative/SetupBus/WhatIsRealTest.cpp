@@ -1,6 +1,7 @@
 // The setup's report of what is real, read by the app's own setup model, day and connections
 // hub on a private session bus where the desktop's calendar store and keyring are missing, or
 // owned by a program that takes every call and never answers.
+#include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/App/AppServices.h"
 #include "VetraNative/App/AppServicesDeps.h"
@@ -90,12 +91,15 @@ TEST(WhatIsReal, Child) {
     if (qEnvironmentVariable(kChild) != QLatin1String("1")) GTEST_SKIP() << "run by the cases below";
     // The run's day, handed to the setup model as the app hands it: through its services.
     TileContext ctx;
+    const std::shared_ptr<Connections> hub = ConnectionsHub::forApp();
     AppServices::Deps deps;
     deps.ctx = &ctx;
-    AppServices::dayForApp(deps);
+    AppServices::dayForApp(deps, *hub);
     AppServices services(std::move(deps));
     ASSERT_NE(services.day(), nullptr);
-    SetupModel m(setupDepsOf(services));
+    SetupModel::Deps setupDeps = setupDepsOf(services);
+    setupDeps.connections = hub.get();
+    SetupModel m(setupDeps);
     ASSERT_EQ(m.day(), services.day());
     services.day()->start();
     QElapsedTimer clock;

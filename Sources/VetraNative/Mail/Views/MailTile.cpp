@@ -17,9 +17,9 @@ MailTile::MailTile(MailService& mail, TileContext& ctx, ConnectFn connect)
 
 ShellRequests* MailTile::shell() const { return ctx_.shell; }
 
-std::shared_ptr<Tile> MailTile::make(MailService& mail, TileContext& ctx) {
-    auto tile = std::make_shared<MailTile>(mail, ctx, [] {
-        return ConnectionsHub::shared().connectGoogle(
+std::shared_ptr<Tile> MailTile::make(MailService& mail, TileContext& ctx, Connections& hub) {
+    auto tile = std::make_shared<MailTile>(mail, ctx, [h = &hub] {
+        return h->connectGoogle(
             [](const QString& url) { return ConnectionsHub::browser() ? ConnectionsHub::browser()(url) : false; });
     });
     MailTile* self = tile.get();

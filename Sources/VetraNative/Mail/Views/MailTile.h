@@ -18,6 +18,7 @@
 
 namespace vetra {
 
+class Connections;
 class MailService;
 class ShellRequests;
 class TileContext;
@@ -33,9 +34,9 @@ public:
 
     // `mail` and `ctx` outlive the tile.
     MailTile(MailService& mail, TileContext& ctx, ConnectFn connect);
-    // The app's tile over `mail`, signing in through the app's connections hub; it shows the
+    // The app's tile over `mail`, signing in through the run's connections hub `hub` (which outlives it); it shows the
     // service's data anew whenever the service tells it has changed, while the tile lives.
-    static std::shared_ptr<Tile> make(MailService& mail, TileContext& ctx);
+    static std::shared_ptr<Tile> make(MailService& mail, TileContext& ctx, Connections& hub);
     MailService& service() const { return mail_; }
     // Where the tile's setup buttons ask for Setup: the panel context's.
     ShellRequests* shell() const;
