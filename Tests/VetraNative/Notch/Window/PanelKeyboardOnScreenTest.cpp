@@ -1063,36 +1063,34 @@ TEST(PanelKeyboardOnScreen, FoldingMidTypingGivesTheKeysBackAndNothingLandsLater
     k.keys.unregisterHotKey(QStringLiteral("Control+Shift+Space"));
 }
 
-// The alarm editor by its keys: the minute typed and Return, the label typed (it has no
-// submit of its own, so its Return saves nothing), then the editor's Set alarm: the alarm is in
-// the time engine and its file with that minute and label.
+// The alarm editor by its keys, reached through the Time chip: the minute typed and Return,
+// the label typed (it has no submit of its own, so its Return saves nothing), then the
+// editor's Set alarm: the alarm is in the time engine and its file with that minute and label.
 TEST(PanelKeyboardOnScreen, TheAlarmsMinuteAndLabelAreTypedAndSaved) {
     ASSERT_TRUE(X11Connection::shared()->hasXTest());
+    const Row* row = nullptr;
+    for (const Row& r : rows())
+        if (QLatin1String(r.name) == QLatin1String("alarm editor's hour")) row = &r;
+    ASSERT_TRUE(row);
     Services s;
     KeyboardNotch k;
     auto& x = *k.x;
-    TimeEngine::Deps td;
-    td.file = s.dir.file(QStringLiteral("time.json"));
-    td.writeGapMs = 0;
-    TimeEngine engine(std::move(td));
-    s.alarm.begin(std::nullopt);
-    auto* view = new QWidget;
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(timePanes::makeAlarmEditor(s.alarm, k.n->ctx, view), 1);
-    column->addWidget(timePanes::makeAlarmFoot(engine, s.alarm, k.n->ctx, view));
-    ASSERT_TRUE(k.openWith(view, 440));
-    k.n->keyboard.endLeases();
-    ASSERT_TRUE(k.giveKeysToOther());
+    // The editor reached as the user reaches it: the Time chip, its Alarms pill, New alarm.
+    Entry hour;
+    const auto panel = openAt(*row, s, k, hour);
+    ASSERT_TRUE(panel);
+    QWidget* view = panel->view;
+    TimeEngine& engine = *s.engine;
     DayWheelInput* minute = nullptr;
-    for (DayWheelInput* wheel : view->findChildren<DayWheelInput*>())
-        if (wheel->accessibleName() == QStringLiteral("Minute")) minute = wheel;
-    ASSERT_TRUE(minute);
+    ASSERT_TRUE(waitFor([&] {
+        for (DayWheelInput* wheel : view->findChildren<DayWheelInput*>())
+            if (wheel->accessibleName() == QStringLiteral("Minute") && onTop(wheel)) minute = wheel;
+        return minute != nullptr;
+    }));
     ASSERT_TRUE(k.clickInto(minute));
     ASSERT_TRUE(waitFor([&] { return k.panelHasKeys() && minute->hasFocus(); })) << "the minute has the keys";
     typeText(x, QStringLiteral("45"));
     type(x, XK_Return);
-    EXPECT_TRUE(waitFor([&] { return s.alarm.minute == 45; })) << "the minute reads " << s.alarm.minute;
     EXPECT_TRUE(waitFor([&] { return !minute->hasFocus(); })) << "Return leaves the minute as typed";
 
     const Entry label = lineEntry(view, QStringLiteral("Label"));
@@ -1100,16 +1098,15 @@ TEST(PanelKeyboardOnScreen, TheAlarmsMinuteAndLabelAreTypedAndSaved) {
     ASSERT_TRUE(k.clickInto(label.input()));
     ASSERT_TRUE(waitFor([&] { return k.panelHasKeys() && label.input()->hasFocus(); })) << "the label has the keys";
     typeText(x, QStringLiteral("wake up"));
-    ASSERT_TRUE(waitFor([&] { return s.alarm.label == QStringLiteral("wake up"); }));
+    ASSERT_TRUE(waitFor([&] { return label.text() == QStringLiteral("wake up"); }));
     type(x, XK_Return);
     holdFor(200);
     EXPECT_TRUE(engine.state().alarms.isEmpty()) << "Return in the label saved the alarm";
-    EXPECT_TRUE(s.alarm.editing);
 
     PindleButton* save = nullptr;
     for (PindleButton* b : view->findChildren<PindleButton*>())
-        if (b->isVisible() && b->text() == QStringLiteral("Set alarm")) save = b;
-    ASSERT_TRUE(save) << "the editor's Set alarm";
+        if (onTop(b) && b->text() == QStringLiteral("Set alarm")) save = b;
+    ASSERT_TRUE(save) << "the editor's Set alarm, still open after Return in the label";
     ASSERT_TRUE(k.clickInto(save));
     ASSERT_TRUE(waitFor([&] { return engine.state().alarms.size() == 1; })) << "Save stored no alarm";
     const Alarm& alarm = engine.state().alarms.first();
