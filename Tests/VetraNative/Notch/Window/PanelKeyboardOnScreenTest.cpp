@@ -1178,6 +1178,14 @@ TEST(PanelKeyboardOnScreen, ReturnInAnEntryDoesItsActionInTheStore) {
              return false;
          }},
         {"github's user name", [](Services& s) { return s.github->user() == std::optional<QString>(QStringLiteral("hi")); }},
+        // The first zone whose name holds what was typed ("hi": Chicago, Chihuahua…) joins the
+        // clocks.
+        {"clocks' city search",
+         [](Services& s) {
+             for (const QString& id : s.clocks->model().ids())
+                 if (id.section(u'/', -1).contains(QLatin1String("hi"), Qt::CaseInsensitive)) return true;
+             return false;
+         }},
         // Nothing reaches the Echo before the user's yes: the request waits in the home's
         // pending proposals.
         {"home's say something",
