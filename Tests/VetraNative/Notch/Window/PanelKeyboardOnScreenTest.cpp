@@ -587,6 +587,10 @@ const QList<Row>& rows() {
              d.zone = [] { return QByteArray("Etc/UTC"); };
              d.forecastHost = QStringLiteral("https://f");
              d.geocodeHost = QStringLiteral("https://g");
+             // Whatever is looked up is found as one place.
+             s.http.onJSON(QStringLiteral("https://g/"), 200,
+                           *JSONValue::parse(QStringLiteral(
+                               R"({"results":[{"name":"Hilo","latitude":19.7,"longitude":-155.1,"country":"X"}]})")));
              s.weather = std::make_unique<WeatherService>(std::move(d));
              s.weatherTile = std::make_unique<WeatherTile>(*s.weather);
              m.weather = [&s] { return held(s.weatherTile.get()); };
@@ -1148,9 +1152,10 @@ TEST(PanelKeyboardOnScreen, MusicsSearchButtonGivesTheSearchFieldTheKeys) {
 }
 
 // Return in an entry does what the entry is for, seen where it is kept: the note file on disk,
-// the event in the day's calendar store, the reminder in the reminders' store,
-// the user name in the GitHub service. Each entry is reached through the real panel, by its
-// tile's chip and a click into it, as above.
+// the event in the day's calendar store, the reminder in the reminders' store, the user name in
+// the GitHub service, the city among the clocks, the place the weather reads, the home's
+// requests waiting for a yes. Each entry is reached through the real panel, by its tile's chip
+// and a click into it, as above.
 TEST(PanelKeyboardOnScreen, ReturnInAnEntryDoesItsActionInTheStore) {
     ASSERT_TRUE(X11Connection::shared()->hasXTest());
     struct Effect {
@@ -1178,6 +1183,8 @@ TEST(PanelKeyboardOnScreen, ReturnInAnEntryDoesItsActionInTheStore) {
              return false;
          }},
         {"github's user name", [](Services& s) { return s.github->user() == std::optional<QString>(QStringLiteral("hi")); }},
+        {"weather's place search",
+         [](Services& s) { return s.weather->city() && s.weather->city()->name == QStringLiteral("Hilo"); }},
         // The first zone whose name holds what was typed ("hi": Chicago, Chihuahua…) joins the
         // clocks.
         {"clocks' city search",
