@@ -456,10 +456,17 @@ void makeNotes(Services& s, TileContext& ctx, TileMakers& m) {
     m.notes = [&s] { return held(s.notesTile.get()); };
 }
 
+// The Today tile over the day's rig; its to-dos are saved through a reminders service over the
+// rig's calendar store, as the app's Today saves through the run's.
 void makeToday(Services& s, TileMakers& m) {
     s.day = std::make_unique<test::DayRig>();
     s.day->refresh();
-    s.today = std::make_unique<TodayTile>(TodayState::Deps{s.day->service.get(), {}, [&s] { return s.day->clock; }});
+    makeReminders(s);
+    QPointer<RemindersService> reminders(s.reminders.get());
+    s.today = std::make_unique<TodayTile>(TodayState::Deps{
+        s.day->service.get(),
+        [reminders](ReminderDraft draft) { return RemindersService::addThrough(reminders, std::move(draft)); },
+        [&s] { return s.day->clock; }});
     m.today = [&s] { return held(s.today.get()); };
 }
 
@@ -1152,10 +1159,10 @@ TEST(PanelKeyboardOnScreen, MusicsSearchButtonGivesTheSearchFieldTheKeys) {
 }
 
 // Return in an entry does what the entry is for, seen where it is kept: the note file on disk,
-// the event in the day's calendar store, the reminder in the reminders' store, the user name in
-// the GitHub service, the city among the clocks, the place the weather reads, the home's
-// requests waiting for a yes. Each entry is reached through the real panel, by its tile's chip
-// and a click into it, as above.
+// the event in the day's calendar store, the to-do and the reminder in the reminders' store,
+// the user name in the GitHub service, the city among the clocks, the place the weather reads,
+// the home's requests waiting for a yes. Each entry is reached through the real panel, by its
+// tile's chip and a click into it, as above.
 TEST(PanelKeyboardOnScreen, ReturnInAnEntryDoesItsActionInTheStore) {
     ASSERT_TRUE(X11Connection::shared()->hasXTest());
     struct Effect {
@@ -1173,6 +1180,12 @@ TEST(PanelKeyboardOnScreen, ReturnInAnEntryDoesItsActionInTheStore) {
         {"today's event form",
          [](Services& s) {
              for (const EventDraft& d : s.day->store.eventDrafts)
+                 if (d.title == QLatin1String("hi")) return true;
+             return false;
+         }},
+        {"today's to-do",
+         [](Services& s) {
+             for (const ReminderDraft& d : s.calendar.todoDrafts)
                  if (d.title == QLatin1String("hi")) return true;
              return false;
          }},
