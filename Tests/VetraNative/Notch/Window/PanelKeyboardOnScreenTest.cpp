@@ -456,10 +456,17 @@ void makeNotes(Services& s, TileContext& ctx, TileMakers& m) {
     m.notes = [&s] { return held(s.notesTile.get()); };
 }
 
+// The Today tile over the day's rig; its to-dos are saved through a reminders service over the
+// rig's calendar store, as the app's Today saves through the run's.
 void makeToday(Services& s, TileMakers& m) {
     s.day = std::make_unique<test::DayRig>();
     s.day->refresh();
-    s.today = std::make_unique<TodayTile>(TodayState::Deps{s.day->service.get(), {}, [&s] { return s.day->clock; }});
+    makeReminders(s);
+    QPointer<RemindersService> reminders(s.reminders.get());
+    s.today = std::make_unique<TodayTile>(TodayState::Deps{
+        s.day->service.get(),
+        [reminders](ReminderDraft draft) { return RemindersService::addThrough(reminders, std::move(draft)); },
+        [&s] { return s.day->clock; }});
     m.today = [&s] { return held(s.today.get()); };
 }
 
@@ -587,6 +594,10 @@ const QList<Row>& rows() {
              d.zone = [] { return QByteArray("Etc/UTC"); };
              d.forecastHost = QStringLiteral("https://f");
              d.geocodeHost = QStringLiteral("https://g");
+             // Whatever is looked up is found as one place.
+             s.http.onJSON(QStringLiteral("https://g/"), 200,
+                           *JSONValue::parse(QStringLiteral(
+                               R"({"results":[{"name":"Hilo","latitude":19.7,"longitude":-155.1,"country":"X"}]})")));
              s.weather = std::make_unique<WeatherService>(std::move(d));
              s.weatherTile = std::make_unique<WeatherTile>(*s.weather);
              m.weather = [&s] { return held(s.weatherTile.get()); };
@@ -1063,36 +1074,34 @@ TEST(PanelKeyboardOnScreen, FoldingMidTypingGivesTheKeysBackAndNothingLandsLater
     k.keys.unregisterHotKey(QStringLiteral("Control+Shift+Space"));
 }
 
-// The alarm editor by its keys: the minute typed and Return, the label typed (it has no
-// submit of its own, so its Return saves nothing), then the editor's Set alarm: the alarm is in
-// the time engine and its file with that minute and label.
+// The alarm editor by its keys, reached through the Time chip: the minute typed and Return,
+// the label typed (it has no submit of its own, so its Return saves nothing), then the
+// editor's Set alarm: the alarm is in the time engine and its file with that minute and label.
 TEST(PanelKeyboardOnScreen, TheAlarmsMinuteAndLabelAreTypedAndSaved) {
     ASSERT_TRUE(X11Connection::shared()->hasXTest());
+    const Row* row = nullptr;
+    for (const Row& r : rows())
+        if (QLatin1String(r.name) == QLatin1String("alarm editor's hour")) row = &r;
+    ASSERT_TRUE(row);
     Services s;
     KeyboardNotch k;
     auto& x = *k.x;
-    TimeEngine::Deps td;
-    td.file = s.dir.file(QStringLiteral("time.json"));
-    td.writeGapMs = 0;
-    TimeEngine engine(std::move(td));
-    s.alarm.begin(std::nullopt);
-    auto* view = new QWidget;
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(timePanes::makeAlarmEditor(s.alarm, k.n->ctx, view), 1);
-    column->addWidget(timePanes::makeAlarmFoot(engine, s.alarm, k.n->ctx, view));
-    ASSERT_TRUE(k.openWith(view, 440));
-    k.n->keyboard.endLeases();
-    ASSERT_TRUE(k.giveKeysToOther());
+    // The editor reached as the user reaches it: the Time chip, its Alarms pill, New alarm.
+    Entry hour;
+    const auto panel = openAt(*row, s, k, hour);
+    ASSERT_TRUE(panel);
+    QWidget* view = panel->view;
+    TimeEngine& engine = *s.engine;
     DayWheelInput* minute = nullptr;
-    for (DayWheelInput* wheel : view->findChildren<DayWheelInput*>())
-        if (wheel->accessibleName() == QStringLiteral("Minute")) minute = wheel;
-    ASSERT_TRUE(minute);
+    ASSERT_TRUE(waitFor([&] {
+        for (DayWheelInput* wheel : view->findChildren<DayWheelInput*>())
+            if (wheel->accessibleName() == QStringLiteral("Minute") && onTop(wheel)) minute = wheel;
+        return minute != nullptr;
+    }));
     ASSERT_TRUE(k.clickInto(minute));
     ASSERT_TRUE(waitFor([&] { return k.panelHasKeys() && minute->hasFocus(); })) << "the minute has the keys";
     typeText(x, QStringLiteral("45"));
     type(x, XK_Return);
-    EXPECT_TRUE(waitFor([&] { return s.alarm.minute == 45; })) << "the minute reads " << s.alarm.minute;
     EXPECT_TRUE(waitFor([&] { return !minute->hasFocus(); })) << "Return leaves the minute as typed";
 
     const Entry label = lineEntry(view, QStringLiteral("Label"));
@@ -1100,16 +1109,15 @@ TEST(PanelKeyboardOnScreen, TheAlarmsMinuteAndLabelAreTypedAndSaved) {
     ASSERT_TRUE(k.clickInto(label.input()));
     ASSERT_TRUE(waitFor([&] { return k.panelHasKeys() && label.input()->hasFocus(); })) << "the label has the keys";
     typeText(x, QStringLiteral("wake up"));
-    ASSERT_TRUE(waitFor([&] { return s.alarm.label == QStringLiteral("wake up"); }));
+    ASSERT_TRUE(waitFor([&] { return label.text() == QStringLiteral("wake up"); }));
     type(x, XK_Return);
     holdFor(200);
     EXPECT_TRUE(engine.state().alarms.isEmpty()) << "Return in the label saved the alarm";
-    EXPECT_TRUE(s.alarm.editing);
 
     PindleButton* save = nullptr;
     for (PindleButton* b : view->findChildren<PindleButton*>())
-        if (b->isVisible() && b->text() == QStringLiteral("Set alarm")) save = b;
-    ASSERT_TRUE(save) << "the editor's Set alarm";
+        if (onTop(b) && b->text() == QStringLiteral("Set alarm")) save = b;
+    ASSERT_TRUE(save) << "the editor's Set alarm, still open after Return in the label";
     ASSERT_TRUE(k.clickInto(save));
     ASSERT_TRUE(waitFor([&] { return engine.state().alarms.size() == 1; })) << "Save stored no alarm";
     const Alarm& alarm = engine.state().alarms.first();
@@ -1151,8 +1159,9 @@ TEST(PanelKeyboardOnScreen, MusicsSearchButtonGivesTheSearchFieldTheKeys) {
 }
 
 // Return in an entry does what the entry is for, seen where it is kept: the note file on disk,
-// the event in the day's calendar store, the reminder in the reminders' store,
-// the user name in the GitHub service. Each entry is reached through the real panel, by its
+// the event in the day's calendar store, the to-do and the reminder in the reminders' store,
+// the user name in the GitHub service, the city among the clocks, the place the weather reads,
+// the home's requests waiting for a yes. Each entry is reached through the real panel, by its
 // tile's chip and a click into it, as above.
 TEST(PanelKeyboardOnScreen, ReturnInAnEntryDoesItsActionInTheStore) {
     ASSERT_TRUE(X11Connection::shared()->hasXTest());
@@ -1174,6 +1183,12 @@ TEST(PanelKeyboardOnScreen, ReturnInAnEntryDoesItsActionInTheStore) {
                  if (d.title == QLatin1String("hi")) return true;
              return false;
          }},
+        {"today's to-do",
+         [](Services& s) {
+             for (const ReminderDraft& d : s.calendar.todoDrafts)
+                 if (d.title == QLatin1String("hi")) return true;
+             return false;
+         }},
         {"reminders' quick add",
          [](Services& s) {
              for (const ReminderDraft& d : s.calendar.todoDrafts)
@@ -1181,6 +1196,16 @@ TEST(PanelKeyboardOnScreen, ReturnInAnEntryDoesItsActionInTheStore) {
              return false;
          }},
         {"github's user name", [](Services& s) { return s.github->user() == std::optional<QString>(QStringLiteral("hi")); }},
+        {"weather's place search",
+         [](Services& s) { return s.weather->city() && s.weather->city()->name == QStringLiteral("Hilo"); }},
+        // The first zone whose name holds what was typed ("hi": Chicago, Chihuahua…) joins the
+        // clocks.
+        {"clocks' city search",
+         [](Services& s) {
+             for (const QString& id : s.clocks->model().ids())
+                 if (id.section(u'/', -1).contains(QLatin1String("hi"), Qt::CaseInsensitive)) return true;
+             return false;
+         }},
         // Nothing reaches the Echo before the user's yes: the request waits in the home's
         // pending proposals.
         {"home's say something",
