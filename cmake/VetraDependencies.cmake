@@ -7,6 +7,8 @@ pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms xcb-xinput xcb-xfixes xcb-ewmh xcb-screensaver x11 x11-xcb)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
+# The fonts' configuration, loaded ahead of Qt's first use of it (Qt links it already).
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # GLib's loop, objects and bus, linked for the calendar store's thread and the desktop services.
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 # The desktop's calendars and task lists (Evolution Data Server).

@@ -8,6 +8,7 @@
 #include "VetraNative/App/AppDelegate.h"
 #include "VetraNative/Support/BuildInfo.h"
 #include "VetraNative/App/SingleInstance.h"
+#include "VetraNative/Platform/FontConfigStart.h"
 #include "VetraNative/Platform/GioStart.h"
 #include "VetraNative/Shell/AppIcon.h"
 #include "VetraNative/Shell/Installation.h"
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // GIO's first work happens here, on this thread, before any worker starts.
     vetra::GioStart::prime();
+    // Fontconfig loads on a worker while the services come up; the font registration waits
+    // for it. (A worker's loop needs the application, so not before it.)
+    vetra::FontConfigStart::begin();
     QApplication::setApplicationName(QStringLiteral("Pindle"));
     QApplication::setApplicationVersion(vetra::BuildInfo::version());
     // Every view writes times in the hour format of the user's locale.

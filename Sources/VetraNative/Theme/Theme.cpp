@@ -2,6 +2,7 @@
 
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Theme/LiquidGlass.h"
+#include "VetraNative/Platform/FontConfigStart.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -263,6 +264,7 @@ void ensureResources() {
 
 int registerFonts(const QString& folder) {
     ensureResources();
+    FontConfigStart::await();
     const QDir dir(folder);
     if (!dir.exists()) return 0;
     int registered = 0;

@@ -1,0 +1,80 @@
+#include "VetraNative/Platform/FontConfigStart.h"
+#include "VetraNative/Theme/Theme.h"
+
+#include <QFontInfo>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace vetra;
+
+namespace {
+
+// A load that holds its worker until the test lets it go, so a wait that does not wait
+// returns before the load is done.
+struct HeldLoad {
+    std::atomic<bool> go{false};
+    std::atomic<bool> done{false};
+    std::atomic<QThread*> ranOn{nullptr};
+    std::function<void()> load() {
+        return [this] {
+            ranOn = QThread::currentThread();
+            while (!go) QThread::yieldCurrentThread();
+            // Work after the release, as the real load reads many files.
+            volatile double sink = 0;
+            for (int i = 0; i < 20'000'000; ++i) sink = sink + i;
+            done = true;
+        };
+    }
+};
+
+class FontConfigStartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FontConfigStart::resetForTesting();
+        Theme::resetForTesting();
+    }
+    void TearDown() override {
+        FontConfigStart::resetForTesting();
+        Theme::resetForTesting();
+    }
+};
+
+} // namespace
+
+TEST_F(FontConfigStartTest, TheLoadRunsOnAWorkerAndAwaitWaitsForIt) {
+    HeldLoad held;
+    FontConfigStart::beginWith(held.load());
+    EXPECT_TRUE(FontConfigStart::pending());
+    held.go = true;
+    FontConfigStart::await();
+    EXPECT_TRUE(held.done);
+    EXPECT_NE(held.ranOn.load(), nullptr);
+    EXPECT_NE(held.ranOn.load(), QThread::currentThread());
+    EXPECT_FALSE(FontConfigStart::pending());
+}
+
+TEST_F(FontConfigStartTest, OnlyTheFirstBeginLoadsAndAwaitWithoutOneReturns) {
+    FontConfigStart::await();
+    EXPECT_FALSE(FontConfigStart::pending());
+    HeldLoad first, second;
+    first.go = second.go = true;
+    FontConfigStart::beginWith(first.load());
+    FontConfigStart::await();
+    FontConfigStart::beginWith(second.load());
+    EXPECT_FALSE(FontConfigStart::pending());
+    FontConfigStart::await();
+    EXPECT_TRUE(first.done);
+    EXPECT_EQ(second.ranOn.load(), nullptr);
+}
+
+TEST_F(FontConfigStartTest, RegistrationWaitsForTheLoadAndTextTakesTheBundledFace) {
+    HeldLoad held;
+    FontConfigStart::beginWith(held.load());
+    held.go = true;
+    EXPECT_GE(Theme::registerFonts(), 10);
+    EXPECT_TRUE(held.done);
+    EXPECT_FALSE(FontConfigStart::pending());
+    EXPECT_EQ(QFontInfo(Theme::font(Theme::Face::text, 13, 400)).family(), QStringLiteral("Geist"));
+}
