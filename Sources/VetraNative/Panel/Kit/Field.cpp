@@ -230,7 +230,7 @@ protected:
         {
             QPainter mask(&picture);
             mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            QLinearGradient fade(0, 0, 0, height());
+            QLinearGradient fade(0, 0, 0, std::max(height() - markClearance(), 1));
             fade.setColorAt(0, Qt::black);
             fade.setColorAt(0.5, QColor::fromRgbF(0, 0, 0, 0.8f));
             fade.setColorAt(1, Qt::transparent);
@@ -239,8 +239,11 @@ protected:
         QPainter p(this);
         p.setClipRect(rect());
         p.setOpacity(0.55);
-        p.drawImage(QPointF(0, 0), picture);
+        // The made-up rows start below the mark: a badge of their own at the trailing corner
+        // (a count of late reminders, say) would otherwise sit under it.
+        p.drawImage(QPointF(0, markClearance()), picture);
     }
+    int markClearance() const { return mark_->y() + mark_->height() + kMarkInset; }
     // Inset from the corner, so the kit's swap blur keeps the mark inside the area it enters.
     void resizeEvent(QResizeEvent*) override { mark_->move(width() - mark_->width() - kMarkInset, kMarkInset); }
 

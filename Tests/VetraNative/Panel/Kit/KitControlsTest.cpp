@@ -209,6 +209,38 @@ TEST_F(ControlsTest, EmptyAndPreviewWordsFollowTheTheme) {
     EXPECT_NE(TokenStyle::resolved(QStringLiteral("ink"), ThemeName::dark), TokenStyle::resolved(QStringLiteral("ink"), ThemeName::light));
 }
 
+// The "Sample" mark sits in the area's top trailing corner on a band of its own: the made-up
+// rows start below it, so a badge of theirs at the same corner is never under the mark.
+TEST_F(ControlsTest, ASamplesRowsStartBelowItsMark) {
+    struct Rows : QWidget {
+        QSize sizeHint() const override { return {300, 120}; }
+    };
+    auto* sample = new Rows;
+    sample->setAutoFillBackground(true);
+    QPalette red = sample->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    sample->setPalette(red);
+    PreviewEmpty preview(QStringLiteral("Your graph"), std::nullopt, std::nullopt, sample);
+    preview.resize(300, 240);
+    preview.show();
+    auto* mark = preview.findChild<SampleMark*>();
+    ASSERT_TRUE(mark);
+    const QImage shot = preview.grab().toImage();
+    const QRect markAt(mark->mapTo(&preview, QPoint(0, 0)), mark->size());
+    ASSERT_GT(markAt.bottom(), 0);
+    const auto reddish = [&shot](int x, int y) {
+        const QColor c = shot.pixelColor(x, y);
+        return c.red() > c.green() + 40 && c.red() > c.blue() + 40;
+    };
+    int redAbove = 0, redBelow = 0;
+    for (int x = 0; x < 300; ++x) {
+        for (int y = 0; y <= markAt.bottom(); ++y) redAbove += reddish(x, y) ? 1 : 0;
+        redBelow += reddish(x, markAt.bottom() + 12) ? 1 : 0;
+    }
+    EXPECT_EQ(redAbove, 0) << "the rows reach up beside and under the mark";
+    EXPECT_GT(redBelow, 200) << "the rows are not drawn below the mark";
+}
+
 TEST_F(ControlsTest, CheckRowLeavesDoneToItsCaller) {
     int toggles = 0;
     CheckRow row(QStringLiteral("Call the bank"), QString(), false, [&] { ++toggles; });
