@@ -335,8 +335,11 @@ QWidget* SetupPageViews::shortcuts(AppShortcuts& keys, ShortcutRecorder& recorde
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(0, 0, 0, 0);
     AppShortcuts* k = &keys;
-    ShortcutRecorder* r = &recorder;
+    // The recorder belongs to the setup model, which can go while this page waits for its
+    // deferred deletion; a rebuild asked for by the process's shortcuts then builds nothing.
+    QPointer<ShortcutRecorder> r(&recorder);
     auto* body = new Rebuilt([k, r](QWidget* into) {
+        if (!r) return;
         auto* iv = new QVBoxLayout(into);
         iv->setContentsMargins(0, 0, 0, 0);
         iv->setSpacing(0);
@@ -350,6 +353,7 @@ QWidget* SetupPageViews::shortcuts(AppShortcuts& keys, ShortcutRecorder& recorde
         if (savedConfig() != Shortcuts::defaultConfig()) {
             auto* all = SetupKit::button(QStringLiteral("Put every shortcut back to its default"), SetupKit::ButtonKind::ghost,
                                          false, [k, r] {
+                                             if (!r) return;
                                              r->stop();
                                              for (const ShortcutSpec& spec : Shortcuts::specs())
                                                  k->set(spec.id, spec.defaultAccelerator);

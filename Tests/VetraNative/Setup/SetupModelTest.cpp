@@ -409,3 +409,29 @@ TEST(SetupModel, AShortcutRecorderThatGoesMidRecordingGivesTheAppsKeysBack) {
         EXPECT_EQ(registry->held.keys(), held);
     }
 }
+
+// The shortcuts page outlives its recorder for a moment when the setup model goes first (the
+// page's deletion is deferred): a rebuild the app's shortcuts ask for then builds no rows over
+// the recorder that is gone.
+TEST(SetupModel, AShortcutsPageWhoseRecorderWentRebuildsNothing) {
+    test::TempDir dir;
+    VetraStore store(dir.path());
+    auto settings = std::make_shared<AppSettings>(store);
+    auto registry = std::make_shared<HeldKeys>();
+    AppShortcuts keys(registry, settings);
+    keys.start([](ShortcutId) {});
+    auto rec = std::make_unique<ShortcutRecorder>(keys);
+    std::unique_ptr<QWidget> page(SetupPageViews::shortcuts(keys, *rec, nullptr));
+    const auto rows = [&page] {
+        int n = 0;
+        for (QWidget* w : page->findChildren<QWidget*>())
+            if (w->objectName().startsWith(QLatin1String("shortcut-")) && w->isVisibleTo(page.get())) ++n;
+        return n;
+    };
+    test::turnTheLoop();
+    ASSERT_GT(rows(), 0);
+    rec.reset();
+    keys.set(ShortcutId::shelf, QStringLiteral("Ctrl+Alt+F"));
+    test::turnTheLoop();
+    EXPECT_EQ(rows(), 0);
+}
