@@ -188,7 +188,11 @@ void RailController::send(const QString& id) {
     emit glowChanged();
 }
 
-void RailController::revealChip(const QString& id) {
+void RailController::revealChip(const QString& id) { showChip(id, true); }
+
+void RailController::placeChip(const QString& id) { showChip(id, false); }
+
+void RailController::showChip(const QString& id, bool glide) {
     QScrollArea* strip = stripView();
     if (!strip) return;
     // A strip not shown yet still has the toolkit's first small size, and a reveal measured
@@ -199,18 +203,10 @@ void RailController::revealChip(const QString& id) {
         return;
     }
     pendingChip_.reset();
-    if (const auto to = chipTarget(strip, id)) PanelScrollView::glide(strip, *to, {});
-}
-
-void RailController::placeChip(const QString& id) {
-    QScrollArea* strip = stripView();
-    if (!strip) return;
-    if (!strip->isVisible()) {
-        if (chipFrames.contains(id)) pendingChip_ = id;
-        return;
-    }
-    pendingChip_.reset();
-    if (const auto to = chipTarget(strip, id)) PanelScrollView::set(strip, ScrollRoute::Axis::x, *to);
+    const auto to = chipTarget(strip, id);
+    if (!to) return;
+    if (glide) PanelScrollView::glide(strip, *to, {});
+    else PanelScrollView::set(strip, ScrollRoute::Axis::x, *to);
 }
 
 void RailController::glideRail(QScrollArea* rail, double to) {

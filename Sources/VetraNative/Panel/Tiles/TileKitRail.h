@@ -125,6 +125,8 @@ private:
     int reveals_ = 0;
     bool inReveal_ = false;
     Glow glow_;
+    // Glides the strip to the chip, or puts it there at once; waits while the strip is hidden.
+    void showChip(const QString& id, bool glide);
     std::optional<QString> pendingChip_;
     std::optional<QString> pendingTile_;
 };
