@@ -1,6 +1,7 @@
 #include "VetraNative/Panel/Kit/KitKeyboard.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QInputEvent>
@@ -23,6 +24,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Show) {
+            // A window made active while its input was out of sight (a tile rebuilding, the
+            // panel still opening) gives the focus to no one: the input it was meant for
+            // takes it once it shows.
+            auto* input = static_cast<QWidget*>(parent());
+            if (held() && !QApplication::focusWidget() && input->isActiveWindow() && input->window()->focusWidget() == input)
+                input->setFocus(Qt::ActiveWindowFocusReason);
+        }
         if (watched == parent() && event->type() == QEvent::FocusOut) {
             // A menu of the input (its context menu) keeps the keys for it. A click into
             // another input moves the focus before that input hears the press, so the lease

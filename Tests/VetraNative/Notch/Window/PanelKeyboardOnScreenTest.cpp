@@ -24,6 +24,7 @@
 #include "VetraNative/Notes/NotesVault.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Kit/KitKeyboard.h"
 #include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Panel/Tiles/TileKitRail.h"
 #include "VetraNative/Panel/Tiles/WorkspaceScreen.h"
@@ -1030,6 +1031,33 @@ TEST(PanelKeyboardOnScreen, ATabSwitchMidTypingGivesTheKeysBack) {
     EXPECT_TRUE(waitFor([&] { return k.other.text() == QStringLiteral("xyz"); })) << "the other window reads "
                                                                                  << k.other.text().toStdString();
     EXPECT_EQ(entry.text(), QStringLiteral("abc"));
+}
+
+// A box given the keys while it is out of sight, as a tile rebuilding while the panel comes
+// up leaves it: the window turns active before the box shows, so the window manager's
+// activation finds no one to focus. The box takes the keys once it shows, and what is typed
+// lands in it, not in the other window.
+TEST(PanelKeyboardOnScreen, ABoxGivenTheKeysOutOfSightTakesThemOnceItShows) {
+    ASSERT_TRUE(X11Connection::shared()->hasXTest());
+    KeyboardNotch k;
+    auto* holder = new QWidget;
+    auto* box = new QLineEdit(holder);
+    box->setGeometry(10, 10, 200, 30);
+    ASSERT_TRUE(k.openWith(holder));
+    k.n->keyboard.endLeases();
+    ASSERT_TRUE(k.giveKeysToOther());
+    holder->hide();
+    KitKeyboard::take(box);
+    box->setFocus(Qt::ShortcutFocusReason);
+    ASSERT_TRUE(waitFor([&] { return k.panelHasKeys(); })) << "the lease asks for the keys";
+    test::turnTheLoop();
+    EXPECT_FALSE(box->hasFocus()) << "out of sight, nothing has the focus yet";
+    holder->show();
+    ASSERT_TRUE(waitFor([&] { return box->hasFocus(); })) << "the box takes the keys as it shows";
+    typeText(*k.x, QStringLiteral("hello"));
+    EXPECT_TRUE(waitFor([&] { return box->text() == QStringLiteral("hello"); })) << "the box reads "
+                                                                             << box->text().toStdString();
+    EXPECT_TRUE(k.other.text().isEmpty()) << "the other window reads " << k.other.text().toStdString();
 }
 
 // Folding the panel with the app's open-or-close shortcut while typing: the keys go back to
