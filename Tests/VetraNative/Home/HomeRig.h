@@ -49,9 +49,34 @@ inline QUrl deadSocket() {
     return QUrl(QStringLiteral("ws://127.0.0.1:%1/api/websocket").arg(port));
 }
 
+// The real web client, counting the exchanges under way: a rig lets it go only once the reads
+// a closed adapter left running have ended. A read cut off by the end of the program instead
+// never resumes its caller, and one that ends after its client has gone resumes into it.
+class RigHTTP : public HTTPClient {
+public:
+    QCoro::Task<HTTPResponse> send(HTTPRequest request) override {
+        struct Running {
+            int& n;
+            explicit Running(int& count) : n(count) { ++n; }
+            ~Running() { --n; }
+        } running(running_);
+        const HTTPRequest hop = std::move(request);
+        HTTPResponse response = co_await real_.send(hop);
+        co_return response;
+    }
+    // Turns the loop until every exchange has ended, or `ms` have gone by.
+    bool drain(int ms = 10000) const {
+        return waitFor([this] { return running_ == 0; }, ms);
+    }
+
+private:
+    NetworkHTTP real_;
+    int running_ = 0;
+};
+
 struct HubRig {
     FakeHub hub;
-    NetworkHTTP http;
+    RigHTTP http;
     RecordingTimers* timers = nullptr;
     double now = 1.7e12;
     std::shared_ptr<HomeAssistantAdapter> adapter;
@@ -64,6 +89,7 @@ struct HubRig {
         if (adapter) adapter->close();
         adapter.reset();
         settle();
+        EXPECT_TRUE(http.drain()) << "a closed adapter's read never ended";
     }
 
     void make(HomeAssistantOptions options = {}, HubSecurity security = {}, HomeAssistantAdapter::SocketFactory socket = {}) {
@@ -140,7 +166,7 @@ struct ServiceRig {
     TempDir dir;
     VetraStore store{dir.path()};
     QMap<QString, QString> secrets;
-    NetworkHTTP http;
+    RigHTTP http;
     RecordingTimers timers;
     double now = 1.7e12;
     std::unique_ptr<HomeService> service;
@@ -149,6 +175,7 @@ struct ServiceRig {
     ~ServiceRig() {
         service.reset();
         settle();
+        EXPECT_TRUE(http.drain()) << "a read of a hub the service let go never ended";
     }
 
     void make(HomeAssistantAdapter::SocketFactory socket = {}) {
