@@ -36,6 +36,11 @@ std::optional<PasteWindow> X11PasteKeys::front() {
     return w;
 }
 
+bool X11PasteKeys::isActive(quint32 window) {
+    if (!x_ || !x_->available() || window == XCB_NONE) return false;
+    return x_->activeWindow() == std::optional<xcb_window_t>(window);
+}
+
 QCoro::Task<PasteKeys::Outcome> X11PasteKeys::paste(PasteWindow target) {
     if (!x_ || !x_->available() || !x_->hasXTest()) co_return Outcome::unavailable;
     auto stillThere = [&] { return x_->clientList().contains(xcb_window_t(target.window)); };

@@ -26,6 +26,8 @@ public:
     virtual ~PasteKeys() = default;
     // The active window now, unless it belongs to this process or there is none.
     virtual std::optional<PasteWindow> front() = 0;
+    // Whether the window manager names `window` (one of this process's too) as the active one.
+    virtual bool isActive(quint32 window) = 0;
     // Gives the window the focus back, waits until it is active, then sends Ctrl+V.
     virtual QCoro::Task<Outcome> paste(PasteWindow target) = 0;
 };
@@ -37,6 +39,7 @@ public:
     // own windows are never a paste target (tests paste into windows of their own).
     explicit X11PasteKeys(std::shared_ptr<X11Connection> x, int settleMs = 600, bool skipOwn = true);
     std::optional<PasteWindow> front() override;
+    bool isActive(quint32 window) override;
     QCoro::Task<Outcome> paste(PasteWindow target) override;
 
 private:
@@ -49,10 +52,13 @@ private:
 class FakePasteKeys : public PasteKeys {
 public:
     std::optional<PasteWindow> frontWindow;
+    // The window the window manager names as active (any process's).
+    quint32 activeWindow = 0;
     Outcome outcome = Outcome::pasted;
     QList<PasteWindow> pasted;
 
     std::optional<PasteWindow> front() override { return frontWindow; }
+    bool isActive(quint32 window) override { return window && window == activeWindow; }
     QCoro::Task<Outcome> paste(PasteWindow target) override {
         pasted << target;
         co_return outcome;

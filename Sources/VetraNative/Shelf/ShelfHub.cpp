@@ -97,6 +97,8 @@ bool ShelfHub::drop(const QList<QUrl>& urls) {
 
 std::optional<PasteWindow> ShelfHub::front() { return deps_.keys ? deps_.keys->front() : std::nullopt; }
 
+bool ShelfHub::windowActive(quint32 window) const { return deps_.keys && deps_.keys->isActive(window); }
+
 QCoro::Task<void> ShelfHub::paste(ClipEntry entry) {
     const auto target = front();
     clipboard().put(entry);

@@ -90,6 +90,8 @@ public:
     bool drop(const QList<QUrl>& urls);
     // The window the user was in (not one of ours), for a later paste.
     std::optional<PasteWindow> front();
+    // Whether the window manager names `window` as the active one.
+    bool windowActive(quint32 window) const;
     // Puts the entry on the clipboard and pastes it into the window in front now.
     QCoro::Task<void> paste(ClipEntry entry);
     // Pastes what is on the clipboard into `target` once it is active again; when it is gone

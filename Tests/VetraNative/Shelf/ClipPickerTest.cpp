@@ -179,3 +179,39 @@ TEST(ClipPicker, TheCardComesInAndTheHighlightGlides) {
     }
     FrameClock::shared().setTimeSource({});
 }
+
+// Another window taking the focus closes the picker without pasting; a deactivation Qt tells
+// while the window manager still names the picker as active (late focus events of the
+// shortcut's key grab) leaves it open.
+TEST(ClipPicker, ItClosesOnDeactivationOnlyWhenTheKeysHaveReallyGone) {
+    const struct {
+        const char* what;
+        bool pickerStillActive;
+        bool closes;
+    } cases[] = {
+        {"another window has the keys", false, true},
+        {"the window manager still names the picker", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShelfRig rig;
+        rig.hub->clipboard().start();
+        ClipPicker picker{*rig.hub, false};
+        std::optional<bool> closed;
+        picker.onClosed = [&closed](bool pasted) { closed = pasted; };
+        picker.open();
+        ASSERT_TRUE(picker.isVisible());
+        rig.keys.activeWindow = c.pickerStillActive ? quint32(picker.winId()) : 77;
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(&picker, &deactivate);
+        if (c.closes) {
+            ASSERT_TRUE(waitFor([&] { return closed.has_value(); }));
+            EXPECT_FALSE(*closed) << "nothing is pasted";
+            EXPECT_FALSE(picker.isVisible());
+        } else {
+            test::turnTheLoop();
+            EXPECT_TRUE(picker.open_()) << "the picker stays up";
+            EXPECT_FALSE(closed.has_value());
+        }
+    }
+}

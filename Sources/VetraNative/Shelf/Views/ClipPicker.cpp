@@ -1,5 +1,7 @@
 #include "VetraNative/Shelf/Views/ClipPicker.h"
 
+#include <QPointer>
+
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
@@ -15,6 +17,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScreen>
 
 namespace vetra {
@@ -220,8 +223,20 @@ void ClipPicker::mousePressEvent(QMouseEvent* e) {
 }
 
 bool ClipPicker::event(QEvent* e) {
-    // Clicking another window closes the picker without pasting.
-    if (e->type() == QEvent::WindowDeactivate && !offscreen_) close(false);
+    // Clicking another window closes the picker without pasting. Qt may name another window
+    // of this process as focused a moment after the window manager gave the picker the keys
+    // (the focus events of the shortcut's grab come late): while the window manager still
+    // names the picker, it has the keys and stays, and takes Qt's focus back.
+    if (e->type() == QEvent::WindowDeactivate && !offscreen_) {
+        if (isVisible() && hub_.windowActive(quint32(winId()))) {
+            QPointer<ClipPicker> self(this);
+            QMetaObject::invokeMethod(this, [self] {
+                if (self && self->isVisible() && self->model_.shown) self->activateWindow();
+            }, Qt::QueuedConnection);
+        } else {
+            close(false);
+        }
+    }
     return QWidget::event(e);
 }
 
