@@ -89,23 +89,23 @@ VETRA_TOOL(focusTimer,
                             {"action"})))
 VETRA_TOOL(showCard,
            def("show_card",
-               "Bring a card into view in the notch panel: today, reminders, time (focus, timer, stopwatch, alarm), "
+               "Bring a card into view in the panel: today, reminders, time (focus, timer, stopwatch, alarm), "
                "agents, bots, notes, play, you, music, settings, ultra, home, schedule, mail. For games pass "
                "game=snake|tetris|2048|flappy with card=play.",
                objectSchema({{"card", stringProp()}, {"game", stringProp()}}, {"card"})))
 VETRA_TOOL(openApp,
            def("open_app",
                "Open a desktop application by name, for example Firefox, Files, Spotify, Visual Studio Code. The person "
-               "sees the app on the notch and must approve it; a decline or no answer means it did not open.",
+               "sees the app on the pill and must approve it; a decline or no answer means it did not open.",
                objectSchema({{"name", stringProp()}}, {"name"})))
 VETRA_TOOL(openURL, def("open_url",
-                        "Open a web page in the default browser. The person sees the link on the notch and must "
+                        "Open a web page in the default browser. The person sees the link on the pill and must "
                         "approve it; a decline or no answer means it did not open.",
                         objectSchema({{"url", stringProp()}}, {"url"})))
 VETRA_TOOL(runShell,
            def("run_shell",
                "Run a short, safe shell command on this computer and return its output, for example to check the date, "
-               "list a folder, or read git status. Never destructive. The person sees the exact command on the notch "
+               "list a folder, or read git status. Never destructive. The person sees the exact command on the pill "
                "and must approve it; a decline or no answer means it did not run.",
                objectSchema({{"command", stringProp()}}, {"command"})))
 VETRA_TOOL(sayStatus,
@@ -126,13 +126,13 @@ VETRA_TOOL(setRoastLevel,
                objectSchema({{"level", numberProp("0, 1, 2 or 3")}}, {"level"})))
 VETRA_TOOL(setTimer,
            def("set_timer",
-               "Start a countdown timer on the notch. minutes may be fractional (0.5 is thirty seconds). It fires with "
+               "Start a countdown timer on the pill. minutes may be fractional (0.5 is thirty seconds). It fires with "
                "the panel shut and survives a restart.",
                objectSchema({{"minutes", numberProp("Length in minutes.")}}, {"minutes"})))
 VETRA_TOOL(setAlarm,
            def("set_alarm",
                "Set an alarm at a time of day, 24-hour clock. It rings through a desktop notification and a peek on the "
-               "notch, and persists across restarts.",
+               "pill, and persists across restarts.",
                objectSchema({{"hour", numberProp("0 to 23.")},
                              {"minute", numberProp("0 to 59.")},
                              {"label", stringProp("Optional short label.")}},

@@ -8,7 +8,7 @@ struct NowPlaying;
 enum class MediaGroup { musicApp, browser, video };
 
 // Which kinds of players the notch follows for music, and whether the music tile shows
-// players that are hidden from the notch. Everything is followed until the user says not.
+// players that are hidden from the pill. Everything is followed until the user says not.
 struct MediaShow {
     bool musicApps = true;       // music applications (media players on the session bus)
     bool browsers = true;        // audio playing in web browsers

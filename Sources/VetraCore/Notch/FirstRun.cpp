@@ -11,19 +11,19 @@ namespace {
 
 // The release notes shipped with the app, in the order they were written.
 constexpr char kBundledNotes[] = R"json([
-  {"build": 5, "version": "0.2.3", "title": "A neater notch", "items": [
-    "Choose how wide the pill is in Setup, Notch. A second live thing pops out as a bubble beside it.",
+  {"build": 5, "version": "0.2.3", "title": "A neater pill", "items": [
+    "Choose how wide the pill is in Setup, Pill and music. A second live thing pops out as a bubble beside it.",
     "Searching World clocks and Weather finds real cities, Bangalore and San Francisco included.",
     "Working agents sit focused at their laptops, and Bots can be turned off in Setup."]},
   {"build": 4, "version": "0.2.2", "title": "You choose how Pindle updates", "items": [
-    "Claude's limits on the notch now update live.",
+    "Claude's limits on the pill now update live.",
     "Your permissions now stay through every update. This once, Pindle asks for them again.",
     "Pindle asks whether to update by itself or ask you first. Change it any time in Setup, General.",
-    "Several Codex sessions at once now all show, and agent notices stay in the notch."]},
+    "Several Codex sessions at once now all show, and agent notices stay on the pill."]},
   {"build": 2, "version": "0.2.0", "title": "Pindle keeps out of the way", "items": [
-    "On a screen without a notch, the pill slides up out of sight over a full-screen video, game or slideshow. Point at the top of the screen to bring it back.",
+    "The pill slides up out of sight over a full-screen video, game or slideshow. Point at the top of the screen to bring it back.",
     "Sharing or recording your screen hides the pill and its peeks. Meeting mode does it by hand, from the menu or Control-Shift-H.",
-    "Choose which side the agents and the music bars sit on, in Setup, Notch."]}
+    "Choose which side the agents and the music bars sit on, in Setup, Pill and music."]}
 ])json";
 
 constexpr EnumRow<UpdateChoice> kUpdateChoices[] = {
@@ -138,7 +138,7 @@ namespace NoticeSight {
 std::optional<QString> hidden(bool asleep, bool tucked, bool offDesktop) {
     if (asleep) return QStringLiteral("the screens are asleep");
     if (tucked) return QStringLiteral("the pill is out of the way");
-    if (offDesktop) return QStringLiteral("the notch is off this desktop");
+    if (offDesktop) return QStringLiteral("the pill is off this desktop");
     return std::nullopt;
 }
 } // namespace NoticeSight

@@ -59,13 +59,13 @@ PermissionRow permissionRow(PermissionKind kind) {
     switch (kind) {
     case PermissionKind::calendar:
         return {QStringLiteral("calendar"), QStringLiteral("Calendar"),
-                QStringLiteral("Your next meeting in the notch, with one-tap Join.")};
+                QStringLiteral("Your next meeting on the pill, with one-tap Join.")};
     case PermissionKind::reminders:
         return {QStringLiteral("checklist"), QStringLiteral("Reminders"),
-                QStringLiteral("Today\u2019s reminders, ticked off from the notch.")};
+                QStringLiteral("Today\u2019s reminders, ticked off from the pill.")};
     case PermissionKind::notifications:
         return {QStringLiteral("bell.badge"), QStringLiteral("Notifications"),
-                QStringLiteral("An alarm, when the notch is hidden. Everything else stays in the notch.")};
+                QStringLiteral("An alarm, when the pill is hidden. Everything else stays on the pill.")};
     case PermissionKind::microphone:
         return {QStringLiteral("mic"), QStringLiteral("Microphone"),
                 QStringLiteral("Hold the mic in the panel, or press the talk key, and talk to Pindle.")};

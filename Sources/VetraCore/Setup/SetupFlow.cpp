@@ -86,7 +86,7 @@ const QList<FlowStep>& flowSteps() {
         {FlowStepId::bots,
          QStringLiteral("Your Grok Bot team."),
          QStringLiteral(
-             "I read Grok Bot's own sidebar and chats on this computer, so your bots' status reaches the notch."),
+             "I read Grok Bot's own sidebar and chats on this computer, so your bots' status reaches the pill."),
          {RowId::grok_bot},
          false,
          false,
@@ -241,7 +241,7 @@ RowStatus stepStatus(const FlowStep& step, const State& state) {
 
 QString primaryLabel(const FlowStep& step, const RowStatus& status) {
     if (step.id == FlowStepId::hello) return QStringLiteral("Get started");
-    if (step.id == FlowStepId::ready) return QStringLiteral("Take me to the notch");
+    if (step.id == FlowStepId::ready) return QStringLiteral("Take me to the pill");
     return isWorking(status) ? QStringLiteral("Continue") : QStringLiteral("Connect");
 }
 

@@ -45,11 +45,11 @@ PageLook pageLook(Page page) {
                 QStringLiteral("The screens and tiles in your panel: which ones show, and in what order."),
                 QStringLiteral("square.grid.2x2.fill"), QStringLiteral("ink-blue"), QStringLiteral("tone-sky")};
     case Page::notch:
-        return {QStringLiteral("Notch and music"),
+        return {QStringLiteral("Pill and music"),
                 QStringLiteral("What the pill does on its own: where things sit, the music bars, device peeks."),
                 QStringLiteral("music.note"), QStringLiteral("ink-pink"), QStringLiteral("tone-blossom")};
     case Page::wellbeing:
-        return {QStringLiteral("Wellbeing"), QStringLiteral("Gentle nudges on the notch for water, standing and your eyes."),
+        return {QStringLiteral("Wellbeing"), QStringLiteral("Gentle nudges on the pill for water, standing and your eyes."),
                 QStringLiteral("drop.fill"), QStringLiteral("ink-teal"), QStringLiteral("tone-mist")};
     case Page::shortcuts:
         return {QStringLiteral("Shortcuts"), QStringLiteral("Keys that work from any app. Click one to record new keys."),

@@ -10,10 +10,10 @@ constexpr EnumRow<Skin> kSkins[] = {
 constexpr EnumRow<Skin> kLabels[] = {
     {Skin::og, "OG"}, {Skin::apple, "Pure Apple"}, {Skin::aqua, "Aqua"}, {Skin::eink, "E-ink"}};
 constexpr EnumRow<Skin> kBlurbs[] = {
-    {Skin::og, "Pindle as it ships: soft pastel tiles and a springy notch."},
+    {Skin::og, "Pindle as it ships: soft pastel tiles and a springy pill."},
     {Skin::apple, "A system app: plain native controls, frosted materials, one clean font and line symbols."},
     {Skin::aqua, "Mac OS X, 2002: gel buttons that pulse, pinstripes, and the Genie."},
-    {Skin::eink, "A Kindle page in the notch: ink on e-paper, refreshed, not animated."}};
+    {Skin::eink, "A Kindle page on the pill: ink on e-paper, refreshed, not animated."}};
 } // namespace
 
 QString rawValue(Skin skin) { return rawText(kSkins, skin); }

@@ -96,7 +96,7 @@ public:
     // The bots hub, which the root makes at the first step (the welcome's Grok Bot test reads
     // it before any run's services); absent before.
     BotsHub* bots() const;
-    // The sessions hidden from the notch, kept by the run's services; absent before them.
+    // The sessions hidden from the pill, kept by the run's services; absent before them.
     NotchHideStore* hides() const;
     // The panel's model and view; the notch controller places the view in the island.
     // Absent while headless.

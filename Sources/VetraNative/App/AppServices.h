@@ -158,7 +158,7 @@ public:
     TaskStore& tasks() const { return *tasks_; }
     // The run's time engine; absent only where the deps gave none.
     TimeEngine* time() const { return time_; }
-    // The sessions hidden from the notch, kept in `store`; absent without a store.
+    // The sessions hidden from the pill, kept in `store`; absent without a store.
     NotchHideStore* hides() const { return hides_.get(); }
     // The first part's; each absent where it was left empty (the connections before
     // startConnections, the bots hub before startBots).

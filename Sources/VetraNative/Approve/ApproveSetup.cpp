@@ -148,20 +148,20 @@ ApproveSetup::Question ApproveSetup::question(Agent agent, const QString& home) 
     q.accept = QStringLiteral("Add the hook");
     q.cancel = QStringLiteral("Cancel");
     if (ApproveWire::answers(agent)) {
-        q.title = QStringLiteral("Answer ") + d + QStringLiteral("'s permission prompts from the notch?");
+        q.title = QStringLiteral("Answer ") + d + QStringLiteral("'s permission prompts from the pill?");
         q.body = QStringLiteral("Pindle adds one hook to ") + p + QStringLiteral(". When ") + d +
-                 QStringLiteral(" asks to run something, the notch shows it with Approve and Deny, and a click on it "
+                 QStringLiteral(" asks to run something, the pill shows it with Approve and Deny, and a click on it "
                                 "opens the terminal. If Pindle is closed or you do not answer, ") +
                  d + QStringLiteral(" asks in its terminal as usual. Nothing is ever approved without you.");
         if (agent == Agent::codex)
             q.body += QStringLiteral(" Codex asks you to review the new hook the next time it starts.");
     } else {
-        q.title = QStringLiteral("Show ") + d + QStringLiteral("'s permission prompts on the notch?");
+        q.title = QStringLiteral("Show ") + d + QStringLiteral("'s permission prompts on the pill?");
         q.body = agent == Agent::grok
                      ? QStringLiteral("Pindle adds the hook file ") + p + QLatin1Char('.')
                      : QStringLiteral("Pindle adds one Notification hook to ") + p + QLatin1Char('.');
         q.body += QLatin1Char(' ') + d +
-                  QStringLiteral("'s hooks cannot answer its prompts, so the notch shows that it is waiting and takes "
+                  QStringLiteral("'s hooks cannot answer its prompts, so the pill shows that it is waiting and takes "
                                  "you to its terminal to answer.");
     }
     // Names the copy this change will make: the first copy stays as it is once there is one.

@@ -79,7 +79,7 @@ QCoro::Task<DayCompleteResult> DayService::complete(QString id) {
         break;
     }
     co_return DayCompleteResult{
-        false, QStringLiteral("A GitHub pull request cannot be closed from the notch. Opening it on GitHub instead."), {}};
+        false, QStringLiteral("A GitHub pull request cannot be closed from the pill. Opening it on GitHub instead."), {}};
 }
 
 std::optional<QString> DayService::open(const QString& id) {

@@ -194,7 +194,7 @@ public:
     // Where the travelling clock reads and writes the control bar's clock state (none
     // unless set).
     void setBarHooks(BarHooks* hooks) { clock_.setBarHooks(hooks); }
-    // The sessions hidden from the notch, whose faces fly into the housing (none unless set).
+    // The sessions hidden from the pill, whose faces fly into the housing (none unless set).
     void setHides(NotchHideStore* hides) { faces_.setHides(hides); }
     // The atlas the mascot-look faces draw from (the app's when none); for tests.
     void setPetAtlas(Atlas* atlas) { petAtlas_ = atlas; }

@@ -688,7 +688,7 @@ void NotchController::awaySettings(bool hideOverFullscreen, bool hideWhileSharin
 
 QString NotchController::hiddenReason() const {
     if (screensAsleep_) return QStringLiteral("the screens are asleep");
-    if (offDesktop_) return QStringLiteral("the notch is off this desktop");
+    if (offDesktop_) return QStringLiteral("the pill is off this desktop");
     if (away_.tucked()) {
         if (away_.meetingByHand) return QStringLiteral("meeting mode");
         if (away_.fullscreen && away_.hideOverFullscreen) return QStringLiteral("a full-screen app");

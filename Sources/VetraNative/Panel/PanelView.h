@@ -40,7 +40,7 @@ public:
     // the workspace gets a rail controller of its own) outlive the view. `usageCard` makes
     // the agents screen's usage card each time the screens are built (empty: none). The bots
     // screen shows `bots` (none: an empty screen), and the agent cards tell and undo the
-    // sessions hidden from the notch in `hides` (none: no session is hidden); both outlive
+    // sessions hidden from the pill in `hides` (none: no session is hidden); both outlive
     // the view.
     PanelView(PanelModel& model, SessionStore* store, TileContext& ctx, TileRegistry& registry, BarHooks& hooks,
               QWidget* parent = nullptr, Build when = Build::now, ApprovalService* approvals = nullptr,

@@ -74,7 +74,7 @@ NoticeQueue::ShowResult PresenceController::show(const Notice& notice) {
         return NoticeQueue::ShowResult::skip();
     }
     if (deps_.quiets && deps_.quiets(notice)) {
-        drop(notice, QStringLiteral("hidden from the notch"));
+        drop(notice, QStringLiteral("hidden from the pill"));
         return NoticeQueue::ShowResult::skip();
     }
     if (notice.kind != Notice::Kind::waiting && deps_.focusRunning && deps_.focusRunning()) {

@@ -36,7 +36,7 @@ public:
         std::function<bool(const QString& session)> covers;
         // A focus or break period counts down.
         std::function<bool()> focusRunning;
-        // The notice's session is hidden from the notch and the notice does not ask.
+        // The notice's session is hidden from the pill and the notice does not ask.
         std::function<bool(const Notice&)> quiets;
         // Off (null) with VETRA_NO_NOTIFY, headless or off-screen.
         DesktopNotifications* notifications = nullptr;

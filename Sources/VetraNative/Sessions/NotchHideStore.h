@@ -8,7 +8,7 @@ namespace vetra {
 
 class VetraStore;
 
-// The app's set of sessions hidden from the notch, loaded from the store once and saved
+// The app's set of sessions hidden from the pill, loaded from the store once and saved
 // there on every change. The start-up owns one per launch and hands it to the notch, the
 // island's faces, the agent cards and the notices. Main thread only.
 class NotchHideStore : public QObject {

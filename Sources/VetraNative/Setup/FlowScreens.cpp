@@ -130,7 +130,7 @@ protected:
 
 QString approvalSentence(ApproveWire::Agent agent, const ApproveSetup& approve) {
     if (const auto message = approve.message(agent)) return message->message;
-    return QStringLiteral("Ask before %1 runs a tool; answer from the notch.")
+    return QStringLiteral("Ask before %1 runs a tool; answer from the pill.")
         .arg(QString::fromUtf8(ApproveWire::displayName(agent)));
 }
 
@@ -183,7 +183,7 @@ FlowAgents::FlowAgents(SetupModel& m, ApproveSetup& approve, QWidget* parent)
     v->addSpacing(10);
     v->addWidget(new SetupHairline(this));
     v->addSpacing(10);
-    auto* label = new QLabel(QStringLiteral("Approve from the notch"), this);
+    auto* label = new QLabel(QStringLiteral("Approve from the pill"), this);
     label->setFont(Theme::font(Theme::Face::text, 13, 600));
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, TokenStyle::resolved(QStringLiteral("muted"), ThemeController::scheme()));
@@ -200,7 +200,7 @@ FlowAgents::FlowAgents(SetupModel& m, ApproveSetup& approve, QWidget* parent)
         h->addWidget(text, 1);
         ApproveSetup* a = &approve_;
         auto* toggle = new PindleToggle(
-            QStringLiteral("Approve %1 from the notch").arg(QString::fromUtf8(ApproveWire::displayName(agent))),
+            QStringLiteral("Approve %1 from the pill").arg(QString::fromUtf8(ApproveWire::displayName(agent))),
             [a, agent] { return a->state(agent) == ApproveSetup::State::on; },
             [a, agent](bool on) {
                 if (on) a->turnOn(agent);

@@ -79,7 +79,7 @@ QWidget* SetupPageViews::general(SetupModel& model, QWidget* parent) {
         if (themeRow) themeRow->setNote(themeNote());
     });
     look->addRow(theme);
-    look->addRow(new ToggleRow(QStringLiteral("Style"), QStringLiteral("Pastel colour, or pure black and white, the notch too."),
+    look->addRow(new ToggleRow(QStringLiteral("Style"), QStringLiteral("Pastel colour, or pure black and white, the pill too."),
                                QStringLiteral("circle.circle"), new StyleSeg(ThemeController::shared(), model.shell, false)));
     look->addRow(new ToggleRow(QStringLiteral("Look"),
                                QStringLiteral("Pindle and the agents\u2019 pets, or Professional: no mascot, each agent\u2019s own "

@@ -696,8 +696,8 @@ ApproveRow::ApproveRow(ApproveWire::Agent agent, ApproveSetup& approve, QWidget*
     words->setSpacing(2);
     words->addWidget(rowTitle(name, top));
     words->addWidget(rowNote(ApproveWire::answers(agent)
-                                 ? QStringLiteral("Its permission prompts on the notch, with Approve and Deny.")
-                                 : QStringLiteral("Shows on the notch that ") + name +
+                                 ? QStringLiteral("Its permission prompts on the pill, with Approve and Deny.")
+                                 : QStringLiteral("Shows on the pill that ") + name +
                                        QStringLiteral(" is waiting, and takes you to its terminal."),
                              top));
     h->addLayout(words, 1);
@@ -707,7 +707,7 @@ ApproveRow::ApproveRow(ApproveWire::Agent agent, ApproveSetup& approve, QWidget*
     // The switch reads the state back from the settings file: a change that did not happen
     // (a confirmation cancelled) leaves it where it was.
     toggle_ = new SetupSwitch(
-        QStringLiteral("Approve ") + name + QStringLiteral(" from the notch"),
+        QStringLiteral("Approve ") + name + QStringLiteral(" from the pill"),
         [a, which] { return a->state(which) == ApproveSetup::State::on; },
         [a, which](bool on) {
             if (on) a->turnOn(which);
@@ -796,8 +796,8 @@ QWidget* SetupPageViews::group(Setup::GroupId group, SetupNav& nav, SetupModel& 
     v->addWidget(rows);
     if (group == Setup::GroupId::agents) {
         if (ApproveSetup* hooks = model.approveSetup.data()) {
-            auto* approve = new SetupCard(QStringLiteral("Approve from the notch"),
-                                          QStringLiteral("When an agent asks to run something, the notch shows Approve and Deny. "
+            auto* approve = new SetupCard(QStringLiteral("Approve from the pill"),
+                                          QStringLiteral("When an agent asks to run something, the pill shows Approve and Deny. "
                                                          "Nothing is ever approved without you."),
                                           page);
             approve->setObjectName(QStringLiteral("approveCard"));
@@ -812,7 +812,7 @@ QWidget* SetupPageViews::group(Setup::GroupId group, SetupNav& nav, SetupModel& 
             auto* bv = column(into, 0);
             auto* watched = new SetupCard(QStringLiteral("Also watched"),
                                           QStringLiteral("Read from their own files on this computer, never written. Cursor, "
-                                                         "Aider and OpenCode cannot be answered from the notch: their prompts "
+                                                         "Aider and OpenCode cannot be answered from the pill: their prompts "
                                                          "are answered where they run."),
                                           into);
             watched->setObjectName(QStringLiteral("watchedCard"));

@@ -360,7 +360,7 @@ void NotchPage::build(QWidget* into, bool top) {
     auto* preview = new SetupChip(QStringLiteral("Preview"), false, [shell = model_ ? model_->shell : nullptr] {
         ShellActions::preview(shell, PillPreview::Setting::bubble);
     });
-    preview->setAccessibleName(QStringLiteral("Preview the pill on the notch"));
+    preview->setAccessibleName(QStringLiteral("Preview the pill"));
     preview->setObjectName(QStringLiteral("widthPreview"));
     on->addRow(new ToggleRow(QStringLiteral("Pill width"), SetupPageWords::widthNote(st.width),
                              QStringLiteral("arrow.left.and.right"), controlRow({preview, width}, 8)));

@@ -21,7 +21,7 @@ class AudioAccess;
 
 class SetupModel;
 
-// The settings of the "Notch and music" page, read once when the page is built.
+// The settings of the "Pill and music" page, read once when the page is built.
 struct NotchPageState {
     bool dances = true;
     MediaShow show;
@@ -44,7 +44,7 @@ struct NotchPageState {
     void apply(const NotchPageState& before, const SetupModel* setup = nullptr) const;
 };
 
-// The "Notch and music" page: each change is stored at once and reaches the running pill, and
+// The "Pill and music" page: each change is stored at once and reaches the running pill, and
 // the run's services that `model` holds.
 class NotchPage : public QWidget {
     Q_OBJECT

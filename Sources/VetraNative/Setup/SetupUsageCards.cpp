@@ -45,7 +45,7 @@ void claudeCard(UsageService& service, QWidget* into) {
     line->setObjectName(QStringLiteral("lineButton"));
     card->addRow(new ToggleRow(QStringLiteral("Live limits from Claude Code"),
                                QStringLiteral("Claude Code hands its status line the same numbers /usage shows after every "
-                                              "reply. Connect, and Pindle\u2019s status line saves them for the notch (yours, "
+                                              "reply. Connect, and Pindle\u2019s status line saves them for the pill (yours, "
                                               "if you have one, still runs). No password."),
                                QStringLiteral("bolt.fill"), line));
     QAbstractButton* exact = service.exactOn()

@@ -116,7 +116,7 @@ TEST(FirstRun, PermissionResetTakesTheFirstMatchingRule) {
 TEST(FirstRun, NoticeSightNamesTheFirstReason) {
     EXPECT_EQ(NoticeSight::hidden(true, true, true), QStringLiteral("the screens are asleep"));
     EXPECT_EQ(NoticeSight::hidden(false, true, true), QStringLiteral("the pill is out of the way"));
-    EXPECT_EQ(NoticeSight::hidden(false, false, true), QStringLiteral("the notch is off this desktop"));
+    EXPECT_EQ(NoticeSight::hidden(false, false, true), QStringLiteral("the pill is off this desktop"));
     EXPECT_EQ(NoticeSight::hidden(false, false, false), std::nullopt);
 }
 

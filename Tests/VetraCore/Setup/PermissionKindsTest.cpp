@@ -41,7 +41,7 @@ TEST(PermissionKinds, WordsOfRowsAndThePrivacyCard) {
     EXPECT_EQ(permissionStateWords(PermissionGrant::unavailable),
               QStringLiteral("Not available on this desktop"));
     EXPECT_EQ(permissionRow(PermissionKind::reminders).line,
-              QStringLiteral("Today\u2019s reminders, ticked off from the notch."));
+              QStringLiteral("Today\u2019s reminders, ticked off from the pill."));
     EXPECT_TRUE(privacySentence(true).endsWith(QStringLiteral("kept in your desktop keyring.")));
     EXPECT_TRUE(privacySentence(false).contains(QStringLiteral("in memory only")));
     EXPECT_FALSE(privacySentence(false).contains(QStringLiteral("keyring.")));

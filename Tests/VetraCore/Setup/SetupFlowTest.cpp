@@ -107,7 +107,7 @@ TEST(SetupFlow, StepStatusAndLabels) {
     const RowStatus notSetUp{RowState::not_set_up, {}};
     const RowStatus ready{RowState::ready, {}};
     EXPECT_EQ(primaryLabel(essential(FlowStepId::hello), notSetUp), QStringLiteral("Get started"));
-    EXPECT_EQ(primaryLabel(essential(FlowStepId::ready), notSetUp), QStringLiteral("Take me to the notch"));
+    EXPECT_EQ(primaryLabel(essential(FlowStepId::ready), notSetUp), QStringLiteral("Take me to the pill"));
     EXPECT_EQ(primaryLabel(agentsStep, notSetUp), QStringLiteral("Connect"));
     EXPECT_EQ(primaryLabel(agentsStep, ready), QStringLiteral("Continue"));
 }

@@ -60,7 +60,7 @@ TEST_F(ApproveSetupFixture, TurningOnAsksThenInstallsACommandAShellRuns) {
 
     setup.turnOn(Agent::claude);
     ASSERT_EQ(asked_.size(), 1);
-    EXPECT_EQ(asked_[0].title, "Answer Claude Code's permission prompts from the notch?");
+    EXPECT_EQ(asked_[0].title, "Answer Claude Code's permission prompts from the pill?");
     EXPECT_TRUE(asked_[0].body.startsWith("Pindle adds one hook to ~/.claude/settings.json. When Claude Code asks"));
     // There was no settings file: no copy is promised, and none is made.
     EXPECT_TRUE(asked_[0].body.endsWith("Nothing is ever approved without you.")) << asked_[0].body.toStdString();
@@ -194,9 +194,9 @@ TEST(ApproveSetupQuestion, InTheAgentsOwnTerms) {
         "as usual. Nothing is ever approved without you. Codex asks you to review the new hook the next time it starts. "
         "The file as it is now is kept at ~/.codex/hooks.json.pindle-backup."));
     const auto grok = ApproveSetup::question(Agent::grok, home);
-    EXPECT_EQ(grok.title, "Show Grok's permission prompts on the notch?");
+    EXPECT_EQ(grok.title, "Show Grok's permission prompts on the pill?");
     EXPECT_EQ(grok.body, "Pindle adds the hook file ~/.grok/hooks/pindle.json. Grok's hooks cannot answer its prompts, "
-                         "so the notch shows that it is waiting and takes you to its terminal to answer.");
+                         "so the pill shows that it is waiting and takes you to its terminal to answer.");
     const auto gemini = ApproveSetup::question(Agent::gemini, home + "/");
     EXPECT_TRUE(gemini.body.startsWith("Pindle adds one Notification hook to ~/.gemini/settings.json. Gemini CLI's"));
     EXPECT_TRUE(gemini.body.endsWith("kept at ~/.gemini/settings.json.pindle-backup."));

@@ -32,7 +32,7 @@ struct ControllerRig {
     std::optional<QString> notchKey;
     DesktopChoice choice;
     QStringList logs;
-    QStringList hidden; // sessions hidden from the notch
+    QStringList hidden; // sessions hidden from the pill
     int clickWatches = 0, clickStops = 0, clockTicks = 0;
     std::function<void()> clickAway; // the click-away watch's call, while watched
     bool professional = false;

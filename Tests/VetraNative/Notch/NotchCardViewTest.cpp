@@ -105,7 +105,7 @@ TEST(NotchCardView, ReleaseNotesListAtMostFourItemsNewestFirst) {
         CardViewRig r(Card::whatsNew({all[0], all[1]}));
         const QStringList words = r.words();
         EXPECT_TRUE(words.contains(QStringLiteral("New in Pindle 0.2.3")));
-        EXPECT_TRUE(words.contains(QStringLiteral("A neater notch")));
+        EXPECT_TRUE(words.contains(QStringLiteral("A neater pill")));
         const QStringList shown{all[0].items[0], all[0].items[1], all[0].items[2], all[1].items[0]};
         for (const QString& item : shown) EXPECT_TRUE(words.contains(item)) << item.toStdString();
         for (const QString& item : all[1].items.mid(1)) EXPECT_FALSE(words.contains(item)) << item.toStdString();

@@ -243,7 +243,7 @@ TEST(PresenceBus, NoticesOfASessionHiddenFromTheNotchAreDroppedUnlessTheyAsk) {
     Notice reply = waiting(QStringLiteral("hidden"));
     reply.waitingFor = WaitReason::reply;
     EXPECT_EQ(presence.show(reply), NoticeQueue::ShowResult::skip());
-    EXPECT_EQ(logs.last(), QStringLiteral("notice waiting pindle dropped: hidden from the notch"));
+    EXPECT_EQ(logs.last(), QStringLiteral("notice waiting pindle dropped: hidden from the pill"));
     Notice approval = waiting(QStringLiteral("hidden"));
     approval.waitingFor = WaitReason::approval;
     EXPECT_EQ(presence.show(approval).kind, NoticeQueue::ShowResult::Kind::shown);

@@ -189,7 +189,7 @@ TEST(FlowState, PrimaryButtonOfEachConnectingStep) {
         {"permissions all settled", PermissionGrant::unavailable, FlowStepId::permissions, false, "Continue", false},
         {"shortcuts", PermissionGrant::notAsked, FlowStepId::shortcuts, false, "Continue", false},
         {"hello", PermissionGrant::notAsked, FlowStepId::hello, false, "Get started", false},
-        {"ready", PermissionGrant::notAsked, FlowStepId::ready, false, "Take me to the notch", false},
+        {"ready", PermissionGrant::notAsked, FlowStepId::ready, false, "Take me to the pill", false},
         {"agents none found", PermissionGrant::notAsked, FlowStepId::agents, false, "Find them", false},
         {"agents one busy", PermissionGrant::notAsked, FlowStepId::agents, true, "Find them", true},
     };

@@ -117,7 +117,7 @@ TEST_F(NotchPagePreviews, ThePreviewChipPlaysTheBubbleAndChangesNoSetting) {
     ASSERT_NE(chip, nullptr);
     EXPECT_EQ(chip->text(), "Preview");
     EXPECT_FALSE(chip->on());
-    EXPECT_EQ(chip->accessibleName(), "Preview the pill on the notch");
+    EXPECT_EQ(chip->accessibleName(), "Preview the pill");
     chip->resize(chip->sizeHint());
 
     input::click(chip);

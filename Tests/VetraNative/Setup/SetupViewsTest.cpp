@@ -358,8 +358,8 @@ TEST(FlowAgents, AHookMovedAtStartIsSaidOnItsRow) {
         return false;
     };
     EXPECT_TRUE(lineShown("Moved to this copy's helper; the old one was gone or older."));
-    EXPECT_FALSE(lineShown("Ask before Claude Code runs a tool; answer from the notch."));
-    EXPECT_TRUE(lineShown("Ask before Codex runs a tool; answer from the notch."));
+    EXPECT_FALSE(lineShown("Ask before Claude Code runs a tool; answer from the pill."));
+    EXPECT_TRUE(lineShown("Ask before Codex runs a tool; answer from the pill."));
     EXPECT_EQ(approve.state(ApproveWire::Agent::claude), ApproveSetup::State::on);
     QImage shot(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
     shot.setDevicePixelRatio(2);
@@ -440,8 +440,8 @@ TEST(SetupFlowView, WelcomeFromFirstLaunchToTheRecap) {
     EXPECT_FALSE(showsText(&view, "Good to go."));
     EXPECT_TRUE(showsText(&view, "For later"));
     EXPECT_TRUE(showsText(&view, "Live now"));
-    buttonNamed(&view, "Take me to the notch")->click();
-    buttonNamed(&view, "Take me to the notch")->click();
+    buttonNamed(&view, "Take me to the pill")->click();
+    buttonNamed(&view, "Take me to the pill")->click();
     ASSERT_TRUE(test::waitFor([&] { return dones == 1; }));
     EXPECT_EQ(handoffs, 1);
     EXPECT_TRUE(flow.leaving());

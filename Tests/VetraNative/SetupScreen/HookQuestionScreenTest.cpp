@@ -25,7 +25,7 @@ namespace {
 
 ApproveSetup::Question question() {
     ApproveSetup::Question q;
-    q.title = QStringLiteral("Answer Claude Code's permission prompts from the notch?");
+    q.title = QStringLiteral("Answer Claude Code's permission prompts from the pill?");
     q.body = QStringLiteral("Pindle adds one hook to ~/.claude/settings.json.");
     q.accept = QStringLiteral("Add the hook");
     q.cancel = QStringLiteral("Cancel");

@@ -108,7 +108,7 @@ TEST_F(ShelfTileFixture, AnEmptyShelfShowsTheDropZoneAndTheShortcutWhileItIsOn) 
         EXPECT_EQ(hint->isVisible(), c.keys.has_value());
         if (c.keys) {
             EXPECT_EQ(hint->accessibleName(),
-                      Shortcuts::speakAccelerator(QStringLiteral("Alt+Shift+S")) + QStringLiteral(" opens the shelf on the notch"));
+                      Shortcuts::speakAccelerator(QStringLiteral("Alt+Shift+S")) + QStringLiteral(" opens the shelf on the pill"));
         }
     }
 

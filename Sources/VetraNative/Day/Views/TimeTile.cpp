@@ -202,7 +202,7 @@ public:
         const double d = s.timer.durationMs;
         const bool ringing = s.ringing && s.ringing->kind == Fired::Kind::timer;
         const QString note = ringing ? QStringLiteral("Timer done")
-                             : s.timer.endsAt ? QStringLiteral("Rings here, in the notch.")
+                             : s.timer.endsAt ? QStringLiteral("Rings here, on the pill.")
                                               : QStringLiteral("Pick a length and start");
         std::optional<double> rate;
         if (s.timer.endsAt) rate = d >= 1 ? -1000 / d : -1000;

@@ -283,7 +283,7 @@ VipTagField::VipTagField(LocalMailService& service, QWidget* parent) : QWidget(p
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(8);
     column->addWidget(MailParts::text(QStringLiteral("Important tag"), 13, 600, QStringLiteral("ink"), this));
-    column->addWidget(MailParts::text(QStringLiteral("Mail with this notmuch tag is marked and peeks on the notch."), 12,
+    column->addWidget(MailParts::text(QStringLiteral("Mail with this notmuch tag is marked and peeks on the pill."), 12,
                                       500, QStringLiteral("muted-deep"), this, 3));
     field_ = new PindleField(QStringLiteral("Tag, then Enter"), QStringLiteral("tag"), [this] {
         if (const auto refused = submit()) service_.context().toast(*refused, 2.6);

@@ -177,7 +177,7 @@ QSize HiddenFromNotch::sizeHint() const {
 
 QRectF HiddenFromNotch::showRect() const {
     const QFontMetricsF m(lineFont(500));
-    const double x = 11 + 6 + m.horizontalAdvance(QStringLiteral("Hidden from notch")) + 6 +
+    const double x = 11 + 6 + m.horizontalAdvance(QStringLiteral("Hidden from the pill")) + 6 +
                      m.horizontalAdvance(QStringLiteral("·")) + 6;
     return QRectF(x, 0, QFontMetricsF(lineFont(600)).horizontalAdvance(QStringLiteral("Show")), 16);
 }
@@ -192,8 +192,8 @@ void HiddenFromNotch::paintEvent(QPaintEvent*) {
     p.setPen(muted);
     const QFontMetricsF m(lineFont(500));
     double x = 17;
-    p.drawText(QRectF(x, 0, 400, 16), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Hidden from notch"));
-    x += m.horizontalAdvance(QStringLiteral("Hidden from notch")) + 6;
+    p.drawText(QRectF(x, 0, 400, 16), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Hidden from the pill"));
+    x += m.horizontalAdvance(QStringLiteral("Hidden from the pill")) + 6;
     p.drawText(QRectF(x, 0, 20, 16), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("·"));
     p.setFont(lineFont(600));
     p.setPen(TokenStyle::resolved(QStringLiteral("ink"), scheme));

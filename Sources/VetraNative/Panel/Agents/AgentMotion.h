@@ -76,7 +76,7 @@ bool inSight(const QWidget* widget);
 // agents screen and reduce motion is off.
 bool agentsScreenLive(const TileContext& ctx);
 
-// A one-line note for a session hidden from the notch in `hides`, with a "Show" button that
+// A one-line note for a session hidden from the pill in `hides`, with a "Show" button that
 // puts it back. Takes no room for a session that is not hidden, nor without a store.
 class HiddenFromNotch : public QWidget {
     Q_OBJECT

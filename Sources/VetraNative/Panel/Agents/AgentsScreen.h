@@ -34,7 +34,7 @@ public:
 class AgentsOverview : public QScrollArea {
     Q_OBJECT
 public:
-    // The cards tell and undo the sessions hidden from the notch in `hides` (none: nothing
+    // The cards tell and undo the sessions hidden from the pill in `hides` (none: nothing
     // is hidden), which outlives the overview.
     AgentsOverview(PanelModel& model, TileContext& ctx, std::function<double()> now,
                    const AgentsUsageCardMaker& usageCard = {}, QWidget* parent = nullptr,
@@ -90,7 +90,7 @@ public:
     AgentDetail* detail() const { return detail_; }
     // Where the screen's answers go; none without an approval listener.
     ApprovalService* approvals() const { return approvals_; }
-    // The sessions hidden from the notch that its cards tell and undo; none without a store.
+    // The sessions hidden from the pill that its cards tell and undo; none without a store.
     NotchHideStore* hides() const { return hides_; }
 
 protected:

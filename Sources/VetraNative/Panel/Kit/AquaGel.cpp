@@ -273,8 +273,8 @@ TrafficLights::TrafficLights(bool pinned, std::function<void()> onClose, std::fu
     close_->setToolTip(QStringLiteral("Close"));
     close_->setAccessibleName(QStringLiteral("Close"));
     static_cast<LightButton*>(tuck_)->setSymbol(QStringLiteral("minus"));
-    tuck_->setToolTip(QStringLiteral("Tuck into the notch"));
-    tuck_->setAccessibleName(QStringLiteral("Tuck into the notch"));
+    tuck_->setToolTip(QStringLiteral("Tuck into the pill"));
+    tuck_->setAccessibleName(QStringLiteral("Tuck into the pill"));
     refresh();
 }
 

@@ -85,10 +85,10 @@ ClipRow::ClipRow(ShelfHub* hub, TileContext& ctx, const ClipEntry& entry, bool l
     connect(this, &QAbstractButton::clicked, this, [h, e] { h->paste(e); });
     if (h->canPlayLinks() && e.text) {
         if (const auto link = YouTubeLink::parse(*e.text)) {
-            play_ = new IconButton(QStringLiteral("play.fill"), QStringLiteral("Play in the notch"), false, 22,
+            play_ = new IconButton(QStringLiteral("play.fill"), QStringLiteral("Play in the panel"), false, 22,
                                    std::nullopt, [h, link, c = &ctx_] {
                                        h->playLink(*link);
-                                       c->toast(QStringLiteral("Playing in the notch"), 2.6);
+                                       c->toast(QStringLiteral("Playing in the panel"), 2.6);
                                    }, this);
             play_->hide();
         }

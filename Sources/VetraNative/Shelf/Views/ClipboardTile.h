@@ -19,7 +19,7 @@ class TileContext;
 
 // One copy in the Clipboard tile: its badge, its text and age; the newest stands larger on
 // top. A click pastes it; hovering (only while the panel is open) lights the row and shows
-// "Play in the notch" for a video link and "Forget this copy".
+// "Play in the panel" for a video link and "Forget this copy".
 class ClipRow : public QAbstractButton {
     Q_OBJECT
 public:

@@ -33,13 +33,13 @@ struct ShelfFileActions {
     static ShelfFileActions desktop();
 };
 
-// The shelf shortcut's keys and "opens the shelf on the notch", while that shortcut is on
+// The shelf shortcut's keys and "opens the shelf on the pill", while that shortcut is on
 // and has keys; nothing otherwise. Follows the shortcuts as they change.
 class ShelfKeyHint : public QWidget {
     Q_OBJECT
 public:
     using Rows = std::function<QList<ShortcutView>()>;
-    static inline const QString words = QStringLiteral("opens the shelf on the notch");
+    static inline const QString words = QStringLiteral("opens the shelf on the pill");
     // Said instead where the keys written out leave no room for the whole sentence.
     static inline const QString shortWords = QStringLiteral("opens the shelf");
     // `rows`: the shortcut rows to read (the app's shortcuts when empty).
@@ -71,7 +71,7 @@ class DropZone : public QWidget {
 public:
     static inline const QString restTitle = QStringLiteral("Drop files here");
     static inline const QString dragTitle = QStringLiteral("Let go to keep them");
-    static inline const QString line = QStringLiteral("Or on the notch. Drag them out to anywhere.");
+    static inline const QString line = QStringLiteral("Or on the pill. Drag them out to anywhere.");
 
     explicit DropZone(ShelfKeyHint::Rows rows = {}, QWidget* parent = nullptr);
     void setTargeted(bool on);

@@ -182,7 +182,7 @@ SiteSlot::SiteSlot(ShelfHub& hub, TileContext& ctx, const PinnedSite& site, int 
     setCursor(Qt::PointingHandCursor);
     setAcceptDrops(true);
     const bool video = site.youtube().has_value();
-    setToolTip(site.title + (video ? QStringLiteral(", plays in the notch") : QString()));
+    setToolTip(site.title + (video ? QStringLiteral(", plays in the panel") : QString()));
     setAccessibleName(site.title);
     press_ = new PressStyle(this);
     rise_ = new KitTween(this, 0);
@@ -190,7 +190,7 @@ SiteSlot::SiteSlot(ShelfHub& hub, TileContext& ctx, const PinnedSite& site, int 
         const auto link = site_.youtube();
         if (link && hub_.canPlayLinks()) {
             hub_.playLink(*link);
-            ctx_.toast(QStringLiteral("Playing in the notch"), 2.6);
+            ctx_.toast(QStringLiteral("Playing in the panel"), 2.6);
             return;
         }
         hub_.openInBrowser(site_);

@@ -560,7 +560,7 @@ void WellbeingBody::rebuild() {
     if (!service_.settings().started) {
         face_ = Face::start;
         lines_.clear();
-        next = new EmptyState(QStringLiteral("Water, a stretch and rested eyes, nudged gently on the notch while you work."),
+        next = new EmptyState(QStringLiteral("Water, a stretch and rested eyes, nudged gently on the pill while you work."),
                                   QStringLiteral("happy"), false,
                                   EmptyState::Action{QStringLiteral("Start"), [t = &tile_] { t->start(); }},
                                   TileGlyph::ofSymbol(QStringLiteral("drop.fill")), this);

@@ -95,7 +95,7 @@ TEST(TrafficLights, PinnedAndHover) {
     const auto buttons = lights.buttons();
     ASSERT_EQ(buttons.size(), 3);
     EXPECT_EQ(buttons[0]->toolTip(), aquaText("Close"));
-    EXPECT_EQ(buttons[1]->accessibleName(), aquaText("Tuck into the notch"));
+    EXPECT_EQ(buttons[1]->accessibleName(), aquaText("Tuck into the pill"));
     EXPECT_EQ(buttons[2]->toolTip(), aquaText("Stop keeping open"));
     EXPECT_FALSE(lights.hover());
     lights.setPinned(false);
