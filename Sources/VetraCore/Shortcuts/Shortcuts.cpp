@@ -149,7 +149,7 @@ const QList<ShortcutSpec>& specs() {
          QStringLiteral("Puts the pill back at the top of the screen if a full-screen app hid it."),
          QStringLiteral("Control+Shift+S"), false},
         {ShortcutId::clipboard, QStringLiteral("Clipboard"),
-         QStringLiteral("Opens what you copied under the pill. \u2191 \u2193 to move, Return to copy, type to filter."),
+         QStringLiteral("Opens what you copied at the top of the screen. \u2191 \u2193 to move, Return to copy, type to filter."),
          QStringLiteral("Control+Alt+V"), false},
         {ShortcutId::shelf, QStringLiteral("Shelf"),
          QStringLiteral("Opens the shelf to drop files on. \u2190 \u2192 to pick, Space to look, Esc to fold."),
