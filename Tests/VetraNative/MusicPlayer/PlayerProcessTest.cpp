@@ -31,11 +31,16 @@ struct ProcessRig {
     // gone: the web engine's helpers outlive a killed program for a while, and the next case's
     // player waits behind them.
     ~ProcessRig() {
-        if (!player.mounted() || player.pid() <= 0) return;
-        const QSet<qint32> tree = vetra::test::processTree(player.pid());
-        player.unmount();
-        waitFor([&] { return vetra::test::allGone(tree); }, 60000);
+        unmount();
+        waitFor([&] { return vetra::test::allGone(left); }, 60000);
     }
+    // Lets the player go as the case's own unmount does, and keeps the program's tree for the
+    // end of the case to wait on: a tree let go in the middle of a case outlives it otherwise.
+    void unmount() {
+        if (player.mounted() && player.pid() > 0) left += vetra::test::processTree(player.pid());
+        player.unmount();
+    }
+    QSet<qint32> left;
     // A web engine starting under a sanitizer on a busy machine can take far longer than a
     // person would wait; the bound is only how long to wait before calling it lost.
     bool heardSay(const QString& what) { return waitFor([&] { return heard.contains(what); }, 60000); }
@@ -91,12 +96,12 @@ TEST(PlayerProcess, AnEndedRendererIsGoneAndTheNextMountIsAFreshProgram) {
     }));
     ::kill(renderer, SIGKILL);
     ASSERT_TRUE(rig.heardSay(QStringLiteral("gone")));
-    rig.player.unmount();
+    rig.unmount();
     rig.heard.clear();
     rig.player.mount();
     ASSERT_TRUE(rig.heardSay(QStringLiteral("ready")));
     EXPECT_NE(rig.player.pid(), first);
-    rig.player.unmount();
+    rig.unmount();
 }
 
 TEST(PlayerProcess, AProgramThatCannotPlayIsOfflineOnce) {
