@@ -1,7 +1,5 @@
 #include "VetraNative/Shelf/Views/ClipPicker.h"
 
-#include <QPointer>
-
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
