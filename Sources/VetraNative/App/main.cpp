@@ -8,11 +8,12 @@
 #include "VetraNative/App/AppDelegate.h"
 #include "VetraNative/Support/BuildInfo.h"
 #include "VetraNative/App/SingleInstance.h"
-#include "VetraNative/Platform/FontConfigStart.h"
 #include "VetraNative/Platform/GioStart.h"
+#include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Shell/AppIcon.h"
 #include "VetraNative/Shell/Installation.h"
 #include "VetraNative/Shell/Restart.h"
+#include "VetraNative/Theme/Theme.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -44,9 +45,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // GIO's first work happens here, on this thread, before any worker starts.
     vetra::GioStart::prime();
-    // Fontconfig loads on a worker while the services come up; the font registration waits
-    // for it. (A worker's loop needs the application, so not before it.)
-    vetra::FontConfigStart::begin();
+    // Fontconfig loads on a worker while the services come up, and the bundled fonts register
+    // there after it; the font registration waits for both. (A worker's loop needs the
+    // application, so not before it.)
+    vetra::Theme::beginRegisteringFonts();
+    // The mascot's sheet, which the pill's first frame draws, decodes on a worker too.
+    vetra::WingMascot::prefetch();
     QApplication::setApplicationName(QStringLiteral("Pindle"));
     QApplication::setApplicationVersion(vetra::BuildInfo::version());
     // Every view writes times in the hour format of the user's locale.

@@ -160,24 +160,61 @@ QImage recoloured(const QImage& owner, const QList<QRgb>& colours) {
 
 } // namespace
 
-QImage Atlas::decode(const QString& path) {
+Atlas::Read Atlas::read(const QString& path) {
+    Read out;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.readAll();
-    const std::optional<PaletteSheet> sheet = paletteSheet(bytes);
-    if (sheet) {
-        if (const auto it = layouts_.constFind(sheet->layout); it != layouts_.cend())
-            return recoloured(*it, sheet->colours);
-    }
-    QBuffer buffer;
-    buffer.setData(bytes);
+    if (!file.open(QIODevice::ReadOnly)) return out;
+    out.bytes = file.readAll();
+    QBuffer buffer(&out.bytes);
     buffer.open(QIODevice::ReadOnly);
     // Told the format by its file's suffix and not to guess, the reader goes straight to its
     // own decoder: guessing would first open every image plug-in installed to ask each one.
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     QImageReader reader(&buffer, format);
     if (!format.isEmpty()) reader.setAutoDetectImageFormat(false);
-    QImage image = reader.read();
+    out.image = reader.read();
+    return out;
+}
+
+void Atlas::prefetch(const QStringList& names) {
+    if (!dir_ || early_) return;
+    QStringList paths;
+    for (const QString& name : names) {
+        const auto entry = manifest_.constFind(name);
+        if (entry == manifest_.cend()) continue;
+        const std::optional<JSONValue> file = lookupMember(*entry, QStringLiteral("file"));
+        if (const std::optional<QString> fileName = file ? file->string() : std::nullopt)
+            paths << QDir(*dir_).filePath(*fileName);
+    }
+    if (paths.isEmpty()) return;
+    earlyReads_ = std::make_shared<QHash<QString, Read>>();
+    early_ = std::make_unique<SerialQueue>(QStringLiteral("app.pindle.sheets"));
+    early_->async([paths, reads = earlyReads_] {
+        for (const QString& path : paths) reads->insert(path, read(path));
+    });
+}
+
+void Atlas::settle() {
+    if (!early_) return;
+    early_->finish(10000);
+    early_.reset();
+}
+
+QImage Atlas::decode(const QString& path) {
+    settle();
+    Read got;
+    if (earlyReads_) {
+        got = earlyReads_->take(path);
+        if (earlyReads_->isEmpty()) earlyReads_.reset();
+    }
+    if (got.bytes.isEmpty()) got = read(path);
+    if (got.bytes.isEmpty()) return {};
+    const std::optional<PaletteSheet> sheet = paletteSheet(got.bytes);
+    if (sheet) {
+        if (const auto it = layouts_.constFind(sheet->layout); it != layouts_.cend())
+            return recoloured(*it, sheet->colours);
+    }
+    QImage image = std::move(got.image);
     // Shared only when the decoder built exactly the colour table read from the chunks.
     if (sheet && !image.isNull() && image.format() == QImage::Format_Indexed8 && image.colorTable() == sheet->colours)
         layouts_.insert(sheet->layout, image);

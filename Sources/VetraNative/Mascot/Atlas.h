@@ -2,11 +2,14 @@
 
 #include "VetraCore/Support/JSONValue.h"
 
+#include "VetraCore/Support/SerialQueue.h"
+
 #include <QHash>
 #include <QImage>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace vetra {
@@ -60,8 +63,21 @@ public:
     // Whether the current look draws sprites grey.
     static bool monochrome();
 
+    // Starts reading and decoding the sheets of these sets on a worker, so the sets' first
+    // use on the main thread (the pill's first frame) waits at most for what is left of it.
+    // Names the file does not list are skipped. `settle` ends the worker, keeping what it
+    // decoded; a later use of a sheet it never decoded reads it then.
+    void prefetch(const QStringList& names);
+    void settle();
+
 private:
     QImage decode(const QString& path);
+    // The file's bytes and its picture, decoded by its suffix's reader alone. Any thread.
+    struct Read {
+        QByteArray bytes;
+        QImage image;
+    };
+    static Read read(const QString& path);
 
     QHash<QString, JSONObject> manifest_;
     QHash<QString, AtlasSet> sets_;
@@ -70,6 +86,9 @@ private:
     // indices and differ only in their colour tables, so the pixels are decoded and held once.
     QHash<QByteArray, QImage> layouts_;
     std::optional<QString> dir_;
+    // The worker's reads by path: written there, read here only once the worker has ended.
+    std::unique_ptr<SerialQueue> early_;
+    std::shared_ptr<QHash<QString, Read>> earlyReads_;
 };
 
 } // namespace vetra

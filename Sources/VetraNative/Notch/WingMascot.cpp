@@ -5,7 +5,15 @@
 
 namespace vetra {
 
-WingMascot::WingMascot() : layer_(MascotLayer::create(QStringLiteral("vetra-wing"), 34)) {}
+namespace {
+const QString setName = QStringLiteral("vetra-wing");
+} // namespace
+
+WingMascot::WingMascot() : layer_(MascotLayer::create(setName, 34)) {}
+
+void WingMascot::prefetch() { Atlas::shared().prefetch({setName}); }
+
+void WingMascot::settle() { Atlas::shared().settle(); }
 
 LayerPtr WingMascot::layer() const { return layer_; }
 

@@ -10,6 +10,10 @@ class MascotLayer;
 class WingMascot : public IslandMascot {
 public:
     WingMascot();
+    // The sheet is read and decoded on a worker from the start of the process, so the pill's
+    // first frame does not wait for it; `settle` ends that worker once the pill is up.
+    static void prefetch();
+    static void settle();
     LayerPtr layer() const override;
     void show(Mood mood, bool animated) override;
     std::shared_ptr<MascotLayer> sprite() const override;

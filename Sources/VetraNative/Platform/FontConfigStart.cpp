@@ -26,6 +26,13 @@ void begin() {
     beginWith([] { FcInit(); });
 }
 
+void beginThen(std::function<void()> after) {
+    beginWith([after = std::move(after)] {
+        FcInit();
+        if (after) after();
+    });
+}
+
 void beginWith(std::function<void()> load) {
     if (begun()) return;
     begun() = true;

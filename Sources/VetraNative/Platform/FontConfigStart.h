@@ -12,6 +12,8 @@ namespace vetra {
 // (the library keeps one of the two loads). Main thread only; later calls do nothing.
 namespace FontConfigStart {
 void begin();
+// `begin`, then `after` on the same worker once fontconfig has loaded.
+void beginThen(std::function<void()> after);
 void await();
 // Whether a load was begun and not yet awaited.
 bool pending();

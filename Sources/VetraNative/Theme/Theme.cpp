@@ -262,9 +262,9 @@ void ensureResources() {
     (void)done;
 }
 
-int registerFonts(const QString& folder) {
-    ensureResources();
-    FontConfigStart::await();
+namespace {
+
+int addFonts(const QString& folder) {
     const QDir dir(folder);
     if (!dir.exists()) return 0;
     int registered = 0;
@@ -272,6 +272,42 @@ int registerFonts(const QString& folder) {
         const QString ext = name.section(QLatin1Char('.'), -1).toLower();
         if (ext != QStringLiteral("ttf") && ext != QStringLiteral("otf")) continue;
         if (QFontDatabase::addApplicationFont(dir.filePath(name)) >= 0) ++registered;
+    }
+    return registered;
+}
+
+// The folder the font worker registers, and how many it did: written by the worker, read
+// on the main thread only after waiting for it.
+struct EarlyFonts {
+    QString folder;
+    int registered = 0;
+};
+
+EarlyFonts& earlyFonts() {
+    static EarlyFonts value;
+    return value;
+}
+
+} // namespace
+
+void beginRegisteringFonts(const QString& folder) {
+    ensureResources();
+    if (FontConfigStart::pending() || !earlyFonts().folder.isEmpty()) return;
+    earlyFonts() = EarlyFonts{folder, 0};
+    FontConfigStart::beginThen([folder] { earlyFonts().registered = addFonts(folder); });
+    // Fontconfig was loaded by an earlier start: the registration adds the fonts itself.
+    if (!FontConfigStart::pending()) earlyFonts() = EarlyFonts{};
+}
+
+int registerFonts(const QString& folder) {
+    ensureResources();
+    FontConfigStart::await();
+    int registered = 0;
+    if (!earlyFonts().folder.isEmpty() && earlyFonts().folder == folder) {
+        registered = earlyFonts().registered;
+        earlyFonts() = EarlyFonts{};
+    } else {
+        registered = addFonts(folder);
     }
     VLOG(QStringLiteral("theme: registered %1 fonts from %2").arg(registered).arg(folder));
     return registered;
@@ -294,7 +330,10 @@ bool fontCached(Face role, double size, double weight, std::optional<Skin> which
     return state().fonts.contains(fontKey(face, size, weight));
 }
 
-void resetForTesting() { state() = State{}; }
+void resetForTesting() {
+    state() = State{};
+    earlyFonts() = EarlyFonts{};
+}
 
 } // namespace Theme
 

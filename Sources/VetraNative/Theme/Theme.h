@@ -84,6 +84,11 @@ void ensureResources();
 // Registers every .ttf and .otf file of a folder (the app's bundled ":/Fonts" by default)
 // for this process; returns how many registered. Failures of single files are not reported.
 int registerFonts(const QString& folder = QStringLiteral(":/Fonts"));
+// Starts fontconfig's load on its worker and registers the folder's fonts there right after
+// it (the font database is thread-safe), so the main thread does neither: a later
+// `registerFonts` of the same folder waits for that worker and registers nothing twice.
+// Main thread, with the application made, before any font is used.
+void beginRegisteringFonts(const QString& folder = QStringLiteral(":/Fonts"));
 // The font of a role of a skin's font set (the current skin when none) at a size in
 // points and a weight on the 100-900 scale.
 QFont font(Face role, double size, double weight, std::optional<Skin> skin = std::nullopt);

@@ -4,6 +4,7 @@
 #include "Support/TempDir.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -237,6 +238,30 @@ TEST(AtlasTest, NumbersNoSheetCanHoldMakeTheSetUnusable) {
     ASSERT_TRUE(s);
     EXPECT_EQ(s->rest, 32767);
     EXPECT_FALSE(a.still(QStringLiteral("s"), QStringLiteral("idle"), false)); // past the sheet's columns
+}
+
+} // namespace
+} // namespace vetra
+
+namespace vetra {
+namespace {
+
+// A sheet read ahead on the worker is the one the set draws, even once the file has gone
+// from the folder; one not read ahead is read at its first use. Names the file does not
+// list are passed over.
+TEST(AtlasTest, APrefetchedSheetIsTheOneTheSetDraws) {
+    for (const bool ahead : {true, false}) {
+        Fixture f(good);
+        Atlas atlas = f.atlas();
+        if (ahead) atlas.prefetch({QStringLiteral("missing"), QStringLiteral("s")});
+        atlas.settle();
+        ASSERT_TRUE(QFile::remove(f.dir.file(QStringLiteral("sheet.png"))));
+        const std::optional<AtlasSet> s = atlas.set(QStringLiteral("s"), false);
+        ASSERT_EQ(s.has_value(), ahead) << ahead;
+        if (!ahead) continue;
+        EXPECT_EQ(s->image.convertToFormat(QImage::Format_ARGB32),
+                  QImage::fromData(sheetPng(), "PNG").convertToFormat(QImage::Format_ARGB32));
+    }
 }
 
 } // namespace

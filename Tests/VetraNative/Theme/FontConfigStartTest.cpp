@@ -1,6 +1,8 @@
 #include "VetraNative/Platform/FontConfigStart.h"
 #include "VetraNative/Theme/Theme.h"
 
+#include <QDir>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -76,5 +78,26 @@ TEST_F(FontConfigStartTest, RegistrationWaitsForTheLoadAndTextTakesTheBundledFac
     EXPECT_GE(Theme::registerFonts(), 10);
     EXPECT_TRUE(held.done);
     EXPECT_FALSE(FontConfigStart::pending());
+    EXPECT_EQ(QFontInfo(Theme::font(Theme::Face::text, 13, 400)).family(), QStringLiteral("Geist"));
+}
+
+TEST_F(FontConfigStartTest, TheWorkerRegistersTheBundledFontsAndTheRegistrationOnlyWaitsForIt) {
+    // A case run before in this process may have registered the faces.
+    QFontDatabase::removeAllApplicationFonts();
+    const auto geist = [] { return QFontDatabase::families().contains(QStringLiteral("Geist")); };
+    ASSERT_FALSE(geist());
+    Theme::beginRegisteringFonts();
+    EXPECT_TRUE(FontConfigStart::pending());
+    // Waiting for the worker alone: the faces are in the database without the main thread
+    // adding any.
+    FontConfigStart::await();
+    EXPECT_TRUE(geist());
+    const int registered = Theme::registerFonts();
+    EXPECT_GE(registered, 10);
+    // Each file was added once: the next font added takes the id after the worker's last.
+    const int probe = QFontDatabase::addApplicationFont(QStringLiteral(":/Fonts/") +
+                                                         QDir(QStringLiteral(":/Fonts")).entryList(QDir::Files).first());
+    EXPECT_EQ(probe, registered);
+    QFontDatabase::removeApplicationFont(probe);
     EXPECT_EQ(QFontInfo(Theme::font(Theme::Face::text, 13, 400)).family(), QStringLiteral("Geist"));
 }
