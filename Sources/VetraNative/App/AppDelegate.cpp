@@ -79,6 +79,7 @@
 #include "VetraNative/Day/Views/TimeTile.h"
 #include "VetraNative/Day/Views/TodayTile.h"
 #include "VetraNative/Voice/Views/VetraTile.h"
+#include "VetraNative/Support/FirstFrame.h"
 #include "VetraNative/Theme/WidgetLook.h"
 #include "VetraNative/Voice/VoiceController.h"
 #include "VetraNative/Time/RingChimePlayer.h"
@@ -333,10 +334,19 @@ void AppDelegate::welcomeThenLaunch() {
 void AppDelegate::launch() {
     if (launched_) return;
     launched_ = true;
-    WidgetLook::followToolTips();
     startServices();
     registerTiles();
     if (!Env::headless()) buildNotch();
+    // On a screen the pill's first frame goes out before the rest of the start: the menus,
+    // the shortcuts, the cards, the approvals and the sessions come up on the turn after it.
+    // Each acts on the pill or shows over it later; none is part of its first picture.
+    if (notchPanel_ && notchPanel_->isVisible() && !Env::offscreen()) FirstFrame::after(this, [this] { finishLaunch(); });
+    else finishLaunch();
+}
+
+void AppDelegate::finishLaunch() {
+    WingMascot::settle();
+    WidgetLook::followToolTips();
     installMenus();
     startShortcuts();
     showFirstLaunchCards();

@@ -141,6 +141,8 @@ private:
 
     // Steps of launch(), in order.
     void launch();
+    // What the start does once the pill is on screen.
+    void finishLaunch();
     // Part of startServices().
     void startBootStarters();
     void registerTiles();
