@@ -6,8 +6,10 @@
 #include "VetraCore/Support/ChildProcess.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/SerialQueue.h"
+#include "VetraNative/Support/FirstFrame.h"
 
 
+#include <QCoreApplication>
 #include <QCoroTimer>
 #include <QDir>
 #include <QTimer>
@@ -215,7 +217,10 @@ void testLater(const QString& name, const std::optional<QString>& override,
 }
 
 void install(Connections& hub) {
-    queue().async([] { readLoginPath(); });
+    // The login shell is read once the pill is on screen: starting it forks this process, and
+    // the fork holds the process's memory map (every other thread's page faults and thread
+    // starts wait) while the pill is being built. A check that comes first reads it itself.
+    FirstFrame::after(qApp, [] { queue().async([] { readLoginPath(); }); });
     installProbes(hub);
 }
 

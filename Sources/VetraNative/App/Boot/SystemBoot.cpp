@@ -14,6 +14,7 @@
 #include "VetraNative/System/SystemAudio.h"
 #include "VetraNative/System/PowerService.h"
 #include "VetraNative/System/Visibility.h"
+#include "VetraNative/Support/FirstFrame.h"
 #include "VetraNative/Wellbeing/WellbeingService.h"
 
 #include <QPointer>
@@ -52,8 +53,13 @@ void startAudio(HeadphoneWatcher& headphones, AudioAccess* audio) {
                  told->setState(opened ? AudioPermissionState::granted : AudioPermissionState::unavailable);
          }});
     AudioLevels::install(levels);
-    PulseAudio::shared()->start();
-    headphones.start();
+    // The sound server's library opens on a worker, and the loader's lock it holds meanwhile
+    // (several milliseconds: libpulse pulls in the sound-file and codec libraries) stalls the
+    // main thread's own thread starts: it opens once the pill is on screen.
+    FirstFrame::after(&headphones, [watcher = &headphones] {
+        PulseAudio::shared()->start();
+        watcher->start();
+    });
 }
 
 void startDownloads(DownloadsWatcher& downloads, TileContext& ctx) {
