@@ -170,7 +170,6 @@ WorldClocksModel::WorldClocksModel(VetraStore& store, QObject* parent) : QObject
     if (const auto v = store[WorldClocks::namesKey]; v && v->kind() == JSONValue::Kind::Object)
         for (auto it = v->members().cbegin(); it != v->members().cend(); ++it)
             if (const auto s = it.value().string()) names_.insert(it.key(), *s);
-    zones = systemZoneIds();
 }
 
 void WorldClocksModel::setQuery(const QString& query) {
@@ -183,7 +182,8 @@ void WorldClocksModel::setQuery(const QString& query) {
 
 QList<WorldCities::Match> WorldClocksModel::matches() const {
     QList<WorldCities::Match> out;
-    for (const auto& m : WorldCities::search(query_, 8, WorldCities::all(), zones))
+    if (!zones) zones = systemZoneIds();
+    for (const auto& m : WorldCities::search(query_, 8, WorldCities::all(), *zones))
         if (!ids_.contains(m.zone)) out.append(m);
     return out;
 }

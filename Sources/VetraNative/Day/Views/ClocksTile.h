@@ -43,8 +43,9 @@ public:
     void remove(const QString& id);
     bool move(int delta);
     void setPick(int pick);
-    // The zones the system knows, for the search (tests pass their own).
-    QStringList zones;
+    // The zones the system knows, for the search (tests pass their own); listed at the first
+    // search, as the list costs the start a few milliseconds and most runs never search.
+    mutable std::optional<QStringList> zones;
 
 signals:
     void changed();

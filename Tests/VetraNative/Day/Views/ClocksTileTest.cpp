@@ -228,3 +228,18 @@ TEST(ClocksTile, AMatchLitByTheArrowsIsScrolledIntoView) {
     EXPECT_TRUE(inView(0)) << "and back up";
     FrameClock::shared().setTimeSource({});
 }
+
+// The system's zone list is read at the first search, not when the tile is made (the start
+// makes every tile); a zone the city table lacks is still found through it.
+TEST(ClocksTile, TheSystemsZonesAreListedAtTheFirstSearch) {
+    TempDir dir;
+    VetraStore store(dir.path());
+    ClocksTile tile(store);
+    WorldClocksModel& m = tile.model();
+    EXPECT_FALSE(m.zones.has_value());
+    m.setQuery(QStringLiteral("troll"));
+    const auto list = m.matches();
+    ASSERT_TRUE(m.zones.has_value());
+    EXPECT_TRUE(std::any_of(list.cbegin(), list.cend(),
+                            [](const WorldCities::Match& match) { return match.zone == QStringLiteral("Antarctica/Troll"); }));
+}
