@@ -1,4 +1,5 @@
 #include "VetraNative/App/AppDelegate.h"
+#include "VetraCore/Support/HourCycle.h"
 
 #include "VetraNative/Notch/NotchKeyboard.h"
 #include "VetraNative/Platform/KeyboardFocus.h"
@@ -345,7 +346,9 @@ void AppDelegate::launch() {
 }
 
 void AppDelegate::finishLaunch() {
+    // The start's workers end once the pill is up, whether or not their work was asked for.
     WingMascot::settle();
+    HourCycle::settle();
     WidgetLook::followToolTips();
     installMenus();
     startShortcuts();

@@ -53,8 +53,9 @@ int main(int argc, char** argv) {
     vetra::WingMascot::prefetch();
     QApplication::setApplicationName(QStringLiteral("Pindle"));
     QApplication::setApplicationVersion(vetra::BuildInfo::version());
-    // Every view writes times in the hour format of the user's locale.
-    vetra::HourCycle::setUse24(vetra::WallClock::uses24h());
+    // Every view writes times in the hour format of the user's locale, read on a worker while
+    // the app comes up; the first time written waits for it.
+    vetra::HourCycle::readSoon([] { return vetra::WallClock::uses24h(); });
     // The desktop entry's id: task bars and window switchers find the app's name and icon
     // through it (the window class, "Pindle", is the entry's StartupWMClass).
     QApplication::setDesktopFileName(QLatin1String(vetra::Installation::desktopId));

@@ -9,7 +9,10 @@
 #include "VetraCore/Usage/ClaudeUsage.h"
 #include "VetraCore/Voice/AssistantTileRules.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace vetra;
 
@@ -58,4 +61,27 @@ TEST(HourFormat, EveryViewWritesTheSameClockUnderEitherSetting) {
         EXPECT_EQ(TimeTool::alarmClock(9, 5), QString::fromLatin1(c.nineOFive));
         EXPECT_EQ(EnIN::time(morning, cal), QString::fromLatin1(c.nineOFive));
     }
+}
+
+// The preference read on a worker is what the first use sees, once the read is done: the use
+// waits for it. A choice made afterwards wins.
+TEST(HourFormat, AReadOnAWorkerIsWhatTheNextUseSees) {
+    const HourCycleScope scope(false);
+    std::atomic<bool> go{false};
+    std::atomic<QThread*> ranOn{nullptr};
+    HourCycle::readSoon([&] {
+        ranOn = QThread::currentThread();
+        while (!go) QThread::yieldCurrentThread();
+        // Work after the release, so a use that does not wait reads the old value.
+        volatile double sink = 0;
+        for (int i = 0; i < 20'000'000; ++i) sink = sink + i;
+        return true;
+    });
+    go = true;
+    EXPECT_TRUE(HourCycle::use24());
+    EXPECT_EQ(HourCycle::clock(14, 7), QStringLiteral("14:07"));
+    EXPECT_NE(ranOn.load(), nullptr);
+    EXPECT_NE(ranOn.load(), QThread::currentThread());
+    HourCycle::setUse24(false);
+    EXPECT_FALSE(HourCycle::use24());
 }
