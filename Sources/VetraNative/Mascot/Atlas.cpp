@@ -160,19 +160,23 @@ QImage recoloured(const QImage& owner, const QList<QRgb>& colours) {
 
 } // namespace
 
-Atlas::Read Atlas::read(const QString& path) {
-    Read out;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return out;
-    out.bytes = file.readAll();
-    QBuffer buffer(&out.bytes);
+QImage Atlas::picture(const QByteArray& bytes, const QString& path) {
+    QBuffer buffer;
+    buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     // Told the format by its file's suffix and not to guess, the reader goes straight to its
     // own decoder: guessing would first open every image plug-in installed to ask each one.
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     QImageReader reader(&buffer, format);
     if (!format.isEmpty()) reader.setAutoDetectImageFormat(false);
-    out.image = reader.read();
+    return reader.read();
+}
+
+Atlas::Read Atlas::read(const QString& path) {
+    Read out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return out;
+    out.bytes = file.readAll();
     return out;
 }
 
@@ -190,7 +194,11 @@ void Atlas::prefetch(const QStringList& names) {
     earlyReads_ = std::make_shared<QHash<QString, Read>>();
     early_ = std::make_unique<SerialQueue>(QStringLiteral("app.pindle.sheets"));
     early_->async([paths, reads = earlyReads_] {
-        for (const QString& path : paths) reads->insert(path, read(path));
+        for (const QString& path : paths) {
+            Read r = read(path);
+            r.image = picture(r.bytes, path);
+            reads->insert(path, std::move(r));
+        }
     });
 }
 
@@ -214,7 +222,8 @@ QImage Atlas::decode(const QString& path) {
         if (const auto it = layouts_.constFind(sheet->layout); it != layouts_.cend())
             return recoloured(*it, sheet->colours);
     }
-    QImage image = std::move(got.image);
+    // A sheet read ahead comes decoded; one whose pixels are known already is never decoded.
+    QImage image = got.image.isNull() ? picture(got.bytes, path) : std::move(got.image);
     // Shared only when the decoder built exactly the colour table read from the chunks.
     if (sheet && !image.isNull() && image.format() == QImage::Format_Indexed8 && image.colorTable() == sheet->colours)
         layouts_.insert(sheet->layout, image);

@@ -72,12 +72,13 @@ public:
 
 private:
     QImage decode(const QString& path);
-    // The file's bytes and its picture, decoded by its suffix's reader alone. Any thread.
+    // A file's bytes, and its picture once decoded (by its suffix's reader alone). Any thread.
     struct Read {
         QByteArray bytes;
         QImage image;
     };
     static Read read(const QString& path);
+    static QImage picture(const QByteArray& bytes, const QString& path);
 
     QHash<QString, JSONObject> manifest_;
     QHash<QString, AtlasSet> sets_;
