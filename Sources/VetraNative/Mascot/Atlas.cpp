@@ -172,12 +172,9 @@ QImage Atlas::picture(const QByteArray& bytes, const QString& path) {
     return reader.read();
 }
 
-Atlas::Read Atlas::read(const QString& path) {
-    Read out;
+QByteArray Atlas::bytesOf(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return out;
-    out.bytes = file.readAll();
-    return out;
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void Atlas::prefetch(const QStringList& names) {
@@ -195,9 +192,9 @@ void Atlas::prefetch(const QStringList& names) {
     early_ = std::make_unique<SerialQueue>(QStringLiteral("app.pindle.sheets"));
     early_->async([paths, reads = earlyReads_] {
         for (const QString& path : paths) {
-            Read r = read(path);
-            r.image = picture(r.bytes, path);
-            reads->insert(path, std::move(r));
+            QByteArray bytes = bytesOf(path);
+            QImage image = picture(bytes, path);
+            reads->insert(path, Read{std::move(bytes), std::move(image)});
         }
     });
 }
@@ -215,7 +212,7 @@ QImage Atlas::decode(const QString& path) {
         got = earlyReads_->take(path);
         if (earlyReads_->isEmpty()) earlyReads_.reset();
     }
-    if (got.bytes.isEmpty()) got = read(path);
+    if (got.bytes.isEmpty()) got.bytes = bytesOf(path);
     if (got.bytes.isEmpty()) return {};
     const std::optional<PaletteSheet> sheet = paletteSheet(got.bytes);
     if (sheet) {

@@ -72,13 +72,14 @@ public:
 
 private:
     QImage decode(const QString& path);
-    // A file's bytes, and its picture once decoded (by its suffix's reader alone). Any thread.
+    // A file's bytes, and their picture decoded by the file suffix's reader alone. Any thread.
+    static QByteArray bytesOf(const QString& path);
+    static QImage picture(const QByteArray& bytes, const QString& path);
+    // A sheet the worker read ahead: its bytes and its picture.
     struct Read {
         QByteArray bytes;
         QImage image;
     };
-    static Read read(const QString& path);
-    static QImage picture(const QByteArray& bytes, const QString& path);
 
     QHash<QString, JSONObject> manifest_;
     QHash<QString, AtlasSet> sets_;
