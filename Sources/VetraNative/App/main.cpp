@@ -9,6 +9,7 @@
 #include "VetraNative/Support/BuildInfo.h"
 #include "VetraNative/App/SingleInstance.h"
 #include "VetraNative/Platform/GioStart.h"
+#include "VetraNative/Platform/X11Uploads.h"
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Shell/AppIcon.h"
 #include "VetraNative/Shell/Installation.h"
@@ -41,8 +42,12 @@ int main(int argc, char** argv) {
     // A headless run on a machine without a display still needs a platform for Qt.
     if (vetra::Env::headless() && !vetra::Env::hasDisplay())
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The small areas the panel repaints on every frame reach the X server without a round
+    // trip each.
+    vetra::X11Uploads uploads;
 
     QApplication app(argc, argv);
+    uploads.applied();
     // GIO's first work happens here, on this thread, before any worker starts.
     vetra::GioStart::prime();
     // Fontconfig loads on a worker while the services come up, and the bundled fonts register

@@ -1,0 +1,64 @@
+// Repaints a small window many times on the display and prints how often the main thread had
+// to wait for something meanwhile (its voluntary context switches): with the app's way of
+// handing pixels to the X server (`--app`), or with Qt's own (no argument). Also prints whether
+// the environment still names the choice once the application is made.
+#include "VetraNative/Platform/X11Uploads.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QWidget>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <sys/resource.h>
+
+namespace {
+
+long waits() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
+}
+
+class Square : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), (++frame_ % 2) ? Qt::darkCyan : Qt::darkMagenta);
+    }
+
+private:
+    int frame_ = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool app = argc > 1 && std::strcmp(argv[1], "--app") == 0;
+    std::optional<vetra::X11Uploads> uploads;
+    if (app) uploads.emplace();
+    QApplication application(argc, argv);
+    if (uploads) uploads->applied();
+    Square square;
+    square.resize(48, 48);
+    square.show();
+    QElapsedTimer shown;
+    shown.start();
+    while (!(square.windowHandle() && square.windowHandle()->isExposed()) && shown.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!square.windowHandle() || !square.windowHandle()->isExposed()) {
+        std::fprintf(stderr, "the window was never shown\n");
+        return 2;
+    }
+    square.repaint();
+    const long before = waits();
+    constexpr int repaints = 40;
+    for (int i = 0; i < repaints; ++i) square.repaint();
+    const long after = waits();
+    std::printf("repaints %d waits %ld environment %s\n", repaints, after - before,
+                qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM") ? "set" : "clear");
+    return 0;
+}
