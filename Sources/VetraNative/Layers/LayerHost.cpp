@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 #include <QPainter>
+#include <QHideEvent>
 #include <QPaintEvent>
 #include <QResizeEvent>
 
@@ -47,8 +48,25 @@ void LayerHost::fitRoot() const {
 
 void LayerHost::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    forgetStill();
     fitRoot();
     syncWidgets();
+}
+
+void LayerHost::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    forgetStill();
+}
+
+void LayerHost::setKeepsStillPicture(bool keep) {
+    keepsStill_ = keep;
+    forgetStill();
+}
+
+void LayerHost::forgetStill() {
+    still_ = QImage();
+    changedAt_ = currentMediaTime();
+    stillRepaints_ = 0;
 }
 
 void LayerHost::setFlipped(bool flipped) {
@@ -68,6 +86,7 @@ Layer* LayerHost::hitTest(const QPointF& widgetPoint) const {
 }
 
 void LayerHost::markDirty(bool requestFrame) {
+    if (keepsStill_) forgetStill();
     dirty_ = true;
     dirtyWhole_ = true;
     damage_ = QRegion();
@@ -75,6 +94,7 @@ void LayerHost::markDirty(bool requestFrame) {
 }
 
 void LayerHost::markDirty(const QRectF& layerRect, bool requestFrame) {
+    if (keepsStill_) forgetStill();
     dirty_ = true;
     if (!dirtyWhole_ && !layerRect.isEmpty()) {
         // Layer space to widget coordinates, out to whole points and a little beyond: edges are
@@ -151,7 +171,33 @@ void LayerHost::paintEvent(QPaintEvent* event) {
     painter.setClipRect(event->rect());
     painted_ = true;
     paintedAt_ = currentMediaTime();
+    if (keepsStill_ && paintStill(painter, paintedAt_)) return;
+    ++treeDraws_;
     paintTree(painter, QRectF(rect()), paintedAt_);
+}
+
+bool LayerHost::paintStill(QPainter& painter, double mediaTime) {
+    const double dpr = painter.device()->devicePixelRatio();
+    const QSize pixels(int(std::lround(width() * dpr)), int(std::lround(height() * dpr)));
+    // Copied one pixel for one only at a whole pixel scale; another scale draws the tree.
+    if (dpr != std::round(dpr) || pixels.isEmpty()) return false;
+    if (!still_.isNull() && (still_.size() != pixels || still_.devicePixelRatio() != dpr)) still_ = QImage();
+    if (still_.isNull()) {
+        // A tree that changes from frame to frame would make a whole picture for every frame
+        // and use it once: only one that has stood still for a moment gets one, and only at
+        // its second repaint since, so a single repaint (the hover that opens the panel) does
+        // not wait for a whole picture first.
+        constexpr double kStill = 0.25;
+        if (mediaTime - changedAt_ < kStill || ++stillRepaints_ < 2) return false;
+        still_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        still_.setDevicePixelRatio(dpr);
+        still_.fill(Qt::transparent);
+        QPainter picture(&still_);
+        ++treeDraws_;
+        paintTree(picture, QRectF(rect()), mediaTime);
+    }
+    painter.drawImage(QPointF(0, 0), still_);
+    return true;
 }
 
 QImage LayerHost::renderToImage(double scale) const {

@@ -3,6 +3,7 @@
 #include "VetraNative/Layers/Layer.h"
 #include "VetraNative/Layers/WidgetLayer.h"
 
+#include <QImage>
 #include <QRegion>
 #include <QWidget>
 
@@ -59,13 +60,26 @@ public:
     // outline round a row): frames repaint only there. Empty: the whole host.
     void setPaintedArea(const QRegion& area) { paintedArea_ = area; }
     const QRegion& paintedArea() const { return paintedArea_; }
+    // Keeps a picture of the whole tree once it has stood still for a moment and been
+    // repainted twice since, so further repaints that other widgets ask for over the host (a
+    // small mark moving above it, a count rolling) copy its pixels instead of drawing the tree
+    // again. For a host whose tree is dear to draw (masks, glass) and often painted over. The picture costs the host's size in pixels and
+    // goes at the tree's next change, a resize or when the host is hidden.
+    void setKeepsStillPicture(bool keep);
+    // How many times the tree itself was drawn (into the host or into its still picture).
+    int treeDraws() const { return treeDraws_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void paintTree(QPainter& painter, const QRectF& area, double mediaTime) const;
+    // Paints from the still picture (making it first when the tree has stood still long
+    // enough); false when the tree is to be drawn instead.
+    bool paintStill(QPainter& painter, double mediaTime);
+    void forgetStill();
     // Also called before painting and hit testing: a hidden widget gets its resize later.
     void fitRoot() const;
 
@@ -82,6 +96,13 @@ private:
     QRegion paintedArea_;
     std::vector<std::weak_ptr<WidgetLayer>> hosted_;
     bool syncing_ = false;
+    bool keepsStill_ = false;
+    QImage still_;
+    // The media time of the tree's last change the still picture knows of.
+    double changedAt_ = 0;
+    // Repaints since the tree stood still, while it has no picture.
+    int stillRepaints_ = 0;
+    int treeDraws_ = 0;
 };
 
 } // namespace vetra

@@ -1,4 +1,5 @@
 #include "IslandFixture.h"
+#include "Support/EventLoop.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -7,6 +8,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QWindow>
 #include <set>
 
 namespace vetra {
@@ -58,6 +60,34 @@ TEST_F(IslandViewTest, OpenIslandShowsThePanelLiveAndHidesItWhenCollapsed) {
     EXPECT_FALSE(panel.isVisible());
     EXPECT_EQ(modes, (std::vector{IslandMode::expanded, IslandMode::collapsed}));
     EXPECT_EQ(settled, (std::vector{IslandMode::expanded, IslandMode::collapsed}));
+    view->setContent(nullptr);
+}
+
+// The open panel's tiles lie over the island's masked ground: once the island stands still,
+// a small repaint among them (a session's live mark) copies the ground instead of drawing the
+// island again, and a morph draws it afresh.
+TEST_F(IslandViewTest, SmallRepaintsOverTheStillOpenPanelDoNotDrawTheIslandAgain) {
+    QWidget panel;
+    auto* mark = new QWidget(&panel);
+    mark->setGeometry(40, 60, 22, 24);
+    view->setContent(&panel);
+    view->show();
+    ASSERT_TRUE(test::waitFor([&] { return view->windowHandle() && view->windowHandle()->isExposed(); }));
+    view->to(IslandMode::expanded, true);
+    land();
+    step(0.5);
+    const auto drawsFor = [&](int repaints) {
+        const int before = view->treeDraws();
+        for (int i = 0; i < repaints; ++i) mark->repaint();
+        return view->treeDraws() - before;
+    };
+    EXPECT_LE(drawsFor(10), 2);
+    EXPECT_EQ(drawsFor(10), 0);
+    view->to(IslandMode::collapsed, true);
+    step(1.0 / 60);
+    view->to(IslandMode::expanded, true);
+    step(1.0 / 60);
+    EXPECT_GE(drawsFor(3), 1) << "a moving island is drawn, not copied";
     view->setContent(nullptr);
 }
 
