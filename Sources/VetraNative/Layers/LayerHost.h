@@ -63,8 +63,9 @@ public:
     // Keeps a picture of the whole tree once it has stood still for a moment and been
     // repainted twice since, so further repaints that other widgets ask for over the host (a
     // small mark moving above it, a count rolling) copy its pixels instead of drawing the tree
-    // again. For a host whose tree is dear to draw (masks, glass) and often painted over. The picture costs the host's size in pixels and
-    // goes at the tree's next change, a resize or when the host is hidden.
+    // again. For a host whose tree is dear to draw (masks, glass) and often painted over. The
+    // picture costs the host's size in pixels and goes at the tree's next change, a resize or
+    // when the host is hidden.
     void setKeepsStillPicture(bool keep);
     // How many times the tree itself was drawn (into the host or into its still picture).
     int treeDraws() const { return treeDraws_; }

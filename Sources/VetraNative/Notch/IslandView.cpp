@@ -40,7 +40,7 @@ IslandView::IslandView(const NotchMetrics& metrics, QWidget* parent)
     setRootLayer(stage_.root());
     // The open panel's tiles lie over the island's masked ground, and every small repaint
     // among them (a session's live mark, a rolling count) repaints the ground beneath it:
-    // drawn through its mask that cost half a millisecond each time.
+    // drawn through its mask that cost a third of a millisecond each time.
     setKeepsStillPicture(true);
     setMouseTracking(true);
     setAcceptDrops(true);
