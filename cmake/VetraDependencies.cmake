@@ -58,6 +58,11 @@ pkg_check_modules(CURL REQUIRED libcurl)
 find_path(OPENSSL_HEADERS_DIR openssl/ssl.h REQUIRED)
 add_library(Vetra::CurlHeaders INTERFACE IMPORTED)
 set_target_properties(Vetra::CurlHeaders PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${CURL_INCLUDE_DIRS};${OPENSSL_HEADERS_DIR}")
+# The desktop's proxy settings for the web client (libproxy): opened on the first request,
+# never linked.
+pkg_check_modules(LIBPROXY REQUIRED libproxy-1.0)
+add_library(Vetra::ProxyHeaders INTERFACE IMPORTED)
+set_target_properties(Vetra::ProxyHeaders PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${LIBPROXY_INCLUDE_DIRS}")
 find_package(Threads REQUIRED)
 # The Debian package's library dependencies (CPack) and the install test's checks.
 find_program(VETRA_DPKG_SHLIBDEPS dpkg-shlibdeps REQUIRED)

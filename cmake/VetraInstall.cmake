@@ -2,6 +2,7 @@
 # desktop entry, the hicolor icons and the AppStream metadata under any prefix (/usr,
 # /usr/local, ~/.local), and `cpack -G DEB` packs the same files for /usr.
 #   <prefix>/bin/pindle, <prefix>/bin/pindle-approve, <prefix>/bin/pindle-player
+#   <prefix>/<libdir>/pindle/pindle-<name>.so (the parts the app opens on first use)
 #   <prefix>/share/applications/app.pindle.Pindle.desktop
 #   <prefix>/share/icons/hicolor/<n>x<n>/apps/app.pindle.Pindle.png
 #   <prefix>/share/icons/hicolor/scalable/apps/app.pindle.Pindle.svg
@@ -42,6 +43,10 @@ if(PINDLE_INSTALL_STRIP)
   install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
 endif()
 install(TARGETS VetraNative pindle-approve pindle-player RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The modules the app opens on first use; where the program looks for them is fixed at
+# configure time from the same two folders (Sources/VetraNative/CMakeLists.txt).
+get_property(pindle_modules GLOBAL PROPERTY VETRA_MODULE_TARGETS)
+install(TARGETS ${pindle_modules} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/pindle)
 
 # The desktop entry names the program by its absolute path under the prefix the install
 # runs with (`--prefix`, or /usr when CPack installs), so it is written at install time,

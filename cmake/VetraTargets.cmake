@@ -55,3 +55,32 @@ function(vetra_pass_private_deps target)
     endforeach()
   endif()
 endfunction()
+
+include(GNUInstallDirs)
+
+# A part of the app built as a module of its own, opened on first use (Support/OnUseModule):
+#   vetra_add_module(<name> SOURCES ... LIBS ...)
+# makes pindle-<name>.so beside the program, installed into <libdir>/pindle. Only its entry
+# (VETRA_MODULE_ENTRY) is visible, and it links the libraries it names and none of the app's
+# code: a module that reached a symbol of the program would fail to link here, not at its first
+# use. Every module is built with the program, and `vetra_modules` builds them all for tests.
+function(vetra_add_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
+  set(target pindle-${name})
+  add_library(${target} MODULE ${M_SOURCES})
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY "${VETRA_MODULE_OUTPUT_DIR}"
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    AUTOMOC ON)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/Sources)
+  target_link_libraries(${target} PRIVATE vetra_warnings ${M_LIBS})
+  # Under the sanitizers a module takes their runtime from the program, which no module links.
+  if(NOT VETRA_SANITIZE)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+  add_dependencies(vetra_modules ${target})
+  # Installed with the programs (cmake/VetraInstall.cmake), stripped as they are.
+  set_property(GLOBAL APPEND PROPERTY VETRA_MODULE_TARGETS ${target})
+endfunction()

@@ -6,9 +6,17 @@
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 
+#ifdef VETRA_MODULE_DIR
+#include "VetraNative/Support/OnUseModule.h"
+#endif
+
 namespace vetra::bench {
 
 inline int runBenchmarks(int argc, char** argv) {
+#ifdef VETRA_MODULE_DIR
+    // The app's modules of this build, which the program's own folder does not hold.
+    ::vetra::OnUseModule::addFolder(QStringLiteral(VETRA_MODULE_DIR));
+#endif
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();

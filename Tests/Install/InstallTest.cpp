@@ -60,6 +60,14 @@ QStringList filesUnder(const QString& root) {
     return out;
 }
 
+// The parts the app opens on first use, in the app's own library folder.
+QStringList installedModules() {
+    QStringList out;
+    for (const char* name : {"hub", "location", "speech"})
+        out << QStringLiteral(VETRA_INSTALL_LIBDIR "/pindle/pindle-%1.so").arg(QLatin1String(name));
+    return out;
+}
+
 QStringList expectedFiles() {
     QStringList out = {
         QStringLiteral("bin/pindle"),
@@ -79,6 +87,7 @@ QStringList expectedFiles() {
     };
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512})
         out << QStringLiteral("share/icons/hicolor/%1x%1/apps/app.pindle.Pindle.png").arg(size);
+    for (const QString& module : installedModules()) out << module;
     out.sort();
     return out;
 }
@@ -212,16 +221,39 @@ void expectACopyrightFile(const QString& path) {
 // Checks the files of one installed tree (`root` is what the prefix became on disk).
 void expectAnInstalledTree(const QString& root, const QString& prefix) {
     ASSERT_EQ(filesUnder(root), expectedFiles());
-    for (const char* program : {"bin/pindle", "bin/pindle-approve", "bin/pindle-player"}) {
-        const QString path = root + QLatin1Char('/') + QLatin1String(program);
-        EXPECT_TRUE(QFileInfo(path).isExecutable()) << program;
+    QStringList stripped = {QStringLiteral("bin/pindle"), QStringLiteral("bin/pindle-approve"),
+                            QStringLiteral("bin/pindle-player")};
+    stripped << installedModules();
+    for (const QString& program : stripped) {
+        const QString path = root + QLatin1Char('/') + program;
+        // The modules are libraries, read and mapped but never run.
+        if (program.startsWith(QLatin1String("bin/")))
+            EXPECT_TRUE(QFileInfo(path).isExecutable()) << qPrintable(program);
+        else
+            EXPECT_TRUE(QFileInfo(path).isReadable()) << qPrintable(program);
         // Stripped: no symbol table and no debug information, the app's build section kept.
         const QStringList sections = sectionsOf(path);
-        EXPECT_TRUE(sections.contains(QStringLiteral(".text"))) << program << ": " << qPrintable(sections.join(' '));
-        EXPECT_FALSE(sections.contains(QStringLiteral(".symtab"))) << program;
-        EXPECT_FALSE(sections.join(' ').contains(QStringLiteral(".debug_"))) << program;
-        if (QLatin1String(program) == QLatin1String("bin/pindle")) {
-            EXPECT_TRUE(sections.contains(QStringLiteral("pindle_build"))) << program;
+        EXPECT_TRUE(sections.contains(QStringLiteral(".text")))
+            << qPrintable(program) << ": " << qPrintable(sections.join(' '));
+        EXPECT_FALSE(sections.contains(QStringLiteral(".symtab"))) << qPrintable(program);
+        EXPECT_FALSE(sections.join(' ').contains(QStringLiteral(".debug_"))) << qPrintable(program);
+        if (program == QLatin1String("bin/pindle")) {
+            EXPECT_TRUE(sections.contains(QStringLiteral("pindle_build"))) << qPrintable(program);
+        }
+    }
+    {
+        // The program looks for its modules by a path from its own folder fixed when it was
+        // built (a UTF-16 literal in the program); that path leads to the installed modules.
+        const QString fromProgram = QStringLiteral("../" VETRA_INSTALL_LIBDIR "/pindle");
+        QFile program(root + QStringLiteral("/bin/pindle"));
+        ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+        // With its terminating nul, so a longer path does not match.
+        const QByteArray literal(reinterpret_cast<const char*>(fromProgram.utf16()), (fromProgram.size() + 1) * 2);
+        EXPECT_TRUE(program.readAll().contains(literal)) << qPrintable(fromProgram);
+        for (const QString& module : installedModules()) {
+            const QString name = QFileInfo(module).fileName();
+            EXPECT_TRUE(QFileInfo(root + QStringLiteral("/bin/") + fromProgram + QLatin1Char('/') + name).isFile())
+                << qPrintable(name);
         }
     }
     expectACopyrightFile(root + QStringLiteral("/share/doc/pindle/copyright"));

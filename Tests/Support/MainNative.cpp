@@ -3,6 +3,7 @@
 #include <QApplication>
 #include "Support/TestEnv.h"
 #include "VetraCore/Notch/Goo.h"
+#include "VetraNative/Support/OnUseModule.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include <gmock/gmock.h>
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     vetra::test::applyTestDefaults();
     ::testing::InitGoogleMock(&argc, argv);
     QApplication app(argc, argv);
+    vetra::OnUseModule::addFolder(QStringLiteral(VETRA_MODULE_DIR));
     ::testing::UnitTest::GetInstance()->listeners().Append(new KeepTheLook);
     return RUN_ALL_TESTS();
 }

@@ -1,102 +1,100 @@
 #include "VetraNative/Home/HASocket.h"
 
-#include <QCryptographicHash>
-#include <QNetworkRequest>
-#include <QSslConfiguration>
-#include <QSslError>
+#include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/SerialQueue.h"
+#include "VetraNative/Support/OnUseModule.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
 
 namespace vetra {
 
 namespace {
-QByteArray digestOf(const QSslCertificate& certificate) {
-    return certificate.isNull() ? QByteArray() : QCryptographicHash::hash(certificate.toDer(), QCryptographicHash::Sha256);
+
+// Opening the module loads Qt WebSockets, Qt Network and Kerberos, 3.5 to 4.5 ms with the
+// files in the page cache, which the main thread does not wait for. The queue is made by the
+// first connection and kept, idle, for the process.
+SerialQueue& moduleQueue() {
+    static SerialQueue* queue = [] {
+        auto* q = new SerialQueue(QStringLiteral("app.pindle.hub"));
+        qAddPostRoutine([] { moduleQueue().finish(500); });
+        return q;
+    }();
+    return *queue;
 }
+
+// The entries of the modules already open, by module name; main thread only. A missing module
+// is not kept: OnUseModule remembers it, and each attempt asks the queue again.
+QHash<QByteArray, MakeHubSocket*>& openEntries() {
+    static QHash<QByteArray, MakeHubSocket*> entries;
+    return entries;
+}
+
 } // namespace
 
-WebSocketHASocket::WebSocketHASocket(const QUrl& url, std::optional<QByteArray> pin, quint64 maxBytes)
-    : pin_(std::move(pin)) {
-    socket_.setMaxAllowedIncomingMessageSize(maxBytes);
-    socket_.setMaxAllowedIncomingFrameSize(maxBytes);
-    if (pin_) {
-        // No trust anchors at all: every certificate then comes to sslErrors, where only the
-        // pinned one passes. A hub certificate the system would trust is refused too, so a pin
-        // cannot be sidestepped by any certificate authority.
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setCaCertificates({});
-        socket_.setSslConfiguration(tls);
+WebSocketHASocket::WebSocketHASocket(const QUrl& url, std::optional<QByteArray> pin, quint64 maxBytes,
+                                     const char* module)
+    : url_(url), pin_(std::move(pin)), maxBytes_(maxBytes) {
+    const QByteArray name(module);
+    if (MakeHubSocket* open = openEntries().value(name)) {
+        connectWith(open, {});
+        return;
     }
-    connect(&socket_, &QWebSocket::textMessageReceived, this, &WebSocketHASocket::deliver);
-    connect(&socket_, &QWebSocket::binaryMessageReceived, this,
-            [this](const QByteArray& bytes) { deliver(QString::fromUtf8(bytes)); });
-    connect(&socket_, &QWebSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
-        for (const QSslError& e : errors)
-            if (!e.certificate().isNull()) {
-                presented_ = digestOf(e.certificate());
-                break;
-            }
-        if (pin_ && pinCovers(errors, *pin_)) {
-            pinAccepted_ = true;
-            socket_.ignoreSslErrors(errors);
-        } else {
-            certificateRefused_ = true;
-        }
+    const QPointer<QObject> self(this);
+    moduleQueue().async([self, name] {
+        QString problem;
+        MakeHubSocket* entry = OnUseModule::entry<MakeHubSocket>(name.constData(), hubSocketEntry, &problem);
+        SerialQueue::onMain([self, name, entry, problem] {
+            if (entry) openEntries().insert(name, entry);
+            if (self) static_cast<WebSocketHASocket*>(self.data())->connectWith(entry, problem);
+        });
     });
-    connect(&socket_, &QWebSocket::connected, this, [this] {
-        if (pin_ && !pinAccepted_) {
-            certificateRefused_ = true;
-            end(HASocketError{QStringLiteral("The hub's certificate is not the one pinned for it."), true, presented_});
-            socket_.abort();
-        }
-    });
-    connect(&socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            [this](QAbstractSocket::SocketError error) {
-                const bool certificate = certificateRefused_ || error == QAbstractSocket::SslHandshakeFailedError;
-                end(HASocketError{socket_.errorString(), certificate, certificate ? presented_ : std::nullopt});
-                // An error ends the connection here and now: QWebSocket goes on reading a
-                // handshake it has refused (a head past its size), and would hold all of it.
-                socket_.abort();
-            });
-    connect(&socket_, &QWebSocket::disconnected, this,
-            [this] { end(HASocketError{QStringLiteral("The hub closed the connection."), certificateRefused_, presented_}); });
-    socket_.open(QNetworkRequest(url));
 }
 
 WebSocketHASocket::~WebSocketHASocket() {
     onMessage = {};
     onClose = {};
-    socket_.disconnect(this);
-    socket_.abort();
+    socket_.reset();
 }
 
-std::shared_ptr<HASocket> WebSocketHASocket::make(const QUrl& url, std::optional<QByteArray> pin, quint64 maxBytes) {
-    return std::shared_ptr<HASocket>(new WebSocketHASocket(url, std::move(pin), maxBytes),
-                                     [](HASocket* s) { static_cast<WebSocketHASocket*>(s)->deleteLater(); });
+std::shared_ptr<HASocket> WebSocketHASocket::make(const QUrl& url, std::optional<QByteArray> pin,
+                                                  quint64 maxBytes, const char* module) {
+    return std::shared_ptr<HASocket>(new WebSocketHASocket(url, std::move(pin), maxBytes, module),
+                                     [](HASocket* s) {
+                                         auto* socket = static_cast<WebSocketHASocket*>(s);
+                                         socket->letGo_ = true;
+                                         socket->deleteLater();
+                                     });
 }
 
-bool WebSocketHASocket::pinCovers(const QList<QSslError>& errors, const QByteArray& pin) {
-    if (errors.isEmpty()) return false;
-    for (const QSslError& e : errors)
-        if (digestOf(e.certificate()) != pin) return false;
-    return true;
+void WebSocketHASocket::connectWith(MakeHubSocket* make, const QString& problem) {
+    if (ended_ || letGo_) return; // closed while the module opened
+    if (!make) {
+        const QString message = QStringLiteral("the hub connection module is missing: ") + problem;
+        VLOG(QStringLiteral("home: ") + message);
+        end(HASocketError{message, false, std::nullopt});
+        return;
+    }
+    HubSocketEvents events;
+    events.message = [this](const QString& text) { deliver(text); };
+    events.ended = [this](const HASocketError& error) { end(error); };
+    socket_.reset(make(url_, pin_, maxBytes_, std::move(events)));
 }
 
 void WebSocketHASocket::deliver(const QString& text) {
-    if (pin_ && !pinAccepted_) return; // never read a word from a hub that failed its pin
     open_ = !ended_;
     if (onMessage) onMessage(text);
 }
 
 void WebSocketHASocket::send(const QString& text) {
-    if (!ended_) socket_.sendTextMessage(text);
+    if (!ended_ && socket_) socket_->send(text);
 }
 
 void WebSocketHASocket::close() {
-    // A socket that never got through has no one to say goodbye to.
-    if (socket_.state() == QAbstractSocket::ConnectedState)
-        socket_.close(QWebSocketProtocol::CloseCodeNormal);
-    else
-        socket_.abort();
+    // Told first: QWebSocket drops the connection inside its close, and that drop is no error.
     end(std::nullopt);
+    if (socket_) socket_->close();
 }
 
 void WebSocketHASocket::end(std::optional<HASocketError> error) {

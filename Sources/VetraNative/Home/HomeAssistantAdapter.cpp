@@ -4,8 +4,8 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/Plain.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
-#include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
 
@@ -28,7 +28,7 @@ bool HomeAssistantErrors::isCertificateError(const HTTPTransportError& error) {
     if (const auto& code = error.code(); code && !code->isEmpty()) {
         bool ok = false;
         const int n = code->toInt(&ok);
-        if (ok) return n == int(QNetworkReply::SslHandshakeFailedError);
+        if (ok) return n == int(TransportError::sslHandshakeFailed);
     }
     const QString text = error.message();
     for (const char* marker : {"DEPTH_ZERO_SELF_SIGNED_CERT", "SELF_SIGNED_CERT_IN_CHAIN", "UNABLE_TO_VERIFY_LEAF_SIGNATURE",

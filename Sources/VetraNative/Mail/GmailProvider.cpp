@@ -6,9 +6,9 @@
 #include "VetraCore/Mail/MailErrors.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/JSRegex.h"
+#include "VetraNative/Support/NetworkHTTP.h"
 
 #include <QCoroTimer>
-#include <QNetworkReply>
 #include <QTimer>
 #include <QUrl>
 
@@ -61,10 +61,10 @@ QCoro::Task<void> fetchWorker(GmailProvider* provider, std::shared_ptr<Listing> 
 // opposed to one whose answer was refused: cut off at its cap, or redirected where it may
 // not be followed.
 bool noConnection(const HTTPTransportError& e) {
-    static const QStringList refused{QString::number(int(QNetworkReply::OperationCanceledError)),
-                                     QString::number(int(QNetworkReply::TooManyRedirectsError)),
-                                     QString::number(int(QNetworkReply::InsecureRedirectError)),
-                                     QString::number(int(QNetworkReply::ProtocolUnknownError))};
+    static const QStringList refused{transportCode(TransportError::operationCanceled),
+                                     transportCode(TransportError::tooManyRedirects),
+                                     transportCode(TransportError::insecureRedirect),
+                                     transportCode(TransportError::protocolUnknown)};
     return !e.code() || !refused.contains(*e.code());
 }
 

@@ -1,11 +1,11 @@
 #include "VetraNative/Platform/LocationSource.h"
 
+#include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/SerialQueue.h"
+#include "VetraNative/Support/OnUseModule.h"
 
-#include <QGeoPositionInfoSource>
 #include <QPointer>
 #include <QTimer>
-#include <QVariantMap>
 
 namespace vetra {
 
@@ -24,10 +24,28 @@ struct GeoClueLocation::Ask : QObject {
     }
 };
 
-GeoClueLocation::GeoClueLocation(int deadlineMs, QObject* parent)
-    : QObject(parent), deadlineMs_(deadlineMs), queue_(std::make_unique<SerialQueue>(QStringLiteral("app.pindle.location"))) {}
+GeoClueLocation::GeoClueLocation(int deadlineMs, QObject* parent, const char* module)
+    : QObject(parent), deadlineMs_(deadlineMs), module_(module),
+      queue_(std::make_unique<SerialQueue>(QStringLiteral("app.pindle.location"))) {}
 
-GeoClueLocation::~GeoClueLocation() = default;
+// The finder and its open sources belong to the queue's thread, so they go there; the blocks
+// queued before (which reach the finder) have run by then.
+GeoClueLocation::~GeoClueLocation() {
+    queue_->sync([this] { finder_.reset(); });
+}
+
+// The module opens here, off the main thread: Qt Positioning and what it pulls in load with the
+// first request, and a missing module is tried and told once.
+PositionFinder* GeoClueLocation::finder() {
+    if (opened_) return finder_.get();
+    opened_ = true;
+    QString problem;
+    if (auto* make = OnUseModule::entry<MakePositionFinder>(module_, positionFinderEntry, &problem))
+        finder_.reset(make([](const QString& line) { VLOG(line); }));
+    else
+        VLOG(QStringLiteral("location: none, the location module did not open: ") + problem);
+    return finder_.get();
+}
 
 void GeoClueLocation::request(std::function<void(std::optional<GeoFix>)> done) {
     auto* ask = new Ask;
@@ -38,35 +56,15 @@ void GeoClueLocation::request(std::function<void(std::optional<GeoFix>)> done) {
     ask->deadline.start(deadlineMs_);
     const QPointer<QObject> receiver(ask);
     const int deadlineMs = deadlineMs_;
-    queue_->async([receiver, deadlineMs] {
+    queue_->async([this, receiver, deadlineMs] {
         const auto tell = [receiver](std::optional<GeoFix> fix) {
             SerialQueue::onMain(receiver, [receiver, fix] {
                 if (auto* a = static_cast<Ask*>(receiver.data())) a->answer(fix);
             });
         };
-        QVariantMap params;
-        // GeoClue asks for an application id: the desktop file's name.
-        params.insert(QStringLiteral("desktopId"), QStringLiteral("app.pindle.Pindle"));
-        QGeoPositionInfoSource* source = QGeoPositionInfoSource::createSource(QStringLiteral("geoclue2"), params, nullptr);
-        if (!source) return tell(std::nullopt);
-        // Each request has a source of its own, so a late report of an earlier one never
-        // answers this one; it goes after its first report or a little after the deadline.
-        auto finished = std::make_shared<bool>(false);
-        const auto finish = [source, finished, tell](std::optional<GeoFix> fix) {
-            if (*finished) return;
-            *finished = true;
-            tell(fix);
-            source->deleteLater();
-        };
-        QObject::connect(source, &QGeoPositionInfoSource::positionUpdated, source, [finish](const QGeoPositionInfo& info) {
-            if (!info.isValid()) return finish(std::nullopt);
-            finish(GeoFix{info.coordinate().latitude(), info.coordinate().longitude()});
-        });
-        QObject::connect(source, &QGeoPositionInfoSource::errorOccurred, source,
-                         [finish](QGeoPositionInfoSource::Error) { finish(std::nullopt); });
-        QTimer::singleShot(deadlineMs + 1000, source, [finish] { finish(std::nullopt); });
-        source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
-        source->requestUpdate(deadlineMs);
+        PositionFinder* positions = finder();
+        if (!positions) return tell(std::nullopt);
+        positions->find(deadlineMs, tell);
     });
 }
 

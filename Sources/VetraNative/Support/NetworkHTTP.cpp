@@ -1,6 +1,7 @@
 #include "VetraNative/Support/NetworkHTTP.h"
 
 #include "VetraNative/Support/SharedLibrary.h"
+#include "VetraNative/Support/SystemProxy.h"
 
 // The table below calls curl_easy_setopt and its kin as the plain functions they are, not
 // through the type-checking macros curl.h lays over them for GCC.
@@ -13,8 +14,6 @@
 #include <QAbstractEventDispatcher>
 #include <QCryptographicHash>
 #include <QLocale>
-#include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -168,6 +167,8 @@ struct Transfer {
     std::shared_ptr<Driver> driver;
     curl_slist* headerList = nullptr;
     QByteArray url, body, proxy, proxyUser, proxyPassword;
+    // The proxy above is the system's choice; without one libcurl chooses from the environment.
+    bool proxyChosen = false;
     char error[CURL_ERROR_SIZE] = {};
     bool head = false;
     qint64 maxBody = 0;
@@ -395,7 +396,7 @@ struct Ended {
     void await_resume() const noexcept {}
 };
 
-QString code(QNetworkReply::NetworkError error) { return QString::number(int(error)); }
+QString code(TransportError error) { return transportCode(error); }
 
 int milliseconds(double seconds) { return static_cast<int>(std::min(std::ceil(std::max(seconds, 0.001) * 1000.0), 2e9)); }
 
@@ -413,28 +414,18 @@ bool hasHeader(const QMap<QString, QString>& headers, const char* name) {
     return false;
 }
 
-// The proxy Qt's settings choose for the address (the desktop's, or the environment's), so
-// the web client goes where it always went; empty for none.
-void chooseProxy(const QUrl& url, Transfer& t) {
-    for (const QNetworkProxy& p : QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url))) {
-        QByteArray scheme;
-        switch (p.type()) {
-        case QNetworkProxy::NoProxy:
-        case QNetworkProxy::DefaultProxy: return;
-        case QNetworkProxy::HttpProxy:
-        case QNetworkProxy::HttpCachingProxy: scheme = "http://"; break;
-        case QNetworkProxy::Socks5Proxy: scheme = "socks5h://"; break;
-        case QNetworkProxy::FtpCachingProxy: continue;
-        }
-        const QByteArray host = p.hostName().toUtf8();
-        t.proxy = scheme + (host.contains(':') ? '[' + host + ']' : host) + ':' + QByteArray::number(p.port());
-        t.proxyUser = p.user().toUtf8();
-        t.proxyPassword = p.password().toUtf8();
-        return;
-    }
+// The proxy the desktop's settings choose for the address; empty for none. When the settings
+// cannot be read, libcurl reads the environment's proxy variables itself.
+void chooseProxy(const QUrl& url, Transfer& t, SystemProxy& proxies) {
+    const SystemProxy::Route route = proxies.routeTo(url);
+    t.proxyChosen = route.kind != SystemProxy::Route::Kind::libcurl;
+    if (route.kind != SystemProxy::Route::Kind::proxy) return;
+    t.proxy = route.proxy;
+    t.proxyUser = route.user;
+    t.proxyPassword = route.password;
 }
 
-void configure(Transfer& t, const HTTPRequest& request, const QUrl& url) {
+void configure(Transfer& t, const HTTPRequest& request, const QUrl& url, SystemProxy& proxies) {
     const Calls& c = t.c;
     CURL* e = t.easy;
     t.url = url.toString(QUrl::FullyEncoded).toUtf8();
@@ -482,10 +473,12 @@ void configure(Transfer& t, const HTTPRequest& request, const QUrl& url) {
     if (!hasHeader(request.headers, "expect")) add("Expect:");
     c.curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
 
-    chooseProxy(url, t);
-    // An empty proxy is none: libcurl then reads no proxy of its own from the environment.
-    c.curl_easy_setopt(e, CURLOPT_PROXY, t.proxy.constData());
-    c.curl_easy_setopt(e, CURLOPT_NOPROXY, "");
+    chooseProxy(url, t, proxies);
+    if (t.proxyChosen) {
+        // An empty proxy is none: libcurl then reads no proxy of its own from the environment.
+        c.curl_easy_setopt(e, CURLOPT_PROXY, t.proxy.constData());
+        c.curl_easy_setopt(e, CURLOPT_NOPROXY, "");
+    }
     if (!t.proxyUser.isEmpty()) {
         c.curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, t.proxyUser.constData());
         c.curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, t.proxyPassword.constData());
@@ -508,25 +501,25 @@ bool harmlessHeader(const QString& name, bool withBody) {
 // What a failed transfer tells the user, under the numbers Qt's web client gave the same
 // failures, which callers tell apart.
 HTTPTransportError transportFailure(const Transfer& t) {
-    using E = QNetworkReply::NetworkError;
+    using E = TransportError;
     const QString detail = QString::fromUtf8(t.error[0] ? t.error : t.c.curl_easy_strerror(t.result));
     const bool viaProxy = !t.proxy.isEmpty();
     switch (t.result) {
     case CURLE_OPERATION_TIMEDOUT:
-        return HTTPTransportError(QStringLiteral("The request timed out."), code(E::TimeoutError));
+        return HTTPTransportError(QStringLiteral("The request timed out."), code(E::timeout));
     case CURLE_COULDNT_RESOLVE_HOST:
         return HTTPTransportError(QStringLiteral("A server with the specified hostname could not be found."),
-                                  code(E::HostNotFoundError));
+                                  code(E::hostNotFound));
     case CURLE_COULDNT_RESOLVE_PROXY:
-        return HTTPTransportError(QStringLiteral("The proxy server could not be found."), code(E::ProxyNotFoundError));
+        return HTTPTransportError(QStringLiteral("The proxy server could not be found."), code(E::proxyNotFound));
     case CURLE_COULDNT_CONNECT:
         if (viaProxy)
             return HTTPTransportError(QStringLiteral("Could not connect to the proxy server."),
-                                      code(E::ProxyConnectionRefusedError));
-        return HTTPTransportError(QStringLiteral("Could not connect to the server."), code(E::ConnectionRefusedError));
+                                      code(E::proxyConnectionRefused));
+        return HTTPTransportError(QStringLiteral("Could not connect to the server."), code(E::connectionRefused));
     case CURLE_PEER_FAILED_VERIFICATION:
         return HTTPTransportError(QStringLiteral("The server's certificate could not be verified: ") + detail,
-                                  code(E::SslHandshakeFailedError), t.peer.shown);
+                                  code(E::sslHandshakeFailed), t.peer.shown);
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
@@ -536,26 +529,26 @@ HTTPTransportError transportFailure(const Transfer& t) {
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_USE_SSL_FAILED:
         return HTTPTransportError(QStringLiteral("A secure connection to the server could not be made: ") + detail,
-                                  code(E::SslHandshakeFailedError), t.peer.shown);
+                                  code(E::sslHandshakeFailed), t.peer.shown);
     case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_PARTIAL_FILE:
-        return HTTPTransportError(QStringLiteral("The server closed the connection."), code(E::RemoteHostClosedError));
+        return HTTPTransportError(QStringLiteral("The server closed the connection."), code(E::remoteHostClosed));
     case CURLE_BAD_CONTENT_ENCODING:
-        return HTTPTransportError(QStringLiteral("The answer could not be decoded."), code(E::ProtocolFailure));
+        return HTTPTransportError(QStringLiteral("The answer could not be decoded."), code(E::protocolFailure));
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
-        return HTTPTransportError(QStringLiteral("The server's answer could not be read."), code(E::ProtocolFailure));
+        return HTTPTransportError(QStringLiteral("The server's answer could not be read."), code(E::protocolFailure));
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
         return HTTPTransportError(QStringLiteral("Unsupported URL: ") + QString::fromUtf8(t.url),
-                                  code(E::ProtocolUnknownError));
+                                  code(E::protocolUnknown));
     case CURLE_PROXY:
         return HTTPTransportError(QStringLiteral("The proxy server refused the request: ") + detail,
-                                  code(E::ProxyConnectionRefusedError));
-    default: return HTTPTransportError(detail, code(E::UnknownNetworkError));
+                                  code(E::proxyConnectionRefused));
+    default: return HTTPTransportError(detail, code(E::unknownNetwork));
     }
 }
 
@@ -569,7 +562,9 @@ bool endlessHeader(const Transfer& t) {
 
 } // namespace networkHTTPDetail
 
-NetworkHTTP::NetworkHTTP() : home_(QThread::currentThread()) {}
+NetworkHTTP::NetworkHTTP() : NetworkHTTP(SystemProxy::shared()) {}
+
+NetworkHTTP::NetworkHTTP(SystemProxy& proxies) : home_(QThread::currentThread()), proxies_(&proxies) {}
 
 NetworkHTTP::~NetworkHTTP() = default;
 
@@ -594,13 +589,13 @@ std::shared_ptr<networkHTTPDetail::Driver> NetworkHTTP::driver() {
 
 QCoro::Task<HTTPResponse> NetworkHTTP::exchange(const HTTPRequest& request) {
     using namespace networkHTTPDetail;
-    using E = QNetworkReply::NetworkError;
+    using E = TransportError;
     const QUrl url(request.url, QUrl::TolerantMode);
     if (request.url.isEmpty() || !url.isValid())
         throw HTTPTransportError(QStringLiteral("Bad URL: ") + request.url);
     const QString scheme = url.scheme().toLower();
     if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
-        throw HTTPTransportError(QStringLiteral("Unsupported URL: ") + request.url, code(E::ProtocolUnknownError));
+        throw HTTPTransportError(QStringLiteral("Unsupported URL: ") + request.url, code(E::protocolUnknown));
 
     // Header lines are written as given: a line break in a name or value would end the header
     // early and let the rest pass as further headers of the caller's choosing. The value is
@@ -618,18 +613,18 @@ QCoro::Task<HTTPResponse> NetworkHTTP::exchange(const HTTPRequest& request) {
     if (!lib.calls)
         throw HTTPTransportError(QStringLiteral("Pindle cannot reach the web: libcurl could not be opened (") +
                                      lib.problem + QStringLiteral(")."),
-                                 code(E::UnknownNetworkError));
+                                 code(E::unknownNetwork));
     if (request.pinnedCertificate && !lib.calls->tls)
         throw HTTPTransportError(QStringLiteral("The server's certificate cannot be checked on this computer."),
-                                 code(E::SslHandshakeFailedError));
+                                 code(E::sslHandshakeFailed));
 
     auto t = std::make_shared<Transfer>(*lib.calls);
     t->driver = driver();
     if (!t->easy || !t->driver->ready())
         throw HTTPTransportError(QStringLiteral("Pindle cannot reach the web: libcurl did not start."),
-                                 code(E::UnknownNetworkError));
+                                 code(E::unknownNetwork));
     t->maxBody = std::max<qint64>(request.maxBody, 0);
-    configure(*t, request, url);
+    configure(*t, request, url, *proxies_);
     const Calls& c = *lib.calls;
     if (lib.calls->tls) {
         t->peer.calls = &*lib.calls;
@@ -638,7 +633,7 @@ QCoro::Task<HTTPResponse> NetworkHTTP::exchange(const HTTPRequest& request) {
                             c.curl_easy_setopt(t->easy, CURLOPT_SSL_CTX_DATA, &t->peer) == CURLE_OK;
         if (!hooked && request.pinnedCertificate)
             throw HTTPTransportError(QStringLiteral("The server's certificate cannot be checked on this computer."),
-                                     code(E::SslHandshakeFailedError));
+                                     code(E::sslHandshakeFailed));
     }
     if (request.pinnedCertificate) {
         // The pin stands in for the system's trust and for the name in the certificate. A
@@ -670,14 +665,14 @@ QCoro::Task<HTTPResponse> NetworkHTTP::exchange(const HTTPRequest& request) {
     co_await Ended{t.get()};
 
     if (t->tooLarge)
-        throw HTTPTransportError(QStringLiteral("The answer was larger than expected."), code(E::OperationCanceledError));
+        throw HTTPTransportError(QStringLiteral("The answer was larger than expected."), code(E::operationCanceled));
     if (t->headersTooLarge || endlessHeader(*t))
         throw HTTPTransportError(QStringLiteral("The answer's headers were larger than expected."),
-                                 code(E::OperationCanceledError));
+                                 code(E::operationCanceled));
     if (t->peer.refused)
         throw HTTPTransportError(QStringLiteral("The server's certificate is not the one pinned for it."),
-                                 code(E::SslHandshakeFailedError), t->peer.shown);
-    if (t->timedOut) throw HTTPTransportError(QStringLiteral("The request timed out."), code(E::TimeoutError));
+                                 code(E::sslHandshakeFailed), t->peer.shown);
+    if (t->timedOut) throw HTTPTransportError(QStringLiteral("The request timed out."), code(E::timeout));
     if (t->result != CURLE_OK) throw transportFailure(*t);
 
     HTTPResponse response;
@@ -702,7 +697,7 @@ QCoro::Task<HTTPResponse> NetworkHTTP::send(HTTPRequest request) {
         if (!next) break;
         if (redirects++ == maxRedirects)
             throw HTTPTransportError(QStringLiteral("Too many redirects."),
-                                     QString::number(int(QNetworkReply::TooManyRedirectsError)));
+                                     transportCode(TransportError::tooManyRedirects));
         hop = *next;
     }
     co_return response;
@@ -719,10 +714,10 @@ std::optional<HTTPRequest> NetworkHTTP::redirected(const HTTPRequest& request, c
     const QString scheme = to.scheme().toLower();
     if (!to.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         throw HTTPTransportError(QStringLiteral("The server redirected to an address that is not sent to."),
-                                 QString::number(int(QNetworkReply::ProtocolUnknownError)));
+                                 transportCode(TransportError::protocolUnknown));
     if (from.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http"))
         throw HTTPTransportError(QStringLiteral("The server redirected from https to plain http."),
-                                 QString::number(int(QNetworkReply::InsecureRedirectError)));
+                                 transportCode(TransportError::insecureRedirect));
     HTTPRequest next = request;
     next.url = to.toString(QUrl::FullyEncoded);
     // 303 always, and 301 or 302 after a POST, go on as a GET without the body, as browsers do.
@@ -737,7 +732,7 @@ std::optional<HTTPRequest> NetworkHTTP::redirected(const HTTPRequest& request, c
         // prompt) is never handed to another.
         if (next.body && !next.body->isEmpty())
             throw HTTPTransportError(QStringLiteral("The server sent the request on to another address."),
-                                     QString::number(int(QNetworkReply::InsecureRedirectError)));
+                                     transportCode(TransportError::insecureRedirect));
         const bool withBody = next.body.has_value();
         next.headers.removeIf([withBody](const auto& header) { return !harmlessHeader(header.key(), withBody); });
         // A pin belongs to the hub it was made for.

@@ -8,18 +8,42 @@ class QThread;
 
 namespace vetra {
 
+class SystemProxy;
+
 namespace networkHTTPDetail {
 class Driver;
 }
+
+// The codes of the web client's transport failures (HTTPTransportError::code, in decimal).
+// The numbers are Qt's network error numbers (QNetworkReply::NetworkError): saved state and
+// the callers that tell failures apart already compare them.
+enum class TransportError : int {
+    connectionRefused = 1,
+    remoteHostClosed = 2,
+    hostNotFound = 3,
+    timeout = 4,
+    operationCanceled = 5,
+    sslHandshakeFailed = 6,
+    tooManyRedirects = 10,
+    insecureRedirect = 11,
+    unknownNetwork = 99,
+    proxyConnectionRefused = 101,
+    proxyNotFound = 103,
+    protocolUnknown = 301,
+    protocolFailure = 399,
+};
+
+// The code a failure carries: its number in decimal.
+inline QString transportCode(TransportError error) { return QString::number(int(error)); }
 
 // The real web client over libcurl's multi interface, driven by the calling thread's event
 // loop: memory only, no cookie jar (nothing is stored or sent), no response cache. The
 // request's time-out is an idle limit, its deadline one for the whole exchange, and either
 // ends the exchange at once, whatever the server sends; the answer's headers may take at most
 // `maxHeaderBytes` and its body the request's cap, so no answer can fill memory. Only http and
-// https are sent; the proxy is the one Qt's proxy settings choose for the address, and https
-// is checked against the system's trust store. send() may be called from any thread that runs
-// an event loop; one exchange never holds up another.
+// https are sent; the proxy is the one the desktop's settings choose for the address
+// (`SystemProxy`), and https is checked against the system's trust store. send() may be called
+// from any thread that runs an event loop; one exchange never holds up another.
 //
 // libcurl is opened (dlopen) when the first request goes out, not when the app starts.
 //
@@ -30,7 +54,10 @@ class Driver;
 // meant for; one that would carry the request's body there (307, 308) is not followed.
 class NetworkHTTP : public HTTPClient {
 public:
+    // Over the process's `SystemProxy::shared()`.
     NetworkHTTP();
+    // Over the caller's proxy settings, which must outlive the client.
+    explicit NetworkHTTP(SystemProxy& proxies);
     ~NetworkHTTP() override;
     NetworkHTTP(const NetworkHTTP&) = delete;
     NetworkHTTP& operator=(const NetworkHTTP&) = delete;
@@ -55,6 +82,7 @@ private:
     std::shared_ptr<networkHTTPDetail::Driver> driver();
 
     QThread* home_ = nullptr;
+    SystemProxy* proxies_ = nullptr;
     std::shared_ptr<networkHTTPDetail::Driver> driver_;
 };
 

@@ -4,11 +4,11 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/PostedWork.h"
+#include "VetraNative/Support/LoopbackAddress.h"
 #include "VetraNative/Support/NetworkHTTP.h"
 
 #include <algorithm>
 #include <limits>
-#include <QHostAddress>
 #include <qcoro/qcorosignal.h>
 #include <QUrl>
 #include <unistd.h>
@@ -36,8 +36,7 @@ QString withoutTrailingSlashes(QString text) {
 
 bool loopback(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return isLoopbackAddress(host);
 }
 
 QString sinceQuery(const std::optional<QString>& cursor) {

@@ -3,13 +3,12 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/JSRegex.h"
 #include "VetraCore/Support/SerialQueue.h"
+#include "VetraNative/Support/OnUseModule.h"
+#include "VetraNative/Voice/SpeechModule.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
-#include <QLocale>
-#include <QTextToSpeech>
 #include <QTimer>
-#include <QVoice>
 
 #include <atomic>
 
@@ -22,19 +21,21 @@ struct QtSpeechSynth::Line {
     // `alive` says it lives, and only there is `synth` looked at.
     QPointer<QObject> alive;
     QtSpeechSynth* synth = nullptr;
+    QByteArray module; // set before the queue first sees the line
     // The rest is the queue's alone.
-    QTextToSpeech* tts = nullptr;
+    std::unique_ptr<SpeechEngine> engine;
     bool tried = false;
-    QString engine;
+    QString name;
+    QString problem; // why the module could not be opened
     QList<VoicePick::Voice> voices;
     quint64 speaking = 0; // the utterance handed to the engine
-    bool sawSpeaking = false;
 };
 
 // The queue's reports, on the main thread.
 struct QtSpeechSynthReports {
-    static void opened(QtSpeechSynth& synth, const QString& engine, const QList<VoicePick::Voice>& voices) {
-        synth.opened(engine, voices);
+    static void opened(QtSpeechSynth& synth, const QString& engine, const QList<VoicePick::Voice>& voices,
+                       const QString& problem) {
+        synth.opened(engine, voices, problem);
     }
     static void finished(QtSpeechSynth& synth, quint64 utterance) { synth.finished(utterance); }
 };
@@ -44,10 +45,13 @@ namespace speakerdetail {
 using Line = QtSpeechSynth::Line;
 
 void reportOpened(const std::shared_ptr<Line>& line) {
-    const QString engine = line->engine;
+    const QString engine = line->name;
     const QList<VoicePick::Voice> voices = line->voices;
+    const QString problem = line->problem;
     QtSpeechSynth* synth = line->synth;
-    SerialQueue::onMain(line->alive, [synth, engine, voices] { QtSpeechSynthReports::opened(*synth, engine, voices); });
+    SerialQueue::onMain(line->alive, [synth, engine, voices, problem] {
+        QtSpeechSynthReports::opened(*synth, engine, voices, problem);
+    });
 }
 
 void reportFinished(Line& line, quint64 utterance) {
@@ -55,54 +59,31 @@ void reportFinished(Line& line, quint64 utterance) {
     SerialQueue::onMain(line.alive, [synth, utterance] { QtSpeechSynthReports::finished(*synth, utterance); });
 }
 
-QList<VoicePick::Voice> englishVoices(QTextToSpeech& tts) {
-    QList<VoicePick::Voice> out;
-    const QLocale keep = tts.locale();
-    for (const QLocale& locale : tts.availableLocales()) {
-        if (locale.language() != QLocale::English) continue;
-        tts.setLocale(locale);
-        for (const QVoice& v : tts.availableVoices())
-            out.append({v.name() + u'|' + locale.name(), v.name(), locale.name(), true});
-    }
-    tts.setLocale(keep);
-    return out;
-}
-
-// Makes and opens the engine, once, on the queue. speech-dispatcher's client connects here
-// (and may never come back from a daemon that does not answer).
+// Opens the module and through it the engine, once, on the queue: Qt TextToSpeech and the
+// engine's libraries load here, and speech-dispatcher's client connects here (and may never
+// come back from a daemon that does not answer).
 void openOn(const std::shared_ptr<Line>& line) {
     if (line->tried) return;
     line->tried = true;
-    const QStringList engines = QTextToSpeech::availableEngines();
-    for (const QString& name : {QStringLiteral("speechd"), QStringLiteral("flite")}) {
-        if (!engines.contains(name)) continue;
-        auto* tts = new QTextToSpeech(name);
-        if (tts->state() != QTextToSpeech::Error) {
-            line->tts = tts;
-            break;
-        }
-        delete tts;
-    }
-    if (!line->tts) {
-        auto* tts = new QTextToSpeech();
-        if (tts->state() != QTextToSpeech::Error) line->tts = tts;
-        else delete tts;
-    }
-    if (QTextToSpeech* tts = line->tts) {
-        tts->setRate(VoicePick::rate - 1);
-        tts->setPitch(VoicePick::pitch - 1);
+    auto* entry =
+        OnUseModule::entry<SpeechModuleEntry>(line->module.constData(), speechModuleEntry, &line->problem);
+    if (entry) {
+        SpeechSetup setup;
+        setup.rate = VoicePick::rate - 1;
+        setup.pitch = VoicePick::pitch - 1;
         Line* raw = line.get(); // the engine goes before its line
-        QObject::connect(tts, &QTextToSpeech::stateChanged, tts, [raw](QTextToSpeech::State state) {
-            if (state == QTextToSpeech::Speaking) raw->sawSpeaking = true;
+        setup.ended = [raw] {
             if (!raw->speaking) return;
-            if ((state == QTextToSpeech::Ready && raw->sawSpeaking) || state == QTextToSpeech::Error) {
-                const quint64 done = raw->speaking;
-                raw->speaking = 0;
-                reportFinished(*raw, done);
-            }
-        });
-        line->engine = tts->engine();
-        line->voices = englishVoices(*tts);
+            const quint64 done = raw->speaking;
+            raw->speaking = 0;
+            reportFinished(*raw, done);
+        };
+        setup.log = [](const QString& text) { VLOG(text); };
+        line->engine.reset(entry()->open(setup));
+    }
+    if (line->engine) {
+        line->name = line->engine->name();
+        line->voices = line->engine->voices();
     }
     reportOpened(line);
 }
@@ -112,26 +93,15 @@ void sayOn(const std::shared_ptr<Line>& line, quint64 utterance, const QString& 
     openOn(line);
     // Cut off, replaced or given up on while it waited.
     if (line->wanted.load() != utterance) return;
-    QTextToSpeech* tts = line->tts;
-    if (!tts) return reportFinished(*line, utterance);
+    if (!line->engine) return reportFinished(*line, utterance);
     if (!voice) voice = VoicePick::pick(line->voices, VoicePick::hint);
-    if (voice) {
-        const QLocale locale(voice->lang);
-        if (tts->locale() != locale) tts->setLocale(locale);
-        for (const QVoice& v : tts->availableVoices())
-            if (v.name() == voice->name) {
-                tts->setVoice(v);
-                break;
-            }
-    }
-    line->sawSpeaking = false;
     line->speaking = utterance;
-    tts->say(text);
+    line->engine->say(text, voice);
 }
 
 void stopOn(const std::shared_ptr<Line>& line) {
     line->speaking = 0;
-    if (line->tts) line->tts->stop(QTextToSpeech::BoundaryHint::Immediate);
+    if (line->engine) line->engine->stop();
 }
 
 } // namespace speakerdetail
@@ -149,9 +119,13 @@ SerialQueue& QtSpeechSynth::queue() {
     return *speech;
 }
 
-QtSpeechSynth::QtSpeechSynth(QObject* parent) : SpeechSynth(parent), line_(std::make_shared<Line>()) {
+QtSpeechSynth::QtSpeechSynth(QObject* parent) : QtSpeechSynth(QString::fromLatin1(speechModule), parent) {}
+
+QtSpeechSynth::QtSpeechSynth(const QString& module, QObject* parent)
+    : SpeechSynth(parent), line_(std::make_shared<Line>()) {
     line_->alive = this;
     line_->synth = this;
+    line_->module = module.toUtf8();
     openLimit_ = new QTimer(this);
     openLimit_->setSingleShot(true);
     openLimit_->setInterval(openLimitMs);
@@ -170,13 +144,21 @@ QtSpeechSynth::~QtSpeechSynth() {
     line_->wanted.store(0);
     if (state_ == State::closed) return; // never asked: nothing was made
     // The engine was made on the queue and goes there too.
-    queue().async([line = line_] {
-        delete line->tts;
-        line->tts = nullptr;
-    });
+    queue().async([line = line_] { line->engine.reset(); });
 }
 
-QStringList QtSpeechSynth::engines() { return QTextToSpeech::availableEngines(); }
+// Only the tests ask, on the main thread, and they wait for the answer: the first call opens
+// the module and Qt TextToSpeech under it there, about 1 ms here with the files cached (the
+// plugins are listed from their metadata, none is loaded).
+QStringList QtSpeechSynth::engines() {
+    QString problem;
+    auto* entry = OnUseModule::entry<SpeechModuleEntry>(speechModule, speechModuleEntry, &problem);
+    if (!entry) {
+        VLOG(QStringLiteral("speech: no speech engines are listed: ") + problem);
+        return {};
+    }
+    return entry()->names();
+}
 
 void QtSpeechSynth::say(const QString& text, const std::optional<VoicePick::Voice>& voice) {
     const quint64 mine = ++utterance_;
@@ -207,11 +189,15 @@ void QtSpeechSynth::end() {
     emit ended();
 }
 
-void QtSpeechSynth::opened(const QString& engine, const QList<VoicePick::Voice>& voices) {
+void QtSpeechSynth::opened(const QString& engine, const QList<VoicePick::Voice>& voices,
+                           const QString& problem) {
     openLimit_->stop();
     if (engine.isEmpty()) {
+        const QString why = problem.isEmpty()
+                                ? QStringLiteral("no speech engine could be opened")
+                                : QStringLiteral("the speech module did not open (") + problem + u')';
         if (state_ != State::silent)
-            VLOG(QStringLiteral("speech: no speech engine could be opened; replies are shown, not spoken"));
+            VLOG(QStringLiteral("speech: ") + why + QStringLiteral("; replies are shown, not spoken"));
         state_ = State::silent;
         end();
         return;

@@ -5,12 +5,12 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class QTextToSpeech;
 class QTimer;
 
 namespace vetra {
@@ -35,17 +35,21 @@ signals:
 class SerialQueue;
 
 // Qt's text to speech over speech-dispatcher (espeak-ng), flite when speech-dispatcher does not
-// start. The engine is made, opened and driven on the speech queue, never on the main thread:
-// a speech daemon that takes the connection and never answers holds that queue, not the app.
-// The engine is opened with the first text; a text that finds it not open within
+// start, through the speech module (SpeechModule.h), which brings Qt TextToSpeech with it. The
+// module is opened and its engine made, opened and driven on the speech queue, never on the
+// main thread: a speech daemon that takes the connection and never answers holds that queue,
+// not the app. The engine is opened with the first text; a text that finds it not open within
 // `openLimitMs` ends unsaid, with a log line, as does every text while it still has not
-// opened. Main thread.
+// opened, and every text when the module or an engine cannot be opened. Main thread.
 class QtSpeechSynth : public SpeechSynth {
     Q_OBJECT
 public:
     static constexpr int openLimitMs = 5000;
 
     explicit QtSpeechSynth(QObject* parent = nullptr);
+    // Over the module of that name instead of the app's own: a test's way to one that is not
+    // there.
+    explicit QtSpeechSynth(const QString& module, QObject* parent = nullptr);
     ~QtSpeechSynth() override;
     // The engine's voices, known once it opened; none before.
     QList<VoicePick::Voice> voices() override { return voices_; }
@@ -54,7 +58,8 @@ public:
     int startupMs() const override { return state_ == State::open ? 0 : openLimitMs; }
     // The engine speaking ("speechd", "flite"), once open.
     QString engine() const { return engine_; }
-    // The engines Qt can speak through here ("speechd", "flite").
+    // The engines Qt can speak through here ("speechd", "flite"), none when the module cannot be
+    // opened. Any thread, and it waits: the first call in a process opens the module.
     static QStringList engines();
     // "app.pindle.speaker": lives as long as the process, as a thread stuck in a speech
     // daemon can be neither joined nor ended; the app's end waits for it a short time only.
@@ -65,7 +70,8 @@ public:
 private:
     friend struct QtSpeechSynthReports;
     enum class State { closed, opening, open, silent };
-    void opened(const QString& engine, const QList<VoicePick::Voice>& voices);
+    // No engine is an empty name, with the module's problem when it was the module that failed.
+    void opened(const QString& engine, const QList<VoicePick::Voice>& voices, const QString& problem);
     void finished(quint64 utterance);
     void end();
 

@@ -1,11 +1,21 @@
 #include "VetraNative/Connections/LoopbackServer.h"
+#include "Support/EventLoop.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkInterface>
 #include <QTcpSocket>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <set>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <variant>
 
 using namespace vetra;
@@ -224,4 +234,214 @@ TEST(LoopbackServer, ListensOn127001Only) {
     QTcpSocket loopback;
     loopback.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), server->port());
     EXPECT_TRUE(loopback.waitForConnected(1000));
+}
+
+namespace {
+
+// A browser on a plain socket, for what QTcpSocket smooths over: a request sent in parts, a
+// side closed early, a page taken in small reads.
+struct RawBrowser {
+    int fd = -1;
+    // The listener closed the connection (an orderly end, not a reset).
+    bool ended = false;
+    bool reset = false;
+
+    // `receiveBuffer` keeps the system's buffer for the page small, so the listener can only
+    // hand it over in parts.
+    explicit RawBrowser(quint16 port, int receiveBuffer = 0) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        // The system completes a connection to a listening port before the listener takes it.
+        EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    ~RawBrowser() { close(); }
+    RawBrowser(const RawBrowser&) = delete;
+    RawBrowser& operator=(const RawBrowser&) = delete;
+
+    void close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    // Sends all of `bytes`, turning the loop while the listener makes room for them.
+    void send(const QByteArray& bytes) {
+        qsizetype sent = 0;
+        ASSERT_TRUE(test::waitFor([&] {
+            while (sent < bytes.size()) {
+                const ssize_t n =
+                    ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+                if (n <= 0) return false;
+                sent += qsizetype(n);
+            }
+            return true;
+        }));
+    }
+    void shutWrite() { ::shutdown(fd, SHUT_WR); }
+    // What arrives until the listener ends the connection, or by `ms`.
+    QByteArray read(int ms = 5000) {
+        QByteArray got;
+        test::waitFor(
+            [&] {
+                char buffer[1024];
+                while (true) {
+                    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                    if (n > 0) {
+                        got.append(buffer, qsizetype(n));
+                        continue;
+                    }
+                    if (n == 0) ended = true;
+                    if (n < 0 && errno != EAGAIN) reset = true;
+                    return ended || reset;
+                }
+            },
+            ms);
+        return got;
+    }
+};
+
+// The process's descriptors that are TCP sockets on `port` of this computer: the listener and
+// the connections it took.
+int socketsOnPort(quint16 port) {
+    std::set<QByteArray> inodes;
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly)) return -1;
+    table.readLine(); // the heading
+    while (!table.atEnd()) {
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        bool ok = false;
+        if (fields.size() >= 10 && fields[1].split(':').value(1).toUInt(&ok, 16) == port && ok)
+            inodes.insert("socket:[" + fields[9] + "]");
+    }
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : fds.entryList(QDir::AllEntries | QDir::System)) {
+        char target[64] = {};
+        const QByteArray link = QFile::encodeName(fds.filePath(name));
+        if (::readlink(link.constData(), target, sizeof target - 1) > 0 && inodes.count(QByteArray(target)))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// The request line may come in as many parts as the browser likes; it is judged once whole.
+TEST(LoopbackServer, ARequestInPartsIsReadWhole) {
+    auto server = LoopbackServer::start("S1");
+    Wait wait(*server, 30);
+    RawBrowser browser(server->port());
+    for (const char* part : {"GET /callb", "ack?state=S1&co", "de=slow HTTP/1.1\r"}) {
+        browser.send(part);
+        test::turnTheLoop();
+        EXPECT_FALSE(wait.done) << part;
+    }
+    browser.send("\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(wait.settle());
+    EXPECT_EQ(std::get<QString>(wait.outcome), "slow");
+    server->conclude(std::nullopt);
+    EXPECT_TRUE(browser.read().startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(browser.ended);
+}
+
+// Only the first 16 KiB of a request are read: a longer one is judged on them, answered, and
+// ended cleanly (what it sent beyond is taken and dropped, so the end is no reset).
+TEST(LoopbackServer, ARequestPastTheLimitIsCutThere) {
+    auto server = LoopbackServer::start("S1");
+    Wait wait(*server, 30);
+    RawBrowser flood(server->port());
+    flood.send("GET /" + QByteArray(100000, 'x'));
+    const QByteArray notFound = flood.read();
+    EXPECT_TRUE(notFound.startsWith("HTTP/1.1 404 Not Found\r\n")) << notFound.left(100).constData();
+    EXPECT_TRUE(flood.ended);
+    EXPECT_FALSE(flood.reset);
+
+    const QByteArray start = "GET /callback?state=S1&code=";
+    RawBrowser longCode(server->port());
+    longCode.send(start + QByteArray(20000, 'a') + " HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(wait.settle());
+    const QString code = std::get<QString>(wait.outcome);
+    EXPECT_EQ(code.size(), 16384 - start.size());
+    EXPECT_EQ(code.count(QLatin1Char('a')), code.size());
+    server->conclude(std::nullopt);
+    EXPECT_TRUE(longCode.read().startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_FALSE(longCode.reset);
+}
+
+// A browser that closes its side before the request line is whole is judged on what it sent;
+// one that sent nothing gets nothing and ends nothing.
+TEST(LoopbackServer, ABrowserThatClosesEarlyIsJudgedOnWhatItSent) {
+    auto server = LoopbackServer::start("S1");
+    Wait wait(*server, 30);
+    RawBrowser silent(server->port());
+    silent.shutWrite();
+    EXPECT_EQ(silent.read(), QByteArray());
+    EXPECT_TRUE(silent.ended);
+    RawBrowser icon(server->port());
+    icon.send("GET /favicon.ico");
+    icon.shutWrite();
+    EXPECT_TRUE(icon.read().startsWith("HTTP/1.1 404 Not Found\r\n")); // it can still read
+    EXPECT_TRUE(icon.ended);
+    test::turnTheLoop();
+    EXPECT_FALSE(wait.done);
+
+    RawBrowser early(server->port());
+    early.send("GET /callback?state=S1&code=early");
+    early.shutWrite();
+    ASSERT_TRUE(wait.settle());
+    EXPECT_EQ(std::get<QString>(wait.outcome), "early");
+    // Nobody waits for its page any more.
+    EXPECT_EQ(early.read(), QByteArray());
+    EXPECT_TRUE(early.ended);
+    server->conclude(std::nullopt);
+}
+
+// A page larger than the system takes at once goes out in parts, whole, as the browser reads.
+TEST(LoopbackServer, ALongPageIsWrittenWhole) {
+    auto server = LoopbackServer::start("S1");
+    Wait wait(*server, 30);
+    RawBrowser browser(server->port(), 4096);
+    browser.send(callback("state=S1&code=x"));
+    ASSERT_TRUE(wait.settle());
+    // Twice what the system may hold of a connection's outgoing bytes.
+    QFile limits(QStringLiteral("/proc/sys/net/ipv4/tcp_wmem"));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    const qsizetype held = limits.readAll().simplified().split(' ').value(2).toLongLong();
+    ASSERT_GT(held, 0);
+    const QString reason(2 * held, QLatin1Char('r'));
+    server->conclude(reason);
+    const QByteArray page = browser.read(60000);
+    EXPECT_EQ(page.size(), Loopback::failurePage(reason).size());
+    EXPECT_TRUE(page == Loopback::failurePage(reason));
+    EXPECT_TRUE(browser.ended);
+}
+
+// Every connection's descriptor is closed once it is over, and the listener's with it.
+TEST(LoopbackServer, LeavesNoDescriptorOpen) {
+    auto server = LoopbackServer::start("S1");
+    const quint16 port = server->port();
+    EXPECT_EQ(socketsOnPort(port), 1);
+    {
+        RawBrowser icon(port), silent(port), flood(port), gaveUp(port);
+        icon.send("GET /favicon.ico HTTP/1.1\r\n\r\n");
+        silent.shutWrite();
+        flood.send("GET /" + QByteArray(40000, 'x'));
+        gaveUp.send(callback("state=S1&code=x"));
+        EXPECT_FALSE(icon.read().isEmpty());
+        EXPECT_FALSE(flood.read().isEmpty());
+        silent.read();
+        gaveUp.close(); // before its page came
+    }
+    // What is over is closed while the listener lives on.
+    EXPECT_TRUE(test::waitFor([&] { return socketsOnPort(port) == 1; })) << socketsOnPort(port);
+    RawBrowser held(port), halfway(port);
+    held.send(callback("state=S1&code=y"));
+    halfway.send("GET /callback?sta");
+    EXPECT_TRUE(test::waitFor([&] { return socketsOnPort(port) == 3; }));
+    server.reset();
+    EXPECT_EQ(socketsOnPort(port), 0);
+    EXPECT_TRUE(held.read().contains("Pindle stopped the sign-in before it finished."));
 }

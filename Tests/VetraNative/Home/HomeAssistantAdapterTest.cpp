@@ -220,6 +220,30 @@ TEST(HomeAssistantAdapter, WithoutTheSocketReadsAndWritesGoOverREST) {
     EXPECT_EQ(rig.hub.rest.paths().last(), "GET /api/states/light.desk");
 }
 
+// Without the hub module the socket fails as one the hub refused: the reason is told, the
+// connection is tried again later, and reads go over REST meanwhile.
+TEST(HomeAssistantAdapter, WithoutTheHubModuleTheSocketFailsLikeAnyOther) {
+    HubRig rig;
+    homeOf(rig.hub);
+    CapturedLog log;
+    rig.make({}, {}, [](const QUrl& url) {
+        return WebSocketHASocket::make(url, std::nullopt, WebSocketHASocket::maxMessageBytes, "hub-missing");
+    });
+    rig.listen();
+    ASSERT_TRUE(rig.waitDisconnected());
+    ASSERT_TRUE(rig.lastReason());
+    EXPECT_TRUE(rig.lastReason()->startsWith(QStringLiteral("the hub connection module is missing: ")))
+        << rig.lastReason()->toStdString();
+    EXPECT_EQ(rig.timers->delays, QList<double>({1}));
+    EXPECT_EQ(rig.hub.connections, 0);
+    Started<QList<Device>> listing = start(rig.adapter->listDevices());
+    rig.timers->advance(4);
+    ASSERT_TRUE(listing.wait());
+    ASSERT_TRUE(listing.ran().value) << plainOf(listing.ran().error).toStdString();
+    EXPECT_EQ(listing.ran().value->size(), 2);
+    EXPECT_TRUE(log.take().contains(QStringLiteral("[vetra] home: the hub connection module is missing: ")));
+}
+
 TEST(HomeAssistantAdapter, ReconnectsWithBackOff) {
     HubRig rig;
     const QUrl dead = deadSocket();

@@ -1,12 +1,13 @@
 #include "VetraNative/Support/NetworkHTTP.h"
+#include "VetraNative/Support/SystemProxy.h"
 #include "Support/LocalHTTP.h"
+#include "Support/ProxyEnvironment.h"
 #include "Support/SelfSigned.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -287,20 +288,55 @@ TEST_F(NetworkHTTPTest, SendsFromAnotherThread) {
     EXPECT_EQ(answeredOn, &worker);
 }
 
-// The proxy is the one Qt's settings choose for the address, as for every other part of the
-// app; with none, nothing goes through one.
-TEST_F(NetworkHTTPTest, GoesThroughTheProxyQtChooses) {
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
-                                                     QUrl(server.url("/")).port()));
-    const HTTPResponse viaProxy = send(client, HTTPRequest{"GET", "http://hub.invalid/echo", {}, std::nullopt, 5});
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    EXPECT_EQ(viaProxy.status, 200);
-    ASSERT_EQ(server.seen.size(), 1);
-    EXPECT_EQ(server.seen[0].path, "http://hub.invalid/echo");
-    EXPECT_EQ(server.seen[0].headers.value("host"), "hub.invalid");
-    EXPECT_EQ(get(client, server.url("/echo")).text(), "GET ");
-    EXPECT_EQ(server.seen.last().path, "/echo");
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
+// The proxy is the one the desktop's settings choose for the address (here the environment's,
+// as libproxy reads it): a name no_proxy lists is looked up and reached itself, and this
+// computer is always reached directly. Without libproxy, libcurl reads the same variables.
+TEST_F(NetworkHTTPTest, GoesThroughTheProxyTheSystemChooses) {
+    const QByteArray viaServer = "http://127.0.0.1:" + QByteArray::number(QUrl(server.url("/")).port());
+    test::ProxyEnvironment env{{"http_proxy", viaServer}, {"no_proxy", "direct.invalid"}};
+    SystemProxy withLibproxy;
+    SystemProxy without(QByteArrayLiteral("libproxy-not-there.so.1"));
+    for (SystemProxy* proxies : {&withLibproxy, &without}) {
+        const bool libproxy = proxies == &withLibproxy;
+        server.seen.clear();
+        NetworkHTTP viaSettings(*proxies);
+        const HTTPResponse viaProxy =
+            send(viaSettings, HTTPRequest{"GET", "http://hub.invalid/echo", {}, std::nullopt, 5});
+        EXPECT_EQ(viaProxy.status, 200) << libproxy;
+        ASSERT_EQ(server.seen.size(), 1) << libproxy;
+        EXPECT_EQ(server.seen[0].path, "http://hub.invalid/echo") << libproxy;
+        EXPECT_EQ(server.seen[0].headers.value("host"), "hub.invalid") << libproxy;
+        const auto direct =
+            failure(viaSettings, HTTPRequest{"GET", "http://direct.invalid/echo", {}, std::nullopt, 5});
+        EXPECT_EQ(direct.code(), transportCode(TransportError::hostNotFound)) << libproxy;
+        EXPECT_EQ(get(viaSettings, server.url("/echo")).text(), "GET ") << libproxy;
+        EXPECT_EQ(server.seen.last().path, "/echo") << libproxy;
+        EXPECT_EQ(server.seen.size(), 2) << libproxy;
+    }
+}
+
+// The codes a failure carries are Qt's network error numbers, which saved state and callers
+// compare.
+TEST(NetworkHTTPCodes, AreQtsNetworkErrorNumbers) {
+    const struct {
+        TransportError ours;
+        QNetworkReply::NetworkError qts;
+    } cases[] = {
+        {TransportError::connectionRefused, QNetworkReply::ConnectionRefusedError},
+        {TransportError::remoteHostClosed, QNetworkReply::RemoteHostClosedError},
+        {TransportError::hostNotFound, QNetworkReply::HostNotFoundError},
+        {TransportError::timeout, QNetworkReply::TimeoutError},
+        {TransportError::operationCanceled, QNetworkReply::OperationCanceledError},
+        {TransportError::sslHandshakeFailed, QNetworkReply::SslHandshakeFailedError},
+        {TransportError::tooManyRedirects, QNetworkReply::TooManyRedirectsError},
+        {TransportError::insecureRedirect, QNetworkReply::InsecureRedirectError},
+        {TransportError::unknownNetwork, QNetworkReply::UnknownNetworkError},
+        {TransportError::proxyConnectionRefused, QNetworkReply::ProxyConnectionRefusedError},
+        {TransportError::proxyNotFound, QNetworkReply::ProxyNotFoundError},
+        {TransportError::protocolUnknown, QNetworkReply::ProtocolUnknownError},
+        {TransportError::protocolFailure, QNetworkReply::ProtocolFailure},
+    };
+    for (const auto& c : cases) EXPECT_EQ(transportCode(c.ours), QString::number(int(c.qts)));
 }
 
 TEST(NetworkHTTPShared, IsOneClient) { EXPECT_EQ(&NetworkHTTP::shared(), &NetworkHTTP::shared()); }

@@ -226,6 +226,41 @@ TEST(SyncService, AddressesThatAreSafeToUse) {
     for (const auto& c : cases) EXPECT_EQ(SyncService::address(c.env, c.setting), c.address) << c.env.value_or(QStringLiteral("-")).toStdString();
 }
 
+// Plain http goes only to this computer: the whole of 127.0.0.0/8, IPv6's loopback in any of
+// its spellings, and an IPv4 loopback address mapped into IPv6; nothing next to them.
+TEST(SyncService, PlainHttpOnlyToALoopbackAddress) {
+    const struct {
+        const char* address;
+        bool taken;
+    } cases[] = {
+        {"http://127.255.255.254:4317", true},
+        {"http://127.1:4317", true}, // the address parser writes it out as 127.0.0.1
+        {"http://LOCALHOST:4317", true},
+        {"http://[0:0:0:0:0:0:0:1]:4317", true},
+        {"http://[::0.0.0.1]:4317", true},
+        {"http://[::ffff:127.0.0.1]:4317", true},
+        {"http://[::ffff:7f00:2]:4317", true},
+        {"http://[::1%25lo]:4317", true},
+        {"http://128.0.0.1:4317", false},
+        {"http://126.255.255.255:4317", false},
+        {"http://0.0.0.0:4317", false},
+        {"http://[::]:4317", false},
+        {"http://[::2]:4317", false},
+        {"http://[::127.0.0.1]:4317", false}, // IPv4-compatible, not mapped
+        {"http://[::ffff:10.0.0.1]:4317", false},
+        {"http://[fe80::1]:4317", false},
+        {"http://localhost.:4317", false},
+        {"http://localhost.example.com:4317", false},
+        {"http://127.0.0.1.example.com:4317", false},
+        {"http://1.2.3.4.5:4317", false},
+    };
+    for (const auto& c : cases) {
+        const QString address = QString::fromLatin1(c.address);
+        EXPECT_EQ(SyncService::address(address, {}), c.taken ? std::optional<QString>(address) : std::nullopt)
+            << c.address;
+    }
+}
+
 // What is synced lives in the store its builder hands it: a sync built without one stops at
 // once rather than reading and writing the app's own file.
 TEST(SyncServiceDeath, ABuildWithoutAStoreIsRefused) {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -238,9 +239,11 @@ struct GeoClueBus {
 struct Answers {
     int count = 0;
     std::optional<GeoFix> last;
+    int offThread = 0; // answers that came on another thread than the asking (main) one
     std::function<void(std::optional<GeoFix>)> take() {
         return [this](std::optional<GeoFix> fix) {
             ++count;
+            if (QThread::currentThread() != qApp->thread()) ++offThread;
             last = fix;
         };
     }
@@ -257,6 +260,7 @@ void systemBusIsThisBus() {
 TEST(GeoClueLocation, ADenialAnswersNothingOnce) {
     systemBusIsThisBus();
     GeoClueBus geoclue(GeoClueStandIn::Mode::deny);
+    test::CapturedLog log;
     GeoClueLocation location(2000);
     Answers answers;
     location.request(answers.take());
@@ -264,6 +268,11 @@ TEST(GeoClueLocation, ADenialAnswersNothingOnce) {
     EXPECT_FALSE(answers.last);
     test::waitFor([] { return false; }, 2500);
     EXPECT_EQ(answers.count, 1) << "the deadline adds no second answer";
+    EXPECT_EQ(answers.offThread, 0);
+    const QString lines = log.take();
+    EXPECT_EQ(lines.count(QStringLiteral("location:")), 1) << qPrintable(lines);
+    EXPECT_EQ(lines.count(QStringLiteral("[vetra] location: no position: not allowed\n")), 1)
+        << qPrintable(lines);
 }
 
 TEST(GeoClueLocation, AFixToldTwiceIsAnsweredOnce) {
@@ -283,6 +292,36 @@ TEST(GeoClueLocation, AFixToldTwiceIsAnsweredOnce) {
     location.request(answers.take());
     ASSERT_TRUE(waitFor([&] { return answers.count > 1; }, 5000));
     EXPECT_TRUE(answers.last);
+    EXPECT_EQ(answers.offThread, 0);
+}
+
+// Without its module the location is a missing service: every request is answered, with
+// nothing, and at once rather than at the deadline; GeoClue is never asked, and the log says
+// why once.
+TEST(GeoClueLocation, AMissingModuleAnswersNothingAndIsToldOnce) {
+    systemBusIsThisBus();
+    GeoClueBus geoclue(GeoClueStandIn::Mode::fix);
+    test::CapturedLog log;
+    Answers answers;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        GeoClueLocation location(3000, nullptr, "not-built");
+        location.request(answers.take());
+        ASSERT_TRUE(waitFor([&] { return answers.count > 0; }, 5000));
+        location.request(answers.take());
+        ASSERT_TRUE(waitFor([&] { return answers.count > 1; }, 5000));
+    }
+    EXPECT_LT(clock.elapsed(), 3000) << "a missing module does not wait for the deadline";
+    EXPECT_FALSE(answers.last);
+    EXPECT_EQ(answers.offThread, 0);
+    EXPECT_EQ(geoclue.standIn.calls, 0);
+    const QString lines = log.take();
+    EXPECT_EQ(lines.count(QStringLiteral("[vetra] location: none, the location module did not open: "
+                                         "pindle-not-built.so is in none of ")),
+              1)
+        << qPrintable(lines);
+    EXPECT_EQ(lines.count(QStringLiteral("location:")), 1) << qPrintable(lines);
 }
 
 TEST(GeoClueLocation, ASilentServiceIsCutOffAtTheDeadline) {
@@ -298,4 +337,5 @@ TEST(GeoClueLocation, ASilentServiceIsCutOffAtTheDeadline) {
     EXPECT_GE(clock.elapsed(), 350);
     test::turnTheLoop();
     EXPECT_EQ(answers.count, 1);
+    EXPECT_EQ(answers.offThread, 0);
 }

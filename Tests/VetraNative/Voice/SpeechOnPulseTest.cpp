@@ -190,6 +190,17 @@ TEST(SpeechOnPulse, TheSpeakerIsHeardOnTheOutputAndStopCutsItOff) {
         std::cout << "[ speech ] engine " << synth.engine().toStdString() << "; output silent " << (lastLoud - stopAt)
                   << " ms after stop()\n";
         EXPECT_LT(loud.rmsSince(stopAt + 1000), 0.005) << "the output went silent and stayed so";
+
+        // A short reply is said whole and told ended by the engine, well before the speaker's
+        // watchdog (over 5 s) would settle it.
+        const qint64 shortAt = loud.clock.elapsed();
+        bool shortDone = false;
+        [](Speaker* s, bool* d) -> QCoro::Task<void> {
+            co_await s->speak("All done.");
+            *d = true;
+        }(&speaker, &shortDone);
+        EXPECT_TRUE(waitFor([&] { return shortDone; }, 4500)) << "the engine told the end of the reply";
+        EXPECT_GT(loud.rmsSince(shortAt), 0.01) << "the short reply was heard before it ended";
     }
     loud.tap.reset();
     QFile pidFile(runtime.path() + "/speech-dispatcher/pid/speech-dispatcher.pid");
