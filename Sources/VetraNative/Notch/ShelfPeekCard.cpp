@@ -59,7 +59,6 @@ ShelfPeekCard::ShelfPeekCard() {
 
     fold_->setCornerRadius(13);
     fold_->setBackgroundColor(whiteA(0.12));
-    foldGlyph_->setContents(IslandLead::symbolImage(QStringLiteral("chevron.up"), 16));
     foldGlyph_->setContentsGravity(ContentsGravity::ResizeAspect);
     more_->setCornerRadius(10);
     more_->setContinuousCorners(true);
@@ -214,6 +213,10 @@ void ShelfPeekCard::layoutFiles(std::optional<int> selected, bool summoned) {
     fold_->setHidden(false);
     fold_->setFrame(QRectF(W - 38, (H - 26) / 2, 26, 26));
     foldGlyph_->setFrame(QRectF(6, 6, 14, 14));
+    // Drawn the first time the files show rather than with the card: the card is built with
+    // the island at every start, and drawing the glyph was the start's only symbol render.
+    if (foldGlyph_->contents().isNull())
+        foldGlyph_->setContents(IslandLead::symbolImage(QStringLiteral("chevron.up"), 16));
 
     const Picture label = ShelfPeekCard::label(int(files_.size()), summoned);
     count_->setContents(label.image);
