@@ -45,6 +45,7 @@ public:
     const LayerPtr& count() const { return count_; }
     const LayerPtr& keys() const { return keys_; }
     const LayerPtr& word() const { return word_; }
+    const LayerPtr& foldGlyph() const { return foldGlyph_; }
     const QString& wordText() const { return wordText_; }
     const QString& subText() const { return subText_; }
     const QString& moreText() const { return moreText_; }

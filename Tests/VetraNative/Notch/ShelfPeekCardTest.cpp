@@ -109,6 +109,25 @@ TEST(ShelfPeekCard, OneFileShowsItsNameAndWhatToDoWithIt) {
     }
 }
 
+// The card is built with the island at every start, so its fold glyph, the one symbol it
+// draws, waits until the row of files first shows, and is drawn once.
+TEST(ShelfPeekCard, TheFoldGlyphIsDrawnWhenTheFilesFirstShow) {
+    ShelfPeekCard card;
+    EXPECT_TRUE(card.foldGlyph()->contents().isNull()) << "nothing drawn with the card";
+    card.show(IslandShelfCard::Look::target(false), {}, std::nullopt, false, {0, 0, 300, 80});
+    EXPECT_TRUE(card.foldGlyph()->contents().isNull()) << "the drop target shows no fold";
+    card.show(IslandShelfCard::Look::files(), files(3), std::nullopt, false, fourSlots(3));
+    const QImage glyph = card.foldGlyph()->contents();
+    ASSERT_FALSE(glyph.isNull());
+    EXPECT_EQ(glyph.size(), QSize(32, 32)); // 16 points at twice the pixels
+    int ink = 0;
+    for (int y = 0; y < glyph.height(); ++y) ink += glyph.pixelColor(16, y).alpha();
+    EXPECT_GT(ink, 0) << "the chevron is drawn";
+    card.hide();
+    card.show(IslandShelfCard::Look::files(), files(2), std::nullopt, false, fourSlots(2));
+    EXPECT_EQ(card.foldGlyph()->contents().cacheKey(), glyph.cacheKey()) << "drawn once";
+}
+
 TEST(ShelfPeekCard, ClicksFoldOpenOrPickAFile) {
     ShelfPeekCard card;
     const QRectF body = fourSlots(6);
