@@ -1,5 +1,6 @@
 #include "VetraCore/Shortcuts/Shortcuts.h"
 
+#include "VetraCore/Shortcuts/ClashTable.h"
 #include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/Support/EnumQText.h"
 
@@ -135,34 +136,64 @@ const QHash<QString, quint32>& keysyms() {
 
 const QList<ShortcutSpec>& specs() {
     static const QList<ShortcutSpec> table{
-        // Alt+Space opens the window menu on every common Linux desktop and is refused there;
-        // the default is a combination none of them keeps. Every default passes the clash
-        // check below: Alt and a letter opens menus, Control+Shift+V pastes in terminals.
+        // Control+Alt and a key none of the common terminals or desktops binds (the clash
+        // table below knows their keymaps): a global grab takes its key from every window, the
+        // terminals where the agents run among them. Control+Shift and a letter is the
+        // terminals' own space (find, select all, new tab), Alt and a letter opens menus, and
+        // Super and a letter belongs to the desktop.
         {ShortcutId::toggle, QStringLiteral("Open or close the panel"),
          QStringLiteral("Opens the panel from any app, or closes it when it is open."),
-         QStringLiteral("Control+Shift+Space"), false},
+         QStringLiteral("Control+Alt+Space"), false},
         {ShortcutId::dictate, QStringLiteral("Talk to Pindle"), QStringLiteral("Opens the panel and starts listening."),
-         QStringLiteral("Control+Shift+D"), false},
+         QStringLiteral("Control+Alt+M"), false},
         {ShortcutId::agents, QStringLiteral("Agents"), QStringLiteral("Opens the panel on its Agents screen."),
-         QStringLiteral("Control+Shift+A"), false},
+         QStringLiteral("Control+Alt+G"), false},
         {ShortcutId::reveal, QStringLiteral("Show the pill"),
          QStringLiteral("Puts the pill back at the top of the screen if a full-screen app hid it."),
-         QStringLiteral("Control+Shift+S"), false},
+         QStringLiteral("Control+Alt+O"), false},
         {ShortcutId::clipboard, QStringLiteral("Clipboard"),
          QStringLiteral("Opens what you copied at the top of the screen. \u2191 \u2193 to move, Return to copy, type to filter."),
-         QStringLiteral("Control+Alt+V"), false},
+         QStringLiteral("Control+Alt+C"), false},
         {ShortcutId::shelf, QStringLiteral("Shelf"),
          QStringLiteral("Opens the shelf to drop files on. \u2190 \u2192 to pick, Space to look, Esc to fold."),
-         QStringLiteral("Control+Shift+F"), false},
+         QStringLiteral("Control+Alt+B"), false},
         {ShortcutId::meeting, QStringLiteral("Meeting mode"),
          QStringLiteral("Hides the pill and its peeks for a call, or brings them back. Linux does not tell apps "
                         "when the screen is shared, so it never happens by itself."),
-         QStringLiteral("Control+Shift+H"), false},
+         QStringLiteral("Control+Alt+H"), false},
         {ShortcutId::close, QStringLiteral("Close the panel"),
          QStringLiteral("Only while the panel is open. Never taken from other apps otherwise."),
          QStringLiteral("Escape"), true},
     };
     return table;
+}
+
+const QMap<ShortcutId, QStringList>& formerDefaults() {
+    // Every default a row has had before the one above, oldest first. A stored key that is one
+    // of them was never chosen by the user: the upgrade moves it to today's default.
+    static const QMap<ShortcutId, QStringList> former{
+        {ShortcutId::toggle, {QStringLiteral("Alt+Space"), QStringLiteral("Control+Shift+Space")}},
+        {ShortcutId::dictate, {QStringLiteral("Control+Shift+D")}},
+        {ShortcutId::agents, {QStringLiteral("Control+Shift+A")}},
+        {ShortcutId::reveal, {QStringLiteral("Control+Shift+S")}},
+        {ShortcutId::clipboard, {QStringLiteral("Alt+Shift+V"), QStringLiteral("Control+Alt+V")}},
+        {ShortcutId::shelf, {QStringLiteral("Control+Shift+F")}},
+        {ShortcutId::meeting, {QStringLiteral("Control+Shift+H")}},
+    };
+    return former;
+}
+
+JSONObject movedDefaults(const JSONObject& stored) {
+    JSONObject moved = stored;
+    for (const ShortcutSpec& spec : specs()) {
+        const auto member = lookupMember(stored, rawValue(spec.id));
+        const auto text = member ? member->string() : std::nullopt;
+        if (!text) continue;
+        const auto normal = normalizeAccelerator(text->trimmed());
+        if (normal && formerDefaults().value(spec.id).contains(*normal))
+            moved.insert(rawValue(spec.id), JSONValue(spec.defaultAccelerator));
+    }
+    return moved;
 }
 
 const ShortcutSpec& specOf(ShortcutId id) { return specs()[int(id)]; }
@@ -268,24 +299,15 @@ std::optional<QString> systemClash(const QString& text) {
     // own bindings above are refused outright, these only warn.
     static const QHash<QString, QString> known{
         {QStringLiteral("Control+Space"), QStringLiteral("Input methods such as IBus and Fcitx switch with this.")},
-        {QStringLiteral("Command+Space"), QStringLiteral("GNOME switches the keyboard layout with this.")},
         {QStringLiteral("Control+Up"), QStringLiteral("Many text editors move by a paragraph with this.")},
         {QStringLiteral("Control+Down"), QStringLiteral("Many text editors move by a paragraph with this.")},
         {QStringLiteral("Control+Left"), QStringLiteral("Text fields move the cursor by a word with this.")},
         {QStringLiteral("Control+Right"), QStringLiteral("Text fields move the cursor by a word with this.")},
-        // The terminals' everyday keys: a shortcut held on them takes them from every terminal.
-        {QStringLiteral("Control+Shift+C"), QStringLiteral("Terminals such as GNOME Terminal and Konsole copy with this.")},
-        {QStringLiteral("Control+Shift+V"), QStringLiteral("Terminals such as GNOME Terminal and Konsole paste with this.")},
-        {QStringLiteral("Control+Shift+T"),
-         QStringLiteral("Terminals such as GNOME Terminal and Konsole open a new tab with this.")},
-        {QStringLiteral("Control+Shift+N"),
-         QStringLiteral("Terminals such as GNOME Terminal and Konsole open a new window with this.")},
-        {QStringLiteral("Control+Shift+W"), QStringLiteral("Terminals such as GNOME Terminal and Konsole close a tab with this.")},
-        {QStringLiteral("Control+Shift+Q"),
-         QStringLiteral("Terminals such as GNOME Terminal and Konsole close their window with this.")},
     };
     auto it = known.constFind(*normal);
     if (it != known.constEnd()) return *it;
+    // The terminals' and desktops' own keys, by name: the terminals' everyday keys among them.
+    if (auto used = keymapClash(*normal)) return used;
     const auto parts = partsOf(*normal);
     static const QRegularExpression letterOrDigit(QStringLiteral("^[A-Z0-9]$"));
     if (parts.mods == QSet<QString>{QStringLiteral("Command")} && letterOrDigit.match(parts.key).hasMatch())
@@ -314,8 +336,8 @@ QString keyShown(const ShortcutView& view) {
 }
 
 const QMap<ShortcutId, QString>& alternatives() {
-    static const QMap<ShortcutId, QString> alts{{ShortcutId::toggle, QStringLiteral("Control+Shift+Space")},
-                                                {ShortcutId::clipboard, QStringLiteral("Control+Alt+V")}};
+    static const QMap<ShortcutId, QString> alts{{ShortcutId::toggle, QStringLiteral("Control+Alt+Space")},
+                                                {ShortcutId::clipboard, QStringLiteral("Control+Alt+C")}};
     return alts;
 }
 

@@ -2,13 +2,13 @@
 
 #include "VetraCore/Shortcuts/ShortcutTypes.h"
 
+#include "VetraCore/Support/JSONValue.h"
+
 #include <QSet>
 #include <QString>
 #include <optional>
 
 namespace vetra {
-
-class JSONValue;
 
 // Pure rules of the global shortcuts: the table, the accelerator text ("Control", "Alt",
 // "Shift", "Command" in that order, then one key, joined by "+"), usability, clashes,
@@ -25,6 +25,11 @@ constexpr double recordingLimit = 20000;
 
 const QList<ShortcutSpec>& specs();
 const ShortcutSpec& specOf(ShortcutId id);
+// The defaults each row had in earlier versions of the app, oldest first.
+const QMap<ShortcutId, QStringList>& formerDefaults();
+// The stored "shortcuts" object with every key that is still one of its row's former
+// defaults moved to today's default; keys the user chose, and members it does not know, stay.
+JSONObject movedDefaults(const JSONObject& stored);
 
 std::optional<QString> normalizeAccelerator(const QString& text);
 

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Store/Characters.h"
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Shortcuts/Shortcuts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,10 +47,21 @@ JSONObject welcomeStep(const JSONObject& object) {
     return patch;
 }
 
+JSONObject shortcutDefaults(const JSONObject& object) {
+    JSONObject patch;
+    const auto stored = lookupMember(object, QStringLiteral("shortcuts"));
+    const auto members = stored ? stored->object() : std::nullopt;
+    if (!members) return patch;
+    const JSONObject moved = Shortcuts::movedDefaults(*members);
+    if (moved != *members) patch.insert(QStringLiteral("shortcuts"), JSONValue(moved));
+    return patch;
+}
+
 const QList<Migration>& all() {
     static const QList<Migration> table = {
         {1, QStringLiteral("theme and loginItem hold only what their readers accept"), themeAndLoginItem},
         {2, QStringLiteral("a half-done welcome step is a string of at most 32"), welcomeStep},
+        {3, QStringLiteral("shortcuts still on an earlier default take today's; chosen ones stay"), shortcutDefaults},
     };
     return table;
 }

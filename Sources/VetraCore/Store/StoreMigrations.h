@@ -45,6 +45,7 @@ QStringList run(VetraStore& store);
 // The migrations themselves, exposed for tests.
 JSONObject themeAndLoginItem(const JSONObject& object);
 JSONObject welcomeStep(const JSONObject& object);
+JSONObject shortcutDefaults(const JSONObject& object);
 
 } // namespace StoreMigrations
 } // namespace vetra

@@ -114,14 +114,14 @@ TEST(SetupPageWords, TheRecorderDecidesEachPress) {
          {K::refuse, *Shortcuts::acceleratorProblem(QStringLiteral("Shift+Q"), false)}},
         {"the desktop keeps it", ShortcutId::shelf, QStringLiteral("Alt+Tab"), true, false, false, free,
          {K::refuse, *Shortcuts::desktopBinding(QStringLiteral("Alt+Tab"))}},
-        {"another shortcut has it", ShortcutId::shelf, QStringLiteral("Control+Shift+A"), true, false, false, free,
-         {K::refuse, Shortcuts::displayAccelerator(QStringLiteral("Control+Shift+A")) + QStringLiteral(" is already Agents. Pick other keys.")}},
+        {"another shortcut has it", ShortcutId::shelf, QStringLiteral("Control+Alt+G"), true, false, false, free,
+         {K::refuse, Shortcuts::displayAccelerator(QStringLiteral("Control+Alt+G")) + QStringLiteral(" is already Agents. Pick other keys.")}},
         {"another program holds it", ShortcutId::shelf, QStringLiteral("Control+Alt+K"), true, false, false, heldBySomeone,
          {K::refuse, heldElsewhere(QStringLiteral("Control+Alt+K"))}},
         {"a free combination", ShortcutId::shelf, QStringLiteral("Control+Alt+J"), true, false, false, free,
          {K::save, QStringLiteral("Control+Alt+J")}},
-        {"its own keys again", ShortcutId::shelf, QStringLiteral("Control+Shift+F"), true, false, false, free,
-         {K::save, QStringLiteral("Control+Shift+F")}},
+        {"its own keys again", ShortcutId::shelf, QStringLiteral("Control+Alt+B"), true, false, false, free,
+         {K::save, QStringLiteral("Control+Alt+B")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

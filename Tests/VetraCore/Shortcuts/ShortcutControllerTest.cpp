@@ -69,14 +69,16 @@ TEST(ShortcutController, DefaultsRegisterInTableOrderAndRunActions) {
     }
     // Every default is a key Linux desktops leave free, the panel's toggle too.
     const ShortcutView toggle = rowOf(rows, ShortcutId::toggle);
-    EXPECT_EQ(toggle.accelerator, QStringLiteral("Control+Shift+Space"));
+    EXPECT_EQ(toggle.accelerator, QStringLiteral("Control+Alt+Space"));
     EXPECT_EQ(f.registry->held.size(), 7);
-    EXPECT_TRUE(f.registry->held.contains(QStringLiteral("Control+Shift+Space")));
+    EXPECT_TRUE(f.registry->held.contains(QStringLiteral("Control+Alt+Space")));
     EXPECT_FALSE(f.registry->held.contains(QStringLiteral("Escape")));
-    f.registry->press(QStringLiteral("Control+Shift+A"));
+    f.registry->press(QStringLiteral("Control+Alt+G"));
     EXPECT_EQ(f.pressed, QList<ShortcutId>{ShortcutId::agents});
-    EXPECT_EQ(f.controller.menuAccelerator(ShortcutId::toggle), QStringLiteral("Control+Shift+Space"));
-    EXPECT_EQ(f.controller.menuAccelerator(ShortcutId::agents), QStringLiteral("Control+Shift+A"));
+    EXPECT_EQ(f.controller.menuAccelerator(ShortcutId::toggle), QStringLiteral("Control+Alt+Space"));
+    EXPECT_EQ(f.controller.menuAccelerator(ShortcutId::agents), QStringLiteral("Control+Alt+G"));
+    // Nor does any row show a warning: no default is a key of a terminal or a desktop.
+    for (const auto& r : rows) EXPECT_EQ(r.clash, std::nullopt) << rawValue(r.id).toStdString();
     EXPECT_EQ(f.controller.menuAccelerator(ShortcutId::close), QString());
 }
 
@@ -96,18 +98,18 @@ TEST(ShortcutController, AStoredWindowMenuKeyIsRefusedAndShownAsNone) {
     EXPECT_FALSE(f.registry->held.contains(QStringLiteral("Alt+Space")));
     EXPECT_EQ(f.controller.menuAccelerator(ShortcutId::toggle), QString());
     EXPECT_EQ(Shortcuts::keyShown(toggle), QStringLiteral("None"));
-    EXPECT_EQ(Shortcuts::alternative(ShortcutId::toggle, config), QStringLiteral("Control+Shift+Space"));
+    EXPECT_EQ(Shortcuts::alternative(ShortcutId::toggle, config), QStringLiteral("Control+Alt+Space"));
 }
 
 TEST(ShortcutController, DuplicatesInvalidAndFailures) {
     Fixture f;
     auto config = Shortcuts::defaultConfig();
-    config[ShortcutId::shelf] = QStringLiteral("Control+Shift+A");
+    config[ShortcutId::shelf] = QStringLiteral("Control+Alt+G");
     config[ShortcutId::toggle] = QStringLiteral("Escape");
     config[ShortcutId::reveal] = QStringLiteral("Control+Shift+Q");
     config[ShortcutId::clipboard] = QStringLiteral("control+shift+q");
     f.registry->refuse.insert(QStringLiteral("Control+Shift+Q"));
-    f.registry->throwFor.insert(QStringLiteral("Control+Shift+H"));
+    f.registry->throwFor.insert(QStringLiteral("Control+Alt+H"));
     const auto rows = f.controller.apply(config);
 
     EXPECT_EQ(rowOf(rows, ShortcutId::agents).state, ShortcutState::on);

@@ -1,4 +1,5 @@
 #include "VetraCore/Shortcuts/Shortcuts.h"
+#include "VetraCore/Shortcuts/ClashTable.h"
 #include "VetraCore/Support/JSONValue.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ TEST(Shortcuts, TableHoldsEightRowsInOrder) {
     for (const auto& s : S::specs()) ids << rawValue(s.id);
     EXPECT_EQ(ids.join(','), QStringLiteral("toggle,dictate,agents,reveal,clipboard,shelf,meeting,close"));
     EXPECT_TRUE(S::specOf(ShortcutId::close).whileOpen);
-    EXPECT_EQ(S::specOf(ShortcutId::dictate).defaultAccelerator, QStringLiteral("Control+Shift+D"));
+    EXPECT_EQ(S::specOf(ShortcutId::dictate).defaultAccelerator, QStringLiteral("Control+Alt+M"));
     EXPECT_EQ(parseShortcutId(QStringLiteral("meeting")), ShortcutId::meeting);
     EXPECT_EQ(parseShortcutId(QStringLiteral("Meeting")), std::nullopt);
 }
@@ -82,11 +83,12 @@ TEST(Shortcuts, SystemClashes) {
         {"Control+Alt+F13", nullptr},
         {"super+l", "This locks the screen on many Linux desktops."},
         {"Control+Alt+Right", "Linux desktops move between workspaces with this."},
-        {"Alt+F6", "Apps open their menus with Alt and a key."},
+        {"Alt+F6", "Used by GNOME to switch windows, and by Xfce to stick the window."},
+        {"Alt+J", "Apps open their menus with Alt and a key."},
         {"Command+K", "Linux desktops keep Super and a letter for their own shortcuts."},
         {"Shift+Command+K", nullptr},
         {"Command+,", nullptr},
-        {"Alt+F5", "Apps open their menus with Alt and a key."},
+        {"Alt+F5", "Used by GNOME to restore the window."},
         {"Alt+Shift+Space", nullptr},
         {"Alt+Shift+V", "Apps open their menus with Alt and a key."},
         {"cmd+shift+3", nullptr},
@@ -94,14 +96,42 @@ TEST(Shortcuts, SystemClashes) {
         {"Control+Up", "Many text editors move by a paragraph with this."},
         {"ctrl+left", "Text fields move the cursor by a word with this."},
         {"Control+Space", "Input methods such as IBus and Fcitx switch with this."},
-        {"super+space", "GNOME switches the keyboard layout with this."},
-        {"ctrl+shift+v", "Terminals such as GNOME Terminal and Konsole paste with this."},
-        {"Shift+Control+C", "Terminals such as GNOME Terminal and Konsole copy with this."},
-        {"Control+Shift+T", "Terminals such as GNOME Terminal and Konsole open a new tab with this."},
-        {"Control+Shift+N", "Terminals such as GNOME Terminal and Konsole open a new window with this."},
-        {"Control+Shift+W", "Terminals such as GNOME Terminal and Konsole close a tab with this."},
-        {"Control+Shift+Q", "Terminals such as GNOME Terminal and Konsole close their window with this."},
-        {"Control+Alt+V", nullptr},
+        {"super+space", "Used by GNOME to switch the keyboard layout."},
+        {"ctrl+shift+v",
+         "Used by GNOME Terminal, Konsole, xfce4-terminal, LXTerminal, Tilix, kitty and Alacritty to paste."},
+        {"Shift+Control+C",
+         "Used by GNOME Terminal, Konsole, xfce4-terminal, LXTerminal, Tilix, kitty and Alacritty to copy."},
+        {"Control+Shift+T",
+         "Used by GNOME Terminal, Konsole, xfce4-terminal, LXTerminal and kitty to open a tab, and by Tilix to open a "
+         "session."},
+        {"Control+Shift+N",
+         "Used by GNOME Terminal, Konsole, xfce4-terminal, LXTerminal, Tilix, kitty and Alacritty to open a window."},
+        {"Control+Shift+W",
+         "Used by GNOME Terminal, Konsole, xfce4-terminal and LXTerminal to close a tab, by Tilix to close a terminal, "
+         "and by kitty to close a window."},
+        {"Control+Shift+Q",
+         "Used by GNOME Terminal, Konsole, xfce4-terminal and LXTerminal to close the window, by Tilix to close a "
+         "session, and by kitty to close a tab."},
+        // The keys the older defaults took from the terminals.
+        {"Control+Shift+F",
+         "Used by GNOME Terminal, Konsole, xfce4-terminal and Tilix to find text, by kitty to move a window, and by "
+         "Alacritty to search."},
+        {"Control+Shift+A",
+         "Used by Konsole to watch a tab for activity, by xfce4-terminal and Tilix to select all, and by kitty to "
+         "change the opacity."},
+        {"Control+Shift+H",
+         "Used by GNOME Terminal and Tilix to find the previous match, by Konsole to detach a split view, and by kitty "
+         "to browse the scrollback."},
+        {"Control+Shift+D", "Used by xfce4-terminal to bring back a closed tab."},
+        {"Control+Shift+Space", "Used by Alacritty to enter its vi mode."},
+        {"Control+Alt+V", "Used by KDE's clipboard (Klipper) to show the clipboard."},
+        {"Control+Alt+R", "Used by Tilix to add a terminal to the right, and by KDE's clipboard (Klipper) to run a "
+                          "clipboard action."},
+        {"Control+Alt+S", "Used by Konsole to rename a tab."},
+        {"Control+Alt+E", "Used by KDE's clipboard (Klipper) to edit the clipboard, and by LXQt to open the file "
+                          "manager."},
+        {"Control+Alt+F", "Used by Xfce to open the file manager."},
+        {"Control+Alt+N", nullptr},
         {"not a key", nullptr},
     };
     for (const auto& [in, out] : cases) {
@@ -128,22 +158,22 @@ TEST(Shortcuts, EveryDefaultAndReplacementPassesItsOwnCheck) {
 TEST(Shortcuts, AlternativesAndHolders) {
     auto config = S::defaultConfig();
     EXPECT_EQ(S::alternative(ShortcutId::toggle, config), std::nullopt) << "the default clashes with nothing";
-    config[ShortcutId::toggle] = QStringLiteral("Alt+Space"); // kept from an older default
-    EXPECT_EQ(S::alternative(ShortcutId::toggle, config), QStringLiteral("Control+Shift+Space"));
+    config[ShortcutId::toggle] = QStringLiteral("Alt+Space"); // chosen by the user, clashing
+    EXPECT_EQ(S::alternative(ShortcutId::toggle, config), QStringLiteral("Control+Alt+Space"));
     EXPECT_EQ(S::alternative(ShortcutId::clipboard, config), std::nullopt) << "the default clashes with nothing";
-    config[ShortcutId::clipboard] = QStringLiteral("Alt+Shift+V"); // kept from an older default
-    EXPECT_EQ(S::alternative(ShortcutId::clipboard, config), QStringLiteral("Control+Alt+V"));
+    config[ShortcutId::clipboard] = QStringLiteral("Alt+Shift+V");
+    EXPECT_EQ(S::alternative(ShortcutId::clipboard, config), QStringLiteral("Control+Alt+C"));
     config[ShortcutId::clipboard] = QStringLiteral("Control+Shift+V"); // the terminals' paste
-    EXPECT_EQ(S::alternative(ShortcutId::clipboard, config), QStringLiteral("Control+Alt+V"));
+    EXPECT_EQ(S::alternative(ShortcutId::clipboard, config), QStringLiteral("Control+Alt+C"));
     EXPECT_EQ(S::alternative(ShortcutId::agents, config), std::nullopt);
-    config[ShortcutId::meeting] = QStringLiteral("ctrl+alt+v");
+    config[ShortcutId::meeting] = QStringLiteral("ctrl+alt+c");
     EXPECT_EQ(S::alternative(ShortcutId::clipboard, config), std::nullopt);
     config[ShortcutId::toggle] = QString();
     EXPECT_EQ(S::alternative(ShortcutId::toggle, config), std::nullopt);
 
-    EXPECT_EQ(S::holder(QStringLiteral("control+shift+a"), std::nullopt, config), ShortcutId::agents);
-    EXPECT_EQ(S::holder(QStringLiteral("control+shift+a"), ShortcutId::agents, config), std::nullopt);
-    EXPECT_EQ(S::holder(QStringLiteral("Control+Alt+V"), std::nullopt, config), ShortcutId::meeting);
+    EXPECT_EQ(S::holder(QStringLiteral("control+alt+g"), std::nullopt, config), ShortcutId::agents);
+    EXPECT_EQ(S::holder(QStringLiteral("control+alt+g"), ShortcutId::agents, config), std::nullopt);
+    EXPECT_EQ(S::holder(QStringLiteral("Control+Alt+C"), std::nullopt, config), ShortcutId::meeting);
     EXPECT_EQ(S::holder(QStringLiteral("junk"), std::nullopt, config), std::nullopt);
 }
 
@@ -153,7 +183,7 @@ TEST(Shortcuts, StoredConfig) {
     ASSERT_TRUE(stored);
     const auto config = S::normalizeConfig(stored);
     EXPECT_EQ(config.value(ShortcutId::toggle), QString());
-    EXPECT_EQ(config.value(ShortcutId::agents), QStringLiteral("Control+Shift+A"));
+    EXPECT_EQ(config.value(ShortcutId::agents), QStringLiteral("Control+Alt+G"));
     EXPECT_EQ(config.value(ShortcutId::shelf), QStringLiteral("Hyper+Q"));
     EXPECT_EQ(config.value(ShortcutId::dictate), QStringLiteral("Control+Alt+D"));
     EXPECT_EQ(config.value(ShortcutId::close), QStringLiteral("Escape"));
@@ -240,5 +270,68 @@ TEST(Shortcuts, TheKeyShownIsTheRegisteredOneOrNone) {
 TEST(Shortcuts, NoDefaultIsADesktopBinding) {
     for (const ShortcutSpec& spec : S::specs())
         EXPECT_EQ(S::desktopBinding(spec.defaultAccelerator), std::nullopt) << rawValue(spec.id).toStdString();
-    EXPECT_EQ(S::specOf(ShortcutId::toggle).defaultAccelerator, QStringLiteral("Control+Shift+Space"));
+    EXPECT_EQ(S::specOf(ShortcutId::toggle).defaultAccelerator, QStringLiteral("Control+Alt+Space"));
+}
+
+// The defaults against the clash table of the terminals' and desktops' own keymaps: none of
+// them is a key any of those programs binds out of the box, so a global grab of a default
+// takes nothing from a terminal where an agent runs, nor from the desktop.
+TEST(Shortcuts, NoDefaultIsAKeyOfACommonTerminalOrDesktop) {
+    for (const ShortcutSpec& spec : S::specs()) {
+        const auto normal = S::normalizeAccelerator(spec.defaultAccelerator);
+        ASSERT_TRUE(normal) << rawValue(spec.id).toStdString();
+        EXPECT_FALSE(S::knownAccelerators().contains(*normal))
+            << rawValue(spec.id).toStdString() << ": " << str(S::keymapClash(*normal));
+        EXPECT_TRUE(S::knownUses(*normal).isEmpty()) << rawValue(spec.id).toStdString();
+    }
+}
+
+// Every program of the table is there with keys of its own, each written in canonical form,
+// and each key's warning names every program that binds it.
+TEST(Shortcuts, TheClashTableNamesEveryProgramThatBindsAKey) {
+    const char* programs[] = {"GNOME Terminal", "Konsole", "xfce4-terminal", "LXTerminal", "Tilix", "kitty",
+                              "Alacritty",      "GNOME",   "KDE Plasma",     "Xfce",       "LXQt",  "Openbox"};
+    QSet<QString> seen;
+    for (const QString& key : S::knownAccelerators()) {
+        EXPECT_EQ(S::normalizeAccelerator(key), key) << key.toStdString();
+        const QList<S::KnownUse> uses = S::knownUses(key);
+        ASSERT_FALSE(uses.isEmpty()) << key.toStdString();
+        const QString warning = S::keymapClash(key).value_or(QString());
+        for (const S::KnownUse& use : uses) {
+            seen.insert(use.owner);
+            EXPECT_TRUE(warning.contains(use.owner)) << key.toStdString() << ": " << warning.toStdString();
+            EXPECT_TRUE(warning.contains(use.does)) << key.toStdString() << ": " << warning.toStdString();
+        }
+    }
+    for (const char* program : programs) EXPECT_TRUE(seen.contains(QString::fromUtf8(program))) << program;
+    EXPECT_TRUE(S::knownUses(QStringLiteral("not a key")).isEmpty());
+    EXPECT_EQ(S::keymapClash(QStringLiteral("Control+Alt+N")), std::nullopt);
+}
+
+// A user whose store was written by an earlier version: keys still on an earlier default of
+// their own row move to today's, keys the user chose stay, even when they equal another row's
+// old default.
+TEST(Shortcuts, AnUpgradeMovesUntouchedDefaultsAndKeepsChosenKeys) {
+    JSONObject stored;
+    for (const ShortcutSpec& spec : S::specs())
+        stored.insert(rawValue(spec.id), JSONValue(S::formerDefaults().value(spec.id).value(0, spec.defaultAccelerator)));
+    stored.insert(QStringLiteral("agents"), JSONValue(QStringLiteral("Control+Alt+Y"))); // the user's choice
+    stored.insert(QStringLiteral("meeting"), JSONValue(QStringLiteral("Control+Shift+D"))); // dictate's old key
+    stored.insert(QStringLiteral("reveal"), JSONValue(QString()));                           // switched off
+    const auto moved = S::normalizeConfig(JSONValue(S::movedDefaults(stored)));
+    for (const ShortcutSpec& spec : S::specs()) {
+        QString want = spec.defaultAccelerator;
+        if (spec.id == ShortcutId::agents) want = QStringLiteral("Control+Alt+Y");
+        if (spec.id == ShortcutId::meeting) want = QStringLiteral("Control+Shift+D");
+        if (spec.id == ShortcutId::reveal) want = QString();
+        EXPECT_EQ(moved.value(spec.id), want) << rawValue(spec.id).toStdString();
+    }
+    // Every former default of every row moves, whatever its spelling.
+    for (auto it = S::formerDefaults().cbegin(); it != S::formerDefaults().cend(); ++it)
+        for (const QString& old : *it) {
+            const JSONObject one{{rawValue(it.key()), JSONValue(old.toLower())}};
+            EXPECT_EQ(S::movedDefaults(one).value(rawValue(it.key())).string(),
+                      S::specOf(it.key()).defaultAccelerator)
+                << old.toStdString();
+        }
 }

@@ -33,7 +33,7 @@ TEST_P(MigrationRules, ChangeOnlyWhatTheirReadersWouldNotAccept) {
     auto planned = SM::plan(GetParam().before);
     ASSERT_TRUE(planned);
     JSONObject expected = GetParam().patch;
-    expected.insert("storeVersion", 2);
+    expected.insert("storeVersion", 3);
     EXPECT_EQ(JSONValue(*planned), JSONValue(expected)) << JSONValue(*planned).write()->constData();
 }
 
@@ -57,7 +57,33 @@ INSTANTIATE_TEST_SUITE_P(
                       MigrationCase{"stepNumber", {{"onboardingStep", 7}}, {{"onboardingStep", nullptr}}},
                       MigrationCase{"stepBool", {{"onboardingStep", false}}, {{"onboardingStep", nullptr}}},
                       MigrationCase{"stepNull", {{"onboardingStep", nullptr}}, {}},
-                      MigrationCase{"others", {{"skin", "aqua"}, {"theme", "light"}, {"x", 1}}, {}}),
+                      MigrationCase{"others", {{"skin", "aqua"}, {"theme", "light"}, {"x", 1}}, {}},
+                      // A user who changed one key wrote all eight: the rest, still on an earlier
+                      // default, move to today's; the chosen one, an unknown member and a key
+                      // that is another row's old default stay.
+                      MigrationCase{"shortcutsUpgraded",
+                                    {{"shortcuts", JSONValue::object({{"toggle", "Alt+Space"},
+                                                                      {"dictate", "ctrl+shift+d"},
+                                                                      {"agents", "Control+Shift+F"},
+                                                                      {"reveal", "Control+Alt+Y"},
+                                                                      {"clipboard", "Control+Alt+V"},
+                                                                      {"shelf", "Control+Shift+F"},
+                                                                      {"meeting", ""},
+                                                                      {"close", "Escape"},
+                                                                      {"later", "Control+Shift+H"}})}},
+                                    {{"shortcuts", JSONValue::object({{"toggle", "Control+Alt+Space"},
+                                                                      {"dictate", "Control+Alt+M"},
+                                                                      {"agents", "Control+Shift+F"},
+                                                                      {"reveal", "Control+Alt+Y"},
+                                                                      {"clipboard", "Control+Alt+C"},
+                                                                      {"shelf", "Control+Alt+B"},
+                                                                      {"meeting", ""},
+                                                                      {"close", "Escape"},
+                                                                      {"later", "Control+Shift+H"}})}}},
+                      MigrationCase{"shortcutsChosen",
+                                    {{"shortcuts", JSONValue::object({{"toggle", "Control+Alt+K"}, {"shelf", 4}})}},
+                                    {}},
+                      MigrationCase{"shortcutsNotAnObject", {{"shortcuts", "Control+Shift+F"}}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoreMigrations, WelcomeStepCountsUserPerceivedCharacters) {
@@ -94,22 +120,23 @@ TEST(StoreMigrations, VersionDropsTheFractionAndIgnoresOtherKinds) {
 }
 
 TEST(StoreMigrations, TableAndPending) {
-    ASSERT_EQ(SM::all().size(), 2);
+    ASSERT_EQ(SM::all().size(), 3);
     EXPECT_EQ(SM::all()[0].name, "theme and loginItem hold only what their readers accept");
     EXPECT_EQ(SM::all()[1].name, "a half-done welcome step is a string of at most 32");
-    EXPECT_EQ(SM::latest(), 2);
+    EXPECT_EQ(SM::all()[2].name, "shortcuts still on an earlier default take today's; chosen ones stay");
+    EXPECT_EQ(SM::latest(), 3);
     EXPECT_EQ(SM::versionKey(), "storeVersion");
-    EXPECT_EQ(SM::pending({}).size(), 2);
-    ASSERT_EQ(SM::pending(obj(R"({"storeVersion":1.9})")).size(), 1);
+    EXPECT_EQ(SM::pending({}).size(), 3);
+    ASSERT_EQ(SM::pending(obj(R"({"storeVersion":1.9})")).size(), 2);
     EXPECT_EQ(SM::pending(obj(R"({"storeVersion":1.9})"))[0].version, 2);
-    EXPECT_TRUE(SM::pending(obj(R"({"storeVersion":2})")).isEmpty());
+    EXPECT_TRUE(SM::pending(obj(R"({"storeVersion":3})")).isEmpty());
     EXPECT_FALSE(SM::plan(obj(R"({"storeVersion":5,"theme":"Dark"})")));
 }
 
 TEST(StoreMigrations, AtVersionOneOnlyTheWelcomeStepIsMigrated) {
     auto planned = SM::plan({{"storeVersion", 1.9}, {"theme", "Dark"}, {"onboardingStep", 7}});
     ASSERT_TRUE(planned);
-    EXPECT_EQ(JSONValue(*planned), JSONValue::object({{"onboardingStep", nullptr}, {"storeVersion", 2}}));
+    EXPECT_EQ(JSONValue(*planned), JSONValue::object({{"onboardingStep", nullptr}, {"storeVersion", 3}}));
 }
 
 class MigrationRun : public ::testing::Test {
@@ -118,14 +145,15 @@ protected:
     VetraStore store{tmp.path()};
 };
 
-TEST_F(MigrationRun, AFreshStoreRunsBothAndRecordsTheVersion) {
+TEST_F(MigrationRun, AFreshStoreRunsEveryOneAndRecordsTheVersion) {
     QList<JSONObject> patches;
     auto sub = store.onWrite([&](const JSONObject& p) { patches.append(p); });
     const QStringList names = SM::run(store);
     EXPECT_EQ(names, (QStringList{"theme and loginItem hold only what their readers accept",
-                                  "a half-done welcome step is a string of at most 32"}));
+                                  "a half-done welcome step is a string of at most 32",
+                                  "shortcuts still on an earlier default take today's; chosen ones stay"}));
     EXPECT_EQ(patches.size(), 1);
-    EXPECT_EQ(tmp.read("vetra-store.json"), QByteArray("{\n  \"storeVersion\" : 2\n}"));
+    EXPECT_EQ(tmp.read("vetra-store.json"), QByteArray("{\n  \"storeVersion\" : 3\n}"));
     EXPECT_TRUE(SM::run(store).isEmpty());
     EXPECT_EQ(patches.size(), 1);
 }
@@ -134,12 +162,12 @@ TEST_F(MigrationRun, ListenersReceiveOnePatchWithEveryChangedKey) {
     tmp.write("vetra-store.json", R"({"theme":"Dark","loginItem":"true","onboardingStep":7,"skin":"og"})");
     QList<JSONObject> patches;
     auto sub = store.onWrite([&](const JSONObject& p) { patches.append(p); });
-    EXPECT_EQ(SM::run(store).size(), 2);
+    EXPECT_EQ(SM::run(store).size(), 3);
     ASSERT_EQ(patches.size(), 1);
     EXPECT_EQ(
         JSONValue(patches[0]),
         JSONValue::object(
-            {{"theme", "light"}, {"loginItem", true}, {"onboardingStep", nullptr}, {"storeVersion", 2}}));
+            {{"theme", "light"}, {"loginItem", true}, {"onboardingStep", nullptr}, {"storeVersion", 3}}));
     EXPECT_EQ(store["skin"], JSONValue("og"));
 }
 
@@ -155,8 +183,8 @@ TEST_F(MigrationRun, ANewerFileIsLeftAlone) {
 
 TEST_F(MigrationRun, ADamagedFileIsKeptBeforeTheMigrationsReplaceIt) {
     tmp.write("vetra-store.json", R"({"theme":"dark","skin":)");
-    EXPECT_EQ(SM::run(store).size(), 2);
-    EXPECT_EQ(store["storeVersion"], JSONValue(2));
+    EXPECT_EQ(SM::run(store).size(), 3);
+    EXPECT_EQ(store["storeVersion"], JSONValue(3));
     const QStringList kept = QDir(tmp.path()).entryList({"vetra-store.json.corrupt-*"}, QDir::Files);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(tmp.read(kept.first()), QByteArray(R"({"theme":"dark","skin":)"));

@@ -183,7 +183,7 @@ TEST_F(AppWiring, TrayItemsAndTheAgentsShortcutDoWhatTheySay) {
     open->trigger();
     EXPECT_EQ(mode(), IslandMode::expanded) << "Open Pindle never closes";
 
-    // Ctrl+Shift+A: the agents screen, or the workspace when the open panel shows it already.
+    // The agents shortcut: the agents screen, or the workspace when the open panel shows it already.
     app->notch()->collapse();
     app->ctx().setPanelOpen(false);
     app->ctx().setScreen({PanelScreen::workspace, std::nullopt});

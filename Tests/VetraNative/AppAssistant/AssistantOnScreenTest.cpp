@@ -506,7 +506,7 @@ TEST_F(AssistantOnScreen, ACheckInsSnoozeSaysSoOnThePill) {
     EXPECT_NEAR(*next, at + 30 * 60000.0, 3000);
 }
 
-// The app's talk shortcut, Control+Shift+D, pressed and let go through the X server on a
+// The app's talk shortcut, Control+Alt+M, pressed and let go through the X server on a
 // machine with no microphone, with another window holding the keys: the panel opens on the
 // assistant, says there is nothing to listen with, and what the user types next lands in the
 // box, never in the other window. Held down or tapped, with the panel closed or already open.
@@ -553,7 +553,7 @@ TEST_F(AssistantOnScreen, TheTalkShortcutWithoutAMicrophoneGivesTheBoxWhatIsType
         const QString before = terminalHeard() + u'l';
         test::type(*x, XK_l);
         ASSERT_TRUE(waitFor([&] { return terminalHeard() == before; }, 5000)) << "the terminal has the keys";
-        const xcb_keycode_t control = x->keycode(XK_Control_L), shift = x->keycode(XK_Shift_L), d = x->keycode(XK_d);
+        const xcb_keycode_t control = x->keycode(XK_Control_L), shift = x->keycode(XK_Alt_L), d = x->keycode(XK_m);
         xcb_test_fake_input(x->xcb(), XCB_KEY_PRESS, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(x->xcb(), XCB_KEY_PRESS, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(x->xcb(), XCB_KEY_PRESS, d, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -582,7 +582,7 @@ TEST_F(AssistantOnScreen, TheTalkShortcutWithoutAMicrophoneGivesTheBoxWhatIsType
     terminal.waitForFinished(5000);
 }
 
-// The clipboard shortcut, Control+Alt+V, pressed through the X server while another window
+// The clipboard shortcut, Control+Alt+C, pressed through the X server while another window
 // holds the keys: the run's clipboard picker is made at that first press and comes up as a
 // window the window manager holds, and the same shortcut puts it away again.
 TEST_F(AssistantOnScreen, TheClipboardShortcutBringsTheRunsPickerUpAndPutsItAway) {
@@ -594,7 +594,7 @@ TEST_F(AssistantOnScreen, TheClipboardShortcutBringsTheRunsPickerUpAndPutsItAway
     };
     EXPECT_EQ(picker(), nullptr) << "made at the first press";
     const auto chord = [&] {
-        const xcb_keycode_t control = x->keycode(XK_Control_L), alt = x->keycode(XK_Alt_L), v = x->keycode(XK_v);
+        const xcb_keycode_t control = x->keycode(XK_Control_L), alt = x->keycode(XK_Alt_L), v = x->keycode(XK_c);
         for (const xcb_keycode_t key : {control, alt, v})
             xcb_test_fake_input(x->xcb(), XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         for (const xcb_keycode_t key : {v, alt, control})

@@ -68,7 +68,7 @@ TEST(AppShortcuts, StartRegistersTheStoredKeysAndRunsActions) {
     EXPECT_EQ(f.shortcuts.menuKey(QStringLiteral("toggle")),
               (MenuKey{QStringLiteral(" "), Qt::ControlModifier | Qt::ShiftModifier}));
     EXPECT_EQ(f.shortcuts.menuKey(QStringLiteral("reveal")),
-              (MenuKey{QStringLiteral("s"), Qt::ControlModifier | Qt::ShiftModifier}));
+              (MenuKey{QStringLiteral("o"), Qt::ControlModifier | Qt::AltModifier}));
     EXPECT_EQ(f.shortcuts.menuKey(QStringLiteral("close")), std::nullopt);
     EXPECT_EQ(f.shortcuts.menuKey(QStringLiteral("nope")), std::nullopt);
 }
@@ -79,7 +79,7 @@ TEST(AppShortcuts, SettingOneShortcutStoresAllAndReleasesItsKey) {
     int changes = 0;
     QObject::connect(&f.shortcuts, &AppShortcuts::viewsChanged, [&] { ++changes; });
     f.shortcuts.set(ShortcutId::meeting, QString());
-    EXPECT_FALSE(f.registry->held.contains(QStringLiteral("Control+Shift+H")));
+    EXPECT_FALSE(f.registry->held.contains(QStringLiteral("Control+Alt+H")));
     EXPECT_EQ(f.shortcuts.menuKey(QStringLiteral("meeting")), std::nullopt);
     const auto stored = f.settings->shortcuts();
     ASSERT_TRUE(stored && stored->object());
@@ -94,7 +94,7 @@ TEST(AppShortcuts, SettingOneShortcutStoresAllAndReleasesItsKey) {
 
 TEST(AppShortcuts, ARefusedKeyShowsFailedAndNoMenuKey) {
     Fixture f;
-    f.registry->refuse.insert(QStringLiteral("Control+Shift+S"));
+    f.registry->refuse.insert(QStringLiteral("Control+Alt+O"));
     f.shortcuts.start([](ShortcutId) {});
     EXPECT_EQ(stateOf(f.shortcuts.views(), ShortcutId::reveal), ShortcutState::failed);
     EXPECT_EQ(f.shortcuts.menuKey(QStringLiteral("reveal")), std::nullopt);

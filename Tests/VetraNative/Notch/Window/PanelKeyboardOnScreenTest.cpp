@@ -856,7 +856,7 @@ TEST(PanelKeyboardOnScreen, AHeldTalkKeyListensOnceAndWithoutAMicrophoneOpensThe
     EXPECT_EQ(k.other.text(), QString());
 }
 
-// The talk shortcut (the app's Control+Shift+D) pressed through the X server with no
+// A talk shortcut (Control+Shift+D here) pressed through the X server with no
 // microphone: the box takes the keys once the shortcut's key is up, tapped or held, with the
 // panel closed or open, and what is typed next lands in the box, never in the other window.
 TEST(PanelKeyboardOnScreen, TheTalkShortcutWithoutAMicrophoneGivesTheBoxWhatIsTypedNext) {
