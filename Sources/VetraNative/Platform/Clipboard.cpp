@@ -57,6 +57,16 @@ void QtClipboard::write(const ClipEntry& entry) {
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
 }
 
+void QtClipboard::copyToSelection() {
+    QClipboard* board = QGuiApplication::clipboard();
+    if (!board->supportsSelection()) return;
+    const QMimeData* now = board->mimeData(QClipboard::Clipboard);
+    if (!now) return;
+    auto* copy = new QMimeData;
+    for (const QString& format : now->formats()) copy->setData(format, now->data(format));
+    board->setMimeData(copy, QClipboard::Selection);
+}
+
 bool QtClipboard::ours() { return QGuiApplication::clipboard()->ownsClipboard(); }
 
 } // namespace vetra

@@ -34,6 +34,9 @@ public:
     virtual ClipboardContent read(bool wantImage) = 0;
     // Puts the entry's files, text or image on the clipboard.
     virtual void write(const ClipEntry& entry) = 0;
+    // Puts what the clipboard holds on the primary selection as well, for the programs that
+    // paste the selection (xterm's Shift+Insert). Nothing where there is no selection.
+    virtual void copyToSelection() = 0;
     // This process owns the clipboard (the last change was our own write).
     virtual bool ours() = 0;
     // Told after every change of the clipboard.
@@ -47,6 +50,7 @@ public:
     ~QtClipboard() override;
     ClipboardContent read(bool wantImage) override;
     void write(const ClipEntry& entry) override;
+    void copyToSelection() override;
     bool ours() override;
     Subscription onChange(std::function<void()> listener) override { return changes_.add(std::move(listener)); }
 
@@ -61,6 +65,8 @@ public:
     ClipboardContent content;
     bool owned = false;
     QList<ClipEntry> written;
+    // The text put on the primary selection, when it was.
+    std::optional<QString> selection;
 
     ClipboardContent read(bool wantImage) override {
         ClipboardContent c = content;
@@ -76,6 +82,7 @@ public:
         content.files = entry.files;
         changes_.call();
     }
+    void copyToSelection() override { selection = content.text; }
     bool ours() override { return owned; }
     Subscription onChange(std::function<void()> listener) override { return changes_.add(std::move(listener)); }
     // Another program copied `next`.

@@ -16,6 +16,8 @@ namespace vetra {
 namespace {
 constexpr quint32 kPasteKeyV = 0x0076;        // XK_v
 constexpr quint32 kPasteKeyControl = 0xffe3;  // XK_Control_L
+constexpr quint32 kPasteKeyInsert = 0xff63;   // XK_Insert
+constexpr quint32 kPasteKeyShift = 0xffe1;    // XK_Shift_L
 constexpr qint64 kAskAgainMs = 500;
 } // namespace
 
@@ -28,6 +30,7 @@ std::optional<PasteWindow> X11PasteKeys::front() {
     if (!active || *active == XCB_NONE) return std::nullopt;
     PasteWindow w;
     w.window = *active;
+    w.windowClass = x_->windowClass(*active);
     if (auto pid = x_->windowPid(*active)) {
         if (skipOwn_ && qint64(*pid) == QCoreApplication::applicationPid()) return std::nullopt;
         w.pid = qint32(*pid);
@@ -41,7 +44,7 @@ bool X11PasteKeys::isActive(quint32 window) {
     return x_->activeWindow() == std::optional<xcb_window_t>(window);
 }
 
-QCoro::Task<PasteKeys::Outcome> X11PasteKeys::paste(PasteWindow target) {
+QCoro::Task<PasteKeys::Outcome> X11PasteKeys::paste(PasteWindow target, PasteTargets::Keys keys) {
     if (!x_ || !x_->available() || !x_->hasXTest()) co_return Outcome::unavailable;
     auto stillThere = [&] { return x_->clientList().contains(xcb_window_t(target.window)); };
     if (!stillThere()) co_return Outcome::gone;
@@ -65,16 +68,17 @@ QCoro::Task<PasteKeys::Outcome> X11PasteKeys::paste(PasteWindow target) {
     }
     // A last look right before the keys: the focus may have moved on meanwhile.
     if (!x_->available() || x_->activeWindow() != xcb_window_t(target.window)) co_return Outcome::notActive;
-    const xcb_keycode_t control = x_->keycode(kPasteKeyControl);
-    const xcb_keycode_t v = x_->keycode(kPasteKeyV);
-    if (!control || !v) co_return Outcome::unavailable;
-    auto fake = [&](uint8_t type, xcb_keycode_t key) {
-        xcb_test_fake_input(x_->xcb(), type, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    const bool terminal = keys == PasteTargets::Keys::shiftInsert;
+    const xcb_keycode_t modifier = x_->keycode(terminal ? kPasteKeyShift : kPasteKeyControl);
+    const xcb_keycode_t key = x_->keycode(terminal ? kPasteKeyInsert : kPasteKeyV);
+    if (!modifier || !key) co_return Outcome::unavailable;
+    auto fake = [&](uint8_t type, xcb_keycode_t code) {
+        xcb_test_fake_input(x_->xcb(), type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     };
-    fake(XCB_KEY_PRESS, control);
-    fake(XCB_KEY_PRESS, v);
-    fake(XCB_KEY_RELEASE, v);
-    fake(XCB_KEY_RELEASE, control);
+    fake(XCB_KEY_PRESS, modifier);
+    fake(XCB_KEY_PRESS, key);
+    fake(XCB_KEY_RELEASE, key);
+    fake(XCB_KEY_RELEASE, modifier);
     x_->flush();
     co_return Outcome::pasted;
 }

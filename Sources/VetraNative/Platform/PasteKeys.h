@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VetraCore/Shelf/PasteTargets.h"
+
 #include <memory>
 #include <optional>
 #include <QList>
@@ -15,11 +17,13 @@ struct PasteWindow {
     quint32 window = 0;
     std::optional<qint32> pid;
     QString program; // the executable's file name, from /proc
+    QString windowClass; // the class half of WM_CLASS, which tells a terminal
     bool operator==(const PasteWindow&) const = default;
 };
 
-// Pastes into another program's window with a synthetic Ctrl+V, never blind: the keys are
-// sent only when the remembered window is active again. Main thread only.
+// Pastes into another program's window with synthetic keys (Ctrl+V, or Shift+Insert for a
+// terminal), never blind: the keys are sent only when the remembered window is active again.
+// Main thread only.
 class PasteKeys {
 public:
     enum class Outcome { pasted, gone, notActive, unavailable };
@@ -28,8 +32,8 @@ public:
     virtual std::optional<PasteWindow> front() = 0;
     // Whether the window manager names `window` (one of this process's too) as the active one.
     virtual bool isActive(quint32 window) = 0;
-    // Gives the window the focus back, waits until it is active, then sends Ctrl+V.
-    virtual QCoro::Task<Outcome> paste(PasteWindow target) = 0;
+    // Gives the window the focus back, waits until it is active, then sends the keys.
+    virtual QCoro::Task<Outcome> paste(PasteWindow target, PasteTargets::Keys keys) = 0;
 };
 
 // Over the app's X11 connection: _NET_ACTIVE_WINDOW, _NET_WM_PID and XTest.
@@ -40,7 +44,7 @@ public:
     explicit X11PasteKeys(std::shared_ptr<X11Connection> x, int settleMs = 600, bool skipOwn = true);
     std::optional<PasteWindow> front() override;
     bool isActive(quint32 window) override;
-    QCoro::Task<Outcome> paste(PasteWindow target) override;
+    QCoro::Task<Outcome> paste(PasteWindow target, PasteTargets::Keys keys) override;
 
 private:
     std::shared_ptr<X11Connection> x_;
@@ -56,11 +60,13 @@ public:
     quint32 activeWindow = 0;
     Outcome outcome = Outcome::pasted;
     QList<PasteWindow> pasted;
+    QList<PasteTargets::Keys> keysSent;
 
     std::optional<PasteWindow> front() override { return frontWindow; }
     bool isActive(quint32 window) override { return window && window == activeWindow; }
-    QCoro::Task<Outcome> paste(PasteWindow target) override {
+    QCoro::Task<Outcome> paste(PasteWindow target, PasteTargets::Keys keys) override {
         pasted << target;
+        keysSent << keys;
         co_return outcome;
     }
 };

@@ -1,5 +1,6 @@
 #include "VetraCore/Setup/PermissionKinds.h"
 #include "VetraCore/Setup/SetupPageWords.h"
+#include "VetraCore/Shelf/PasteTargets.h"
 #include "VetraCore/Shortcuts/Shortcuts.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -8,6 +9,7 @@
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraCore/Time/TimeWords.h"
 #include "VetraNative/Support/BuildInfo.h"
+#include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/PlainFaces.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Platform/X11Connection.h"
@@ -27,6 +29,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -264,6 +267,72 @@ QWidget* SetupPageViews::wellbeing(WellbeingService& service, QWidget* parent) {
 
 // ---- clipboard ----
 
+namespace {
+
+QStringList userTerminals() { return PasteTargets::userTerminals(VetraStore::shared()[PasteTargets::storeKey()]); }
+
+void storeTerminals(const QStringList& classes) {
+    VetraStore::shared().write({{PasteTargets::storeKey(), PasteTargets::stored(classes)}});
+}
+
+// The windows the picker pastes into with Shift+Insert: the common terminals, and the window
+// classes the user adds (a terminal the table does not know yet, by its WM_CLASS).
+QWidget* terminalsCard(QWidget* parent) {
+    auto self = std::make_shared<QPointer<SetupPageViews::Rebuilt>>();
+    auto* card = new SetupPageViews::Rebuilt(
+        [self](QWidget* into) {
+            // The card shows the stored list again after each change made here.
+            auto changed = [self](const QStringList& classes) {
+                storeTerminals(classes);
+                if (*self) (*self)->refresh();
+            };
+            auto* v = new QVBoxLayout(into);
+            v->setContentsMargins(0, 0, 0, 0);
+            v->setSpacing(0);
+            auto* box = new SetupCard(QStringLiteral("Terminals"),
+                                      QStringLiteral("xterm, GNOME Terminal, Konsole, xfce4-terminal, LXTerminal, Tilix, "
+                                                     "kitty, Alacritty and other common terminals are known by their "
+                                                     "window class. Add the class of another one (xprop WM_CLASS shows "
+                                                     "it) and the picker pastes into it with Shift+Insert too."),
+                                      into);
+            box->setObjectName(QStringLiteral("terminalsCard"));
+            for (const QString& name : userTerminals()) {
+                auto* remove = new IconButton(QStringLiteral("xmark"), QStringLiteral("Remove ") + name, false, 26,
+                                              std::nullopt, [name, changed] {
+                                                  QStringList now = userTerminals();
+                                                  now.removeAll(name);
+                                                  changed(now);
+                                              });
+                remove->setObjectName(QStringLiteral("removeTerminal"));
+                auto* row = new ToggleRow(name, QStringLiteral("Pasted into with Shift+Insert."),
+                                          QStringLiteral("terminal.fill"), remove);
+                row->setObjectName(QStringLiteral("terminal-") + name);
+                box->addRow(row);
+            }
+            auto* field = new SetupField(QStringLiteral("Window class, such as Foot"), false);
+            field->setObjectName(QStringLiteral("terminalClass"));
+            QPointer<SetupField> f(field);
+            auto add = [f, changed] {
+                if (!f) return;
+                const QString name = f->input()->text().trimmed();
+                if (name.isEmpty()) return;
+                changed(userTerminals() << name);
+            };
+            QObject::connect(field->input(), &QLineEdit::returnPressed, field, add);
+            auto* button = SetupKit::button(QStringLiteral("Add"), SetupKit::ButtonKind::secondary, false, add);
+            button->setObjectName(QStringLiteral("addTerminal"));
+            box->addRow(new ToggleRow(QStringLiteral("Another terminal"), QStringLiteral("Its window class."),
+                                      QStringLiteral("plus"), controlRow({field, button}, 8)));
+            v->addWidget(box);
+        },
+        parent);
+    card->setObjectName(QStringLiteral("terminals"));
+    *self = card;
+    return card;
+}
+
+} // namespace
+
 QWidget* SetupPageViews::clipboard(std::function<void()> change, ClipboardWatcher& clip, QWidget* parent) {
     auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("clipboardPage"));
@@ -298,7 +367,9 @@ QWidget* SetupPageViews::clipboard(std::function<void()> change, ClipboardWatche
     const auto x = QGuiApplication::platformName() == QLatin1String("xcb") ? X11Connection::shared() : nullptr;
     const bool pastes = x && x->available();
     picker->addRow(new ToggleRow(QStringLiteral("Paste straight in"),
-                                 pastes ? QStringLiteral("On. Return pastes into the app you were in.")
+                                 pastes ? QStringLiteral("On. Return pastes into the window you were in: Ctrl+V in an app, "
+                                                         "Shift+Insert in a terminal, which takes Ctrl+V for itself, with "
+                                                         "the text on the selection too.")
                                         : QStringLiteral("Without an X11 display, Return copies and you paste by hand."),
                                  QStringLiteral("arrow.down.doc.fill"),
                                  pastes ? static_cast<QWidget*>(new TagPill(QStringLiteral("Allowed"), SetupKit::Tone::green))
@@ -310,6 +381,7 @@ QWidget* SetupPageViews::clipboard(std::function<void()> change, ClipboardWatche
     picker->addRow(new ToggleRow(QStringLiteral("In the picker"), QStringLiteral("Move, use, pick by number, or close."),
                                  QStringLiteral("command"), controlRow(keys, 6)));
     v->addWidget(picker);
+    v->addWidget(terminalsCard(page));
     return page;
 }
 

@@ -118,7 +118,13 @@ QCoro::Task<bool> ShelfHub::pasteInto(std::optional<PasteWindow> target) {
         notPasted();
         co_return false;
     }
-    const PasteKeys::Outcome outcome = co_await deps_.keys->paste(*target);
+    // A terminal takes Control+V for itself: it gets Shift+Insert, with the text on the
+    // primary selection too for the terminals that paste the selection with it.
+    const QStringList userTerminals =
+        PasteTargets::userTerminals(deps_.store ? (*deps_.store)[PasteTargets::storeKey()] : std::nullopt);
+    const PasteTargets::Keys keys = PasteTargets::keysFor(target->windowClass, userTerminals);
+    if (keys == PasteTargets::Keys::shiftInsert && deps_.clipboard) deps_.clipboard->copyToSelection();
+    const PasteKeys::Outcome outcome = co_await deps_.keys->paste(*target, keys);
     if (outcome == PasteKeys::Outcome::pasted) co_return true;
     VLOG(QStringLiteral("shelf: not pasted into %1 (%2)").arg(target->program).arg(int(outcome)));
     notPasted();

@@ -201,7 +201,7 @@ TEST(PasteKeysX11, CtrlVReachesTheWindowOnlyOnceItIsActiveAgain) {
     EXPECT_EQ(front->pid, qint32(QCoreApplication::applicationPid()));
     ASSERT_TRUE(activate(other));
 
-    EXPECT_EQ(QCoro::waitFor(keys.paste(*front)), PasteKeys::Outcome::pasted);
+    EXPECT_EQ(QCoro::waitFor(keys.paste(*front, PasteTargets::Keys::controlV)), PasteKeys::Outcome::pasted);
     ASSERT_TRUE(waitFor([&] { return target.text() == QStringLiteral("from the picker"); }, 5000));
     EXPECT_TRUE(other.text().isEmpty());
 
@@ -214,7 +214,7 @@ TEST(PasteKeysX11, CtrlVReachesTheWindowOnlyOnceItIsActiveAgain) {
     ASSERT_TRUE(activate(other));
     gone.reset();
     waitFor([&] { return !x->clientList().contains(xcb_window_t(goneFront->window)); }, 5000);
-    EXPECT_EQ(QCoro::waitFor(keys.paste(*goneFront)), PasteKeys::Outcome::gone);
+    EXPECT_EQ(QCoro::waitFor(keys.paste(*goneFront, PasteTargets::Keys::controlV)), PasteKeys::Outcome::gone);
     test::turnTheLoop();
     EXPECT_TRUE(other.text().isEmpty());
 }

@@ -128,3 +128,33 @@ TEST(ShelfHub, ACopiedVideoLinkPlaysUnlessFocusModeIsOn) {
         EXPECT_EQ(rig.played.size(), c.copiedPlays + (c.player ? 1 : 0));
     }
 }
+
+// The keys follow the window the paste goes to: a terminal (by its class, as WM_CLASS writes
+// it, or one the user added in Setup) gets Shift+Insert with the text on the selection too;
+// any other window Control+V, with the selection left alone.
+TEST(ShelfHub, APasteIntoATerminalUsesShiftInsertAndTheSelection) {
+    struct Case {
+        const char* windowClass;
+        PasteTargets::Keys keys;
+    };
+    const Case cases[] = {{"XTerm", PasteTargets::Keys::shiftInsert},
+                          {"Gnome-terminal", PasteTargets::Keys::shiftInsert},
+                          {"konsole", PasteTargets::Keys::shiftInsert},
+                          {"Lxterminal", PasteTargets::Keys::shiftInsert},
+                          {"MyTerm", PasteTargets::Keys::shiftInsert}, // added by the user
+                          {"kate", PasteTargets::Keys::controlV},
+                          {"", PasteTargets::Keys::controlV}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowClass);
+        ShelfRig rig;
+        rig.store.write({{PasteTargets::storeKey(), JSONValue::array({JSONValue(" myterm ")})}});
+        rig.keys.frontWindow = PasteWindow{9, 100, QStringLiteral("prog"), QString::fromUtf8(c.windowClass)};
+        rig.hub->clips().record(QStringLiteral("make test"), {}, std::nullopt, {}, std::nullopt);
+        QCoro::waitFor(rig.hub->paste(rig.hub->clips().entries().first()));
+        ASSERT_EQ(rig.keys.keysSent.size(), 1);
+        EXPECT_EQ(rig.keys.keysSent.first(), c.keys);
+        EXPECT_EQ(rig.board.selection, c.keys == PasteTargets::Keys::shiftInsert
+                                           ? std::optional<QString>(QStringLiteral("make test"))
+                                           : std::nullopt);
+    }
+}
