@@ -8,6 +8,7 @@
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Setup/SetupModel.h"
+#include "VetraNative/Setup/SetupPageViews.h"
 #include "VetraNative/Setup/SetupRowActions.h"
 #include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Theme/SymbolIcons.h"
@@ -247,26 +248,24 @@ void FlowAgents::showEvent(QShowEvent* e) {
     for (ApproveWire::Agent agent : approvalAgents()) approve_.refresh(agent);
 }
 
-FlowKeys::FlowKeys(QWidget* parent) : QWidget(parent) {
+const QList<ShortcutId>& FlowKeys::shown() {
+    static const QList<ShortcutId> ids{ShortcutId::toggle, ShortcutId::clipboard, ShortcutId::dictate,
+                                       ShortcutId::agents};
+    return ids;
+}
+
+FlowKeys::FlowKeys(SetupModel& m, QWidget* parent) : QWidget(parent), m_(m) {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    const QList<ShortcutId> ids{ShortcutId::toggle, ShortcutId::clipboard, ShortcutId::dictate, ShortcutId::agents};
-    for (ShortcutId id : ids) {
-        const ShortcutSpec& spec = Shortcuts::specOf(id);
-        // The key really registered, or the stored one as the desktop would take it while
-        // the welcome runs before the shortcuts start; "None" when no key is registered.
-        QString keys = QStringLiteral("None");
-        for (const ShortcutView& view : AppShortcuts::shared().shown())
-            if (view.id == id) keys = Shortcuts::keyShown(view);
-        auto* line = new QWidget(this);
-        auto* h = new QHBoxLayout(line);
-        h->setContentsMargins(0, 8, 0, 8);
-        h->setSpacing(14);
-        h->addWidget(new TwoLines(spec.label, spec.hint, 2, line), 1);
-        h->addWidget(new TagPill(keys, SetupKit::Tone::quiet, line), 0, Qt::AlignVCenter);
-        v->addWidget(line);
-    }
+    // The welcome runs before the shortcuts start: the rows show the stored keys as the
+    // desktop would take them, and a recorded key is stored for the start to hold.
+    v->addWidget(SetupPageViews::shortcutRows(shown(), AppShortcuts::shared(), m.shortcutRecorder(), this));
+}
+
+void FlowKeys::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    m_.shortcutRecorder().stop();
 }
 
 } // namespace vetra

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Approve/ApproveWire.h"
 #include "VetraCore/Setup/SetupRows.h"
+#include "VetraCore/Shortcuts/ShortcutTypes.h"
 #include "VetraNative/Setup/AudioAccess.h"
 #include "VetraNative/Panel/Kit/SetupKit.h"
 
@@ -72,11 +73,20 @@ private:
     TagPill* pill_;
 };
 
-// The keyboard-shortcut step's body: the four global shortcuts with their keys.
+// The keyboard-shortcut step's body: the four global shortcuts as the Shortcuts page's rows,
+// whose keys a click records over the setup model's recorder, with the page's clash check.
+// A recording ends when the step goes or is hidden.
 class FlowKeys : public QWidget {
     Q_OBJECT
 public:
-    explicit FlowKeys(QWidget* parent = nullptr);
+    explicit FlowKeys(SetupModel& m, QWidget* parent = nullptr);
+    static const QList<ShortcutId>& shown();
+
+protected:
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    SetupModel& m_;
 };
 
 } // namespace vetra

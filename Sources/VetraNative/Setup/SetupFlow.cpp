@@ -337,7 +337,7 @@ QWidget* SetupFlow::connect(const Setup::FlowStep& step) {
     else if (step.id == Setup::FlowStepId::music)
         v->addWidget(new FlowMusic(*audio_, s));
     else if (step.id == Setup::FlowStepId::shortcuts)
-        v->addWidget(new FlowKeys(s));
+        v->addWidget(new FlowKeys(m_, s));
     else
         v->addWidget(rows(step));
     auto* footer = new QWidget(s);

@@ -78,6 +78,9 @@ QWidget* workspace(TileRegistry& registry, TileContext& ctx, QWidget* parent);
 QWidget* notch(SetupModel& model, QWidget* parent);
 QWidget* wellbeing(WellbeingService& service, QWidget* parent);
 QWidget* shortcuts(AppShortcuts& keys, ShortcutRecorder& recorder, QWidget* parent);
+// Shortcut rows for some of the shortcuts, as the Shortcuts page draws them (the same recorder
+// and clash check), for the welcome's keys step; the recording stops when they go.
+QWidget* shortcutRows(const QList<ShortcutId>& ids, AppShortcuts& keys, ShortcutRecorder& recorder, QWidget* parent);
 QWidget* clipboard(std::function<void()> change, ClipboardWatcher& clip, QWidget* parent);
 QWidget* truth(std::function<void(const QString&)> jump, SetupModel& model, QWidget* parent);
 QWidget* group(Setup::GroupId group, SetupNav& nav, SetupModel& model, QWidget* parent);

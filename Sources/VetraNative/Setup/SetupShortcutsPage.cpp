@@ -159,7 +159,12 @@ QWidget* shortcutRow(const ShortcutSpec& spec, AppShortcuts& keys, ShortcutRecor
         reset->setObjectName(QStringLiteral("back"));
         controls << reset;
     }
-    auto* caps = new RecordButton(recording ? QStringLiteral("Type the keys") : Shortcuts::displayAccelerator(accel),
+    // The key really held (or held while the panel is open); "None" for keys the desktop
+    // refused, another row has or that are not keys, whose note below names them.
+    const QString shownKeys = !view || accel.isEmpty() ? Shortcuts::displayAccelerator(accel)
+                              : trouble              ? QStringLiteral("None")
+                                                     : Shortcuts::displayAccelerator(accel);
+    auto* caps = new RecordButton(recording ? QStringLiteral("Type the keys") : shownKeys,
                                   recording || accel.isEmpty() || trouble, recording, nullptr);
     caps->setObjectName(QStringLiteral("keys"));
     caps->setAccessibleName(spec.label + QStringLiteral(": ") + Shortcuts::speakAccelerator(accel));
@@ -172,7 +177,7 @@ QWidget* shortcutRow(const ShortcutSpec& spec, AppShortcuts& keys, ShortcutRecor
     if (recording) {
         if (rec.problem()) notes.append({*rec.problem(), true});
     } else {
-        if (trouble && view) notes.append({view->message, true});
+        if (trouble && view) notes.append({Shortcuts::displayAccelerator(accel) + QStringLiteral(": ") + view->message, true});
         if (clash) notes.append({*clash, false});
     }
     if (!notes.isEmpty() || (alternative && !recording)) {
@@ -328,6 +333,27 @@ bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // ---- the page ----
+
+QWidget* SetupPageViews::shortcutRows(const QList<ShortcutId>& ids, AppShortcuts& keys, ShortcutRecorder& recorder,
+                                      QWidget* parent) {
+    auto* body = new ShortcutsBody(recorder, parent);
+    body->setObjectName(QStringLiteral("shortcutRows"));
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
+    AppShortcuts* k = &keys;
+    QPointer<ShortcutRecorder> r(&recorder);
+    auto* rows = new Rebuilt([k, r, ids](QWidget* into) {
+        if (!r) return;
+        auto* iv = new QVBoxLayout(into);
+        iv->setContentsMargins(0, 0, 0, 0);
+        iv->setSpacing(0);
+        for (ShortcutId id : ids) iv->addWidget(shortcutRow(Shortcuts::specOf(id), *k, *r));
+    }, body);
+    QObject::connect(&keys, &AppShortcuts::viewsChanged, rows, &Rebuilt::refresh);
+    QObject::connect(&recorder, &ShortcutRecorder::changed, rows, &Rebuilt::refresh);
+    v->addWidget(rows);
+    return body;
+}
 
 QWidget* SetupPageViews::shortcuts(AppShortcuts& keys, ShortcutRecorder& recorder, QWidget* parent) {
     auto* page = new ShortcutsBody(recorder, parent);

@@ -6,16 +6,30 @@
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
-#include "VetraNative/Panel/Kit/SetupKit.h"
+#include "VetraNative/Setup/SetupModel.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 
 using namespace vetra;
 
+namespace {
+// The key caps of each row, in the order the step shows them.
+QStringList keysShown(const QWidget& step) {
+    QStringList keys;
+    for (const ShortcutId id : FlowKeys::shown()) {
+        auto* row = step.findChild<QWidget*>(QStringLiteral("shortcut-") + rawValue(id));
+        auto* caps = row ? row->findChild<QAbstractButton*>(QStringLiteral("keys")) : nullptr;
+        keys << (caps ? caps->text() : QStringLiteral("<no row>"));
+    }
+    return keys;
+}
+} // namespace
+
 // The welcome runs before the shortcuts start: its keys step names the key the desktop would
-// really take, never a refused one as the key that opens the panel.
+// really take, never a refused one as the key that opens the panel, and says why.
 TEST(FlowKeys, NamesTheKeyThatIsRegisteredOrNone) {
     // A store of the case's own, in a temporary folder: never the user's.
     test::ScopedTestStore store;
@@ -24,11 +38,12 @@ TEST(FlowKeys, NamesTheKeyThatIsRegisteredOrNone) {
         const char* name;
         QString stored; // the toggle's stored key; empty: the defaults
         QString shown;
+        bool why;
     };
     const Case cases[] = {
-        {"the default", QString(), QStringLiteral("Control+Shift+Space")},
-        {"a key the desktop keeps", QStringLiteral("Alt+Space"), QStringLiteral("None")},
-        {"switched off", QStringLiteral("-"), QStringLiteral("Off")},
+        {"the default", QString(), QStringLiteral("Ctrl+Alt+Space"), false},
+        {"a key the desktop keeps", QStringLiteral("Alt+Space"), QStringLiteral("None"), true},
+        {"switched off", QStringLiteral("-"), QStringLiteral("Off"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -36,10 +51,18 @@ TEST(FlowKeys, NamesTheKeyThatIsRegisteredOrNone) {
         if (c.stored == u"-") config[ShortcutId::toggle] = QString();
         else if (!c.stored.isEmpty()) config[ShortcutId::toggle] = c.stored;
         AppSettings(VetraStore::shared()).setShortcuts(Shortcuts::configJSON(config));
-        FlowKeys keys;
-        const auto pills = keys.findChildren<TagPill*>();
-        ASSERT_EQ(pills.size(), 4); // toggle, clipboard, dictate, agents
-        EXPECT_EQ(pills[0]->text(), c.shown);
-        EXPECT_EQ(pills[3]->text(), QStringLiteral("Control+Shift+A"));
+        SetupModel m;
+        FlowKeys keys(m);
+        EXPECT_EQ(keysShown(keys), (QStringList{c.shown, QStringLiteral("Ctrl+Alt+C"), QStringLiteral("Ctrl+Alt+M"),
+                                                QStringLiteral("Ctrl+Alt+G")}));
+        // A refused key is named with the desktop's reason, under its row.
+        auto* toggle = keys.findChild<QWidget*>(QStringLiteral("shortcut-toggle"));
+        ASSERT_TRUE(toggle);
+        auto* note = toggle->findChild<QWidget*>(QStringLiteral("badNote"));
+        EXPECT_EQ(note != nullptr, c.why);
+        if (note) {
+            EXPECT_EQ(note->property("text").toString(),
+                      QStringLiteral("Alt+Space: ") + *Shortcuts::desktopBinding(QStringLiteral("Alt+Space")));
+        }
     }
 }
