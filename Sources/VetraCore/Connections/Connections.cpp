@@ -293,27 +293,33 @@ QString Connections::notesVaultDir() {
     return *stored;
 }
 
-QCoro::Task<TestResult> Connections::runTest(const ConnectionDef& def) {
+QCoro::Task<TestResult> Connections::runTest(const ConnectionDef& def, QMap<QString, QString> typed) {
+    // What the user typed wins over what is stored, field by field.
+    const auto value = [this, &typed](const QString& key) -> std::optional<QString> {
+        const QString now = typed.value(key).trimmed();
+        if (!now.isEmpty()) return now;
+        return vault_->get(key);
+    };
     switch (def.id) {
     // Arguments are named first: temporaries inside a co_await operand are not safe with g++ 12.
     case ConnectionId::anthropic: {
         std::optional<QString> model = vault_->get(SecretKey::assistantModel);
         if (!model) model = Probes::defaultModel;
-        const auto key = vault_->get(SecretKey::anthropicKey);
-        const auto workspace = vault_->get(SecretKey::anthropicWorkspace);
+        const auto key = value(SecretKey::anthropicKey);
+        const auto workspace = value(SecretKey::anthropicWorkspace);
         co_return co_await Probes::testAnthropic(key, workspace, model, *http_);
     }
     case ConnectionId::github: {
-        const auto user = vault_->get(SecretKey::githubUser);
+        const auto user = value(SecretKey::githubUser);
         co_return co_await Probes::testGithub(user, *http_);
     }
     case ConnectionId::gmail:
         co_return co_await checkGoogle();
     case ConnectionId::home_assistant: {
-        const auto url = vault_->get(SecretKey::homeAssistantURL);
-        const auto token = vault_->get(SecretKey::homeAssistantToken);
-        const auto certificate = vault_->get(SecretKey::homeAssistantCertificate);
-        const auto plain = vault_->get(SecretKey::homeAssistantPlainHTTP);
+        const auto url = value(SecretKey::homeAssistantURL);
+        const auto token = value(SecretKey::homeAssistantToken);
+        const auto certificate = value(SecretKey::homeAssistantCertificate);
+        const auto plain = value(SecretKey::homeAssistantPlainHTTP);
         co_return co_await Probes::testHomeAssistant(url, token, certificate, plain, *http_);
     }
     case ConnectionId::obsidian: {
@@ -331,14 +337,14 @@ QCoro::Task<TestResult> Connections::runTest(const ConnectionDef& def) {
     }
 }
 
-QCoro::Task<TestResult> Connections::test(ConnectionId id) {
+QCoro::Task<TestResult> Connections::test(ConnectionId id, QMap<QString, QString> typed) {
     const ConnectionDef* def = Registry::find(id);
     if (!def) co_return TestResult::fail(QStringLiteral("No connection called ") + rawValue(id) + u'.');
     vault_->settle();
     if (def->passive) co_return TestResult::pass(def->readyDetail.value_or(QStringLiteral("Ready.")));
     TestResult result;
     try {
-        result = co_await runTest(*def);
+        result = co_await runTest(*def, typed);
     } catch (const std::exception& e) {
         result = TestResult::fail(describe(e)); // a probe of another subsystem that threw
     }
@@ -349,7 +355,10 @@ QCoro::Task<TestResult> Connections::test(ConnectionId id) {
         else if (result.ok)
             revealed_.remove(id);
     }
-    remember(id, result);
+    // Typed values that were not saved say nothing of the row as it stands.
+    bool anyTyped = false;
+    for (const QString& value : std::as_const(typed)) anyTyped = anyTyped || !value.trimmed().isEmpty();
+    if (!anyTyped) remember(id, result);
     VLOG(QStringLiteral("connections: tested %1, %2")
              .arg(rawValue(id), result.ok ? "working" : "not working"));
     co_return result;

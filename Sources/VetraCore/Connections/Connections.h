@@ -99,7 +99,9 @@ public:
     std::optional<QString> saveFailure(ConnectionId id) const;
     QList<ConnectionView> disconnect(ConnectionId id);
     QCoro::Task<QList<ConnectionView>> chooseVault(QString folder);
-    QCoro::Task<TestResult> test(ConnectionId id);
+    // Tests the stored values, or in their place the ones the user typed and did not save yet
+    // (`typed`, by field key): a test of typed values is not remembered as the row's state.
+    QCoro::Task<TestResult> test(ConnectionId id, QMap<QString, QString> typed = {});
     void installProbe(ConnectionId id, Probe probe);
     Subscription onChange(Listener fn);
     QString statusSentence();
@@ -146,7 +148,7 @@ private:
     std::optional<ConnectionField> revealedFor(ConnectionId id);
     bool ownValuePresent(const QString& key);
     void writeRecords(const QMap<QString, TestRecord>& records);
-    QCoro::Task<TestResult> runTest(const ConnectionDef& def);
+    QCoro::Task<TestResult> runTest(const ConnectionDef& def, QMap<QString, QString> typed);
     static QCoro::Task<void> sweepTask(Connections* self, QList<ConnectionId> ids);
 
     std::shared_ptr<Vault> vault_;

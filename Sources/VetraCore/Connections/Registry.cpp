@@ -141,7 +141,7 @@ const QList<ConnectionDef>& connections() {
              "Home Assistant",
              "The Home card drives your real devices",
              {field(S::homeAssistantURL, "Base URL", K::text, false,
-                    QStringLiteral("http://homeassistant.local:8123"), none),
+                    QStringLiteral("https://homeassistant.local:8123"), none),
               field(S::homeAssistantToken, "Long-lived token", K::secret, false, QStringLiteral("eyJ..."),
                     QStringLiteral("Profile, Security, Long-lived access tokens.")),
               field(S::homeAssistantCertificate, "Certificate SHA-256", K::text, true, QStringLiteral("AB:CD:..."),

@@ -159,10 +159,22 @@ QString SetupFlow::readyHeading(const Setup::FlowStep& step, qsizetype live) {
     return live > 0 ? step.title : QStringLiteral("Good to go.");
 }
 
-QString SetupFlow::readyLede(const Setup::FlowStep& step, qsizetype live) {
-    if (live == 0) return QStringLiteral("Nothing connected yet, and that is fine. ") + step.unlocks;
-    const QString count = live == 1 ? QStringLiteral("One thing") : QString::number(live) + QStringLiteral(" things");
-    return count + QStringLiteral(" connected and tested. ") + step.unlocks;
+QString SetupFlow::readyLede(const Setup::FlowStep& step, qsizetype tested, qsizetype added) {
+    if (tested + added == 0) return QStringLiteral("Nothing connected yet, and that is fine. ") + step.unlocks;
+    const auto things = [](qsizetype n) {
+        return n == 1 ? QStringLiteral("One thing") : QString::number(n) + QStringLiteral(" things");
+    };
+    // A row counts as tested once its test answered; a hook that was only written, or a
+    // permission allowed, is added, and says no more than that.
+    QString words;
+    if (tested > 0 && added > 0)
+        words = things(tested) + QStringLiteral(" connected and tested, ") + QString::number(added) +
+                QStringLiteral(" added. ");
+    else if (tested > 0)
+        words = things(tested) + QStringLiteral(" connected and tested. ");
+    else
+        words = things(added) + QStringLiteral(" added. ");
+    return words + step.unlocks;
 }
 
 QString SetupFlow::readyPrivacyLine(bool keyring) {
@@ -435,7 +447,10 @@ QWidget* SetupFlow::ready(const Setup::FlowStep& step) {
     v->addWidget(text(QStringLiteral("Ready").toUpper(), Theme::Face::text, 13, 600, QStringLiteral("ink-blue"), true, s, 0.78));
     v->addWidget(text(readyHeading(step, n), Theme::Face::display, 32, 600, QStringLiteral("ink"), true, s,
                       tracking() * -0.96));
-    v->addWidget(ledeBlock(text(readyLede(step, n), Theme::Face::text, 15, 400, QStringLiteral("muted"), true, s), true, s));
+    const qsizetype tested = recap.live.size();
+    v->addWidget(ledeBlock(text(readyLede(step, tested, n - tested), Theme::Face::text, 15, 400, QStringLiteral("muted"),
+                                true, s),
+                           true, s));
     if (!live.isEmpty()) v->addWidget(recapBlock(QStringLiteral("Live now"), live, true, s));
     if (!recap.later.isEmpty()) v->addWidget(recapBlock(QStringLiteral("For later"), recap.later, false, s));
     v->addWidget(new LockLine(readyPrivacyLine(SetupModel::keyPlace()), s));

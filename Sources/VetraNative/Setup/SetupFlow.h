@@ -32,7 +32,9 @@ public:
 
     // The ready step's heading and lede for the number of live entries (before "Music bars").
     static QString readyHeading(const Setup::FlowStep& step, qsizetype live);
-    static QString readyLede(const Setup::FlowStep& step, qsizetype live);
+    // `tested`: rows whose test answered; `added`: what was only added (an approval hook
+    // written, a permission allowed).
+    static QString readyLede(const Setup::FlowStep& step, qsizetype tested, qsizetype added);
     // The live entries of the ready step's recap, "Music bars" added when system audio works.
     // The ready step's privacy line: where keys are kept on this run.
     static QString readyPrivacyLine(bool keyring);

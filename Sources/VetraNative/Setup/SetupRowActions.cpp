@@ -130,9 +130,13 @@ void test(RowId row, SetupModel& model) {
     }
     if (const auto id = Setup::isConnectionRow(row) ? parseConnectionId(key) : std::nullopt) {
         const ConnectionId which = *id;
-        model.act(key, QStringLiteral("Testing"), [m, which]() -> QCoro::Task<std::optional<SetupModel::Result>> {
+        // The fields as the user sees them: what was typed and not saved yet is tested.
+        QMap<QString, QString> typed;
+        const QHash<QString, QString> drafts = model.rowDrafts(key);
+        for (auto it = drafts.cbegin(); it != drafts.cend(); ++it) typed.insert(it.key(), it.value());
+        model.act(key, QStringLiteral("Testing"), [m, which, typed]() -> QCoro::Task<std::optional<SetupModel::Result>> {
             if (!m) co_return std::nullopt;
-            const TestResult r = co_await m->hub().test(which);
+            const TestResult r = co_await m->hub().test(which, typed);
             if (m) m->reloadConnections();
             co_return SetupModel::Result{r.ok, r.message, false};
         });

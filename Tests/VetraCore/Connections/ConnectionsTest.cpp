@@ -438,3 +438,24 @@ TEST(Connections, CheckGoogleNeedsTheSetupFieldsAndATokenAndConnectFailsWithoutA
               "No Google client yet. Add one in Setup, then tap Connect.");
     EXPECT_EQ(none.heard, (QList<QList<ConnectionId>>{{ConnectionId::gmail}}));
 }
+
+// Test with both fields typed and nothing saved: the hub is asked with what was typed (over
+// https, the page's own example), the stored values win nowhere they were overtyped, and the
+// row's remembered state is not the typed values' result.
+TEST(Connections, ATestOfTypedValuesAsksWithThemAndRemembersNothing) {
+    Hub h;
+    h.http.onJSON("https://ha.example.org:8123/api/states", 200, JSONValue::array({}));
+    const auto stored = run(h.hub->test(ConnectionId::home_assistant)).value;
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->message, "Needs both the URL and a token.");
+    const auto typed = run(h.hub->test(ConnectionId::home_assistant, {{"HOME_ASSISTANT_URL", " https://ha.example.org:8123/ "},
+                                                                     {"HOME_ASSISTANT_TOKEN", "eyJtyped"}}))
+                           .value;
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(typed->ok) << typed->message.toStdString();
+    ASSERT_EQ(h.http.sent.size(), 1);
+    EXPECT_EQ(h.http.sent.first().url, "https://ha.example.org:8123/api/states");
+    EXPECT_EQ(h.http.sent.first().headers.value("authorization"), "Bearer eyJtyped");
+    EXPECT_FALSE(h.vault->has("HOME_ASSISTANT_URL")) << "a test saves nothing";
+    EXPECT_NE(h.view(ConnectionId::home_assistant).state, ConnectionState::connected);
+}

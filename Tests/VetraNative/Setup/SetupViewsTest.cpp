@@ -247,9 +247,12 @@ TEST(SetupFlowView, ReadyTextsFollowWhatIsLive) {
     const Setup::FlowStep ready = *Setup::stepById(Setup::essentials(), FlowStepId::ready);
     EXPECT_EQ(SetupFlow::readyHeading(ready, 0), "Good to go.");
     EXPECT_EQ(SetupFlow::readyHeading(ready, 2), ready.title);
-    EXPECT_EQ(SetupFlow::readyLede(ready, 0), "Nothing connected yet, and that is fine. " + ready.unlocks);
-    EXPECT_EQ(SetupFlow::readyLede(ready, 1), "One thing connected and tested. " + ready.unlocks);
-    EXPECT_EQ(SetupFlow::readyLede(ready, 3), "3 things connected and tested. " + ready.unlocks);
+    EXPECT_EQ(SetupFlow::readyLede(ready, 0, 0), "Nothing connected yet, and that is fine. " + ready.unlocks);
+    EXPECT_EQ(SetupFlow::readyLede(ready, 1, 0), "One thing connected and tested. " + ready.unlocks);
+    EXPECT_EQ(SetupFlow::readyLede(ready, 3, 0), "3 things connected and tested. " + ready.unlocks);
+    // A hook that was only written is added, never tested.
+    EXPECT_EQ(SetupFlow::readyLede(ready, 0, 1), "One thing added. " + ready.unlocks);
+    EXPECT_EQ(SetupFlow::readyLede(ready, 2, 1), "2 things connected and tested, 1 added. " + ready.unlocks);
     EXPECT_EQ(SetupFlow::readyLive({{}, {"Claude Code"}}, true), QStringList{"Music bars"});
     EXPECT_EQ(SetupFlow::readyLive({{"GitHub"}, {}}, false), QStringList{"GitHub"});
     EXPECT_EQ(SetupFlow::readyLive({{}, {}}, false, {"Claude Code"}), QStringList{"Claude Code approvals"});
