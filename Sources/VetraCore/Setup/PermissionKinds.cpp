@@ -104,6 +104,23 @@ QString privacyTitle() { return QStringLiteral("Everything stays on this compute
 
 QString privacySentence(bool keyring) { return privacySentence(keyring ? KeyPlace::keyring : KeyPlace::memory); }
 
+QString keyringNote(KeyPlace place) {
+    switch (place) {
+    case KeyPlace::keyring:
+        return QStringLiteral("Keys you save in Setup go into your desktop keyring.");
+    case KeyPlace::nowhere:
+        return QStringLiteral("The keyring has no place for keys. Make a default keyring in your passwords app.");
+    case KeyPlace::memory:
+        break;
+    }
+    return QStringLiteral("No keyring answered: keys stay in memory until Pindle quits.");
+}
+
+QString firstSaveNote() {
+    return QStringLiteral("Saving puts this key in your desktop keyring. If you have none yet, the desktop asks you "
+                          "to choose a password for a new one.");
+}
+
 QString privacySentence(KeyPlace place) {
     const QString base = QStringLiteral("Your calendar, reminders, voice and audio are read right here and "
                                         "never uploaded. No account, no tracking, "

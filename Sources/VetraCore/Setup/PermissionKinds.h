@@ -54,5 +54,10 @@ QString privacyTitle();
 enum class KeyPlace { keyring, memory, nowhere };
 QString privacySentence(KeyPlace place);
 QString privacySentence(bool keyring);
+// The short word on where keys go, for the Keyring row of Permissions.
+QString keyringNote(KeyPlace place);
+// Said under a connection's fields before the first key is saved: the desktop may ask for a
+// password for a new keyring then, and the user should not meet that prompt unwarned.
+QString firstSaveNote();
 
 } // namespace vetra::Setup

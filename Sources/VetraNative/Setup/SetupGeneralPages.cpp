@@ -163,8 +163,8 @@ QWidget* SetupPageViews::permissions(Permissions& permissions, QWidget* parent) 
 
     auto* here = new SetupCard(QStringLiteral("This computer"), std::nullopt, page);
     here->addRow(new ToggleRow(QStringLiteral("Keys and windows"), displayFact(), QStringLiteral("keyboard"), nullptr));
-    here->addRow(new ToggleRow(QStringLiteral("Keyring"), SetupModel::privacySentence(), QStringLiteral("lock.shield.fill"),
-                               nullptr));
+    here->addRow(new ToggleRow(QStringLiteral("Keyring"), Setup::keyringNote(SetupModel::keyPlace()),
+                               QStringLiteral("lock.shield.fill"), nullptr));
     v->addWidget(here);
     return page;
 }

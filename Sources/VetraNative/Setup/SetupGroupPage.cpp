@@ -127,6 +127,16 @@ Fields::Fields(const ConnectionView& row, QMap<QString, QString> pick, SetupMode
         if (!note.isEmpty()) b->addWidget(hint(note, block));
         v->addWidget(block);
     }
+    // Before anything was saved, a save may raise the desktop's prompt for a new keyring's
+    // password: said here, before the button that raises it.
+    bool anySaved = false;
+    for (const ConnectionView& view : model_.hub().list())
+        for (auto it = view.sources.cbegin(); it != view.sources.cend(); ++it) anySaved = anySaved || *it == ValueSource::vault;
+    if (!anySaved && !row_.fields.isEmpty() && model_.keyPlaceNow() == Setup::KeyPlace::keyring) {
+        auto* note = hint(Setup::firstSaveNote(), this);
+        note->setObjectName(QStringLiteral("keyringNote"));
+        v->addWidget(note);
+    }
 }
 
 QString Fields::draftKey(const QString& field) const { return rawValue(row_.id) + QLatin1Char(':') + field; }

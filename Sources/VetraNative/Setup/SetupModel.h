@@ -269,6 +269,9 @@ public:
     // was saved).
     static bool keysInKeyring();
     static Setup::KeyPlace keyPlace();
+    // Where a key saved now goes, as the fields tell it before a save: `keyPlace` unless a
+    // test gives another.
+    std::function<Setup::KeyPlace()> keyPlaceNow = [] { return keyPlace(); };
 
     static std::optional<Setup::ListenTest> lastListen;
 

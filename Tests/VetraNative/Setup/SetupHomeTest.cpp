@@ -564,3 +564,29 @@ TEST(SetupHome, EveryChoiceStartsAtItsOwnFirstOption) {
     EXPECT_EQ(labels(*home, SecretKey::homeDemo), (QStringList{"Off", "On"}));
     EXPECT_EQ(labels(*ai, SecretKey::assistantModel), (QStringList{"Default, Claude Sonnet 5", "Claude Sonnet 5", "Claude Opus 5"}));
 }
+
+// Before the first key is saved, the fields say that the desktop may ask for a new keyring's
+// password at the save; once a key is kept there, they no longer do.
+TEST(SetupHome, TheFirstSaveSaysTheDesktopMayAskForAKeyringPassword) {
+    homeTestFolders();
+    HomeRig rig;
+    rig.m.keyPlaceNow = [] { return Setup::KeyPlace::keyring; }; // a desktop keyring answers
+    const auto note = [&] {
+        std::optional<ConnectionView> home;
+        for (const ConnectionView& v : rig.h.hub->list())
+            if (v.id == ConnectionId::home_assistant) home = v;
+        EXPECT_TRUE(home);
+        if (!home) return QString();
+        Fields fields(*home, {}, rig.m);
+        auto* label = fields.findChild<QLabel*>(QStringLiteral("keyringNote"));
+        return label ? label->text() : QString();
+    };
+    EXPECT_EQ(note(), Setup::firstSaveNote());
+    EXPECT_TRUE(note().contains(QStringLiteral("password"))) << note().toStdString();
+    QCoro::waitFor(rig.h.hub->save(ConnectionId::github, {{QStringLiteral("GITHUB_USERNAME"), QStringLiteral("octo")}}));
+    EXPECT_EQ(note(), QString());
+    // Keys kept in memory raise no prompt, and nothing is said of one.
+    rig.m.keyPlaceNow = [] { return Setup::KeyPlace::memory; };
+    rig.h.hub->disconnect(ConnectionId::github);
+    EXPECT_EQ(note(), QString());
+}
