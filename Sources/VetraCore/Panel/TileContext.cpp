@@ -133,6 +133,12 @@ void TileContext::setShowBots(bool on) {
     rearrangeTiles();
 }
 
+void TileContext::setHears(bool hears) {
+    if (hears_ == hears) return;
+    hears_ = hears;
+    emit hearsChanged(hears);
+}
+
 void TileContext::setFocusMode(bool on) {
     if (focusMode_ != on) {
         focusMode_ = on;

@@ -73,6 +73,10 @@ public:
     const QString& activeTab() const { return activeTab_; }
     const std::optional<QString>& toastText() const { return toastText_; }
     bool focusMode() const { return focusMode_; }
+    // Whether the run can hear the user: the assistant's reading of the sound server's input.
+    // The bar, the assistant and the notes offer talking only while it holds, typing else.
+    bool hears() const { return hears_; }
+    void setHears(bool hears);
 
     void setActiveTab(const QString& id);
     void setToastText(const std::optional<QString>& text);
@@ -138,6 +142,7 @@ signals:
     void showBotsChanged(bool on);
     void activeTabChanged(const QString& id);
     void toastTextChanged();
+    void hearsChanged(bool hears);
     void focusModeChanged(bool on);
     // Every setFocusMode, changed or not.
     void focusModeSet(bool on);
@@ -156,6 +161,7 @@ private:
     QString activeTab_ = QStringLiteral("today");
     std::optional<QString> toastText_;
     bool focusMode_ = false;
+    bool hears_ = true;
     QTimer* toastWork_ = nullptr;
 };
 

@@ -180,6 +180,8 @@ QString testLabel(RowId row) { return row == RowId::speech ? QStringLiteral("Lis
 Expand expand(bool open, Setup::RowState state) {
     if (open) return {QStringLiteral("Close"), true};
     if (state == Setup::RowState::not_set_up || state == Setup::RowState::error) return {QStringLiteral("Connect"), false};
+    // Nothing to connect on this computer: the row opens to say why.
+    if (state == Setup::RowState::unavailable) return {QStringLiteral("Details"), false};
     return {QStringLiteral("Edit"), false};
 }
 

@@ -54,16 +54,18 @@ constexpr Names<FocusGroup, 7> kFocus{{{FocusGroup::ai, "ai"},
                                        {FocusGroup::voice, "voice"},
                                        {FocusGroup::data, "data"},
                                        {FocusGroup::truth, "truth"}}};
-constexpr Names<RowState, 5> kStates{{{RowState::connected, "connected"},
+constexpr Names<RowState, 6> kStates{{{RowState::connected, "connected"},
                                       {RowState::error, "error"},
                                       {RowState::not_set_up, "not_set_up"},
                                       {RowState::ready, "ready"},
-                                      {RowState::checking, "checking"}}};
-constexpr Names<MicAccess, 5> kMic{{{MicAccess::granted, "granted"},
+                                      {RowState::checking, "checking"},
+                                      {RowState::unavailable, "unavailable"}}};
+constexpr Names<MicAccess, 6> kMic{{{MicAccess::granted, "granted"},
                                     {MicAccess::denied, "denied"},
                                     {MicAccess::restricted, "restricted"},
                                     {MicAccess::notDetermined, "not-determined"},
-                                    {MicAccess::unknown, "unknown"}}};
+                                    {MicAccess::unknown, "unknown"},
+                                    {MicAccess::absent, "absent"}}};
 constexpr Names<PermissionState, 6> kPerm{{{PermissionState::ok, "ok"},
                                            {PermissionState::denied, "denied"},
                                            {PermissionState::off, "off"},

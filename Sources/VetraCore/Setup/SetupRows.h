@@ -30,8 +30,10 @@ enum class RowId {
 enum class SystemRowId { desktopCalendar, microphone, speech, alexa };
 enum class GroupId { ai, agents, day, home, voice };
 enum class FocusGroup { ai, agents, day, home, voice, data, truth };
-enum class RowState { connected, error, not_set_up, ready, checking };
-enum class MicAccess { granted, denied, restricted, notDetermined, unknown };
+// `unavailable`: this computer lacks what the row needs (no microphone): nothing to connect.
+enum class RowState { connected, error, not_set_up, ready, checking, unavailable };
+// `absent`: the sound server has no input to hear with.
+enum class MicAccess { granted, denied, restricted, notDetermined, unknown, absent };
 enum class PermissionState { ok, denied, off, error, unavailable, unknown };
 enum class AlexaState { noHub, hubOffline, notFound, ready };
 enum class AlexaIntegration { alexaDevices, alexaMedia };

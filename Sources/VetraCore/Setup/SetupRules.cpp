@@ -30,6 +30,8 @@ RowStatus microphoneStatus(const Facts& f) {
         return {RowState::error, QStringLiteral("Blocked by a device policy on this computer.")};
     case MicAccess::notDetermined:
         return {RowState::not_set_up, QStringLiteral("Not asked yet. The system asks once.")};
+    case MicAccess::absent:
+        return {RowState::unavailable, noMicrophone};
     case MicAccess::unknown:
         break;
     }
@@ -39,6 +41,8 @@ RowStatus microphoneStatus(const Facts& f) {
 }
 
 RowStatus speechStatus(const Facts& f) {
+    // Nothing to hear with: the recogniser's model does not matter then.
+    if (f.mic == MicAccess::absent) return {RowState::unavailable, nothingToHear};
     if (!f.speech.binary || f.speech.binary->isEmpty()) {
         if (f.platform != QLatin1String("darwin"))
             return {RowState::not_set_up, QStringLiteral("No speech model is installed, so hold to talk has nothing to "

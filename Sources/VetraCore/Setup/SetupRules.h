@@ -8,6 +8,13 @@
 // read. Pure functions: no state, no clock, no files; recomputed on every call.
 namespace vetra::Setup {
 
+// The one sentence of each screen that names a computer without a microphone: Pindle cannot
+// hear, and takes typed requests instead.
+inline const QString noMicrophone =
+    QStringLiteral("There is no microphone on this computer, so Pindle cannot hear you. Type to it instead.");
+inline const QString nothingToHear =
+    QStringLiteral("Nothing to hear with: there is no microphone on this computer. Type your requests instead.");
+
 RowStatus rowStatus(RowId row, const State& state);
 // One calendar-style permission, named as the user reads it ("Calendar", "Reminders").
 RowStatus permissionStatus(const QString& name, const PermissionFact& fact);

@@ -62,9 +62,15 @@ Capability tasksRow(const Signals& in) {
                        QStringLiteral(" you gave Pindle, in vetra-store.json on this computer.") +
                        (in.desktopTaskCount >= 1 ? QLatin1Char(' ') + desktop : QString()));
     if (in.desktopTaskCount >= 1) return row(Id::tasks, State::live, desktop);
+    // The desktop's task lists were read: reminders work, as the welcome says they are allowed,
+    // there are just none open now.
+    if (in.desktopReminders == SourceState::ok)
+        return row(Id::tasks, State::live,
+                   QStringLiteral("The desktop's task lists are read, with no open reminders now. Those you add on "
+                                  "the Today card are kept too."));
     return row(Id::tasks, State::not_set_up,
-               QStringLiteral("No reminders yet, and none are made up: a greyed list marked Sample is only a "
-                              "picture."),
+               QStringLiteral("No reminders yet, and none are made up. This desktop has no task list to read, so the "
+                              "ones you add on the Today card are kept in Pindle."),
                QStringLiteral("Add one on the Today card."),
                Fix{QStringLiteral("Open Today"), Fix::Kind::card, QStringLiteral("today")});
 }
@@ -178,9 +184,22 @@ Capability homeRow(const Signals& in) {
                QStringLiteral("No hub connected, so the Home card drives no devices. The greyed ones behind its invitation are a sample."), need, fix);
 }
 
-Capability musicRow() {
+Capability musicRow(const Signals& in) {
+    // Says what was checked: the sound server. A search of songs needs the network, which
+    // nothing asks before the user searches.
+    if (in.soundServer == false)
+        return row(Id::music, State::not_set_up,
+                   QStringLiteral("No sound server answered, so the app's own songs cannot play aloud here. Players "
+                                  "on the session bus are still followed."),
+                   QStringLiteral("Start PipeWire or PulseAudio."),
+                   Fix{QStringLiteral("Open Music"), Fix::Kind::card, QStringLiteral("music")});
+    if (in.soundServer == true)
+        return row(Id::music, State::live,
+                   QStringLiteral("The sound server answered, and players on the session bus are followed. A song "
+                                  "search needs the network, which is checked when you search."));
     return row(Id::music, State::live,
-               QStringLiteral("Real YouTube: a search resolves a real video id and the IFrame player streams it."));
+               QStringLiteral("Players on the session bus are followed. The sound server has not been asked yet, and a "
+                              "song search needs the network, which is checked when you search."));
 }
 
 Capability githubRow(const Signals& in) {
@@ -210,6 +229,13 @@ Capability sttRow(const Signals& in, const QString& home) {
     if (!onDesktopPlatform(in))
         return row(Id::stt, State::not_set_up, QStringLiteral("On-device dictation is not available on this platform."),
                    QStringLiteral("Nothing to do here on this platform."));
+    // The same fact the welcome and Permissions read: no input on the sound server.
+    if (in.microphone == false)
+        return row(Id::stt, State::not_set_up,
+                   QStringLiteral("There is no microphone on this computer, so there is nothing to hear. Requests are "
+                                  "typed instead."),
+                   QStringLiteral("Plug in a microphone, or type to Pindle."),
+                   connectionFix(QStringLiteral("Open Setup"), QStringLiteral("microphone")));
     if (in.sttBinary && !in.sttBinary->isEmpty())
         return row(Id::stt, State::live,
                    QStringLiteral("The on-device recogniser through ") + shortPath(*in.sttBinary, home) +
@@ -248,7 +274,7 @@ Capability syncRow(const Signals& in, double now) {
 
 QList<Capability> derive(const Signals& in, const QString& home, double now) {
     return {agentsRow(in), usageRow(in), tasksRow(in),  calendarRow(in),     notesRow(in, home), mailRow(in),
-            homeRow(in),   musicRow(),   githubRow(in), voiceRow(in), sttRow(in, home), syncRow(in, now)};
+            homeRow(in),   musicRow(in), githubRow(in), voiceRow(in), sttRow(in, home), syncRow(in, now)};
 }
 
 Report report(const Signals& in, const QStringList& degraded, const QString& home, double now) {

@@ -281,6 +281,9 @@ JSONValue JSONCodec<Signals>::encode(const Signals& v) {
                        .set(QStringLiteral("githubUsername"), v.githubUsername)
                        .set(QStringLiteral("voiceModel"), v.voiceModel)
                        .setIfPresent(QStringLiteral("sttBinary"), v.sttBinary)
+                       .setIfPresent(QStringLiteral("microphone"), v.microphone)
+                       .setIfPresent(QStringLiteral("desktopReminders"), v.desktopReminders)
+                       .setIfPresent(QStringLiteral("soundServer"), v.soundServer)
                        .set(QStringLiteral("platform"), v.platform)
                        .set(QStringLiteral("sync"), v.sync)
                        .build()
@@ -315,6 +318,9 @@ std::optional<Signals> JSONCodec<Signals>::decode(const JSONValue& v) {
     in.required(QStringLiteral("githubUsername"), out.githubUsername);
     in.required(QStringLiteral("voiceModel"), out.voiceModel);
     in.optional(QStringLiteral("sttBinary"), out.sttBinary);
+    in.optional(QStringLiteral("microphone"), out.microphone);
+    in.optional(QStringLiteral("desktopReminders"), out.desktopReminders);
+    in.optional(QStringLiteral("soundServer"), out.soundServer);
     in.required(QStringLiteral("platform"), out.platform);
     in.required(QStringLiteral("sync"), out.sync);
     return in.finish(out);

@@ -106,6 +106,9 @@ struct Signals {
     std::optional<UsageSignal> usage;
     qint64 taskCount = 0;
     qint64 desktopTaskCount = 0; // open to-dos the day read from the desktop's calendar store
+    // How the day's last reading of the desktop's task lists went (what the welcome's and
+    // Permissions' Reminders row says too); nothing before the day read them.
+    std::optional<SourceState> desktopReminders;
     qint64 noteCount = 0;
     qint64 triggerCount = 0;
     VaultSignal vault;
@@ -118,6 +121,10 @@ struct Signals {
     QString githubUsername;
     QString voiceModel;
     std::optional<QString> sttBinary;
+    // The sound server's answers, as the welcome and Permissions read them: an input to hear
+    // with, and an output to play to; nothing while not asked yet.
+    std::optional<bool> microphone;
+    std::optional<bool> soundServer;
     QString platform = desktopPlatform;
     SyncSignal sync;
     bool operator==(const Signals&) const = default;

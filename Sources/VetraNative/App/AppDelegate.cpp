@@ -312,10 +312,11 @@ void AppDelegate::welcomeThenLaunch() {
     // and settings the setup rows, the report of what is real and the tiles read afterwards,
     // all of them in the setup model from its first moment.
     startServices();
+    // The desktop's permissions and the day's first reading of the calendar store start now,
+    // so the welcome's rows have them when it shows, or take them in place; on later runs the
+    // report of what is real and the settings tile read them too.
+    if (!Env::headless() && !Env::offscreen()) root_->setup()->permissions().refresh();
     if (Env::headless() || Env::offscreen() || Env::flag(QStringLiteral("VETRA_NO_WELCOME"))) return launch();
-    // On a first run the desktop's permissions and the day's first reading of the calendar
-    // store start now, so the welcome's rows have them when it shows, or take them in place.
-    if (!onboardedBefore_) root_->setup()->permissions().refresh();
     // Runs launch once: when the welcome hands off to the notch, or when its window closes
     // first, or at once when the first run was already seen.
     QPointer<AppDelegate> self(this);

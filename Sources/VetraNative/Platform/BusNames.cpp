@@ -13,4 +13,6 @@ bool answers(const QString& name, const QDBusConnection& bus) {
     return startable.isValid() && startable.value().contains(name);
 }
 
+bool locationServiceAnswers() { return answers(QStringLiteral("org.freedesktop.GeoClue2"), QDBusConnection::systemBus()); }
+
 } // namespace vetra::BusNames

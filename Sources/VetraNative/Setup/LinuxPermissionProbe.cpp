@@ -30,8 +30,9 @@ public:
         case PermissionKind::reminders:
             return PermissionGrant::unavailable;
         case PermissionKind::speech:
-            // Recognition runs here, on the installed model; there is no permission to ask.
-            return answer(PocketSphinxRecognizer::Model::installed().present());
+            // Recognition runs here, on the installed model; there is no permission to ask. It
+            // hears through a microphone: without one there is nothing to recognise.
+            return answer(PocketSphinxRecognizer::Model::installed().present() && sound_->hasCaptureSource());
         case PermissionKind::notifications:
             return answer(DesktopNotifications::serverAnswers(kBusTimeoutMs));
         case PermissionKind::microphone:

@@ -145,6 +145,11 @@ void Permissions::setStates(const PermissionStates& read) {
                 checking.insert(kind);
             }
         }
+    // Speech to text hears through the microphone: with none on the sound server there is
+    // nothing to recognise, whatever model is installed.
+    if (states.value(PermissionKind::speech) == PermissionGrant::granted &&
+        states.value(PermissionKind::microphone, PermissionGrant::granted) == PermissionGrant::unavailable)
+        states.insert(PermissionKind::speech, PermissionGrant::unavailable);
     if (states == states_ && checking == checking_) return;
     states_ = states;
     checking_ = checking;

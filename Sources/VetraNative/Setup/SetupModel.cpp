@@ -182,7 +182,7 @@ Setup::MicAccess SetupModel::micAccess(Setup::PermissionGrant grant) {
     case Setup::PermissionGrant::notAsked:
         return Setup::MicAccess::notDetermined;
     case Setup::PermissionGrant::unavailable:
-        break;
+        return Setup::MicAccess::absent;
     }
     return Setup::MicAccess::unknown;
 }
@@ -210,7 +210,11 @@ void SetupModel::hearMicrophone(Permissions& permissions) {
     };
     QPointer<SetupModel> self(this);
     connect(&permissions, &Permissions::statesChanged, this, [self, source] {
-        if (!self || !source || !self->facts_) return;
+        if (!self || !source) return;
+        // The report of what is real reads the same states: the microphone and the sound
+        // server say one thing on every screen.
+        self->refreshTruth();
+        if (!self->facts_) return;
         const auto& states = source->states();
         if (!states.contains(Setup::PermissionKind::microphone)) return;
         Setup::Facts facts = *self->facts_;

@@ -123,6 +123,12 @@ Sources Sources::app(SetupModel* setup) {
         const auto reminders = day ? day->view().source(DaySourceId::reminders) : std::nullopt;
         return reminders && reminders->state == DaySourceState::ok ? reminders->count : qint64(0);
     };
+    s.desktopReminders = [model]() -> std::optional<Truth::SourceState> {
+        const DayService* day = model ? model->day() : nullptr;
+        const auto reminders = day ? day->view().source(DaySourceId::reminders) : std::nullopt;
+        if (!reminders) return std::nullopt;
+        return sourceState(reminders->state);
+    };
     s.homeDemo = [model] { return model && SetupHomeHub::demoHome(*model); };
     s.alexa = [model]() -> std::optional<Truth::AlexaSignal> {
         if (!model) return std::nullopt;
@@ -133,6 +139,18 @@ Sources Sources::app(SetupModel* setup) {
         return Truth::AlexaSignal{*state, facts->alexa->devices};
     };
     s.recogniser = [model] { return model ? VoiceSetup::recogniser(model->voice.data()) : std::nullopt; };
+    // The welcome's and Permissions' reading of the sound server, never a reading of its own.
+    const auto grant = [model](Setup::PermissionKind kind) -> std::optional<bool> {
+        if (!model) return std::nullopt;
+        const Setup::PermissionStates& states = model->permissions().states();
+        if (!states.contains(kind)) return std::nullopt;
+        const Setup::PermissionGrant g = states.value(kind);
+        if (g == Setup::PermissionGrant::granted) return true;
+        if (g == Setup::PermissionGrant::unavailable) return false;
+        return std::nullopt;
+    };
+    s.microphone = [grant] { return grant(Setup::PermissionKind::microphone); };
+    s.soundServer = [grant] { return grant(Setup::PermissionKind::audio); };
     s.sync = [model]() -> std::optional<Truth::SyncSignal> {
         const auto configured = Env::value(QStringLiteral("VETRA_API_URL"));
         // Sync is off without an address; with one, the sync service says how it stands.
@@ -200,6 +218,9 @@ std::pair<Truth::Signals, QStringList> gather(const Sources& in) {
                                              storedHandle ? storedHandle->string() : std::nullopt);
     s.voiceModel = Truth::voiceModel(secretValue(SecretKey::assistantModel));
     s.sttBinary = in.recogniser ? in.recogniser() : std::nullopt;
+    s.microphone = in.microphone ? in.microphone() : std::nullopt;
+    s.desktopReminders = in.desktopReminders ? in.desktopReminders() : std::nullopt;
+    s.soundServer = in.soundServer ? in.soundServer() : std::nullopt;
     s.sync = read("sync", Truth::SyncSignal{}, in.sync);
     return {s, probes.degraded};
 }

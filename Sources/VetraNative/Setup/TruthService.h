@@ -38,9 +38,14 @@ struct Sources {
     std::function<std::optional<Truth::CalendarSignal>()> calendar;
     // Open to-dos the day shows from the desktop's calendar store.
     std::function<qint64()> desktopTasks;
+    // How the day's last reading of the desktop's task lists went.
+    std::function<std::optional<Truth::SourceState>()> desktopReminders;
     std::function<bool()> homeDemo;
     std::function<std::optional<Truth::AlexaSignal>()> alexa;
     std::function<std::optional<QString>()> recogniser;
+    // The sound server's input and output, as the permissions model last read them.
+    std::function<std::optional<bool>()> microphone;
+    std::function<std::optional<bool>()> soundServer;
     std::function<std::optional<Truth::SyncSignal>()> sync;
     std::function<QString()> home;
     std::function<double()> now;

@@ -1,5 +1,7 @@
 #include "VetraNative/System/WeatherService.h"
 
+#include "VetraNative/Platform/BusNames.h"
+
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
@@ -81,6 +83,7 @@ WeatherService::Deps WeatherService::forApp(LocationSource* location, TileContex
     d.store = &VetraStore::shared();
     d.http = &NetworkHTTP::shared();
     d.location = location;
+    d.locationService = [] { return BusNames::locationServiceAnswers(); };
     d.now = [] { return Clock::now(); };
     d.zone = [] { return QTimeZone::systemTimeZoneId(); };
     d.fahrenheit = [] { return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem; };
@@ -133,7 +136,10 @@ QCoro::Task<> WeatherService::refresh(bool force) {
         const std::optional<WeatherPlace> p = co_await place();
         if (!*alive) co_return;
         if (!p) {
-            set(problem_, useLocation_ ? std::optional<QString>(locationOff) : std::nullopt);
+            // No place: a location service that said nothing (off for Pindle) is told apart
+            // from a computer with none.
+            const bool service = !deps_.locationService || deps_.locationService();
+            set(problem_, useLocation_ ? std::optional<QString>(service ? locationOff : noLocationService) : std::nullopt);
         } else if (force || !OpenMeteo::fresh(weather_, p, deps_.now())) {
             const bool fahrenheit = deps_.fahrenheit && deps_.fahrenheit();
             std::optional<Weather> fetched;

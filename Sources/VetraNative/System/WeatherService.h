@@ -57,12 +57,17 @@ class WeatherService : public QObject {
     Q_OBJECT
 public:
     static inline const QString locationOff = QStringLiteral("Location is off for Pindle. Type a city instead.");
+    // A computer with no location service to ask at all, which no setting turns on.
+    static inline const QString noLocationService =
+        QStringLiteral("This computer has no location service. Type a city instead.");
     static inline const QString unreachable = QStringLiteral("Could not reach Open-Meteo.");
 
     struct Deps {
         VetraStore* store = nullptr;
         HTTPClient* http = nullptr;
         LocationSource* location = nullptr; // none: location is off
+        // Whether a location service is there to ask (GeoClue); unset: taken to be there.
+        std::function<bool()> locationService;
         Visibility* visibility = nullptr;    // whose wakes refresh; none: only start() does
         std::function<double()> now;         // wall clock, ms
         std::function<QByteArray()> zone;    // the system's time-zone id

@@ -77,6 +77,8 @@ public:
     // The typed box is offered beside the glance once the voice has been used (on any run)
     // or when there is no microphone to talk to; a first start with one shows the glance alone.
     bool typingOffered() const { return voiceUsed_ || noMicrophone_; }
+    // A microphone to listen with, as the sound server last said; true until it answered.
+    bool hears() const { return !noMicrophone_; }
     // A sentence for under the box (why the hold could not listen), or empty.
     const QString& notice() const { return notice_; }
     // The question the box waits to have answered (a check-in's), or empty.

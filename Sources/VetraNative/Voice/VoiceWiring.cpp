@@ -209,6 +209,12 @@ std::unique_ptr<VoiceController> start(const Services& services) {
         wireMicButton(*voice, *bar);
         showSpaceHint(*bar);
     }
+    // The run's one fact of hearing, for every view that offers talking.
+    if (TileContext* ctx = services.ctx) {
+        VoiceController* controller = voice.get();
+        QObject::connect(controller, &VoiceController::changed, ctx, [ctx, controller] { ctx->setHears(controller->hears()); });
+        ctx->setHears(controller->hears());
+    }
     // Whether there is a microphone is asked once the start has handed back to the loop, and
     // answered on the speech queue: the pill does not wait for the sound server.
     QMetaObject::invokeMethod(

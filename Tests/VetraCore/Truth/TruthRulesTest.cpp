@@ -113,7 +113,35 @@ TEST(TruthRules, EachCapabilityIsRatedFromItsOwnEvidence) {
          "lists.", nullptr,
          nullptr},
         {"no tasks", [](Signals&) {}, Id::tasks, State::not_set_up,
-         "No reminders yet, and none are made up: a greyed list marked Sample is only a picture.", "Add one on the Today card.", "Open Today"},
+         "No reminders yet, and none are made up. This desktop has no task list to read, so the ones you add on the "
+         "Today card are kept in Pindle.",
+         "Add one on the Today card.", "Open Today"},
+        // A task list was read with none open: reminders work, as the welcome says they are allowed.
+        {"a task list with none open", [](Signals& s) { s.desktopReminders = SourceState::ok; }, Id::tasks, State::live,
+         "The desktop's task lists are read, with no open reminders now. Those you add on the Today card are kept too.",
+         nullptr, nullptr},
+        {"no task list", [](Signals& s) { s.desktopReminders = SourceState::unavailable; }, Id::tasks, State::not_set_up,
+         "No reminders yet, and none are made up. This desktop has no task list to read, so the ones you add on the "
+         "Today card are kept in Pindle.",
+         "Add one on the Today card.", "Open Today"},
+        // Music says what was checked: the sound server.
+        {"no sound server", [](Signals& s) { s.soundServer = false; }, Id::music, State::not_set_up,
+         "No sound server answered, so the app's own songs cannot play aloud here. Players on the session bus are "
+         "still followed.",
+         "Start PipeWire or PulseAudio.", "Open Music"},
+        {"a sound server", [](Signals& s) { s.soundServer = true; }, Id::music, State::live,
+         "The sound server answered, and players on the session bus are followed. A song search needs the network, "
+         "which is checked when you search.",
+         nullptr, nullptr},
+        // No microphone: nothing to hear, whatever recogniser is installed.
+        {"no microphone",
+         [](Signals& s) {
+             s.sttBinary = QStringLiteral("/usr/share/pocketsphinx/model/en-us/en-us");
+             s.microphone = false;
+         },
+         Id::stt, State::not_set_up,
+         "There is no microphone on this computer, so there is nothing to hear. Requests are typed instead.",
+         "Plug in a microphone, or type to Pindle.", "Open Setup"},
         {"both calendars",
          [](Signals& s) {
              s.calendar.read = true;

@@ -91,7 +91,7 @@ TEST(AppLaunch, HeadlessStartsLogsAndStopsCleanlyOnSigterm) {
     EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.process.exitCode(), 0);
     const QByteArray store = app.home.read(QStringLiteral("vetra/vetra-store.json"));
-    EXPECT_TRUE(store.contains("\"storeVersion\" : 2")) << store.constData();
+    EXPECT_TRUE(store.contains("\"storeVersion\" : 3")) << store.constData();
 }
 
 // GIO's first work happens on one thread before any worker starts, so no settings backend or
@@ -198,7 +198,8 @@ TEST(AppLaunch, MigratesTheStoreOnceAndLogsTheAppliedNames) {
     EXPECT_EQ(first.process.exitCode(), 0);
     EXPECT_TRUE(first.log.contains(
         "[vetra] store migrations: theme and loginItem hold only what their readers accept; "
-        "a half-done welcome step is a string of at most 32\n"))
+        "a half-done welcome step is a string of at most 32; "
+        "shortcuts still on an earlier default take today's; chosen ones stay\n"))
         << first.log.constData();
     // Migrated, and beside it only the Notes tile's welcome draft and the scheduler's first
     // check-in time, each written on first use.
@@ -209,7 +210,7 @@ TEST(AppLaunch, MigratesTheStoreOnceAndLogsTheAppliedNames) {
     const QJsonObject checkIn = stored.take(QStringLiteral("schedulerCheckInState")).toObject();
     EXPECT_TRUE(checkIn.value(QStringLiteral("nextAt")).isString());
     EXPECT_EQ(QJsonDocument(stored).toJson(QJsonDocument::Compact),
-              QByteArray(R"({"skin":"og","storeVersion":2,"theme":"light"})"));
+              QByteArray(R"({"skin":"og","storeVersion":3,"theme":"light"})"));
 
     // A second start over the same folder has nothing left to migrate.
     RunningApp second({{QStringLiteral("VETRA_HEADLESS"), QStringLiteral("1")},
@@ -297,7 +298,7 @@ TEST(AppLaunch, AMoveOfTheDataFolderAskedForHappensAtStart) {
     auto env = app.process.processEnvironment();
     env.remove(QStringLiteral("VETRA_DATA_DIR"));
     app.process.setProcessEnvironment(env);
-    app.home.write(QStringLiteral("data/Vetra Native/vetra-store.json"), R"({"storeVersion":2,"theme":"dark"})");
+    app.home.write(QStringLiteral("data/Vetra Native/vetra-store.json"), R"({"storeVersion":3,"theme":"dark"})");
     const QString chosen = app.home.file(QStringLiteral("chosen"));
     QDir().mkpath(chosen);
     ASSERT_TRUE(vetra::DataFolder::write(app.home.file(QStringLiteral("config/Vetra Native/data-folder.json")),

@@ -12,6 +12,7 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppServices.h"
 #include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Platform/PulseAudio.h"
 #include "VetraNative/Setup/FlowPermissions.h"
 #include "VetraNative/Setup/FlowState.h"
 #include "VetraNative/Setup/Permissions.h"
@@ -114,22 +115,35 @@ TEST(FirstRun, TheWelcomeAndWhatIsRealReadOneFactPerCapability) {
     const SetupTruth::Row reminders = *reportRow(m, "tasks");
 
     // The calendar store and the speech model are there: each screen says so, and says it alike.
+    // Speech hears through a microphone: where the sound server has none, every screen says
+    // there is nothing to hear, and none calls it working.
+    const bool hears = PulseAudio::shared()->hasCaptureSource();
     EXPECT_EQ(rows->stateText(PermissionKind::calendar), allowed);
     EXPECT_EQ(calendar.state, SetupTruth::Row::State::live) << calendar.detail.toStdString();
-    EXPECT_EQ(rows->stateText(PermissionKind::speech), allowed);
-    EXPECT_EQ(speech.state, SetupTruth::Row::State::live) << speech.detail.toStdString();
+    const QString notHere = Setup::permissionStateWords(Setup::PermissionGrant::unavailable);
+    EXPECT_EQ(rows->stateText(PermissionKind::speech), hears ? allowed : notHere);
+    EXPECT_EQ(speech.state, hears ? SetupTruth::Row::State::live : SetupTruth::Row::State::not_set_up)
+        << speech.detail.toStdString();
+    if (!hears) {
+        EXPECT_TRUE(speech.detail.contains(QStringLiteral("no microphone"))) << speech.detail.toStdString();
+    }
     EXPECT_EQ(rows->stateText(PermissionKind::reminders), allowed);
     EXPECT_FALSE(reminders.detail.contains(QStringLiteral("not available"), Qt::CaseInsensitive))
         << reminders.detail.toStdString();
     // The setup rows take the day's first gathering, which a slow start brings a little later.
     EXPECT_TRUE(test::waitFor([&] { return Setup::isWorking(m.status(Setup::RowId::desktopCalendar)); }, 30000))
         << m.status(Setup::RowId::desktopCalendar).detail.toStdString();
-    EXPECT_TRUE(test::waitFor([&] { return Setup::isWorking(m.status(Setup::RowId::speech)); }, 30000))
-        << m.status(Setup::RowId::speech).detail.toStdString();
-    // And at no moment did the welcome call missing what the others call working.
-    for (const auto& [kind, states] : shown)
-        EXPECT_FALSE(states.contains(Setup::permissionStateWords(Setup::PermissionGrant::unavailable)))
+    EXPECT_TRUE(test::waitFor([&] {
+        const Setup::RowStatus now = m.status(Setup::RowId::speech);
+        return hears ? Setup::isWorking(now) : now.state == Setup::RowState::unavailable;
+    }, 30000)) << m.status(Setup::RowId::speech).detail.toStdString();
+    // And at no moment did the welcome call missing what the others call working, nor the
+    // other way round.
+    for (const auto& [kind, states] : shown) {
+        const bool working = kind != PermissionKind::speech || hears;
+        EXPECT_FALSE(states.contains(working ? notHere : allowed))
             << Setup::rawValue(kind).toStdString() << ": " << states.join(QStringLiteral(" → ")).toStdString();
+    }
 
     // The welcome's window goes; the run launches, and its Today tile reads the same calendar:
     // the meetings of the store, never the sample behind the invitation to allow it.

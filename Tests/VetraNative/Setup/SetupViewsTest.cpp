@@ -16,6 +16,8 @@
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include "VetraCore/Setup/SetupRules.h"
+
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QScrollArea>
@@ -238,9 +240,10 @@ TEST(FlowPermissions, TheMicrophoneRowAndTheWelcomeReadOneFact) {
     screen.show(); // showing refreshes
     ASSERT_TRUE(test::waitFor([&] { return screen.stateText(PermissionKind::microphone) != "Allowed"; }));
     EXPECT_EQ(screen.stateText(PermissionKind::microphone), "Not available on this desktop");
-    EXPECT_EQ(model.status(Setup::RowId::microphone).state, RowState::not_set_up);
-    EXPECT_EQ(model.status(Setup::RowId::microphone).detail,
-              "No microphone found. Plug one in, or check that the sound server is running.");
+    // The same word as the welcome: there is nothing to set up, and typing is offered.
+    EXPECT_EQ(model.status(Setup::RowId::microphone).state, RowState::unavailable);
+    EXPECT_EQ(model.status(Setup::RowId::microphone).detail, Setup::noMicrophone);
+    EXPECT_EQ(model.status(Setup::RowId::speech).state, RowState::unavailable);
 }
 
 TEST(SetupFlowView, ReadyTextsFollowWhatIsLive) {

@@ -91,10 +91,12 @@ TEST(LinuxPermissionProbe, KindsLinuxHasNoPermissionForAreUnavailableAndXTestAns
     auto probe = makeLinuxPermissionProbe();
     for (PermissionKind kind : {PermissionKind::calendar, PermissionKind::reminders})
         EXPECT_EQ(probe->read(kind), PermissionGrant::unavailable) << Setup::rawValue(kind).toStdString();
-    EXPECT_EQ(probe->read(PermissionKind::speech), PocketSphinxRecognizer::Model::installed().present()
-                                                       ? PermissionGrant::granted
-                                                       : PermissionGrant::unavailable)
-        << "speech is there when its model is";
+    // Speech is there when its model is and there is a microphone to hear with.
+    const bool hears = PulseAudio::shared()->hasCaptureSource();
+    EXPECT_EQ(probe->read(PermissionKind::speech),
+              PocketSphinxRecognizer::Model::installed().present() && hears ? PermissionGrant::granted
+                                                                             : PermissionGrant::unavailable)
+        << "speech is there when its model is, with a microphone: " << hears;
     ASSERT_FALSE(qgetenv("DISPLAY").isEmpty());
     EXPECT_EQ(probe->read(PermissionKind::accessibility), PermissionGrant::granted);
     // A display that does not answer.

@@ -58,6 +58,7 @@ struct Rig {
     bool focus = false;
     QList<QStringList> peeks;
     Visibility* visibility = nullptr;
+    std::optional<bool> locationService; // unset: not asked
     std::unique_ptr<WeatherService> service;
 
     WeatherService& make() {
@@ -65,6 +66,7 @@ struct Rig {
         d.store = &store;
         d.http = &http;
         d.location = &location;
+        if (locationService) d.locationService = [this] { return *locationService; };
         d.now = [this] { return now; };
         d.zone = [this] { return zone; };
         d.fahrenheit = [] { return false; };
@@ -268,4 +270,20 @@ TEST(WeatherService, MorningPeekOncePerDayAndNotInFocus) {
     EXPECT_TRUE(rig.store[QStringLiteral("weather.rainPeekDay")]);
     rig.runTask(s.refresh(false));
     EXPECT_EQ(rig.peeks.size(), 1);
+}
+
+// A location service that answers nothing is off for Pindle; a computer without one is told
+// so, and neither is called the other.
+TEST(WeatherService, NoLocationServiceIsToldApartFromLocationOff) {
+    for (const bool there : {true, false}) {
+        SCOPED_TRACE(there ? "a service that said nothing" : "no service");
+        Rig rig;
+        rig.zone = "Etc/UTC";
+        rig.locationService = there;
+        WeatherService& s = rig.make();
+        auto asked = s.useMyLocation();
+        rig.location.answer(std::nullopt);
+        rig.runTask(std::move(asked));
+        EXPECT_EQ(s.problem(), there ? WeatherService::locationOff : WeatherService::noLocationService);
+    }
 }

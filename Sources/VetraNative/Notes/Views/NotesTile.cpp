@@ -112,12 +112,12 @@ using namespace notesTileDetail;
 // ---------------------------------------------------------------------------------------
 // Key help strip
 
-NotesKeys::NotesKeys(QWidget* parent) : QWidget(parent) {
+NotesKeys::NotesKeys(bool hears, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
     column->addWidget(line(QStringLiteral("/"), QStringLiteral("Searches every note"), this));
-    column->addWidget(line(QStringLiteral("Space"), QStringLiteral("Held, takes a note by voice"), this));
+    if (hears) column->addWidget(line(QStringLiteral("Space"), QStringLiteral("Held, takes a note by voice"), this));
 }
 
 QWidget* NotesKeys::line(const QString& key, const QString& text, QWidget* parent) {
@@ -172,6 +172,7 @@ NotesBody::NotesBody(NotesController& notes, TileContext& ctx, QWidget* parent)
     open_->onFrame = [this] { place(); };
     lastField_ = notes_.field();
     connect(&notes_, &NotesController::changed, this, &NotesBody::refresh);
+    connect(&ctx, &TileContext::hearsChanged, this, [this] { rebuildList(true); });
     notes_.start();
     refresh();
 }
@@ -339,7 +340,7 @@ void NotesBody::rebuildList(bool force) {
         auto* holder = new QWidget;
         auto* holderLayout = new QVBoxLayout(holder);
         holderLayout->setContentsMargins(0, 10 - 2, 0, 0);
-        keysStrip_ = new NotesKeys(holder);
+        keysStrip_ = new NotesKeys(ctx_.hears(), holder);
         holderLayout->addWidget(keysStrip_);
         list->addRow(holder);
     }

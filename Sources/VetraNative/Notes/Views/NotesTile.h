@@ -30,7 +30,8 @@ class TileScroll;
 class NotesKeys : public QWidget {
     Q_OBJECT
 public:
-    explicit NotesKeys(QWidget* parent = nullptr);
+    // `hears`: a microphone to take a note by voice with; without one that key is not offered.
+    explicit NotesKeys(bool hears = true, QWidget* parent = nullptr);
     static QWidget* line(const QString& key, const QString& text, QWidget* parent);
 
 protected:

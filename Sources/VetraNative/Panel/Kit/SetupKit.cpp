@@ -79,6 +79,8 @@ QString stateWords(Setup::RowState state) {
         return QStringLiteral("Ready");
     case Setup::RowState::checking:
         return QStringLiteral("Checking");
+    case Setup::RowState::unavailable:
+        return QStringLiteral("Not available");
     }
     return {};
 }
@@ -92,6 +94,7 @@ Tone stateTone(Setup::RowState state) {
         return Tone::pink;
     case Setup::RowState::not_set_up:
     case Setup::RowState::checking:
+    case Setup::RowState::unavailable:
         return Tone::quiet;
     }
     return Tone::quiet;

@@ -188,6 +188,7 @@ ControlBar::ControlBar(BarHooks& hooks, TileContext& ctx, Actions actions, QWidg
     connect(&hooks_, &BarHooks::changed, this, &ControlBar::refresh);
     connect(&ctx_, &TileContext::screenChanged, this, &ControlBar::refresh);
     connect(&ctx_, &TileContext::showBotsChanged, this, &ControlBar::refresh);
+    connect(&ctx_, &TileContext::hearsChanged, this, &ControlBar::refresh);
     connect(&ThemeController::shared(), &ThemeController::currentChanged, this, &ControlBar::refresh);
     connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, this, &ControlBar::refresh);
     refresh();
@@ -217,9 +218,11 @@ bool ControlBar::showsTrafficLights() const { return !lights_->isHidden(); }
 bool ControlBar::showsHint() const { return !hint_->isHidden(); }
 QString ControlBar::hintText() const { return hint_->text(); }
 
-QString ControlBar::talkWords(const std::optional<QString>& key, bool mic) {
+QString ControlBar::talkWords(const std::optional<QString>& key, bool mic, bool hears) {
     // The key is pressed once to start and again to end; only the microphone button is held.
     const QString named = key && !key->isEmpty() ? *key : QStringLiteral("the talk key");
+    if (!hears) return mic ? QStringLiteral("No microphone here. Press ") + named + QStringLiteral(" to type instead")
+                           : named + QStringLiteral(" to type");
     if (mic) return QStringLiteral("Hold to dictate, or press ") + named;
     // Short, as the assistant tile's key and "to talk": it shares its side of the bar.
     return named + QStringLiteral(" to talk");
@@ -288,8 +291,8 @@ void ControlBar::refresh() {
         setInk(nowPlaying_, QStringLiteral("muted"));
     }
     setInk(hint_, QStringLiteral("muted"));
-    hint_->setText(talkWords(hooks_.talkKey(), false));
-    mic_->setLabel(talkWords(hooks_.talkKey(), true));
+    hint_->setText(talkWords(hooks_.talkKey(), false, ctx_.hears()));
+    mic_->setLabel(talkWords(hooks_.talkKey(), true, ctx_.hears()));
     hint_->setVisible(voice && !playing && hooks_.spaceHint() && !hooks_.musicPlaying());
     rightSpacer_->setVisible(nowPlaying_->isHidden() && hint_->isHidden());
 

@@ -53,7 +53,8 @@ public:
     QString hintText() const;
     // The words for talking: the hint ("Ctrl+Alt+D to talk") or the microphone's label
     // ("Hold to dictate, or press Ctrl+Alt+D"); "the talk key" while none is set.
-    static QString talkWords(const std::optional<QString>& key, bool mic);
+    // Without a microphone (`hears` false) the talk key opens the typed box, and says so.
+    static QString talkWords(const std::optional<QString>& key, bool mic, bool hears = true);
     bool showsTrafficLights() const;
     QString nowPlayingText() const;
     // How far the clock's day part has come in (0 out, 1 in), and the ring's scale now.

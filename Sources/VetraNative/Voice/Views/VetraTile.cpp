@@ -534,17 +534,18 @@ QWidget* VetraBody::glance() {
         h->setSpacing(6);
         h->addStretch(1);
         const std::optional<QString> key = tile_.sources().talkKey ? tile_.sources().talkKey() : std::nullopt;
+        // Without a microphone the talk key opens the typed box: the hint offers typing.
+        const bool hears = tile_.voice().hears();
+        const QString verb = hears ? QStringLiteral("to talk") : QStringLiteral("to type");
+        const QString alone = hears ? QStringLiteral("Hold the mic to talk") : QStringLiteral("Type your request below");
         if (key) {
             h->addWidget(new Keycap(*key, hint));
-            h->addWidget(new VetraText(QStringLiteral("to talk"), Theme::Face::text, 12, 500, QStringLiteral("muted-deep"),
-                                       false, 1, 0, hint));
+            h->addWidget(new VetraText(verb, Theme::Face::text, 12, 500, QStringLiteral("muted-deep"), false, 1, 0, hint));
         } else {
-            h->addWidget(new VetraText(QStringLiteral("Hold the mic to talk"), Theme::Face::text, 12, 500,
-                                       QStringLiteral("muted-deep"), false, 1, 0, hint));
+            h->addWidget(new VetraText(alone, Theme::Face::text, 12, 500, QStringLiteral("muted-deep"), false, 1, 0, hint));
         }
         h->addStretch(1);
-        hint->setAccessibleName(key ? QStringLiteral("Press ") + *key + QStringLiteral(" to talk")
-                                    : QStringLiteral("Hold the mic to talk"));
+        hint->setAccessibleName(key ? QStringLiteral("Press ") + *key + u' ' + verb : alone);
         const QStringList examples = tile_.voice().examples();
         hint->setToolTip(VoiceWords::phrasesNote +
                          (examples.isEmpty() ? QString() : QStringLiteral("\n\n") + examples.join(u'\n')));
