@@ -18,6 +18,16 @@
 #include "VetraNative/Shelf/Views/ClipPicker.h"
 #include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Theme/ThemeController.h"
+#include "VetraCore/Panel/TileRegistry.h"
+#include "VetraCore/Setup/SetupRules.h"
+#include "VetraNative/Notes/Views/NotesTile.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
+#include "VetraNative/Panel/PanelView.h"
+#include "VetraNative/Panel/Tiles/BarButtons.h"
+#include "VetraNative/Panel/Tiles/ControlBar.h"
+#include "VetraNative/Platform/PulseAudio.h"
+#include "VetraNative/Setup/FlowPermissions.h"
+#include "VetraNative/Setup/SetupModel.h"
 
 #include "Support/EventLoop.h"
 #include "Support/RootScreen.h"
@@ -43,6 +53,7 @@
 using namespace vetra;
 using test::ScopedEnv;
 using test::waitFor;
+using Setup::PermissionKind;
 
 namespace {
 
@@ -365,3 +376,107 @@ TEST_F(AppKeysOnScreen, TheWelcomesKeysStepRecordsKeysPressedOnTheKeyboard) {
 }
 
 } // namespace
+
+namespace {
+
+// What a screen says about one capability, and whether it calls it there.
+struct Said {
+    const char* screen;
+    QString words;
+    bool there;
+};
+
+} // namespace
+
+// A newcomer's first run on a computer that cannot hear (no sound server, so no microphone)
+// and has no task list (no calendar store on the bus): every screen's words for hearing and
+// for reminders, read from the views the run builds, tell one fact. Nothing calls hearing
+// there, and typing is what the bar, the assistant and the notes offer.
+TEST_F(AppKeysOnScreen, OnAComputerThatCannotHearEveryScreenSaysSoAndReminders) {
+    ASSERT_FALSE(PulseAudio::shared()->hasCaptureSource()) << "this program runs with no sound server";
+    const AppSettings settings(VetraStore::shared());
+    settings.setFirstRunSeen(false);
+    settings.setOnboardingStep(QStringLiteral("permissions"));
+    launch();
+    FlowPermissions* rows = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        rows = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* p = qobject_cast<FlowPermissions*>(w); p && p->isVisible()) rows = p;
+        return rows != nullptr;
+    }, 20000)) << "the welcome opens on its permissions step";
+    const QList<PermissionKind> kinds{PermissionKind::microphone, PermissionKind::speech, PermissionKind::reminders};
+    ASSERT_TRUE(waitFor([&] {
+        for (PermissionKind kind : kinds)
+            if (rows->stateText(kind).isEmpty() || rows->stateText(kind) == FlowPermissions::checking) return false;
+        return true;
+    }, 30000)) << "the welcome's rows settle";
+    SetupModel& m = *app->services()->setup();
+    const auto truthRow = [&](const char* id) -> std::optional<SetupTruth::Row> {
+        if (!m.truth()) return std::nullopt;
+        for (const SetupTruth::Row& r : m.truth()->rows)
+            if (r.id == QLatin1String(id)) return r;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        const auto stt = truthRow("stt");
+        const auto tasks = truthRow("tasks");
+        return stt && tasks && stt->state != SetupTruth::Row::State::live && m.facts() &&
+               m.facts()->mic == Setup::MicAccess::absent &&
+               m.status(Setup::RowId::desktopCalendar).state != Setup::RowState::checking;
+    }, 30000)) << "what is real and the setup rows are read from the same facts: "
+               << m.status(Setup::RowId::desktopCalendar).detail.toStdString();
+    const QString notHere = Setup::permissionStateWords(Setup::PermissionGrant::unavailable);
+    const auto truthSays = [&](const char* id) {
+        const SetupTruth::Row r = *truthRow(id);
+        return Said{"What is real", r.detail, r.state == SetupTruth::Row::State::live};
+    };
+    const auto rowSays = [&](Setup::RowId row) {
+        const Setup::RowStatus s = m.status(row);
+        return Said{"Setup", SetupKit::stateWords(s.state) + QStringLiteral(": ") + s.detail, Setup::isWorking(s)};
+    };
+    QList<Said> hearing{
+        {"Welcome, microphone", rows->stateText(PermissionKind::microphone), rows->stateText(PermissionKind::microphone) != notHere},
+        {"Welcome, speech", rows->stateText(PermissionKind::speech), rows->stateText(PermissionKind::speech) != notHere},
+        rowSays(Setup::RowId::microphone),
+        rowSays(Setup::RowId::speech),
+        truthSays("stt"),
+    };
+    QList<Said> reminders{
+        {"Welcome, reminders", rows->stateText(PermissionKind::reminders), rows->stateText(PermissionKind::reminders) != notHere},
+        {"Setup, your day", m.status(Setup::RowId::desktopCalendar).detail,
+         !m.status(Setup::RowId::desktopCalendar).detail.contains(QStringLiteral("Reminders is not available"))},
+        {"What is real", truthRow("tasks")->detail, !truthRow("tasks")->detail.contains(QStringLiteral("no task list"))},
+    };
+    keepScreen(QStringLiteral("welcome-permissions-no-microphone"));
+
+    // The run after the welcome: the bar, the assistant's tile and the notes.
+    app->setupWindow()->window()->close();
+    ASSERT_TRUE(waitFor([&] { return app->hasLaunched() && app->panelView() && app->panelView()->bar(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return !app->ctx().hears(); }, 10000)) << "the run knows it cannot hear";
+    ControlBar& bar = *app->panelView()->bar();
+    RoundButton* mic = bar.button(PanelIcon::Kind::mic);
+    ASSERT_TRUE(mic);
+    hearing << Said{"The bar's hint", bar.hintText(), !bar.hintText().contains(QStringLiteral("to type"))}
+            << Said{"The bar's microphone", mic->accessibleName(), !mic->accessibleName().startsWith(QStringLiteral("No microphone"))};
+    Tile* assistant = app->services()->tiles().tile(QStringLiteral("vetra"));
+    ASSERT_TRUE(assistant);
+    std::unique_ptr<QWidget> assistantBody(assistant->body(app->ctx()));
+    QString assistantHint;
+    for (QWidget* w : assistantBody->findChildren<QWidget*>(QStringLiteral("vetra-fade:hint"))) assistantHint = w->accessibleName();
+    hearing << Said{"The assistant", assistantHint, !assistantHint.contains(QStringLiteral("to type"))};
+    Tile* notesTile = app->services()->tiles().tile(QStringLiteral("notes"));
+    ASSERT_TRUE(notesTile);
+    std::unique_ptr<QWidget> notesBody(notesTile->body(app->ctx()));
+    test::turnTheLoop();
+    auto* keys = notesBody->findChild<NotesKeys*>();
+    ASSERT_TRUE(keys) << "a fresh home's notes show their keys";
+    QStringList keyLines;
+    for (QLabel* label : keys->findChildren<QLabel*>()) keyLines << label->text();
+    hearing << Said{"Notes' keys", keyLines.join(QStringLiteral(" | ")), keyLines.join(u' ').contains(QStringLiteral("voice"))};
+
+    for (const Said& s : hearing)
+        EXPECT_FALSE(s.there) << s.screen << " offers hearing: " << s.words.toStdString();
+    for (const Said& s : reminders)
+        EXPECT_FALSE(s.there) << s.screen << " reads a task list: " << s.words.toStdString();
+}
