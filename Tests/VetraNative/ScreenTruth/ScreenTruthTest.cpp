@@ -440,7 +440,7 @@ TEST(ScreenTruthFullScreen, ThePillComesBackAboveAFullScreenWindow) {
     const QRect area = band();
     const QImage tucked = settledScreen();
 
-    chord({XK_Control_L, XK_Shift_L, XK_S});
+    chord({XK_Control_L, XK_Alt_L, XK_o});
     ASSERT_TRUE(test::waitFor([&] { return !s.app->notch()->away().tucked(); })) << "the shortcut did not reach the app";
     const QImage shown = settledScreen();
     // The pill's place, as the island has it now that it is back.

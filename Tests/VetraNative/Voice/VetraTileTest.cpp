@@ -198,11 +198,12 @@ TEST(VetraTile, TheTypedBoxWaitsForTheVoiceUnlessThereIsNoMicrophone) {
         bool talkedBefore;
         bool microphone;
         bool offered; // before any hold, once the check has answered
+        const char* asks; // what the box asks for
     };
     const Case cases[] = {
-        {"a first start with a microphone", false, true, false},
-        {"a first start without one", false, false, true},
-        {"a later start with a microphone", true, true, true},
+        {"a first start with a microphone", false, true, false, "Say it, or type it"},
+        {"a first start without one", false, false, true, "Type it"},
+        {"a later start with a microphone", true, true, true, "Say it, or type it"},
     };
     for (const Case& c : cases) {
         VetraRig rig(c.talkedBefore);
@@ -219,7 +220,11 @@ TEST(VetraTile, TheTypedBoxWaitsForTheVoiceUnlessThereIsNoMicrophone) {
         EXPECT_FALSE(rig.voice->boxShown()) << c.what << ": the glance is shown";
         EXPECT_FALSE(body->rows().isEmpty()) << c.what;
         EXPECT_EQ(boxShown(), c.offered) << c.what;
-        if (c.offered) continue;
+        if (c.offered) {
+            // Without a microphone the box does not ask to be spoken to.
+            EXPECT_EQ(body->field()->input()->placeholderText(), c.asks) << c.what;
+            continue;
+        }
 
         // The first hold: the box comes with the listening, and stays beside the glance
         // from then on, on this run and the next.

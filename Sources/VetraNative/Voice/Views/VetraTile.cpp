@@ -560,12 +560,15 @@ QWidget* VetraBody::inputRow(QWidget* parent) {
     auto* h = new QHBoxLayout(input);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
+    // Without a microphone the box asks only for typing.
+    const QString ask = voice.hears() ? QStringLiteral("Say it, or type it") : QStringLiteral("Type it");
     if (!field_) {
-        field_ = new PindleField(QStringLiteral("Say it, or type it"), QString(), [&voice] { voice.send(); });
+        field_ = new PindleField(ask, QString(), [&voice] { voice.send(); });
         field_->setAccessibleName(QStringLiteral("What you said"));
         field_->input()->installEventFilter(this);
         QObject::connect(field_->input(), &QLineEdit::textEdited, &voice, [&voice](const QString& t) { voice.setHeard(t); });
     }
+    field_->input()->setPlaceholderText(ask);
     if (field_->input()->text() != voice.heard()) field_->input()->setText(voice.heard());
     field_->setParent(input);
     h->addWidget(field_, 1);
@@ -593,7 +596,9 @@ QWidget* VetraBody::box() {
     }
     v->addWidget(inputRow(wrap));
     if (voice.steps().isEmpty() && voice.reply().isEmpty() && !voice.busy() && voice.question().isEmpty()) {
-        const QString said = voice.notice().isEmpty() ? QStringLiteral("Say a listed phrase, or type anything.") : voice.notice();
+        const QString said = !voice.notice().isEmpty() ? voice.notice()
+                             : voice.hears()  ? QStringLiteral("Say a listed phrase, or type anything.")
+                                              : QStringLiteral("Type a listed phrase, or anything else.");
         auto* note = new VetraText(said, Theme::Face::text, 12, 500, QStringLiteral("muted-deep"), false, 2, 0, wrap);
         const QStringList examples = voice.examples();
         note->setToolTip(VoiceWords::phrasesNote +

@@ -640,7 +640,7 @@ const QList<Row>& rows() {
              s.clocks = std::make_unique<ClocksTile>(s.store);
              m.clocks = [&s] { return held(s.clocks.get()); };
          },
-         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Say it, or type it")); }},
+         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Type it")); }},
         {"home's say something", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("home"),
          [](Services& s, TileContext& ctx, TileMakers& m) { makeHome(s, ctx, m); },
          [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Say something")); }},
@@ -843,12 +843,12 @@ TEST(PanelKeyboardOnScreen, AHeldTalkKeyListensOnceAndWithoutAMicrophoneOpensThe
     VetraTile tile(deaf, services.bar, VetraTile::Sources{});
     QWidget* body = tile.body(k.n->ctx);
     ASSERT_TRUE(k.openWith(body));
-    QLineEdit* box = lineWith(body, QStringLiteral("Say it, or type it"));
+    QLineEdit* box = lineWith(body, QStringLiteral("Type it"));
     ASSERT_TRUE(box && box->isVisible()) << "the box shows before any listening";
     deaf.pressTalkKey();
     EXPECT_TRUE(deaf.boxShown());
     EXPECT_EQ(deaf.notice(), QStringLiteral("There is no microphone to listen with. Type your request here instead."));
-    box = lineWith(body, QStringLiteral("Say it, or type it"));
+    box = lineWith(body, QStringLiteral("Type it"));
     ASSERT_TRUE(box);
     ASSERT_TRUE(waitFor([&] { return k.n->panel->isActiveWindow() && box->hasFocus(); }));
     type(x, XK_h);
