@@ -162,6 +162,8 @@ std::optional<Primary> primary(RowId row, const Inputs& in) {
     case RowId::microphone:
         return Primary{QStringLiteral("Check the microphone"), QStringLiteral("Asking the sound server")};
     case RowId::speech:
+        // With no microphone, listening would only fail: the row checks for one instead.
+        if (nothingToHear(in)) return Primary{QStringLiteral("Check the microphone"), QStringLiteral("Asking the sound server")};
         return Primary{QStringLiteral("Listen"), QStringLiteral("Listening. Say anything.")};
     case RowId::alexa:
         return Primary{QStringLiteral("Check for Alexa"), QStringLiteral("Asking Home Assistant")};
@@ -175,7 +177,11 @@ QString disconnected(const QString& key, const std::optional<ConnectionView>& vi
     return (name + QStringLiteral(" disconnected. ") + detail).trimmed();
 }
 
-QString testLabel(RowId row) { return row == RowId::speech ? QStringLiteral("Listen") : QStringLiteral("Test"); }
+bool nothingToHear(const Inputs& in) { return in.facts && in.facts->mic == Setup::MicAccess::absent; }
+
+QString testLabel(RowId row, const Inputs& in) {
+    return row == RowId::speech && !nothingToHear(in) ? QStringLiteral("Listen") : QStringLiteral("Test");
+}
 
 Expand expand(bool open, Setup::RowState state) {
     if (open) return {QStringLiteral("Close"), true};

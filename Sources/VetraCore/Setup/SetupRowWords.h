@@ -40,8 +40,10 @@ std::optional<Primary> primary(Setup::RowId row, const Inputs& in);
 QString googleLabel(const ConnectionView& view, bool hasDrafts);
 // The sentence a disconnection ends with.
 QString disconnected(const QString& key, const std::optional<ConnectionView>& view);
-// "Listen" for the speech row, "Test" for every other.
-QString testLabel(Setup::RowId row);
+// Whether the facts found no microphone: the speech row then has nothing to listen with.
+bool nothingToHear(const Inputs& in);
+// "Listen" for the speech row while there is a microphone, "Test" for every other.
+QString testLabel(Setup::RowId row, const Inputs& in);
 // The display names of the assistant's models.
 QString modelName(const QString& id);
 

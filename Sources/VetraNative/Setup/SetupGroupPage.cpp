@@ -533,6 +533,9 @@ void RowPanel::extras(QVBoxLayout* v, QWidget* body) {
                                              if (model) model->stopListening();
                                          }));
             v->addWidget(bar);
+        } else if (SetupRowWords::nothingToHear(SetupRowActions::inputs(RowId::speech, m))) {
+            v->addWidget(hint(QStringLiteral("Pindle listens once a microphone is connected. Plug one in, then check again."),
+                              body));
         } else {
             v->addWidget(hint(QStringLiteral("Press Listen and say a sentence. Pindle prints exactly what it heard."), body));
         }
@@ -611,7 +614,7 @@ void HomeRow::rebuild() {
     unlocks->setMaximumHeight(unlocks->fontMetrics().lineSpacing() * 2 + 2);
     words->addWidget(unlocks);
     h->addLayout(words, 1);
-    auto* test = SetupKit::button(SetupRowWords::testLabel(id_), SetupKit::ButtonKind::ghost, false, [this] {
+    auto* test = SetupKit::button(SetupRowWords::testLabel(id_, in), SetupKit::ButtonKind::ghost, false, [this] {
         SetupRowActions::test(id_, model_);
     });
     test->setObjectName(QStringLiteral("test"));

@@ -108,6 +108,7 @@ std::optional<Primary> primary(RowId row, SetupModel& model) {
                            co_return r;
                        }};
     case RowId::speech:
+        if (SetupRowWords::nothingToHear(in)) return Primary{words->label, words->working, statusWork(row, m)};
         return Primary{words->label, words->working, listenWork(m)};
     case RowId::desktopCalendar:
     case RowId::microphone:
@@ -124,7 +125,7 @@ void run(RowId row, const Primary& primary, SetupModel& model) {
 void test(RowId row, SetupModel& model) {
     QPointer<SetupModel> m(&model);
     const QString key = Setup::rawValue(row);
-    if (row == RowId::speech) {
+    if (row == RowId::speech && !SetupRowWords::nothingToHear(inputs(row, model))) {
         model.act(key, QStringLiteral("Listening. Say anything."), listenWork(m));
         return;
     }

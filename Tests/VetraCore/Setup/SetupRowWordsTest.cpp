@@ -63,6 +63,12 @@ TEST(SetupRowWords, PrimaryActionsByRowViewAndDrafts) {
     Inputs vault;
     vault.view = rowWordsView(ConnectionId::obsidian, {{SecretKey::obsidianVault, QStringLiteral("/home/ann/Vault")}});
     EXPECT_EQ(primary(RowId::obsidian, vault)->label, QStringLiteral("Choose another vault"));
+    // With no microphone the speech row does not offer to listen: it checks for one.
+    Inputs deaf;
+    deaf.facts = rowWordsFacts(0, 0);
+    deaf.facts->mic = Setup::MicAccess::absent;
+    EXPECT_EQ(primary(RowId::speech, deaf)->label, QStringLiteral("Check the microphone"));
+    EXPECT_EQ(testLabel(RowId::speech, deaf), QStringLiteral("Test"));
 }
 
 TEST(SetupRowWords, TheGoogleLabelFollowsTheClientAndTheSignIn) {
@@ -136,8 +142,8 @@ TEST(SetupRowWords, DisconnectIsOfferedOnlyForTheAppsOwnValues) {
 TEST(SetupRowWords, TitlesTestsAndTheExpandButton) {
     EXPECT_EQ(title(RowId::speech, std::nullopt), QStringLiteral("Speech to text"));
     EXPECT_EQ(title(RowId::grok_cli, std::nullopt), QStringLiteral("grok_cli"));
-    EXPECT_EQ(testLabel(RowId::speech), QStringLiteral("Listen"));
-    EXPECT_EQ(testLabel(RowId::github), QStringLiteral("Test"));
+    EXPECT_EQ(testLabel(RowId::speech, Inputs{}), QStringLiteral("Listen"));
+    EXPECT_EQ(testLabel(RowId::github, Inputs{}), QStringLiteral("Test"));
     EXPECT_EQ(expand(true, Setup::RowState::connected), (Expand{QStringLiteral("Close"), true}));
     EXPECT_EQ(expand(false, Setup::RowState::error), (Expand{QStringLiteral("Connect"), false}));
     EXPECT_EQ(expand(false, Setup::RowState::checking), (Expand{QStringLiteral("Edit"), false}));

@@ -27,6 +27,7 @@
 #include "VetraNative/Panel/Tiles/ControlBar.h"
 #include "VetraNative/Platform/PulseAudio.h"
 #include "VetraNative/Setup/FlowPermissions.h"
+#include "VetraNative/Setup/SetupGroupPage.h"
 #include "VetraNative/Setup/SetupModel.h"
 
 #include "Support/EventLoop.h"
@@ -43,6 +44,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -450,6 +452,19 @@ TEST_F(AppKeysOnScreen, OnAComputerThatCannotHearEveryScreenSaysSoAndReminders) 
     };
     keepScreen(QStringLiteral("welcome-permissions-no-microphone"));
 
+    // The Voice page's speech row, opened: what its buttons offer.
+    SetupNav& nav = app->setupWindow()->nav();
+    nav.setOpenRow(Setup::RowId::speech);
+    {
+        HomeRow speechRow(Setup::RowId::speech, nav, m);
+        test::turnTheLoop();
+        QStringList offered;
+        for (QAbstractButton* b : speechRow.findChildren<QAbstractButton*>()) offered << b->text();
+        hearing << Said{"Setup, the speech row's buttons", offered.join(QStringLiteral(" | ")),
+                        offered.contains(QStringLiteral("Listen"))};
+    }
+    nav.setOpenRow(std::nullopt);
+
     // The run after the welcome: the bar, the assistant's tile and the notes.
     app->setupWindow()->window()->close();
     ASSERT_TRUE(waitFor([&] { return app->hasLaunched() && app->panelView() && app->panelView()->bar(); }, 30000));
@@ -465,6 +480,9 @@ TEST_F(AppKeysOnScreen, OnAComputerThatCannotHearEveryScreenSaysSoAndReminders) 
     QString assistantHint;
     for (QWidget* w : assistantBody->findChildren<QWidget*>(QStringLiteral("vetra-fade:hint"))) assistantHint = w->accessibleName();
     hearing << Said{"The assistant", assistantHint, !assistantHint.contains(QStringLiteral("to type"))};
+    auto* box = assistantBody->findChild<QLineEdit*>();
+    ASSERT_TRUE(box) << "with no microphone the assistant offers its typed box at once";
+    hearing << Said{"The assistant's box", box->placeholderText(), box->placeholderText().startsWith(QStringLiteral("Say"))};
     Tile* notesTile = app->services()->tiles().tile(QStringLiteral("notes"));
     ASSERT_TRUE(notesTile);
     std::unique_ptr<QWidget> notesBody(notesTile->body(app->ctx()));
