@@ -10,7 +10,8 @@ namespace Truth {
 
 namespace {
 
-constexpr EnumRow<State> kStates[] = {{State::live, "live"}, {State::demo, "demo"}, {State::not_set_up, "not_set_up"}};
+constexpr EnumRow<State> kStates[] = {
+    {State::live, "live"}, {State::demo, "demo"}, {State::not_set_up, "not_set_up"}, {State::unavailable, "unavailable"}};
 
 constexpr EnumRow<Id> kIds[] = {{Id::agents, "agents"},     {Id::usage, "usage"}, {Id::tasks, "tasks"},
                                 {Id::calendar, "calendar"}, {Id::notes, "notes"}, {Id::mail, "mail"},

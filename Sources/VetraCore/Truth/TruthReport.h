@@ -11,12 +11,12 @@
 namespace vetra {
 
 // The capability report: for each of twelve capabilities whether it works on real data, runs
-// on built-in samples or is not set up, with a sentence of evidence, what is still needed and
+// on built-in samples, is not set up or cannot work on this computer at all, with a sentence of evidence, what is still needed and
 // the one fix to offer. Plain values and pure text helpers; the rules that fill a report are
 // in TruthRules.h.
 namespace Truth {
 
-enum class State { live, demo, not_set_up };
+enum class State { live, demo, not_set_up, unavailable };
 enum class Id { agents, usage, tasks, calendar, notes, mail, home, music, github, voice, stt, sync };
 
 QString rawValue(State state);

@@ -231,7 +231,7 @@ Capability sttRow(const Signals& in, const QString& home) {
                    QStringLiteral("Nothing to do here on this platform."));
     // The same fact the welcome and Permissions read: no input on the sound server.
     if (in.microphone == false)
-        return row(Id::stt, State::not_set_up,
+        return row(Id::stt, State::unavailable,
                    QStringLiteral("There is no microphone on this computer, so there is nothing to hear. Requests are "
                                   "typed instead."),
                    QStringLiteral("Plug in a microphone, or type to Pindle."),

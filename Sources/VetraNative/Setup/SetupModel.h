@@ -46,7 +46,8 @@ class WellbeingService;
 // The capability report as the setup screens show it (`TruthService` gathers it).
 struct SetupTruth {
     struct Row {
-        enum class State { live, demo, not_set_up };
+        // unavailable: this computer lacks what the capability needs, as Setup's rows say.
+        enum class State { live, demo, not_set_up, unavailable };
         enum class FixKind { connection, card, url, sync };
         struct Fix {
             FixKind kind = FixKind::card;

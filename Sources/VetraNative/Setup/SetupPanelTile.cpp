@@ -376,7 +376,9 @@ SetupPanelTile::Pending SetupPanelTile::pending(const std::optional<SetupTruth>&
     if (!truth) return out;
     QList<SetupTruth::Row> rows;
     for (const auto& r : truth->rows)
-        if (r.state != SetupTruth::Row::State::live && r.fix) rows.append(r);
+        // A capability this computer cannot have waits for nothing the user can set up here.
+        if (r.state != SetupTruth::Row::State::live && r.state != SetupTruth::Row::State::unavailable && r.fix)
+            rows.append(r);
     std::stable_sort(rows.begin(), rows.end(), [](const SetupTruth::Row& a, const SetupTruth::Row& b) {
         return a.state == SetupTruth::Row::State::demo && b.state != SetupTruth::Row::State::demo;
     });

@@ -1,4 +1,5 @@
 #include "VetraCore/Setup/SetupPageWords.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Setup/Services/SetupSync.h"
 #include "VetraNative/Setup/SetupHomeKit.h"
 #include "VetraNative/Setup/SetupPageViews.h"
@@ -13,6 +14,21 @@ namespace vetra {
 namespace {
 
 using Row = SetupTruth::Row;
+
+// A row's pill: what cannot work on this computer reads as Setup's rows read it.
+std::pair<QString, SetupKit::Tone> truthPill(Row::State state) {
+    switch (state) {
+    case Row::State::live:
+        return {QStringLiteral("Live"), SetupKit::Tone::green};
+    case Row::State::demo:
+        return {QStringLiteral("Demo"), SetupKit::Tone::demo};
+    case Row::State::not_set_up:
+        break;
+    case Row::State::unavailable:
+        return {SetupKit::stateWords(Setup::RowState::unavailable), SetupKit::Tone::quiet};
+    }
+    return {QStringLiteral("Not set up"), SetupKit::Tone::quiet};
+}
 
 // What a fix does: a setup row shows its page, a tile opens the panel at it, an address
 // opens in the browser (https only), a sync runs once and the report is read again.
@@ -42,9 +58,7 @@ QWidget* truthRow(const Row& row, const std::function<void(const QString&)>& jum
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(20, 12, 20, 12);
     h->setSpacing(12);
-    const auto [text, tone] = row.state == Row::State::live   ? std::pair(QStringLiteral("Live"), SetupKit::Tone::green)
-                              : row.state == Row::State::demo ? std::pair(QStringLiteral("Demo"), SetupKit::Tone::demo)
-                                                              : std::pair(QStringLiteral("Not set up"), SetupKit::Tone::quiet);
+    const auto [text, tone] = truthPill(row.state);
     auto* pillBox = new QWidget(w);
     pillBox->setFixedWidth(88);
     auto* pb = new QVBoxLayout(pillBox);

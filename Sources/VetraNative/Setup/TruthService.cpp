@@ -247,9 +247,20 @@ SetupTruth toSetupTruth(const Truth::Report& report) {
         SetupTruth::Row row;
         row.id = Truth::rawValue(c.id);
         row.name = c.name;
-        row.state = c.state == Truth::State::live   ? SetupTruth::Row::State::live
-                    : c.state == Truth::State::demo ? SetupTruth::Row::State::demo
-                                                    : SetupTruth::Row::State::not_set_up;
+        switch (c.state) {
+        case Truth::State::live:
+            row.state = SetupTruth::Row::State::live;
+            break;
+        case Truth::State::demo:
+            row.state = SetupTruth::Row::State::demo;
+            break;
+        case Truth::State::not_set_up:
+            row.state = SetupTruth::Row::State::not_set_up;
+            break;
+        case Truth::State::unavailable:
+            row.state = SetupTruth::Row::State::unavailable;
+            break;
+        }
         row.detail = c.detail;
         row.need = c.need;
         if (c.fix) {

@@ -77,6 +77,7 @@ TEST(TruthReport, EnumerationsReadTheirRawTextsExactly) {
     EXPECT_EQ(allIds().last(), Id::sync);
     EXPECT_EQ(name(Id::stt), QStringLiteral("Speech to text"));
     EXPECT_EQ(parseState(QStringLiteral("not_set_up")), State::not_set_up);
+    EXPECT_EQ(rawValue(State::unavailable), QStringLiteral("unavailable"));
     EXPECT_FALSE(parseState(QStringLiteral("Live")));
     EXPECT_EQ(parseFixKind(QStringLiteral("retry")), Fix::Kind::retry);
     EXPECT_FALSE(parseId(QStringLiteral("speech")));

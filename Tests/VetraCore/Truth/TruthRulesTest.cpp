@@ -139,7 +139,7 @@ TEST(TruthRules, EachCapabilityIsRatedFromItsOwnEvidence) {
              s.sttBinary = QStringLiteral("/usr/share/pocketsphinx/model/en-us/en-us");
              s.microphone = false;
          },
-         Id::stt, State::not_set_up,
+         Id::stt, State::unavailable,
          "There is no microphone on this computer, so there is nothing to hear. Requests are typed instead.",
          "Plug in a microphone, or type to Pindle.", "Open Setup"},
         {"both calendars",

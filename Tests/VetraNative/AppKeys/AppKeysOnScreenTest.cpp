@@ -28,6 +28,7 @@
 #include "VetraNative/Platform/PulseAudio.h"
 #include "VetraNative/Setup/FlowPermissions.h"
 #include "VetraNative/Setup/SetupGroupPage.h"
+#include "VetraNative/Setup/SetupPageViews.h"
 #include "VetraNative/Setup/SetupModel.h"
 
 #include "Support/EventLoop.h"
@@ -464,6 +465,17 @@ TEST_F(AppKeysOnScreen, OnAComputerThatCannotHearEveryScreenSaysSoAndReminders) 
                         offered.contains(QStringLiteral("Listen"))};
     }
     nav.setOpenRow(std::nullopt);
+    // What is real's speech pill reads as Setup's speech row reads.
+    {
+        std::unique_ptr<QWidget> truthPage(SetupPageViews::truth(nullptr, m, nullptr));
+        test::turnTheLoop();
+        QWidget* sttRow = truthPage->findChild<QWidget*>(QStringLiteral("truth-stt"));
+        ASSERT_TRUE(sttRow);
+        auto* pill = sttRow->findChild<TagPill*>(QStringLiteral("state"));
+        ASSERT_TRUE(pill);
+        EXPECT_EQ(pill->text(), SetupKit::stateWords(m.status(Setup::RowId::speech).state))
+            << "What is real and Setup give speech one state";
+    }
 
     // The run after the welcome: the bar, the assistant's tile and the notes.
     app->setupWindow()->window()->close();

@@ -122,7 +122,7 @@ TEST(FirstRun, TheWelcomeAndWhatIsRealReadOneFactPerCapability) {
     EXPECT_EQ(calendar.state, SetupTruth::Row::State::live) << calendar.detail.toStdString();
     const QString notHere = Setup::permissionStateWords(Setup::PermissionGrant::unavailable);
     EXPECT_EQ(rows->stateText(PermissionKind::speech), hears ? allowed : notHere);
-    EXPECT_EQ(speech.state, hears ? SetupTruth::Row::State::live : SetupTruth::Row::State::not_set_up)
+    EXPECT_EQ(speech.state, hears ? SetupTruth::Row::State::live : SetupTruth::Row::State::unavailable)
         << speech.detail.toStdString();
     if (!hears) {
         EXPECT_TRUE(speech.detail.contains(QStringLiteral("no microphone"))) << speech.detail.toStdString();

@@ -65,10 +65,12 @@ TEST(SetupPanelTile, HeadlineAndSubLine) {
     }
 }
 
-TEST(SetupPanelTile, PendingRowsPutSamplesFirstAndCountTheRest) {
+TEST(SetupPanelTile, PendingRowsPutSamplesFirstAndCountTheRestButNotWhatCannotBeHere) {
     const auto five = truthOf({row("n1", TruthRowState::not_set_up, true), row("n2", TruthRowState::not_set_up, true),
                                row("d1", TruthRowState::demo, true), row("d2", TruthRowState::demo, true), row("d3", TruthRowState::demo, true),
-                               row("nofix", TruthRowState::not_set_up, false), row("live", TruthRowState::live, true)});
+                               row("nofix", TruthRowState::not_set_up, false), row("live", TruthRowState::live, true),
+                               // What this computer cannot have is nothing left to set up.
+                               row("nomic", TruthRowState::unavailable, true)});
     const auto p = SetupPanelTile::pending(five);
     EXPECT_EQ(ids(p.shown), QStringList({"d1", "d2", "d3"}));
     EXPECT_EQ(p.overflow, "2 more in Setup");
