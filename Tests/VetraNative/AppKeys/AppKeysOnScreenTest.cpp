@@ -194,9 +194,10 @@ protected:
 };
 
 // Three words copied in an xterm, the picker opened with its shortcut from another xterm
-// running a program that reads the keyboard raw, an entry chosen and Return: the program in
-// the terminal receives exactly that entry (a terminal takes Control+V as ^V, and the primary
-// selection held another text); then the same from an app that pastes with Control+V only.
+// running a program that reads the keyboard raw (and shows what it reads), an entry chosen
+// and Return: the program in the terminal receives exactly that entry (a terminal takes
+// Control+V as ^V, and the primary selection held another text); then the same from an app
+// that pastes with Control+V only.
 TEST_F(AppKeysOnScreen, ThePickerPastesIntoATerminalAndIntoAnAppWithTheKeysEachTakes) {
     ScopedEnv noWelcome{"VETRA_NO_WELCOME", QByteArray("1")};
     launch();
@@ -209,7 +210,7 @@ TEST_F(AppKeysOnScreen, ThePickerPastesIntoATerminalAndIntoAnAppWithTheKeysEachT
     // as a program the user last selected something in.
     const QProcess& pasteApp = start(QStringLiteral(VETRA_PASTE_TARGET), {typedIntoApp, QStringLiteral("stale selection")});
     const QProcess& targetTerm = xterm(QStringLiteral("target"), QStringLiteral("60x8+40+440"),
-                                       QStringLiteral("stty raw -echo; exec cat > '%1'").arg(typedIntoTerminal));
+                                       QStringLiteral("stty raw -echo; exec tee '%1'").arg(typedIntoTerminal));
     // Selecting a word in this xterm copies it to the clipboard, as Copy would.
     const QProcess& sourceTerm = xterm(QStringLiteral("source"), QStringLiteral("40x4+40+200"),
                                        QStringLiteral("printf 'alpha bravo charlie\\n'; exec sleep 600"),
