@@ -5,6 +5,7 @@
 // X server with openbox, with no compositor (the notch window shaped and opaque) and with
 // xcompmgr (see-through); the pointer and keys come through XTest.
 #include "VetraNative/App/AppDelegate.h"
+#include "VetraNative/App/AppServices.h"
 #include "VetraCore/Panel/TileContext.h"
 
 #include "Support/EventLoop.h"
@@ -22,6 +23,7 @@
 #include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Panel/Tiles/WorkspaceScreen.h"
 #include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Shelf/Views/ClipPicker.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -398,6 +400,37 @@ TEST_P(ScreenTruth, OnlyTheIslandItsCardsAndPopoversAreDrawn) {
                          {{"the practice ask", s.islandCore()}, {"the tour card", shrunk(cardArea, 6)}}};
         },
         xwdToo);
+}
+
+// The clipboard picker opened with its shortcut over another program's window: the screen
+// shows its card and nothing of the window around it (without a compositor that window's clear
+// parts would be black over what the user was in), and once it closes, nothing of it stays.
+TEST_P(ScreenTruth, ThePickerShowsItsCardAloneOverAnotherWindow) {
+    Backdrop backdrop;
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); })) << "the backdrop window never became active";
+    ScreenApp s;
+    ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible(); }));
+    // The clipboard's history comes with the rest of the start, and the keys a moment after:
+    // the shortcut is pressed again until the picker shows, as a user would.
+    ASSERT_TRUE(test::waitFor([&] { return s.app->hasLaunched() && s.app->services() && s.app->services()->shelf(); }, 30000));
+    for (int i = 0; i < 30 && !ScreenApp::shownWindow<ClipPicker>(); ++i) {
+        chord({XK_Control_L, XK_Alt_L, XK_c});
+        test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() != nullptr; }, 1000);
+    }
+    ClipPicker* picker = nullptr;
+    ASSERT_TRUE(test::waitFor([&] {
+        picker = ScreenApp::shownWindow<ClipPicker>();
+        return picker && picker->open_() && picker->shownValue() >= 1;
+    }, 10000)) << "the shortcut did not open the picker";
+    const QRect card = picker->cardRect().toAlignedRect().translated(picker->geometry().topLeft());
+    ASSERT_LT(card.height() + 100, picker->height()) << "the window reaches well below the card";
+    const auto island = [&] { return grown(s.islandRegion(), edge()); };
+    expectScreen("the picker open",
+                 [&] { return Drawn{grown(QRegion(card), edge()) + island(), {{"the card", shrunk(QRegion(card), 20)}}}; },
+                 !composited());
+    chord({XK_Escape});
+    ASSERT_TRUE(test::waitFor([&] { return !ScreenApp::shownWindow<ClipPicker>(); }, 10000)) << "Escape did not close it";
+    expectScreen("the picker closed", [&] { return Drawn{island(), {}}; }, !composited());
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruth, ::testing::Values(false, true),

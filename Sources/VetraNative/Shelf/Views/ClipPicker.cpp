@@ -3,6 +3,7 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
+#include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Shelf/ClipPaint.h"
 #include "VetraNative/Shelf/ShelfHub.h"
 #include "VetraNative/Theme/SymbolIcons.h"
@@ -74,6 +75,15 @@ void ClipPicker::open() {
     // The window the user was in, before the picker takes the keyboard from it.
     target_ = hub_.front();
     model_.reset();
+    // The desktop as it is now: a compositor may have come or gone since the last time. Without
+    // one the window is opaque and keeps to the card's outline; its native window is made anew
+    // when that changes.
+    seeThrough_ = offscreen_ || seeThroughWindows();
+    if (seeThrough_ != testAttribute(Qt::WA_TranslucentBackground)) {
+        if (internalWinId()) destroy();
+        setAttribute(Qt::WA_TranslucentBackground, seeThrough_);
+    }
+    keepToCard();
     if (offscreen_) {
         move(-20000, -20000);
         setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -247,7 +257,20 @@ QString ClipPicker::emptyText() const {
     return {};
 }
 
+void ClipPicker::keepToCard() {
+    if (seeThrough_) {
+        if (!mask().isEmpty()) clearMask();
+        return;
+    }
+    QPainterPath outline;
+    outline.addRoundedRect(cardRect(), 18, 18);
+    const QRegion shape(outline.toFillPolygon().toPolygon());
+    if (mask() != shape) setMask(shape);
+}
+
 void ClipPicker::paintEvent(QPaintEvent*) {
+    // The card grows and shrinks with the rows it lists; the outline follows before it is drawn.
+    keepToCard();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double shown = std::clamp(shownTween_->value(), 0.0, 1.0);

@@ -60,6 +60,9 @@ protected:
 
 private:
     void place();
+    // Without a compositor the window keeps to the card's outline: its clear parts would show
+    // black over the window the user was in.
+    void keepToCard();
     QString emptyText() const;
     bool canPaste() const;
 
@@ -77,6 +80,7 @@ private:
     class KitTween* copiedTween_ = nullptr;
     int glideTo_ = -1;
     bool pasteAfterClose_ = false;
+    bool seeThrough_ = true;
 };
 
 } // namespace vetra
