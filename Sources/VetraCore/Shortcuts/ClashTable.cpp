@@ -20,7 +20,9 @@ struct Keymap {
 
 // Each program's keys as it ships them, written in this app's accelerator form. Keys no
 // global shortcut can take (Shift alone, Shift+Insert, the mouse) are left out, and so are
-// keys that are only examples in a program's documentation.
+// keys that are only examples in a program's documentation. xterm's own keys are Shift with
+// a key (Shift+Insert, Shift+PageUp, Shift+KP_Add ...), none of which a grab here would take,
+// so it has no entry.
 const QList<Keymap>& keymaps() {
     static const QList<Keymap> table = {
         {"GNOME Terminal",
