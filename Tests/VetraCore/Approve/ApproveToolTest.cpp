@@ -7,6 +7,7 @@
 #include "Support/TestEnv.h"
 
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <gmock/gmock.h>
 #include <poll.h>
@@ -14,6 +15,7 @@
 #include <QProcessEnvironment>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -254,6 +256,59 @@ TEST_F(ToolFixture, GivesUpQuietlyWhenNoReplyComesInTime) {
     // Hang up so the listener thread ends.
     l.join();
     EXPECT_TRUE(l.line.has_value());
+}
+
+// A stopped app (kill -STOP) listens and takes nobody: callers queue at its socket until the
+// queue is full, and later ones wait to get in. The tool ends by its one deadline in both
+// places, printing nothing, so the agent asks in its own terminal. Before, a tool behind a
+// full queue waited in connect for as long as the app stayed stopped.
+TEST_F(ToolFixture, AStoppedAppHoldsTheToolNoLongerThanItsDeadline) {
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "the queue is full" : "the queue has room");
+        int stopped = ApproveSocket::listen(sock).value_or(-1); // never accepts
+        ASSERT_GE(stopped, 0);
+        std::vector<int> queued;
+        while (full && queued.size() < 64) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::memcpy(addr.sun_path, sock.data(), sock.size());
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+                ::close(fd);
+                break;
+            }
+            queued.push_back(fd);
+        }
+        int in[2], out[2], err[2];
+        ASSERT_EQ(::pipe(in), 0);
+        ASSERT_EQ(::pipe(out), 0);
+        ASSERT_EQ(::pipe(err), 0);
+        ASSERT_EQ(::write(in[1], bashHook.data(), bashHook.size()), static_cast<ssize_t>(bashHook.size()));
+        ::close(in[1]);
+        ApproveTool::Options options;
+        options.waitSeconds = 0.5;
+        options.path = [&] { return sock; };
+        std::promise<int> ended;
+        auto code = ended.get_future();
+        std::thread run([&] { ended.set_value(ApproveTool::run({"pindle-approve", "claude"}, in[0], out[1], err[1], options)); });
+        // Far past the deadline: only a tool that waits on the stopped app gets here.
+        const bool ends = code.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        // The app goes away, which frees a tool still waiting.
+        ::close(stopped);
+        run.join();
+        EXPECT_TRUE(ends) << "the tool waited on the stopped app past its deadline";
+        EXPECT_EQ(code.get(), 0);
+        ::close(out[1]);
+        ::close(err[1]);
+        char buf[16];
+        EXPECT_EQ(::read(out[0], buf, sizeof buf), 0);
+        EXPECT_EQ(::read(err[0], buf, sizeof buf), 0);
+        for (int fd : {in[0], out[0], err[0]})
+            ::close(fd);
+        for (int fd : queued)
+            ::close(fd);
+        ::unlink(sock.c_str());
+    }
 }
 
 // An agent that never closes the tool's input must not hold its prompt: after the read
