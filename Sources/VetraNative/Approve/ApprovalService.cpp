@@ -495,6 +495,24 @@ QList<ApprovalService::Pending> ApprovalService::queued() const {
     return out;
 }
 
+QList<HeldAsk> ApprovalService::held() const {
+    QList<HeldAsk> out;
+    for (const Pending& p : queued()) {
+        const ApproveWire::Request& r = p.request;
+        HeldAsk a;
+        a.requestId = p.id;
+        a.session = fromUtf8(r.session);
+        a.tool = fromUtf8(r.tool);
+        a.summary = fromUtf8(r.summary);
+        a.folder = Text::basename(fromUtf8(r.cwd));
+        a.agent = parseAgentKind(QString::fromLatin1(ApproveWire::raw(r.agent)));
+        a.pid = r.pid;
+        a.at = p.arrived;
+        out.append(a);
+    }
+    return out;
+}
+
 bool ApprovalService::covers(const QString& session) const {
     if (session.isEmpty()) return false;
     for (int id : queue_) {
@@ -515,12 +533,8 @@ void ApprovalService::watch(SessionStore& store) {
 
 QString ApprovalService::terminalOf(const ApproveWire::Request& r) const {
     const QString s = fromUtf8(r.session);
-    for (const LiveSession& live : sessions_) {
-        const bool sameId = !s.isEmpty() && !live.id.isEmpty() &&
-                            (live.id == s || live.id.endsWith(s) || s.endsWith(live.id));
-        const bool same = sameId || (r.pid > 0 && live.pid == r.pid);
-        if (same && live.host && !live.host->app.isEmpty()) return live.host->app;
-    }
+    for (const LiveSession& live : sessions_)
+        if (HeldAsks::belongsTo(live, s, r.pid) && live.host && !live.host->app.isEmpty()) return live.host->app;
     return {};
 }
 
@@ -533,13 +547,12 @@ void ApprovalService::movedOn(const QList<LiveSession>& sessions) {
         if (!c || !c->request || c->request->session.empty()) continue;
         const QString s = fromUtf8(c->request->session);
         const LiveSession* found = nullptr;
-        for (const auto& live : sessions) {
-            if (live.id.isEmpty()) continue;
-            if (live.id == s || live.id.endsWith(s) || s.endsWith(live.id)) {
+        // By its id alone: another session of the same process has not moved past this ask.
+        for (const auto& live : sessions)
+            if (HeldAsks::belongsTo(live, s, 0)) {
                 found = &live;
                 break;
             }
-        }
         if (!found) continue;
         const bool later = found->lastActivityAt > c->arrived + moveOnSlackMs;
         const bool notWaiting = !found->waitingFor.has_value() || found->stopped;

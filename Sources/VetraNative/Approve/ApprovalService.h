@@ -3,6 +3,7 @@
 #include "VetraCore/Approve/ApproveSocket.h"
 #include "VetraCore/Approve/ApproveWire.h"
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Sessions/HeldAsks.h"
 #include "VetraCore/Sessions/LiveSession.h"
 #include "VetraCore/Support/Subscription.h"
 
@@ -97,6 +98,8 @@ public:
     bool decide(const QString& session, bool allow);
     // The queued approvals, first first.
     QList<Pending> queued() const;
+    // The same as the views that draw sessions read them: each one's session then waits.
+    QList<HeldAsk> held() const;
 
     // Follows the store's session lists (once; the store holds the service weakly).
     void watch(SessionStore& store);
