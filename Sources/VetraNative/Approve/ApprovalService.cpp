@@ -366,9 +366,10 @@ void ApprovalService::showWait(const ApproveWire::Request& r) {
     const auto open = [self, pid, cwd] {
         if (self) self->openTerminal(pid, cwd);
     };
-    const PeekAsk ask = ApprovalPresenter::waitCard(r, open, image(r));
+    const QString terminal = terminalOf(r);
+    const PeekAsk ask = ApprovalPresenter::waitCard(r, open, image(r), terminal);
     const bool taken = ctx_->peekAsk(ask);
-    if (!taken) ctx_->toast(ApprovalPresenter::waitToast(r), 5);
+    if (!taken) ctx_->toast(ApprovalPresenter::waitToast(r, terminal), 5);
 }
 
 std::shared_ptr<const QImage> ApprovalService::image(const ApproveWire::Request& r) const {
@@ -427,7 +428,7 @@ void ApprovalService::showNext() {
         // again when the panel opens or closes.
         if (Client* still = client(id); still && !still->told) {
             still->told = true;
-            ctx_->toast(ApprovalPresenter::busyToast(r), 5);
+            ctx_->toast(ApprovalPresenter::busyToast(r, terminalOf(r)), 5);
         }
         watchPanel();
         return;

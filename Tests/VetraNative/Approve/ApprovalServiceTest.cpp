@@ -188,6 +188,25 @@ TEST_F(ServiceFixture, TheCardNamesTheTerminalTheSessionRunsIn) {
     EXPECT_EQ(asks[1].sub, QStringLiteral("\u2066\u202Dnpm\u202C \u202Dtest\u202C\u2069 · click for its terminal"));
 }
 
+// Every sentence about answering in the agent's terminal names the app it runs in, as the
+// card does: the toast while the panel is open, and a waiting agent's card and toast.
+TEST_F(ServiceFixture, EverySentenceNamesTheTerminalTheSessionRunsIn) {
+    LiveSession known;
+    known.id = QStringLiteral("g1");
+    known.host = SessionHost{QStringLiteral("Konsole"), true};
+    service->movedOn({known});
+    accept = false;
+    ctx.setPanelOpen(true);
+    Tool tool(QStringLiteral("claude"), hook("g1"), sock);
+    ASSERT_TRUE(asksReach(1));
+    EXPECT_EQ(ctx.toastText(), QStringLiteral("Claude Code asks to run \u2066\u202DBash\u202C\u2069. Answer on the pill once "
+                                              "the panel shuts, or in Konsole."));
+    Tool waiting(QStringLiteral("gemini"), R"({"notification_type":"ToolPermission","cwd":"/w/site","sessionId":"g1"})", sock);
+    ASSERT_TRUE(asksReach(2));
+    EXPECT_EQ(asks[1].sub, QStringLiteral("Answer it in Konsole"));
+    EXPECT_EQ(ctx.toastText(), QStringLiteral("Gemini CLI needs you in \u2066\u202Dsite\u202C\u2069. Answer it in Konsole."));
+}
+
 TEST_F(ServiceFixture, AClickOnTheCardOpensTheTerminalAndDefers) {
     Tool tool(QStringLiteral("codex"), hook("s"), sock);
     ASSERT_TRUE(asksReach(1));
