@@ -2,6 +2,7 @@
 
 #include "VetraCore/Notch/WingIcons.h"
 #include "VetraCore/Presence/PeekFit.h"
+#include "VetraCore/Support/Text.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Notch/IslandLead.h"
 #include "VetraNative/Notch/IslandMoves.h"
@@ -24,6 +25,19 @@ std::function<double(const QString&)> measure(const QFont& font) {
 }
 
 const QString chipHideWord = QStringLiteral("Hide");
+
+// The line's title, shortened before its kept end when the whole does not fit `width`: an
+// approval's folder and question mark stay on the card however long the tool's name.
+QString keptEnd(const IslandPeekLine& line, double width, const std::function<double(const QString&)>& measure) {
+    const QString& end = line.titleEnd;
+    if (end.isEmpty() || !line.title.endsWith(end) || measure(line.title) <= width) return line.title;
+    const double room = width - measure(end);
+    // Too little left beside the end: the title is shortened as any other.
+    if (room < width / 3) return line.title;
+    const PeekFit::Fit head = PeekFit::fitText(line.title.chopped(end.size()), room, measure, 1, PeekFit::Keep::start);
+    if (head.lines.isEmpty()) return line.title;
+    return Text::closeMarks(head.lines.first()) + end;
+}
 
 // A frame given by its distance from the view's top edge.
 QRectF fromTop(double viewTop, double x, double top, double width, double height) {
@@ -167,11 +181,15 @@ bool IslandChip::setPeek(const IslandPeekLine& line, const Around& around, AskSp
     const double buttonW = iconButtonsWidth(line.icon, around.live);
     const double reserve = line.icon ? 78 + buttonW + 14 : 78;
 
+    // Every ask card has one size and its answers one place, whatever its words: a card that
+    // comes after another never moves a button under a pointer left where it was.
+    const bool fixedAsk = line.ask && !line.icon;
     const auto measureTitle = measure(chipTitleFont()), measureSub = measure(chipSubFont());
-    const PeekFit::PeekLines fitted = PeekFit::fitPeek(line.title, line.sub, std::max(chipMax - reserve - 1, 24.0), measureTitle,
-                                              measureSub, line.lines, PeekFit::Keep::start);
+    const double textRoom = std::max(chipMax - reserve - 1, 24.0);
+    const PeekFit::PeekLines fitted = PeekFit::fitPeek(keptEnd(line, textRoom, measureTitle), line.sub, textRoom,
+                                                       measureTitle, measureSub, line.lines, PeekFit::Keep::start);
     const auto n = fitted.sub.size();
-    const double textH = double(std::max<qsizetype>(n, 1)) * 19.5 + 21;
+    const double textH = double(std::max<qsizetype>(n, fixedAsk ? line.lines : 1)) * 19.5 + 21;
     const double full = T + (line.ask ? 37.5 : 0) + textH;
     const double height = std::max(heightFloor_, std::ceil(full + 16));
     const double ink = std::min(std::ceil(full), height);
@@ -182,8 +200,9 @@ bool IslandChip::setPeek(const IslandPeekLine& line, const Around& around, AskSp
     const double textW = std::max(titleW, subW);
     const double buttonsW = holdExtra + yesW + 6 + noW + moreW;
     const double contentW = line.ask ? std::max(textW, buttonsW) : textW;
-    const double width = line.icon ? std::min(std::max(widthFloor_, std::ceil(reserve + std::ceil(contentW) + 1)), chipMax)
-                                   : NotchLayout::chipWidth(contentW, 78, widthFloor_, chipMax);
+    const double width = fixedAsk    ? chipMax
+                         : line.icon ? std::min(std::max(widthFloor_, std::ceil(reserve + std::ceil(contentW) + 1)), chipMax)
+                                     : NotchLayout::chipWidth(contentW, 78, widthFloor_, chipMax);
 
     widthFloor_ = width;
     heightFloor_ = height;
@@ -197,7 +216,8 @@ bool IslandChip::setPeek(const IslandPeekLine& line, const Around& around, AskSp
     const double bodyW = std::max(width_, geometry.pill.width() + 40);
     const double bodyX = geometry.width / 2 - bodyW / 2;
     const double fixed = 30 + 12 + (buttonW > 0 ? buttonW + 14 : 0);
-    const double text = std::max(0.0, std::min(std::ceil(contentW) + 1, bodyW - 36 - fixed));
+    // An ask's text column spans the body, so its row can end at the body's fixed right.
+    const double text = std::max(0.0, std::min(fixedAsk ? bodyW : std::ceil(contentW) + 1, bodyW - 36 - fixed));
     const double markX = bodyX + std::round((bodyW - fixed - text) / 2);
 
     if (!leadIcon_) {
@@ -215,7 +235,10 @@ bool IslandChip::setPeek(const IslandPeekLine& line, const Around& around, AskSp
 
     const double textX = markX + 42;
     layoutIconButtons(textX + text + 14, T + (textH - 24) / 2, H, around.live);
-    ask = AskSpot{textX, T + textH + 10, holdExtra + yesW, noW};
+    // Deny, the third button and approve end where the text column ends: approve's place
+    // depends on its word alone.
+    const double rowW = holdExtra + yesW + 6 + noW + moreW;
+    ask = AskSpot{fixedAsk ? textX + text - rowW : textX, T + textH + 10, holdExtra + yesW, noW};
 
     const auto& skin = spec(Theme::skin());
     title_->setFont(chipTitleFont());
