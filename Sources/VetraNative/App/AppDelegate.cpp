@@ -1136,7 +1136,7 @@ void AppDelegate::startSessionStore() {
     ctx().onShowing.add([store] {
         if (store) store->show();
     }).detach();
-    agentsNeed_ = writeAgentsNeed(sessions(), *root_->bar());
+    agentsNeed_ = writeAgentsNeed(sessions(), *root_->bar(), &root_->approvals());
     sessions().start();
     const std::lock_guard hold(terminalLookup_->lock);
     terminalLookup_->watcher = sessions().watcher();
