@@ -31,12 +31,22 @@ const QString chipHideWord = QStringLiteral("Hide");
 QString keptEnd(const IslandPeekLine& line, double width, const std::function<double(const QString&)>& measure) {
     const QString& end = line.titleEnd;
     if (end.isEmpty() || !line.title.endsWith(end) || measure(line.title) <= width) return line.title;
-    const double room = width - measure(end);
+    const double room = width - measure(end) - 1; // a pixel for the kerning where the two meet
     // Too little left beside the end: the title is shortened as any other.
     if (room < width / 3) return line.title;
-    const PeekFit::Fit head = PeekFit::fitText(line.title.chopped(end.size()), room, measure, 1, PeekFit::Keep::start);
-    if (head.lines.isEmpty()) return line.title;
-    return Text::closeMarks(head.lines.first()) + end;
+    // The head is cut character by character: the name at its end (a tool's, often one long
+    // word) keeps what fits of it rather than going whole.
+    const QString head = line.title.chopped(end.size());
+    const auto cut = [&](qsizetype n) { return Text::closeMarks(Text::graphemePrefix(head, n).trimmed() + QChar(0x2026)); };
+    qsizetype lo = 0, hi = Text::graphemeCount(head);
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (measure(cut(mid)) <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return cut(lo) + end;
 }
 
 // A frame given by its distance from the view's top edge.
