@@ -184,7 +184,19 @@ protected:
         // A case that stopped halfway may have left the button down.
         if (QGuiApplication::mouseButtons() & Qt::LeftButton) button(false);
         if (test::builtProgram("PINDLE_APPROVE_BIN").isEmpty()) GTEST_SKIP() << "PINDLE_APPROVE_BIN is not set";
-        if (world) return;
+        if (!world) startWorld();
+        if (HasFatalFailure() || IsSkipped()) return;
+        if (!world->app) GTEST_SKIP() << "the app did not start";
+        // Every case starts at the pill at rest: the pointer away from it, so an open panel
+        // closes, and no card up.
+        const QRect screen = NotchScreen::screen()->geometry();
+        pointTo(QPoint(screen.center().x(), screen.bottom() - 20));
+        ASSERT_TRUE(waitFor([&] { return !askingId() && island()->mode() == IslandMode::collapsed && !island()->isMoving(); },
+                            30000))
+            << "the pill never came to rest";
+    }
+
+    void startWorld() {
         world = std::make_unique<World>();
         // Another program's window has the keys when the app starts, as on a desktop.
         world->terminal.start(QStringLiteral("xterm"), {QStringLiteral("-geometry"), QStringLiteral("80x20+40+420")});
@@ -211,6 +223,16 @@ protected:
         for (const ApprovalService::Pending& p : app().services()->approvals().queued())
             if (p.cardId == cardId) return true;
         return false;
+    }
+    // The card of the queued request of that session, once the app holds it.
+    static QString cardOf(const QString& session) {
+        QString id;
+        waitFor([&] {
+            for (const ApprovalService::Pending& p : app().services()->approvals().queued())
+                if (QString::fromStdString(p.request.session) == session) id = p.cardId;
+            return !id.isEmpty();
+        }, 30000);
+        return id;
     }
     static std::optional<QString> askingId() {
         const auto& a = app().notch()->asking();
@@ -270,26 +292,29 @@ TEST_F(AskCardsOnScreen, AQueueOfAsksKeepsItsAnswersInPlaceAndTakesNoClickAsACar
     // long enough that the click is surely inside its wait.
     island()->setAnswerGuard(60);
     Tool first(socket(), QStringLiteral("q1"), QStringLiteral("Bash"), QStringLiteral("ls"), QStringLiteral("/home/me/shop"));
-    const auto waiting = cardOnScreen(QStringLiteral("approve-0"), false);
+    const QString firstCard = cardOf(QStringLiteral("q1"));
+    const auto waiting = cardOnScreen(firstCard, false);
     ASSERT_TRUE(waiting) << "the first card never showed with its buttons waiting";
     keep(QStringLiteral("ask-waiting"));
     Tool second(socket(), QStringLiteral("q2"), QStringLiteral("mcp__filesystem__write_text_file_with_backup"),
                 QStringLiteral("cat \u05D0 > \u05D1 && find . -name '*.log' -mtime +30 -exec rm -f {} + && echo "
                                "removed the old logs from the whole tree and its build folders"),
                 QStringLiteral("/home/me/checkout-frontend-monorepo"));
+    const QString secondCard = cardOf(QStringLiteral("q2"));
     Tool third(socket(), QStringLiteral("q3"), QStringLiteral("Edit"), QStringLiteral("Sources/Summary/Summary.cpp"),
                QStringLiteral("/home/me/pindle"));
+    const QString thirdCard = cardOf(QStringLiteral("q3"));
     const QPoint approveSpot = buttonSpot(2), denySpot = buttonSpot(0);
     EXPECT_TRUE(waiting->first.contains(approveSpot)) << "approve is drawn at " << text(waiting->first);
     for (const QPoint spot : {approveSpot, denySpot}) {
         click(spot);
-        EXPECT_TRUE(unanswered(QStringLiteral("approve-0"))) << "a click as the card came answered it";
+        EXPECT_TRUE(unanswered(firstCard)) << "a click as the card came answered it";
     }
-    EXPECT_EQ(askingId(), QStringLiteral("approve-0"));
+    EXPECT_EQ(askingId(), firstCard);
     EXPECT_FALSE(island()->askRow().ready()) << "the clicks came after the wait: the machine took a minute";
 
     island()->setAnswerGuard(IslandAskRow::guardSeconds); // the app's own wait from here on
-    const auto one = cardOnScreen(QStringLiteral("approve-0"), true);
+    const auto one = cardOnScreen(firstCard, true);
     ASSERT_TRUE(one) << "the first card's buttons never showed ready";
     keep(QStringLiteral("ask-short"));
     EXPECT_TRUE(near(one->first, waiting->first)) << text(one->first) << " then " << text(waiting->first);
@@ -301,23 +326,23 @@ TEST_F(AskCardsOnScreen, AQueueOfAsksKeepsItsAnswersInPlaceAndTakesNoClickAsACar
     EXPECT_TRUE(second.running());
     EXPECT_TRUE(third.running());
 
-    const auto two = cardOnScreen(QStringLiteral("approve-1"), true);
+    const auto two = cardOnScreen(secondCard, true);
     ASSERT_TRUE(two) << "the long card never showed ready";
     keep(QStringLiteral("ask-long"));
     EXPECT_TRUE(near(two->first, one->first)) << "approve moved from " << text(one->first) << " to " << text(two->first);
     EXPECT_TRUE(near(two->second, one->second)) << "deny moved from " << text(one->second) << " to " << text(two->second);
-    EXPECT_TRUE(unanswered(QStringLiteral("approve-1"))) << "the long card was answered by the click on the short one";
+    EXPECT_TRUE(unanswered(secondCard)) << "the long card was answered by the click on the short one";
 
     pointTo(two->first.center());
     button(true); // begun on the long card ...
-    EXPECT_EQ(askingId(), QStringLiteral("approve-1"));
+    EXPECT_EQ(askingId(), secondCard);
     second.end(); // ... whose agent gives up: the next card takes its place
-    const auto three = cardOnScreen(QStringLiteral("approve-2"), true);
+    const auto three = cardOnScreen(thirdCard, true);
     ASSERT_TRUE(three) << "the third card never showed ready: " << askingId().value_or("none").toStdString()
                        << " ready " << island()->askRow().ready() << " moving " << island()->isMoving() << " mode "
                        << int(island()->mode());
     button(false);
-    EXPECT_TRUE(unanswered(QStringLiteral("approve-2"))) << "a press begun on the card before answered this one";
+    EXPECT_TRUE(unanswered(thirdCard)) << "a press begun on the card before answered this one";
     EXPECT_TRUE(near(three->first, one->first)) << text(three->first);
     click(three->first.center());
     ASSERT_TRUE(third.finish());
@@ -332,10 +357,6 @@ TEST_F(AskCardsOnScreen, AHeldAskShowsOnTheBoardAndOnItsSessionsCardUntilAnswere
     // The pointer at the top centre opens the resting pill's panel; the ask comes while it is
     // open, so it waits on the app with no card on the pill.
     const QRect screen = NotchScreen::screen()->geometry();
-    pointTo(screen.center());
-    ASSERT_TRUE(waitFor([&] { return !askingId() && island()->mode() == IslandMode::collapsed && !island()->isMoving(); },
-                        30000))
-        << "the pill never came to rest";
     pointTo(QPoint(screen.center().x(), screen.top() + 2));
     ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && !island()->isMoving(); }, 30000))
         << "the panel never opened";
