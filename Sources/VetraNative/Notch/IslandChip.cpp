@@ -26,19 +26,17 @@ std::function<double(const QString&)> measure(const QFont& font) {
 
 const QString chipHideWord = QStringLiteral("Hide");
 
-// The line's title, shortened before its kept end when the whole does not fit `width`: an
-// approval's folder and question mark stay on the card however long the tool's name.
-QString keptEnd(const IslandPeekLine& line, double width, const std::function<double(const QString&)>& measure) {
-    const QString& end = line.titleEnd;
-    if (end.isEmpty() || !line.title.endsWith(end) || measure(line.title) <= width) return line.title;
-    const double room = width - measure(end) - 1; // a pixel for the kerning where the two meet
-    // Too little left beside the end: the title is shortened as any other.
-    if (room < width / 3) return line.title;
-    // The head is cut character by character: the name at its end (a tool's, often one long
-    // word) keeps what fits of it rather than going whole.
-    const QString head = line.title.chopped(end.size());
-    const auto cut = [&](qsizetype n) { return Text::closeMarks(Text::graphemePrefix(head, n).trimmed() + QChar(0x2026)); };
-    qsizetype lo = 0, hi = Text::graphemeCount(head);
+// The longest start of `text` that, ended with "…" and its marks closed, measures at most
+// `room`, cut between characters; with `last` (a closing mark of the title) after it.
+QString cutToRoom(const QString& text, double room, const std::function<double(const QString&)>& measure,
+                  const QString& last = {}) {
+    const auto cut = [&](qsizetype n) {
+        QString start = Text::graphemePrefix(text, n);
+        while (start.endsWith(QLatin1Char(' ')))
+            start.chop(1);
+        return Text::closeMarks(start + QChar(0x2026)) + last;
+    };
+    qsizetype lo = 0, hi = Text::graphemeCount(text);
     while (lo < hi) {
         const qsizetype mid = (lo + hi + 1) / 2;
         if (measure(cut(mid)) <= room)
@@ -46,7 +44,25 @@ QString keptEnd(const IslandPeekLine& line, double width, const std::function<do
         else
             hi = mid - 1;
     }
-    return cut(lo) + end;
+    return cut(lo);
+}
+
+// The line's title, shortened before its kept end when the whole does not fit `width`: an
+// approval's folder and question mark stay on the card however long the tool's name. A long
+// end keeps at most two fifths of the width (the room of a folder's name of some fifteen
+// letters), so the name before it keeps a start too; each is cut between characters (a
+// tool's name is often one long word).
+QString keptEnd(const IslandPeekLine& line, double width, const std::function<double(const QString&)>& measure) {
+    QString end = line.titleEnd;
+    if (end.isEmpty() || !line.title.endsWith(end) || measure(line.title) <= width) return line.title;
+    const QString head = line.title.chopped(end.size());
+    const double endRoom = std::max(width * 0.4, width - measure(head) - 1);
+    if (measure(end) > endRoom) {
+        const bool asks = end.endsWith(QLatin1Char('?'));
+        end = cutToRoom(asks ? end.chopped(1) : end, endRoom, measure, asks ? QStringLiteral("?") : QString());
+    }
+    // A pixel for the kerning where the two meet.
+    return cutToRoom(head, width - measure(end) - 1, measure) + end;
 }
 
 // A frame given by its distance from the view's top edge.

@@ -3,6 +3,7 @@
 #include "VetraNative/Notch/IslandGel.h"
 #include "VetraNative/Notch/IslandLead.h"
 #include "VetraNative/Theme/Theme.h"
+#include "VetraCore/Support/Text.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -167,7 +168,7 @@ TEST_F(IslandChipTest, EveryAskCardHasItsAnswersInOnePlace) {
     const IslandView::PeekLine lines[] = {
         card("Claude Code: allow Bash", " in shop?", "ls"),
         card("Claude Code: allow Bash", " in shop?", "cat \u2066long-file-name\u2069 | grep -v something | sort | uniq -c | sort -rn | head -n 40 && echo done"),
-        card("Codex: allow \u201CWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW\u201D", " in webshop-frontend?", "x"),
+        card("Codex: allow \u201CWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW\u201D", " in webshop?", "x"),
         card("Claude Code: allow this", "?", ""),
     };
     std::optional<QRectF> yesAt, noAt;
@@ -193,6 +194,45 @@ TEST_F(IslandChipTest, EveryAskCardHasItsAnswersInOnePlace) {
     EXPECT_DOUBLE_EQ(noAt->right() + 6, yesAt->left());
     EXPECT_LE(yesAt->right(), view->geometry().peek.right);
     EXPECT_GT(yesAt->left(), view->geometry().width / 2);
+}
+
+// A title too long for the card gives way in its tool's name before its folder and its
+// question mark; a folder too long itself keeps two fifths of the width, so the name keeps a
+// start.
+TEST_F(IslandChipTest, ALongTitleKeepsItsFolderAndSomeOfItsName) {
+    const QString name = Text::keptLeftToRight(QStringLiteral("mcp__github__create_pull_request_with_reviewers"));
+    const auto withoutMarks = [](QString text) {
+        for (char16_t m : {u'\u2066', u'\u2069', u'\u202C', u'\u202D'})
+            text.remove(QChar(m));
+        return text;
+    };
+    struct Case {
+        const char* name;
+        QString folder;
+        QString kept; // what the shown title ends with
+    };
+    const Case cases[] = {
+        {"a short folder", QStringLiteral("shop"), QStringLiteral(" in ") + Text::keptLeftToRight(QStringLiteral("shop")) + "?"},
+        {"a long folder", QStringLiteral("payments-service-with-a-long-name-too"), QStringLiteral("?")},
+    };
+    for (const Case& c : cases) {
+        IslandView::PeekLine line = ask(false);
+        line.titleEnd = QStringLiteral(" in ") + Text::keptLeftToRight(c.folder) + "?";
+        line.title = QStringLiteral("Claude Code: allow ") + name + line.titleEnd;
+        view->to(IslandMode::collapsed, true);
+        view->setPeek(line);
+        const QString shown = view->chip().title()->string();
+        EXPECT_TRUE(shown.endsWith(c.kept)) << c.name << ": " << shown.toStdString();
+        EXPECT_TRUE(withoutMarks(shown).contains(QStringLiteral("allow mcp"))) << c.name << ": " << shown.toStdString();
+        EXPECT_TRUE(withoutMarks(shown).contains(QStringLiteral(" in ") + c.folder.left(8))) << c.name;
+        // Every isolate and override the cut opened is closed again.
+        EXPECT_EQ(Text::closeMarks(shown), shown) << c.name;
+        // It ends before the card's content does, where approve ends.
+        EXPECT_LE(view->chip().title()->frame().left() +
+                      QFontMetricsF(Theme::font(Theme::Face::display, 15, 600)).horizontalAdvance(shown),
+                  view->askRow().buttons()[2]->frame().right() + 1)
+            << c.name;
+    }
 }
 
 // A new card takes no answer as it comes. While its buttons wait they show faded; a click
