@@ -11,7 +11,6 @@
 #include "VetraCore/Panel/BuildServices.h"
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/RailHooks.h"
-#include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Store/AppSettings.h"
@@ -20,6 +19,7 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppServices.h"
 #include "VetraNative/App/AppServicesDeps.h"
+#include "VetraNative/App/AppTiles.h"
 #include "VetraNative/App/KeyMenu.h"
 #include "VetraNative/App/SignalQuit.h"
 #include "VetraNative/Calls/CallPeek.h"
@@ -45,41 +45,21 @@
 #include "VetraNative/Notch/NotchSwitches.h"
 #include "VetraNative/Music/NowPlaying.h"
 #include "VetraNative/Music/NowPlayingService.h"
-#include "VetraNative/Music/Views/MusicTile.h"
 #include "VetraNative/Notch/WingMusicBars.h"
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Notch/ShelfPeekCard.h"
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Bots/BotsWiring.h"
-#include "VetraNative/Bots/Views/BotsTile.h"
-#include "VetraNative/Mail/Views/LocalMailTile.h"
-#include "VetraNative/System/Views/DownloadsTile.h"
-#include "VetraNative/System/Views/SystemTile.h"
-#include "VetraNative/Wellbeing/Views/WellbeingTile.h"
-#include "VetraNative/Mail/Views/MailTile.h"
-#include "VetraNative/Notes/Views/NotesTile.h"
-#include "VetraNative/Play/Views/PlayTile.h"
-#include "VetraNative/System/Views/WeatherTile.h"
-#include "VetraNative/Day/Views/ClocksTile.h"
-#include "VetraNative/GitHub/Views/GitHubTile.h"
-#include "VetraNative/Home/Views/HomeTile.h"
-#include "VetraNative/Day/Views/RemindersTile.h"
 #include "VetraNative/Shelf/ShelfWiring.h"
 #include "VetraNative/Shelf/Views/ClipPicker.h"
-#include "VetraNative/Shelf/Views/ShelfTiles.h"
 #include "VetraNative/Notch/ShelfPreview.h"
 #include "VetraNative/Platform/FilePreviewer.h"
 #include "VetraNative/Summary/SummaryAppSources.h"
-#include "VetraNative/Summary/Views/SummaryTile.h"
-#include "VetraNative/Usage/Views/ClaudeUsageTile.h"
 #include "VetraNative/Usage/Views/UsageAgentsCard.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
 #include "VetraNative/Platform/WindowServer.h"
 #include "VetraNative/Presence/PresenceController.h"
-#include "VetraNative/Day/Views/TimeTile.h"
-#include "VetraNative/Day/Views/TodayTile.h"
-#include "VetraNative/Voice/Views/VetraTile.h"
 #include "VetraNative/Support/FirstFrame.h"
 #include "VetraNative/Theme/WidgetLook.h"
 #include "VetraNative/Voice/VoiceController.h"
@@ -93,7 +73,6 @@
 #include "VetraNative/Panel/Tiles/PanelWheelRouter.h"
 #include "VetraNative/Panel/Tiles/TileKitRail.h"
 #include "VetraNative/Setup/AudioAccess.h"
-#include "VetraNative/Setup/SetupPanelTile.h"
 #include "VetraNative/Notch/NotchCardPanel.h"
 #include "VetraNative/Sessions/NotchHideStore.h"
 #include "VetraNative/Sessions/SessionStore.h"
@@ -393,86 +372,7 @@ void AppDelegate::startBootStarters() {
     setupWindow_ = std::make_unique<SetupWindow>(*root_->setup());
 }
 
-void AppDelegate::registerTiles() {
-    // Each maker binds its tiles to this run's services; a service the run has not got makes
-    // no tile.
-    TileMakers makers;
-    QPointer<DayService> day(root_->day());
-    QPointer<RemindersService> reminders(root_->reminders());
-    makers.today = [day, reminders]() -> std::shared_ptr<Tile> {
-        return day && reminders ? TodayTile::make(*day, *reminders) : nullptr;
-    };
-    makers.reminders = [reminders]() -> std::shared_ptr<Tile> {
-        return reminders ? RemindersTile::make(*reminders) : nullptr;
-    };
-    QPointer<IslandLiveService> live(&root_->live());
-    QPointer<TimeEngine> time(root_->time());
-    makers.time = [live, time]() -> std::shared_ptr<Tile> { return live && time ? TimeTile::make(*live, *time) : nullptr; };
-    makers.clocks = &ClocksTile::make;
-    QPointer<NotesController> notes(root_->notes());
-    makers.notes = [notes]() -> std::shared_ptr<Tile> { return notes ? NotesTile::make(*notes) : nullptr; };
-    QPointer<MailService> mail(root_->mail());
-    TileContext* c = &ctx();
-    Connections* hub = root_->connections();
-    makers.mail = [mail, c, hub]() -> std::shared_ptr<Tile> {
-        return mail && hub ? MailTile::make(*mail, *c, *hub) : nullptr;
-    };
-    QPointer<LocalMailService> localMail(root_->localMail());
-    makers.localMail = [localMail]() -> std::shared_ptr<Tile> {
-        return localMail ? LocalMailTile::make(*localMail) : nullptr;
-    };
-    QPointer<WellbeingService> wellbeing(&root_->wellbeing());
-    QPointer<VoiceController> voice(root_->voice());
-    BarHooks* bar = root_->bar();
-    makers.vetra = [voice, wellbeing, day, reminders, bar]() -> std::shared_ptr<Tile> {
-        return voice && wellbeing && day && reminders ? VetraTile::make(*voice, *wellbeing, *day, *reminders, *bar)
-                                                      : nullptr;
-    };
-    QPointer<MusicService> music(root_->music());
-    QPointer<NowPlayingService> nowPlaying(root_->nowPlaying());
-    MusicPulse* pulse = &root_->musicPulse();
-    makers.music = [music, nowPlaying, pulse]() -> std::shared_ptr<Tile> {
-        return music && nowPlaying ? MusicTile::make(*music, *nowPlaying, *pulse) : nullptr;
-    };
-    QPointer<HomeCardModel> homeCard(root_->homeCard());
-    makers.home = [homeCard, c]() -> std::shared_ptr<Tile> { return homeCard ? HomeTile::make(*homeCard, *c) : nullptr; };
-    makers.play = [c] { return PlayTile::make(*c); };
-    QPointer<ShelfHub> shelf(root_->shelf());
-    makers.shelf = [shelf](TileContext&) { return shelf ? ShelfTilesNative::makeWith(*shelf) : TileList{}; };
-    QPointer<PowerService> power(&root_->power());
-    QPointer<DevicesService> devices(&root_->devices());
-    QPointer<FocusService> focus(&root_->focus());
-    QPointer<DownloadsWatcher> downloads(root_->downloads());
-    makers.status = [power, devices, focus, downloads, wellbeing](TileContext&) {
-        TileList list;
-        if (power && devices && focus) list << SystemTile::make(*power, *devices, *focus);
-        if (downloads) list << DownloadsTile::make(*downloads);
-        // The wellbeing tile is a day tile; it is made here with the services it shares.
-        if (wellbeing) list << WellbeingTile::make(*wellbeing);
-        return list;
-    };
-    QPointer<WeatherService> weather(root_->weather());
-    makers.weather = [weather]() -> std::shared_ptr<Tile> { return weather ? WeatherTile::make(*weather) : nullptr; };
-    QPointer<GitHubService> github(root_->github());
-    makers.gitHub = [github]() -> std::shared_ptr<Tile> { return github ? GitHubTile::make(*github) : nullptr; };
-    QPointer<UsageService> usage(root_->usage());
-    QPointer<CodexUsageService> codexUsage(root_->codexUsage());
-    makers.claudeUsage = [usage, codexUsage]() -> std::shared_ptr<Tile> {
-        return usage && codexUsage ? ClaudeUsageTile::make(*usage, *codexUsage) : nullptr;
-    };
-    QPointer<SummaryService> summary(root_->summary());
-    makers.summary = [summary, c]() -> std::shared_ptr<Tile> {
-        return summary ? SummaryTile::make(*summary, *c) : nullptr;
-    };
-    QPointer<BotsHub> bots(root_->bots());
-    makers.bots = [bots]() -> std::shared_ptr<Tile> { return bots ? BotsTile::make(*bots) : nullptr; };
-    TileRegistry& tiles = root_->tiles();
-    TileCatalog::registerAll(tiles, ctx(), makers);
-    // The settings tile; a second tile under the same id would be dropped by the registry.
-    auto settings = std::make_shared<SetupPanelTile>(nullptr, root_->setup());
-    if (DayService* day = root_->day()) settings->followDay(*day);
-    tiles.registerTile(settings);
-}
+void AppDelegate::registerTiles() { AppTiles::registerAll(*root_, ctx()); }
 
 void AppDelegate::buildNotch() {
     // The panel exists from here on; the notch controller fills its geometry and callbacks
