@@ -28,11 +28,8 @@
 #include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchCallHost.h"
-#include "VetraNative/Notch/PanelMemory.h"
 #include "VetraNative/Notch/NotchIsland.h"
-#include "VetraNative/Notch/OtherMenus.h"
 #include "VetraNative/Platform/X11Connection.h"
-#include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Platform/CompositorWatch.h"
 #include "VetraNative/Platform/DefaultColormaps.h"
@@ -43,10 +40,10 @@
 #include "VetraNative/Mascot/PlainPet.h"
 #include "VetraNative/Mascot/VetraMoments.h"
 #include "VetraNative/Notch/NotchSwitches.h"
+#include "VetraNative/Notch/NotchWiring.h"
 #include "VetraNative/Music/NowPlaying.h"
 #include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Notch/WingMusicBars.h"
-#include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Notch/ShelfPeekCard.h"
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Bots/BotsHub.h"
@@ -58,7 +55,6 @@
 #include "VetraNative/Summary/SummaryAppSources.h"
 #include "VetraNative/Usage/Views/UsageAgentsCard.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
-#include "VetraNative/Platform/WindowServer.h"
 #include "VetraNative/Presence/PresenceController.h"
 #include "VetraNative/Support/FirstFrame.h"
 #include "VetraNative/Theme/WidgetLook.h"
@@ -84,7 +80,6 @@
 #include "VetraNative/Setup/SetupWindow.h"
 #include "VetraNative/Sessions/SessionWatcher.h"
 #include "VetraNative/Approve/ApprovalService.h"
-#include "VetraNative/Platform/FileDrags.h"
 #include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Shell/HotKeys.h"
 #include "VetraNative/Shell/MenuBar.h"
@@ -514,10 +509,6 @@ void AppDelegate::buildPanelViews() {
 }
 
 NotchController::Deps AppDelegate::notchDeps() {
-    NotchController::Deps d;
-    d.giveBack = &PanelMemory::giveBack;
-    d.ctx = &ctx();
-    d.keys = &HotKeys::shared();
     if (!keyboard_) {
         keyboardFocus_ = std::make_unique<X11KeyboardFocus>(X11Connection::shared());
         keyboard_ = std::make_unique<NotchKeyboard>(keyboardFocus_.get(), Env::offscreen());
@@ -525,137 +516,31 @@ NotchController::Deps AppDelegate::notchDeps() {
         // shortcut's key is still down.
         keyboard_->setAfterKeys([](std::function<void()> work) { HotKeys::shared().whenKeysUp(std::move(work)); });
     }
-    d.keyboard = keyboard_.get();
-    d.model = panelModel_;
-    d.offscreen = Env::offscreen();
-    QPointer<AppDelegate> owner(this);
-    d.preparePanel = [owner] {
-        if (owner) owner->buildPanelViews();
-    };
-    QPointer<NotchClock> clock(&root_->clock());
-    d.tickClock = [clock] {
-        if (clock) clock->tick();
-    };
-    d.railOpened = [owner] {
-        if (owner && owner->rail_) owner->rail_->opened();
-    };
-    d.afterFirstFrame = [owner](std::function<void()> work) {
-        if (owner && owner->notchPanel_) owner->notchPanel_->afterNextFrame(std::move(work));
-        else work();
-    };
-    d.motion = [] { return AppSettings(VetraStore::shared()).motion(); };
-    d.headphonePeeks = [] { return AppSettings(VetraStore::shared()).headphonePeeks(); };
-    d.hideOverFullscreen = [] { return AppSettings(VetraStore::shared()).hideOverFullscreen(); };
-    d.hideWhileSharing = [] { return AppSettings(VetraStore::shared()).hideWhileSharing(); };
-    d.professionalLook = [] { return ThemeController::shared().mascot() == MascotMode::professional; };
-    d.leadImage = &PlainPet::plainLead;
-    if (!Env::offscreen()) {
-        d.otherMenuOpen = [] {
-            const auto x = X11Connection::shared();
-            return x && OtherMenus::open(*x, QCoreApplication::applicationPid());
-        };
-    }
-    QPointer<TileRegistry> tiles(&root_->tiles());
-    d.escapeTaken = [tiles, c = &ctx()] {
-        if (PanelPopovers::shared().dismissAll()) return true;
-        TileContext& ctx = *c;
-        if (!tiles || ctx.screen().screen != PanelScreen::workspace) return false;
-        Tile* tile = tiles->tile(ctx.activeTab());
-        return tile && tile->escape(ctx);
-    };
-    NotchHideStore* hides = root_->hides();
-    d.pillSessions = [hides](const QList<LiveSession>& sessions) { return hides->pill(sessions); };
-    d.hideSession = [hides](const QString& id) { hides->hide(id); };
-    d.log = [](const QString& line) { VLOG(line); };
-    QPointer<AppDelegate> self(this);
-    d.watchClicks = [self](std::function<void()> clicked) {
-        if (!self) return;
-        self->clickAway_.start(
-            [self](const QPoint& at) {
-                if (!self || !self->notchPanel_ || !self->notchPanel_->isVisible()) return false;
-                // Only the island's outline is ours; the rest of the window lets clicks through.
-                const Shape o = self->notchPanel_->outline();
-                const QRect frame = self->notchPanel_->geometry();
-                const QRectF island(frame.left() + o.left, frame.top(), o.width(), o.height);
-                return island.contains(QPointF(at));
-            },
-            std::move(clicked));
-    };
-    d.pillRect = [self]() -> std::optional<QRectF> {
-        if (!self || !self->island_ || !self->notchPanel_) return std::nullopt;
-        const Shape pill = self->island_->geometry().pill;
-        const QRect frame = self->notchPanel_->geometry();
-        return QRectF(frame.left() + pill.left, frame.top(), pill.width(), pill.height);
-    };
-    d.stopClicks = [self] {
-        if (self) self->clickAway_.stop();
-    };
-    QPointer<NowPlayingService> nowPlaying(root_->nowPlaying());
-    d.musicCard = [nowPlaying] { return NotchNowPlaying::islandCard(nowPlaying.data()); };
-    d.musicSeek = [nowPlaying](double seconds) { NotchNowPlaying::seek(nowPlaying.data(), seconds); };
-    d.musicToggle = [nowPlaying] { NotchNowPlaying::toggleLive(nowPlaying.data()); };
-    d.musicNext = [nowPlaying] { NotchNowPlaying::nextLive(nowPlaying.data()); };
-    d.todayShown = [tiles] { return tiles && tiles->tile(QStringLiteral("today")) != nullptr; };
-    d.lightRow = [](const QString& id) { RowSpot::shared().light(id); };
-    d.displays = [self] {
-        if (!self || !self->desktopWatch_) return QList<Desktops::Display>();
-        return self->desktopWatch_->displays();
-    };
-    d.notchDisplay = [] { return WindowServer::displayUUID(NotchScreen::screen()); };
-    d.desktopChoice = [] { return AppSettings(VetraStore::shared()).desktops(); };
-    d.showCall = [self] {
-        if (self && self->callHost_ && self->services()) self->root_->callPeek().show(*self->callHost_);
-    };
-    d.dragFeed = std::make_unique<XdndDragFeed>();
+    NotchWiring::Parts p;
+    p.owner = this;
+    p.ctx = &ctx();
+    p.keyboard = keyboard_.get();
+    p.model = panelModel_;
+    p.clock = &root_->clock();
+    p.tiles = &root_->tiles();
+    p.hides = root_->hides();
+    p.nowPlaying = root_->nowPlaying();
     // The notch goes before the run's shelf, which goes before its hub.
-    ShelfWiring* shelf = shelf_.get();
-    if (shelf) {
-        d.shelfFiles = [shelf] {
-            QList<ShelfPeekFile> held;
-            for (const ShelfFile& file : shelf->heldFiles()) held << ShelfPeekFile{file.id, file.name, file.url};
-            return held;
-        };
-        d.shelfDrop = [shelf](const QList<QUrl>& files) { return shelf->keep(files); };
-        d.shelfRemove = [shelf](const QString& id) { shelf->remove(id); };
-        d.watchShelf = [shelf](std::function<void()> changed) { shelf->watch(std::move(changed)); };
-        d.quickLook = quickLook_.get();
-    }
-    d.openFile = &ShelfWiring::open;
-    d.revealFile = &ShelfWiring::reveal;
-    // Clicks anywhere but on the island dismiss the summoned shelf.
-    d.watchShelfClicks = [self](std::function<void()> clicked) {
-        if (!self) return;
-        self->shelfClickAway_.start(
-            [self](const QPoint& at) {
-                if (!self || !self->notchPanel_ || !self->notchPanel_->isVisible()) return false;
-                // The preview of a held file counts as the shelf's own while it shows.
-                if (self->quickLook_ && self->quickLook_->covers(at)) return true;
-                const Shape o = self->notchPanel_->outline();
-                const QRect frame = self->notchPanel_->geometry();
-                return QRectF(frame.left() + o.left, frame.top(), o.width(), o.height).contains(QPointF(at));
-            },
-            std::move(clicked));
+    p.shelf = shelf_.get();
+    p.quickLook = quickLook_.get();
+    p.clickAway = &clickAway_;
+    p.shelfClickAway = &shelfClickAway_;
+    p.window = [this] { return notchPanel_; };
+    p.island = [this] { return island_; };
+    p.desktops = [this] { return desktopWatch_.get(); };
+    p.preparePanel = [this] { buildPanelViews(); };
+    p.railOpened = [this] {
+        if (rail_) rail_->opened();
     };
-    d.stopShelfClicks = [self] {
-        if (self) self->shelfClickAway_.stop();
+    p.showCall = [this] {
+        if (callHost_ && services()) root_->callPeek().show(*callHost_);
     };
-    d.popMenu = [self](const QList<ShelfMenuItem>& items, QPoint at) {
-        if (!self || !self->notchPanel_) return;
-        auto* menu = new QMenu(self->notchPanel_);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        WidgetLook::follow(menu);
-        for (const ShelfMenuItem& item : items) {
-            if (item.separator()) {
-                menu->addSeparator();
-                continue;
-            }
-            QAction* action = menu->addAction(item.title);
-            action->setEnabled(item.enabled);
-            QObject::connect(action, &QAction::triggered, menu, item.action);
-        }
-        menu->popup(at);
-    };
-    return d;
+    return NotchWiring::deps(p);
 }
 
 void AppDelegate::buildNotchWindow(QScreen* screen) {
