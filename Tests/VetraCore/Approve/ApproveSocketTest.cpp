@@ -1,18 +1,16 @@
 #include "VetraCore/Approve/ApproveSocket.h"
 #include "VetraCore/Approve/ApproveWire.h"
 
+#include "FullQueue.h"
 #include "Support/TempDir.h"
 
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <future>
-#include <memory>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -69,19 +67,8 @@ TEST_F(SocketFixture, AListenerWithAFullQueueKeepsNoCallerWaiting) {
     const std::string p = path("stuck.sock");
     Fd stuck(ApproveSocket::listen(p));
     ASSERT_TRUE(stuck.ok());
-    std::vector<std::unique_ptr<Fd>> queued;
-    for (int i = 0; i < 64; ++i) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::memcpy(addr.sun_path, p.data(), p.size());
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-            ::close(fd);
-            break;
-        }
-        queued.push_back(std::make_unique<Fd>(fd));
-    }
-    ASSERT_LT(queued.size(), 64u) << "the queue never filled";
+    const test::FullQueue queued(p);
+    ASSERT_TRUE(queued.full) << "the queue never filled";
     auto connecting = std::async(std::launch::async, [&] { return ApproveSocket::connect(p, 0.3).has_value(); });
     auto listening = std::async(std::launch::async, [&] { return ApproveSocket::listen(p).has_value(); });
     const auto ended = [](std::future<bool>& f) {

@@ -9,12 +9,11 @@
 #include "VetraNative/App/AppServices.h"
 #include "VetraNative/Approve/ApprovalService.h"
 
+#include "Support/AppOnScreenEnv.h"
 #include "Support/EventLoop.h"
 #include "Support/RootScreen.h"
 #include "Support/Shots.h"
-#include "Support/TempDir.h"
 #include "Support/TestEnv.h"
-#include "Support/TestStore.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Notch/IslandAskRow.h"
@@ -159,12 +158,8 @@ class AskCardsOnScreen : public ::testing::Test {
 protected:
     struct World {
         QProcess terminal;
-        vetra::test::ScopedTestStore store;
-        vetra::test::TempDir run;
-        QString socket = run.file(QStringLiteral("approve.sock"));
-        ScopedEnv noWelcome{"VETRA_NO_WELCOME", QByteArray("1")};
-        ScopedEnv onScreen{"VETRA_OFFSCREEN", std::nullopt};
-        ScopedEnv socketEnv{"PINDLE_APPROVE_SOCKET", socket.toUtf8()};
+        vetra::test::AppOnScreenEnv env;
+        const QString& socket = env.socket;
         ScopedEnv samples{"VETRA_FAKE_SESSIONS", QByteArray("1")};
         std::unique_ptr<AppDelegate> app;
         ~World() {
@@ -250,17 +245,6 @@ protected:
         const QRectF f = island()->askRow().buttons()[std::size_t(which)]->frame();
         return island()->mapToGlobal(QPointF(f.center().x(), island()->height() - f.center().y()).toPoint());
     }
-    // The framebuffer, once two reads 150 ms apart agree.
-    static QImage settled(const QRect& area) {
-        QImage last = test::rootFramebuffer(area);
-        for (int i = 0; i < 40; ++i) {
-            waitFor([] { return false; }, 150);
-            QImage now = test::rootFramebuffer(area);
-            if (now == last) return now;
-            last = now;
-        }
-        return last;
-    }
     // Waits for the card `id` to stand with its buttons drawn in the given greys: faded while
     // they wait, white and faint once they take answers. Gives approve's and deny's capsules.
     static std::optional<std::pair<QRect, QRect>> cardOnScreen(const QString& id, bool ready) {
@@ -268,7 +252,7 @@ protected:
         waitFor([&] {
             if (askingId() != id || island()->isMoving()) return false;
             const QRect area = cardArea();
-            const QImage shot = settled(area);
+            const QImage shot = test::settledFramebuffer(area);
             const auto yes = ready ? capsule(shot, area, 225, 255) : capsule(shot, area, 60, 160);
             // Deny is white at 0.14 on black: a faint grey, fainter still while it waits.
             const auto no = ready ? capsule(shot, area, 24, 60) : std::optional<QRect>(QRect());
@@ -279,6 +263,16 @@ protected:
         return found;
     }
     static void keep(const QString& name) { test::keepShot(test::rootFramebuffer(), name); }
+    // The screen light and dark, for a look (VETRA_SHOTS), once the panel's motion ends.
+    static void keepLightAndDark(const QString& name) {
+        if (qEnvironmentVariableIsEmpty("VETRA_SHOTS")) return;
+        for (const auto& [pref, word] : {std::pair{ThemePref::light, "-light"}, std::pair{ThemePref::dark, "-dark"}}) {
+            ThemeController::shared().choose(pref);
+            keep(name + QLatin1String(word), test::settledFramebuffer());
+        }
+        ThemeController::shared().choose(ThemePref::light);
+    }
+    static void keep(const QString& name, const QImage& shot) { test::keepShot(shot, name); }
 };
 
 // Three asks queued by three runs of the hook tool: a short one, a long one with a long tool
@@ -385,12 +379,7 @@ TEST_F(AskCardsOnScreen, AHeldAskShowsOnTheBoardAndOnItsSessionsCardUntilAnswere
     EXPECT_EQ(row->item().title, QStringLiteral("checkout-api"));
     EXPECT_EQ(row->item().state, QStringLiteral("Run Bash?"));
     EXPECT_EQ(row->controls(), (QStringList{QStringLiteral("Deny"), QStringLiteral("Approve")}));
-    waitFor([] { return false; }, 900);
-    keep(QStringLiteral("summary-held-light"));
-    ThemeController::shared().choose(ThemePref::dark);
-    waitFor([] { return false; }, 900);
-    keep(QStringLiteral("summary-held-dark"));
-    ThemeController::shared().choose(ThemePref::light);
+    keepLightAndDark(QStringLiteral("summary-held"));
 
     // The agents screen, through the bar's toggle.
     const auto card = [&]() -> AgentCard* {
@@ -410,12 +399,7 @@ TEST_F(AskCardsOnScreen, AHeldAskShowsOnTheBoardAndOnItsSessionsCardUntilAnswere
     click(agentsSegment());
     ASSERT_TRUE(waitFor([&] { return card() != nullptr; }, 30000)) << "the session has no card on the agents screen";
     EXPECT_EQ(card()->accessibleName().toStdString(), "checkout-api, Claude Code, needs your yes for Bash");
-    waitFor([] { return false; }, 900);
-    keep(QStringLiteral("agents-held-light"));
-    ThemeController::shared().choose(ThemePref::dark);
-    waitFor([] { return false; }, 900);
-    keep(QStringLiteral("agents-held-dark"));
-    ThemeController::shared().choose(ThemePref::light);
+    keepLightAndDark(QStringLiteral("agents-held"));
 
     // Back to the board, where Approve answers the ask.
     const QList<QRectF> segments = toggle->segmentRects();
