@@ -10,6 +10,7 @@
 #include "Support/AppOnScreenEnv.h"
 #include "Support/EventLoop.h"
 #include "Support/RootScreen.h"
+#include "Support/Shots.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 #include "Support/TestStore.h"
@@ -386,6 +387,8 @@ TEST_P(ScreenTruth, OnlyTheIslandItsCardsAndPopoversAreDrawn) {
                          {{"the practice ask", s.islandCore()}, {"the tour card", shrunk(cardArea, 6)}}};
         },
         xwdToo);
+    // For a look beside a real approval's card (VETRA_SHOTS).
+    test::keepShot(settledScreen(), composited() ? QStringLiteral("tour-practice-xcompmgr") : QStringLiteral("tour-practice"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruth, ::testing::Values(false, true),
