@@ -142,19 +142,22 @@ void AgentCard::place() {
     hidden_->setGeometry(int(pad), chip_->geometry().bottom() + 1 + 6, hidden.width(), hidden.height());
 }
 
-void AgentCard::paintEvent(QPaintEvent*) {
+void AgentCard::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QTransform resting = p.transform();
     press_->apply(p, QRectF(rect()));
-    // Pressed, the card shrinks and dims, and is drawn as it is.
-    if (p.transform() != resting || p.opacity() < 1) {
+    // Pressed, the card shrinks and dims; painted whole at rest (it changed, a scroll brought
+    // it in), it is drawn as it is: a picture would be drawn and then copied, twice the pixels.
+    const QRect part = event->region().boundingRect();
+    const bool whole = qint64(part.width()) * part.height() * 10 >= qint64(width()) * height() * 9;
+    if (p.transform() != resting || p.opacity() < 1 || (whole && !slideTween_->moving())) {
         p.setRenderHint(QPainter::Antialiasing);
         paintCard(p);
         return;
     }
     // The card copies its last picture while nothing that shows on it has changed, for a part
-    // of it (a pulse of its face, a neighbour's shadow) or the whole (every frame of a slide to
-    // a new place in the row): drawing anew (shadow, fills, text) costs several times what
+    // of it (a pulse of its face, a neighbour's shadow) or the whole while it slides to a new
+    // place in the row: drawing anew (shadow, fills, text) costs several times what
     // copying does. A store change that leaves its words and figures as they were keeps it.
     // The picture is kept at the pixels the painter draws to: a card rendered into a picture
     // of the panel at another scale than its screen's (a morph's frames, a shot) stays sharp.

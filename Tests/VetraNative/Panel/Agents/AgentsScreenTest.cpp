@@ -645,9 +645,10 @@ TEST_F(Screen, APartOfACardRepaintedShowsWhatTheWholeCardShows) {
         card.render(&img, part.boundingRect().topLeft(), part, QWidget::DrawChildren);
         return img;
     };
-    // The figures row: the turns count changes there.
-    const QRect figures(0, card.height() - 40, card.width(), 40);
-    for (int round = 0; round < 3; ++round) {
+    // The figures row and the last action above it: the turns count and the action change
+    // there.
+    const QRect figures(0, card.height() - 110, card.width(), 110);
+    for (int round = 0; round < 5; ++round) {
         const QImage whole = shot(QRegion(card.rect()));
         const QImage part = shot(QRegion(figures));
         const QRect px(figures.topLeft() * 2, figures.size() * 2);
@@ -659,7 +660,10 @@ TEST_F(Screen, APartOfACardRepaintedShowsWhatTheWholeCardShows) {
                                    std::abs(qBlue(a) - qBlue(b))}) > 2;
             }
         EXPECT_EQ(stray, 0) << "round " << round;
-        s.turns += 7;
+        if (round % 2)
+            s.detail = QStringLiteral("npm run step-%1").arg(round);
+        else
+            s.turns += 7;
         card.setSession(s);
     }
 }
