@@ -244,6 +244,7 @@ def main():
                     help="the panel's screen: the workspace by hovering the pill, or the Agents screen by its shortcut")
     ap.add_argument("--cpus", help="processors to pin the app and the reference to (taskset's list, say 2,3)")
     ap.add_argument("--bus", action="store_true", help="a session bus of the run's own")
+    ap.add_argument("--theme", default="light", choices=["light", "dark"], help="the app's theme (for the shots)")
     ap.add_argument("--app-log", help="the app's standard error goes to this file (VETRA_LOG=1 for its log)")
     args = ap.parse_args()
 
@@ -275,7 +276,7 @@ def main():
         # Past the first-run welcome and the release notes, as on a machine in daily use.
         os.makedirs(env["VETRA_DATA_DIR"])
         with open(os.path.join(env["VETRA_DATA_DIR"], "vetra-store.json"), "w") as f:
-            json.dump({"firstRunSeen": True, "whatsNewBuild": 1000000, "storeVersion": 2}, f)
+            json.dump({"firstRunSeen": True, "whatsNewBuild": 1000000, "storeVersion": 2, "theme": args.theme}, f)
         start(["Xvfb", args.display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], env)
         time.sleep(1.5)
         start(["openbox"], env)
