@@ -8,8 +8,10 @@
 #include "VetraNative/App/AppServices.h"
 #include "VetraCore/Panel/TileContext.h"
 
+#include "Support/AppOnScreenEnv.h"
 #include "Support/EventLoop.h"
 #include "Support/RootScreen.h"
+#include "Support/Shots.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 #include "Support/TestStore.h"
@@ -184,25 +186,12 @@ QRegion shrunk(const QRegion& region, int by) {
 }
 
 // Reads the band until two reads 150 ms apart agree: whatever moved has come to rest.
-QImage settledScreen() {
-    QImage last = test::rootFramebuffer(band());
-    for (int i = 0; i < 40; ++i) {
-        test::waitFor([] { return false; }, 150);
-        QImage now = test::rootFramebuffer(band());
-        if (now == last) return now;
-        last = now;
-    }
-    return last;
-}
+QImage settledScreen() { return test::settledFramebuffer(band()); }
 
 class ScreenApp {
 public:
-    vetra::test::ScopedTestStore store;
-    vetra::test::TempDir run;
-    QString socket = run.file(QStringLiteral("approve.sock"));
-    ScopedEnv noWelcome{"VETRA_NO_WELCOME", QByteArray("1")};
-    ScopedEnv onScreen{"VETRA_OFFSCREEN", std::nullopt};
-    ScopedEnv socketEnv{"PINDLE_APPROVE_SOCKET", socket.toUtf8()};
+    vetra::test::AppOnScreenEnv env;
+    const QString& socket = env.socket;
     std::unique_ptr<AppDelegate> app;
 
     ScreenApp() {
@@ -400,6 +389,8 @@ TEST_P(ScreenTruth, OnlyTheIslandItsCardsAndPopoversAreDrawn) {
                          {{"the practice ask", s.islandCore()}, {"the tour card", shrunk(cardArea, 6)}}};
         },
         xwdToo);
+    // For a look beside a real approval's card (VETRA_SHOTS).
+    test::keepShot(settledScreen(), composited() ? QStringLiteral("tour-practice-xcompmgr") : QStringLiteral("tour-practice"));
 }
 
 // The clipboard picker opened with its shortcut over another program's window: the screen
