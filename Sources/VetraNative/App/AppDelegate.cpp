@@ -36,6 +36,8 @@
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Platform/CompositorWatch.h"
 #include "VetraNative/Platform/DefaultColormaps.h"
+#include "VetraNative/Platform/TopWindows.h"
+#include "VetraNative/Platform/WindowManagerWatch.h"
 #include "VetraNative/Notch/NotchClock.h"
 #include "VetraNative/Notch/NotchLive.h"
 #include "VetraNative/Notch/NotchScreen.h"
@@ -590,6 +592,12 @@ void AppDelegate::buildNotch() {
         if (QScreen* screen = NotchScreen::screen()) self->buildNotchWindow(screen);
     });
     compositor_->start();
+    // A window manager that replaces another is shown the app's windows again: one shown
+    // while the old manager quit (the notch window made again when the old one's compositor
+    // went) sent its map request to the manager that was leaving.
+    managers_ = std::make_unique<WindowManagerWatch>();
+    connect(managers_.get(), &WindowManagerWatch::replaced, this, [] { TopWindows::shared().replacedManager(); });
+    managers_->start();
     desktopWatch_ = std::make_unique<DesktopWatch>();
     desktopWatch_->onChange = [self] {
         if (self && self->notch_) self->notch_->desktopsChanged();
@@ -675,7 +683,7 @@ NotchController::Deps AppDelegate::notchDeps() {
                 if (!self || !self->notchPanel_ || !self->notchPanel_->isVisible()) return false;
                 // Only the island's outline is ours; the rest of the window lets clicks through.
                 const Shape o = self->notchPanel_->outline();
-                const QRect frame = self->notchPanel_->geometry();
+                const QRect frame = self->notchPanel_->frame();
                 const QRectF island(frame.left() + o.left, frame.top(), o.width(), o.height);
                 return island.contains(QPointF(at));
             },
@@ -684,7 +692,7 @@ NotchController::Deps AppDelegate::notchDeps() {
     d.pillRect = [self]() -> std::optional<QRectF> {
         if (!self || !self->island_ || !self->notchPanel_) return std::nullopt;
         const Shape pill = self->island_->geometry().pill;
-        const QRect frame = self->notchPanel_->geometry();
+        const QRect frame = self->notchPanel_->frame();
         return QRectF(frame.left() + pill.left, frame.top(), pill.width(), pill.height);
     };
     d.stopClicks = [self] {
@@ -731,7 +739,7 @@ NotchController::Deps AppDelegate::notchDeps() {
                 // The preview of a held file counts as the shelf's own while it shows.
                 if (self->quickLook_ && self->quickLook_->covers(at)) return true;
                 const Shape o = self->notchPanel_->outline();
-                const QRect frame = self->notchPanel_->geometry();
+                const QRect frame = self->notchPanel_->frame();
                 return QRectF(frame.left() + o.left, frame.top(), o.width(), o.height).contains(QPointF(at));
             },
             std::move(clicked));
@@ -893,7 +901,10 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     root_->live().refresh();
     root_->clock().start();
     // A tucked pill keeps its window; only an unchosen desktop takes it away.
-    if (!notch_->offDesktop()) notchPanel_->show();
+    if (!notch_->offDesktop()) {
+        notchPanel_->show();
+        TopWindows::checkShown(notchPanel_);
+    }
     if (awayWatch_) awayWatch_->ignore(xcb_window_t(notchPanel_->winId()));
     notch_->updateVetra();
     if (switches_) switches_->apply();

@@ -34,6 +34,7 @@ class NotchHideStore;
 class PanelWheelRouter;
 class RailController;
 class CompositorWatch;
+class WindowManagerWatch;
 class DesktopNotifications;
 class IslandView;
 class PresenceController;
@@ -226,6 +227,7 @@ private:
     std::unique_ptr<OutOfTheWayWatch> awayWatch_;
     std::unique_ptr<DesktopWatch> desktopWatch_;
     std::unique_ptr<CompositorWatch> compositor_;
+    std::unique_ptr<WindowManagerWatch> managers_;
     NotchScreenWatch* screens_ = nullptr;
     NotchSwitches* switches_ = nullptr;
     PresenceController* presence_ = nullptr;

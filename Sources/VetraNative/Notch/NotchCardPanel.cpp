@@ -1,6 +1,7 @@
 #include "VetraNative/Notch/NotchCardPanel.h"
 
 #include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Platform/TopWindows.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -32,7 +33,7 @@ NotchCardPanel::NotchCardPanel(NotchCardModel& model, NotchCardView::Actions act
         connect(&ThemeController::shared(), &ThemeController::currentChanged, this, ground);
         connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, this, ground);
     }
-    setFixedSize(int(NotchCards::windowWidth), int(NotchCards::windowHeight));
+    resize(int(NotchCards::windowWidth), int(NotchCards::windowHeight));
     view_ = new NotchCardView(model, std::move(actions), QStringLiteral("ink-violet"), this);
     view_->move(0, 0);
     view_->onOutlineChanged = [this] { reshape(); };
@@ -57,10 +58,9 @@ std::unique_ptr<NotchCardWindow> NotchCardPanel::make(NotchCardModel& model, Not
 }
 
 void NotchCardPanel::reshape() {
-    QRegion region = view_->outline(translucent_ ? kShadowRoom : 0);
-    // An empty mask would show the whole window: keep one transparent pixel instead.
-    if (region.isEmpty()) region = QRegion(0, 0, 1, 1);
-    setMask(region);
+    // With a compositor the window is no larger than the card, its caret and the room its own
+    // shadow takes, so the compositor's shadow falls around the card, not the whole frame.
+    TopWindows::fit(this, view_, origin_, view_->outline(translucent_ ? kShadowRoom : 0));
 }
 
 void NotchCardPanel::orderFront() {
@@ -71,6 +71,11 @@ void NotchCardPanel::orderFront() {
 
 void NotchCardPanel::orderOut() { hide(); }
 
-void NotchCardPanel::moveTo(const QPointF& topLeft) { move(topLeft.toPoint()); }
+void NotchCardPanel::moveTo(const QPointF& topLeft) {
+    origin_ = topLeft.toPoint();
+    reshape();
+}
+
+QRect NotchCardPanel::frame() const { return QRect(origin_, view_->size()); }
 
 } // namespace vetra

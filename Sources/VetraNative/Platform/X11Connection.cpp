@@ -3,7 +3,6 @@
 #include "VetraCore/Support/Env.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
@@ -503,12 +502,6 @@ bool X11Connection::hasXTest() {
     const bool ok = reply != nullptr;
     free(reply);
     return ok;
-}
-
-bool seeThroughWindows() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
-    const auto x = X11Connection::shared();
-    return x && x->compositing();
 }
 
 } // namespace vetra

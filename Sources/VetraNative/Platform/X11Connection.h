@@ -161,9 +161,4 @@ private:
     ListenerList<> lostListeners_;
 };
 
-// Whether the app's windows show what lies under the parts they leave clear: the app runs on
-// X11 and a compositing manager blends the screen. Without one an ARGB window's clear parts
-// show as black, so such windows keep to their shape instead.
-bool seeThroughWindows();
-
 } // namespace vetra

@@ -1,5 +1,7 @@
 #include "VetraNative/Setup/SetupFlow.h"
 
+#include "VetraNative/Platform/TopWindows.h"
+
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Panel/FlowLayout.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
@@ -494,6 +496,22 @@ void SetupFlow::place() {
     mascot_->move(int(cx - size / 2), int(cy - size * 0.4));
     mascot_->setVisible(phase_ > 0.01 && phase_ < 1.99);
     mascot_->raise();
+    if (onDrawn) onDrawn();
+}
+
+QRegion SetupFlow::drawn(int coverage, bool shadow) const {
+    QRegion out;
+    if (card_ && fade_->opacity() > 0) {
+        // The ground reaches 12 points past the card on every side for its shadow.
+        const QRectF ground = card_->geometry();
+        const double r = spec(Theme::skin()).radii.tile;
+        QPainterPath shape;
+        if (shadow) shape.addRect(ground);
+        else shape.addRoundedRect(ground.adjusted(12, 12, -12, -12), r, r);
+        out += TopWindows::pixelsOf(shape, coverage);
+    }
+    if (mascot_ && mascot_->isVisibleTo(this)) out += TopWindows::pixelsOf(mascot_->picture(), mascot_->pos(), coverage);
+    return out;
 }
 
 void SetupFlow::resizeEvent(QResizeEvent*) { place(); }

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QBoxLayout;
 class QGraphicsOpacityEffect;
 class QScrollArea;
@@ -43,6 +45,12 @@ public:
 
     QWidget* card() const { return card_; }
     SetupMascot* mascot() const { return mascot_; }
+    // What the flow draws now, in its own coordinates, for a window cut to it: the card's
+    // ground (with the room of its shadow when `shadow`) and the mascot's outline, each pixel
+    // covered by at least `coverage` of 255.
+    QRegion drawn(int coverage, bool shadow) const;
+    // Told each time what it draws moves or changes.
+    std::function<void()> onDrawn;
 
 protected:
     void resizeEvent(QResizeEvent*) override;

@@ -6,7 +6,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Approve/ApproveSetup.h"
-#include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Platform/TopWindows.h"
 #include "VetraNative/Setup/FlowPermissions.h"
 #include "VetraNative/Setup/FlowScreens.h"
 #include "VetraNative/Setup/FlowState.h"
@@ -35,22 +35,52 @@ namespace vetra {
 
 namespace {
 
-// The borderless first-run window: translucent where a compositor blends it, opaque in the
-// "ground" colour where none does. Dragging anywhere on its background moves it: the move
-// is handed to the window manager only once the held button has travelled, so a plain click
-// (released before the manager would take the pointer) never leaves a move waiting for the
-// next click.
+// The borderless first-run window. The flow lies on a frame of the window's first size and
+// the window is cut to what the flow draws: the card and the mascot perched on it. Without a
+// compositor the window is that frame, opaque in the "ground" colour and shaped to the card's
+// ground and the mascot's outline; with one it is see-through and only as large as what is
+// drawn (the card's shadow included), so a compositor's shadow falls around the card, not the
+// frame. While the card moves the window only grows; it fits again once the motion is over.
+// Dragging anywhere on its background moves it: the move is handed to the window manager only
+// once the held button has travelled, so a plain click (released before the manager would take
+// the pointer) never leaves a move waiting for the next click.
 class FirstRunWindow : public QWidget {
 public:
     FirstRunWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
-        translucent_ = seeThroughWindows();
-        setAttribute(Qt::WA_TranslucentBackground, translucent_);
+        translucent_ = TopWindows::prepare(this);
+        settle_.setSingleShot(true);
+        settle_.setInterval(300);
+        connect(&settle_, &QTimer::timeout, this, [this] {
+            room_ = {};
+            refit();
+        });
+    }
+
+    // Takes the flow as its content on a frame at `frame` (global coordinates).
+    void hold(SetupFlow* flow, const QRect& frame) {
+        flow_ = flow;
+        flow->setParent(this);
+        flow->setGeometry(QRect(QPoint(), frame.size()));
+        origin_ = frame.topLeft();
+        flow->onDrawn = [this] {
+            if (translucent_) {
+                room_ += QRegion(drawn().boundingRect());
+                settle_.start();
+            }
+            refit();
+        };
+        refit();
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         if (translucent_) return;
         QPainter(this).fillRect(rect(), TokenStyle::resolved(QStringLiteral("ground"), ThemeController::shared().current()));
+    }
+    void moveEvent(QMoveEvent* e) override {
+        // Dragged by the user: the frame goes with the window.
+        if (flow_) origin_ = pos() + flow_->pos();
+        QWidget::moveEvent(e);
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton) pressedAt_ = e->globalPosition().toPoint();
@@ -67,7 +97,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override { pressedAt_.reset(); }
 
 private:
+    QRegion drawn() const { return flow_ ? flow_->drawn(TopWindows::coverage(this), translucent_) : QRegion(); }
+    void refit() {
+        if (flow_) TopWindows::fit(this, flow_, origin_, drawn(), room_);
+    }
+
     bool translucent_ = false;
+    SetupFlow* flow_ = nullptr;
+    QPoint origin_;
+    QRegion room_;
+    QTimer settle_;
     std::optional<QPoint> pressedAt_;
 };
 
@@ -203,10 +242,14 @@ void SetupWindow::open(Mode mode, QWidget* content) {
     window->setWindowTitle(QStringLiteral("Pindle Setup"));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     if (mode == Mode::home) window->setMinimumSize(std::min(900, rect.width()), std::min(600, rect.height()));
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
-    window->setGeometry(rect);
+    if (mode == Mode::first) {
+        static_cast<FirstRunWindow*>(window)->hold(static_cast<SetupFlow*>(content), rect);
+    } else {
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+        window->setGeometry(rect);
+    }
     window->installEventFilter(this);
     ThemeController::shared().adopt(window);
     window_ = window;

@@ -220,12 +220,12 @@ public:
         const Shape o = panel()->outline();
         QRegion r = pathRegion(NotchPanel::outlinePath(o, island()->radius(o)));
         r += island()->reach();
-        return r.translated(panel()->geometry().topLeft());
+        return r.translated(panel()->frame().topLeft());
     }
     QRegion islandCore() const {
         const Shape o = panel()->outline();
         return shrunk(pathRegion(NotchPanel::outlinePath(o, island()->radius(o))), 4)
-            .translated(panel()->geometry().topLeft());
+            .translated(panel()->frame().topLeft());
     }
     template <class W>
     static W* shownWindow() {
@@ -393,7 +393,7 @@ TEST_P(ScreenTruth, OnlyTheIslandItsCardsAndPopoversAreDrawn) {
     expectScreen(
         "the tour's practice ask",
         [&] {
-            const QRegion cardArea = view->outline(0).translated(cards->geometry().topLeft());
+            const QRegion cardArea = view->outline(0).translated(cards->frame().topLeft());
             return Drawn{grown(s.islandRegion() + cardArea, edge()),
                          {{"the practice ask", s.islandCore()}, {"the tour card", shrunk(cardArea, 6)}}};
         },

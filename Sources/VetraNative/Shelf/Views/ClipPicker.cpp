@@ -5,11 +5,13 @@
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Shelf/ClipPaint.h"
 #include "VetraNative/Shelf/ShelfHub.h"
+#include "VetraNative/Platform/TopWindows.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QDateTime>
+#include <cmath>
 #include <algorithm>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -21,7 +23,9 @@
 namespace vetra {
 
 namespace {
-constexpr double kPickerW = 600, kPickerH = 640, kSearchH = 60, kRowH = 50, kFootH = 40, kEmptyH = 300;
+// The card is 560 wide and as tall as its rows; it hangs 12 below where its frame of 600 once
+// began, 4 up into the top panel. Its own soft shadow takes 6 rows under it.
+constexpr double kCardW = 560, kCardTop = 8, kSearchH = 60, kRowH = 50, kFootH = 40, kEmptyH = 300, kShadowH = 6;
 
 bool pickerLineBreak(QChar c) {
     const char16_t u = c.unicode();
@@ -38,10 +42,10 @@ ClipPicker::ClipPicker(ShelfHub& hub, bool offscreen, std::function<QScreen*()> 
       offscreen_(offscreen), screenOf_(std::move(screenOf)) {
     setObjectName(QStringLiteral("ClipPicker"));
     setWindowTitle(QStringLiteral("Clipboard"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    TopWindows::prepare(this);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    resize(int(kPickerW), int(kPickerH));
+    fitCard();
     pickTimer_.setSingleShot(true);
     closeTimer_.setSingleShot(true);
     shownTween_ = new KitTween(this, 0);
@@ -71,9 +75,16 @@ void ClipPicker::open() {
     pickTimer_.stop();
     closeTimer_.stop();
     pasteAfterClose_ = false;
+    // A compositor that came or went since the picker last showed: its window is made again
+    // for the desktop as it is, see-through or shaped and opaque.
+    if (!isVisible() && testAttribute(Qt::WA_WState_Created) && TopWindows::seeThrough(this) != TopWindows::seeThroughNow()) {
+        destroy();
+        TopWindows::prepare(this);
+    }
     // The window the user was in, before the picker takes the keyboard from it.
     target_ = hub_.front();
     model_.reset();
+    fitCard();
     if (offscreen_) {
         move(-20000, -20000);
         setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -102,7 +113,34 @@ void ClipPicker::place() {
     if (!screen) return;
     const QRect frame = screen->geometry();
     const double menuBar = frame.height() - screen->availableGeometry().height();
-    move(int(frame.center().x() - kPickerW / 2), int(frame.top() + std::max(0.0, menuBar - 4)));
+    move(int(frame.center().x() - kCardW / 2), int(frame.top() + std::max(0.0, menuBar - 4) + kCardTop));
+}
+
+QSize ClipPicker::cardWindowSize() const {
+    const QRectF card = cardRect();
+    const double shadow = TopWindows::seeThrough(this) ? kShadowH : 0;
+    return QSize(int(std::ceil(card.width())), int(std::ceil(card.height() + shadow)));
+}
+
+void ClipPicker::fitCard() {
+    // The window is the card, so neither a compositor's shadow nor, without a compositor, a
+    // window's ground shows beside it; with a compositor it also holds the card's own shadow.
+    const QRectF card = cardRect();
+    const bool through = TopWindows::seeThrough(this);
+    if (size() != cardWindowSize()) resize(cardWindowSize());
+    QPainterPath outline;
+    outline.addRoundedRect(card, 18, 18);
+    QRegion drawn = TopWindows::pixelsOf(this, outline);
+    if (through) drawn += TopWindows::pixelsOf(this, outline.translated(0, kShadowH));
+    if (drawn != shape_) {
+        shape_ = drawn;
+        TopWindows::shape(this, drawn);
+    }
+}
+
+void ClipPicker::changed() {
+    fitCard();
+    update();
 }
 
 void ClipPicker::close(bool paste) {
@@ -149,7 +187,7 @@ bool ClipPicker::key(int key, Qt::KeyboardModifiers mods, const QString& text) {
         return true;
     case Qt::Key_Backspace:
         model_.setQuery(ctrl ? QString() : model_.query.left(model_.query.size() - 1));
-        update();
+        changed();
         return true;
     default:
         break;
@@ -173,7 +211,7 @@ bool ClipPicker::key(int key, Qt::KeyboardModifiers mods, const QString& text) {
             typed += c;
     if (typed.isEmpty()) return false;
     model_.setQuery(model_.query + typed);
-    update();
+    changed();
     return true;
 }
 
@@ -185,7 +223,7 @@ QRectF ClipPicker::cardRect() const {
     const QList<ClipEntry> window = model_.window();
     double body = kEmptyH;
     if (!window.isEmpty() && hub_.clipboard().enabled()) body = 16 + window.size() * kRowH + (window.size() - 1) * 2;
-    return QRectF(20, 12, kPickerW - 40, kSearchH + 1 + body + 1 + kFootH);
+    return QRectF(0, 0, kCardW, kSearchH + 1 + body + 1 + kFootH);
 }
 
 QRectF ClipPicker::rowRect(int index) const {
@@ -212,7 +250,7 @@ void ClipPicker::mousePressEvent(QMouseEvent* e) {
     if (!hub_.clipboard().enabled()) {
         // The empty state's "Turn on".
         hub_.clipboard().setEnabled(true);
-        update();
+        changed();
         return;
     }
     const QList<ClipEntry> window = model_.window();
@@ -248,6 +286,9 @@ QString ClipPicker::emptyText() const {
 }
 
 void ClipPicker::paintEvent(QPaintEvent*) {
+    // The history may have changed under an open picker (a copy meanwhile): the window follows
+    // the card on the next turn.
+    if (size() != cardWindowSize()) QMetaObject::invokeMethod(this, &ClipPicker::fitCard, Qt::QueuedConnection);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double shown = std::clamp(shownTween_->value(), 0.0, 1.0);
