@@ -466,7 +466,17 @@ TEST(ScreenTruthFullScreen, ThePillComesBackAboveAFullScreenWindow) {
     ASSERT_TRUE(test::waitFor([&] { return !s.app->notch()->away().tucked(); })) << "hovering never revealed the pill";
     EXPECT_GT(test::drawnShare(settledScreen(), area.topLeft(), pill, kBackdrop), 0.9)
         << "the pill the pointer brought back is under the full-screen window";
+    // The revealing hover is used up; the hand moving on over the pill opens the panel, as it
+    // does where nothing is full screen.
+    const QRect pillBox = pill.boundingRect();
+    bool opened = false;
+    for (int step = 0; step < 40 && !opened; ++step) {
+        pointTo(QPoint(pillBox.left() + 6 + (step % 8) * (pillBox.width() - 12) / 8, pillBox.center().y()));
+        opened = test::waitFor([&] { return s.mode() == IslandMode::expanded; }, 250);
+    }
+    EXPECT_TRUE(opened) << "moving over the revealed pill never opened the panel";
     pointTo(QPoint(area.center().x(), area.top() + 500));
+    EXPECT_TRUE(test::waitFor([&] { return s.mode() == IslandMode::collapsed; })) << "the panel never folded";
 }
 
 // A tooltip over another program's window is the app's own rounded tip: its corners show the
