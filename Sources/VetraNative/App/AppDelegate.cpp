@@ -681,13 +681,18 @@ NotchController::Deps AppDelegate::notchDeps() {
         self->clickAway_.start(
             [self](const QPoint& at) {
                 if (!self || !self->notchPanel_ || !self->notchPanel_->isVisible()) return false;
+                // The tray icon's click is its own: it closes the open panel.
+                if (MenuBar::shared().iconHolds(at)) return true;
                 // Only the island's outline is ours; the rest of the window lets clicks through.
                 const Shape o = self->notchPanel_->outline();
                 const QRect frame = self->notchPanel_->frame();
                 const QRectF island(frame.left() + o.left, frame.top(), o.width(), o.height);
                 return island.contains(QPointF(at));
             },
-            std::move(clicked));
+            [self, clicked = std::move(clicked)] {
+                if (self) self->clickedAway_.start();
+                clicked();
+            });
     };
     d.pillRect = [self]() -> std::optional<QRectF> {
         if (!self || !self->island_ || !self->notchPanel_) return std::nullopt;
@@ -922,6 +927,7 @@ void AppDelegate::installMenus() {
     // The panel actions act on the notch; without one (headless) they do nothing.
     actions.isOpen = [this] { return island_ && island_->mode() == IslandMode::expanded; };
     actions.toggle = [this] { toggleNotch(); };
+    actions.iconClicked = [this] { iconClicked(); };
     // The menu's first item does what its title said when it was shown, whatever happened
     // since (a click outside the open panel closes it as the menu opens).
     actions.open = [this] {
@@ -968,6 +974,16 @@ void AppDelegate::toggleNotch() {
     if (!notch_ || !island_) return;
     if (island_->mode() == IslandMode::expanded) notch_->collapse();
     else notch_->expand();
+}
+
+void AppDelegate::iconClicked() {
+    // A tray drawn by another program (a status-notifier host) tells of the click after the
+    // press itself has been seen as a click away from the open panel: that press closed it,
+    // and the icon's click must not open it again.
+    if (island_ && island_->mode() != IslandMode::expanded && clickedAway_.isValid() &&
+        clickedAway_.elapsed() < kClickAwayIsTheIconsMs)
+        return;
+    toggleNotch();
 }
 
 void AppDelegate::openAgents(PanelEntry entry) {

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <QList>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -168,6 +169,8 @@ private:
     // Brings the notch back on this desktop, to the front, and out of the way's tuck.
     void revealNotch();
     void toggleNotch();
+    // A left click on the tray icon: opens the panel, or closes it when open.
+    void iconClicked();
     NotchController::Deps notchDeps();
     // The notch window on the notch screen; rebuilt when the screens change.
     void buildNotchWindow(QScreen* screen);
@@ -223,6 +226,10 @@ private:
     std::unique_ptr<class KeyboardFocus> keyboardFocus_;
     std::unique_ptr<class NotchKeyboard> keyboard_;
     ClickAwayWatch clickAway_;
+    // Since the last click away from the open panel, and how long after it a tray icon's
+    // click is taken for the same press.
+    QElapsedTimer clickedAway_;
+    static constexpr int kClickAwayIsTheIconsMs = 400;
     ClickAwayWatch shelfClickAway_;
     std::unique_ptr<OutOfTheWayWatch> awayWatch_;
     std::unique_ptr<DesktopWatch> desktopWatch_;

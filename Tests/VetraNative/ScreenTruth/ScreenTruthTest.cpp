@@ -22,6 +22,7 @@
 #include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Panel/Tiles/WorkspaceScreen.h"
 #include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Shell/MenuBar.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -30,6 +31,8 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
 #include <QPainterPath>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -58,11 +61,11 @@ void pointTo(QPoint at) {
     xconn()->flush();
 }
 
-void click(QPoint at) {
+void click(QPoint at, uint8_t button = 1) {
     pointTo(at);
     test::waitFor([] { return false; }, 80);
-    xcb_test_fake_input(xconn()->xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(xconn()->xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(xconn()->xcb(), XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(xconn()->xcb(), XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xconn()->flush();
 }
 
@@ -527,3 +530,48 @@ TEST_P(ScreenTruthToolTip, ATipIsRoundAndInTheAppsLook) {
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruthToolTip, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WithXcompmgr" : "NoCompositor"; });
+
+// The tray icon on tint2's panel (an embedding tray, as on LXDE): a left click opens the
+// panel and a second one closes it (the press that is also a click away from the open panel
+// does not open it again), while the right click keeps the menu and leaves the panel be.
+TEST(ScreenTruthTray, ALeftClickOnTheTrayIconOpensAndClosesThePanel) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available()) GTEST_SKIP() << "no X display";
+    Backdrop backdrop;
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    test::TempDir home;
+    QProcess panel;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
+    panel.setProcessEnvironment(env);
+    panel.start(QStringLiteral("tint2"), {QStringLiteral("-c"), QStringLiteral("/etc/xdg/tint2/tint2rc")});
+    ASSERT_TRUE(panel.waitForStarted()) << "tint2 is not installed";
+    {
+        ScreenApp s;
+        ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible(); }));
+        MenuBar& bar = MenuBar::shared();
+        // Taken into the tray: a place on the panel along the bottom of the screen.
+        ASSERT_TRUE(test::waitFor([&] {
+            return bar.item() && bar.item()->geometry().isValid() &&
+                   bar.item()->geometry().top() > NotchScreen::screen()->geometry().center().y();
+        })) << "the icon never sat in the tray";
+        const QPoint icon = bar.item()->geometry().center();
+
+        click(icon);
+        ASSERT_TRUE(test::waitFor([&] { return s.mode() == IslandMode::expanded; })) << "a left click did not open the panel";
+        settledScreen();
+        click(icon);
+        ASSERT_TRUE(test::waitFor([&] { return s.mode() == IslandMode::collapsed; })) << "a left click did not close it";
+        // Nothing opens it again after the press that closed it, once the screen is at rest.
+        settledScreen();
+        EXPECT_EQ(s.mode(), IslandMode::collapsed) << "the panel opened again after the click that closed it";
+
+        click(icon, 3);
+        ASSERT_TRUE(test::waitFor([&] { return bar.trayMenu()->isVisible(); })) << "a right click did not open the menu";
+        EXPECT_EQ(s.mode(), IslandMode::collapsed) << "the right click opened the panel";
+        chord({XK_Escape});
+        EXPECT_TRUE(test::waitFor([&] { return !bar.trayMenu()->isVisible(); }));
+    }
+    panel.terminate();
+    panel.waitForFinished(10000);
+}
