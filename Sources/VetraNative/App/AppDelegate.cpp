@@ -231,6 +231,7 @@ NotchHideStore* AppDelegate::hides() const { return services() ? root_->hides() 
 void AppDelegate::applicationDidFinishLaunching() {
     // Before the first window: every one made from here on takes the screen's colormap.
     DefaultColormaps::install();
+    followDesktop();
     installKeyMenu();
     installAgentProbes();
     startBotsHook();
@@ -238,6 +239,28 @@ void AppDelegate::applicationDidFinishLaunching() {
     runStoreMigrations();
     startTheme();
     settleAndLaunch();
+}
+
+void AppDelegate::followDesktop() {
+    if (Env::offscreen() || Env::headless() || !X11Connection::shared()->available()) return;
+    QPointer<AppDelegate> self(this);
+    // A compositor that starts or quits while the app runs: the windows that stay (the notch
+    // window, the cards under it, an open welcome) are made again, see-through for one, shaped
+    // and opaque without; the others are made for the desktop as it is each time they show.
+    compositor_ = std::make_unique<CompositorWatch>();
+    connect(compositor_.get(), &CompositorWatch::changed, this, [self] {
+        if (!self) return;
+        if (QScreen* screen = NotchScreen::screen(); screen && self->notchPanel_) self->buildNotchWindow(screen);
+        if (self->cards_) self->cards_->remakeWindow();
+        if (self->setupWindow_) self->setupWindow_->remakeWindow();
+    });
+    compositor_->start();
+    // A window manager that replaces another is shown the app's windows again: one shown
+    // while the old manager quit (the notch window made again when the old one's compositor
+    // went) sent its map request to the manager that was leaving.
+    managers_ = std::make_unique<WindowManagerWatch>();
+    connect(managers_.get(), &WindowManagerWatch::replaced, this, [] { TopWindows::shared().replacedManager(); });
+    managers_->start();
 }
 
 void AppDelegate::installKeyMenu() { keyActions_ = KeyMenu::actions(this); }
@@ -584,20 +607,6 @@ void AppDelegate::buildNotch() {
     if (QScreen* screen = NotchScreen::screen()) awayWatch_->start(screen->geometry());
     standOverFullScreen(awayWatch_->fullscreen());
     notch_->setFullscreen(awayWatch_->fullscreen());
-    // A compositor that starts or quits while the app runs: the notch window is made again,
-    // see-through for one, shaped and opaque without.
-    compositor_ = std::make_unique<CompositorWatch>();
-    connect(compositor_.get(), &CompositorWatch::changed, this, [self] {
-        if (!self) return;
-        if (QScreen* screen = NotchScreen::screen()) self->buildNotchWindow(screen);
-    });
-    compositor_->start();
-    // A window manager that replaces another is shown the app's windows again: one shown
-    // while the old manager quit (the notch window made again when the old one's compositor
-    // went) sent its map request to the manager that was leaving.
-    managers_ = std::make_unique<WindowManagerWatch>();
-    connect(managers_.get(), &WindowManagerWatch::replaced, this, [] { TopWindows::shared().replacedManager(); });
-    managers_->start();
     desktopWatch_ = std::make_unique<DesktopWatch>();
     desktopWatch_->onChange = [self] {
         if (self && self->notch_) self->notch_->desktopsChanged();

@@ -169,6 +169,9 @@ private:
     // Brings the notch back on this desktop, to the front, and out of the way's tuck.
     void revealNotch();
     void toggleNotch();
+    // Follows the compositor and the window manager for the app's windows, from before the
+    // first one.
+    void followDesktop();
     // A left click on the tray icon: opens the panel, or closes it when open.
     void iconClicked();
     NotchController::Deps notchDeps();

@@ -62,6 +62,17 @@ public:
         flow->setParent(this);
         flow->setGeometry(QRect(QPoint(), frame.size()));
         origin_ = frame.topLeft();
+        // With a compositor the mascot stands in a window of its own, raised over this one
+        // whenever this one comes up. No window manager frames it: a frame would stand around
+        // the mascot's box, and the perch follows this window's moves at once.
+        if (translucent_) {
+            perch_ = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                                           Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
+            perch_->setAttribute(Qt::WA_ShowWithoutActivating);
+            perch_->setAttribute(Qt::WA_TransparentForMouseEvents);
+            TopWindows::prepare(perch_);
+        }
+        flow->setPerch(perch_);
         flow->onDrawn = [this] {
             if (translucent_) {
                 room_ += QRegion(drawn().boundingRect());
@@ -71,6 +82,8 @@ public:
         };
         refit();
     }
+    SetupFlow* flow() const { return flow_; }
+    QRect frame() const { return flow_ ? QRect(origin_, flow_->size()) : geometry(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -78,9 +91,25 @@ protected:
         QPainter(this).fillRect(rect(), TokenStyle::resolved(QStringLiteral("ground"), ThemeController::shared().current()));
     }
     void moveEvent(QMoveEvent* e) override {
-        // Dragged by the user: the frame goes with the window.
-        if (flow_) origin_ = pos() + flow_->pos();
+        // Dragged by the user: the frame goes with the window, and the mascot with it.
+        if (flow_) {
+            origin_ = pos() + flow_->pos();
+            flow_->followWindow();
+        }
         QWidget::moveEvent(e);
+    }
+    void showEvent(QShowEvent* e) override {
+        QWidget::showEvent(e);
+        if (flow_) flow_->followWindow();
+    }
+    bool event(QEvent* e) override {
+        // Raised and made active by the window manager: the mascot stays over the card.
+        if (e->type() == QEvent::WindowActivate && flow_) flow_->followWindow();
+        return QWidget::event(e);
+    }
+    void hideEvent(QHideEvent* e) override {
+        if (perch_) perch_->hide();
+        QWidget::hideEvent(e);
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton) pressedAt_ = e->globalPosition().toPoint();
@@ -104,6 +133,7 @@ private:
 
     bool translucent_ = false;
     SetupFlow* flow_ = nullptr;
+    QWidget* perch_ = nullptr;
     QPoint origin_;
     QRegion room_;
     QTimer settle_;
@@ -231,6 +261,26 @@ void SetupWindow::openHome(const QString& focus) {
             if (self) self->nav_.focus(focus);
         });
     }
+}
+
+void SetupWindow::remakeWindow() {
+    auto* old = mode_ == Mode::first ? static_cast<FirstRunWindow*>(window_.data()) : nullptr;
+    if (!old || !old->flow() || TopWindows::seeThrough(old) == TopWindows::seeThroughNow()) return;
+    // The flow goes on where it was, in a window made for the desktop as it is now.
+    auto* window = new FirstRunWindow();
+    window->setWindowTitle(old->windowTitle());
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->hold(old->flow(), old->frame());
+    old->removeEventFilter(this);
+    old->hide();
+    old->deleteLater();
+    window->installEventFilter(this);
+    ThemeController::shared().adopt(window);
+    window_ = window;
+    if (Env::offscreen() || Env::headless()) return;
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void SetupWindow::open(Mode mode, QWidget* content) {
