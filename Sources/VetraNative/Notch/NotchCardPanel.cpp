@@ -9,13 +9,6 @@
 
 namespace vetra {
 
-namespace {
-
-// Room kept around the card for its shadow where a compositor blends it.
-constexpr double kShadowRoom = 24;
-
-} // namespace
-
 NotchCardPanel::NotchCardPanel(NotchCardModel& model, NotchCardView::Actions actions)
     : QWidget(nullptr, NotchDock::flags()) {
     translucent_ = NotchDock::prepare(this);
@@ -60,7 +53,7 @@ std::unique_ptr<NotchCardWindow> NotchCardPanel::make(NotchCardModel& model, Not
 void NotchCardPanel::reshape() {
     // With a compositor the window is no larger than the card, its caret and the room its own
     // shadow takes, so the compositor's shadow falls around the card, not the whole frame.
-    TopWindows::fit(this, view_, origin_, view_->outline(translucent_ ? kShadowRoom : 0));
+    TopWindows::fit(this, view_, origin_, view_->outline(translucent_ ? shadowRoom : 0));
 }
 
 void NotchCardPanel::orderFront() {

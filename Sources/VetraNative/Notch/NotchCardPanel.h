@@ -17,6 +17,8 @@ class NotchCardPanel : public QWidget, public NotchCardWindow {
     Q_OBJECT
 public:
     NotchCardPanel(NotchCardModel& model, NotchCardView::Actions actions);
+    // Room kept around the card for its own shadow where a compositor blends it.
+    static constexpr double shadowRoom = 24;
 
     // The window the app makes for the cards: buttons reach `cards` and the updater.
     static std::unique_ptr<NotchCardWindow> make(NotchCardModel& model, NotchCards& cards);
