@@ -9,6 +9,7 @@
 #include "VetraNative/App/AppDelegate.h"
 #include "VetraCore/Panel/TileContext.h"
 
+#include "Support/ColourWindow.h"
 #include "Support/EventLoop.h"
 #include "Support/RootScreen.h"
 #include "Support/TempDir.h"
@@ -90,65 +91,13 @@ QRect band() {
 }
 
 // A window of one colour under the top centre, active when the app starts, as another
-// program's window would be: made by the server with the screen's own visual and colormap and
-// painted by its background, so no toolkit of ours draws it. It stops short of the screen's
-// bottom, so it never reads as a full-screen window, unless made full screen.
-class Backdrop {
+// program's window would be. It stops short of the screen's bottom, so it never reads as a
+// full-screen window, unless made full screen.
+class Backdrop : public test::ColourWindow {
 public:
-    explicit Backdrop(bool fullScreen = false) {
-        xcb_connection_t* c = xconn()->xcb();
-        window_ = xcb_generate_id(c);
-        const QRect r = fullScreen ? NotchScreen::screen()->geometry() : band().adjusted(0, 0, 0, 40);
-        const uint32_t values[] = {kBackdrop & 0xffffffu, XCB_EVENT_MASK_EXPOSURE};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, xconn()->root(), int16_t(r.x()), int16_t(r.y()),
-                          uint16_t(r.width()), uint16_t(r.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-        // No frame, so the colour reaches the screen's top edge; placed where it was asked.
-        const uint32_t motif[] = {2, 0, 0, 0, 0};
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, xconn()->atom("_MOTIF_WM_HINTS"),
-                            xconn()->atom("_MOTIF_WM_HINTS"), 32, 5, motif);
-        // WM_NORMAL_HINTS: the user's position and size (flags 1 and 2), the rest unset.
-        uint32_t hints[18] = {1u | 2u, uint32_t(r.x()), uint32_t(r.y()), uint32_t(r.width()), uint32_t(r.height())};
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
-                            hints);
-        if (fullScreen) setFullScreen(true);
-        xcb_map_window(c, window_);
-        xconn()->flush();
-        activate();
-    }
-    ~Backdrop() {
-        xcb_destroy_window(xconn()->xcb(), window_);
-        xconn()->flush();
-    }
-    Backdrop(const Backdrop&) = delete;
-    Backdrop& operator=(const Backdrop&) = delete;
-
-    xcb_window_t window() const { return window_; }
-    bool active() { return xconn()->activeWindow() == window_; }
-    bool fullScreen() { return xconn()->windowStates(window_).contains(xconn()->atom("_NET_WM_STATE_FULLSCREEN")); }
-    void activate() {
-        xcb_ewmh_request_change_active_window(xconn()->ewmh(), xconn()->screenNumber(), window_,
-                                              XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME, XCB_NONE);
-        xconn()->flush();
-    }
-    // As a program asks for it: the state written before the first map, asked of the window
-    // manager after.
-    void setFullScreen(bool on) {
-        const xcb_atom_t state = xconn()->atom("_NET_WM_STATE_FULLSCREEN");
-        if (!mapped_) {
-            xcb_ewmh_set_wm_state(xconn()->ewmh(), window_, on ? 1 : 0, const_cast<xcb_atom_t*>(&state));
-            mapped_ = true;
-        } else {
-            xcb_ewmh_request_change_wm_state(xconn()->ewmh(), xconn()->screenNumber(), window_,
-                                             on ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE, state, XCB_ATOM_NONE,
-                                             XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
-        }
-        xconn()->flush();
-    }
-
-private:
-    xcb_window_t window_ = XCB_NONE;
-    bool mapped_ = false;
+    explicit Backdrop(bool fullScreen = false)
+        : ColourWindow(fullScreen ? NotchScreen::screen()->geometry() : band().adjusted(0, 0, 0, 40), kBackdrop,
+                       fullScreen) {}
 };
 
 // The compositing managers the table runs under: none, xcompmgr blending ARGB windows only,
