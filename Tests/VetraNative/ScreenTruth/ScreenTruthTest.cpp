@@ -588,9 +588,10 @@ class ScreenTruthToolTip : public ScreenTruth {};
 TEST_P(ScreenTruthToolTip, ATipIsRoundAndInTheAppsLook) {
     Backdrop backdrop;
     ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
-    // The app as it starts: its tips and its windows' colormaps are its own.
+    // The app as it starts: its tips (taken over once its menus and views are up, the turn
+    // after the pill's first frame) and its windows' colormaps are its own.
     ScreenApp s;
-    ASSERT_NE(ToolTips::installed(), nullptr);
+    ASSERT_TRUE(test::waitFor([] { return ToolTips::installed() != nullptr; })) << "the app's tips never came in";
     QWidget host(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     host.setAttribute(Qt::WA_AlwaysShowToolTips);
     host.setAttribute(Qt::WA_ShowWithoutActivating);
