@@ -51,9 +51,11 @@ std::unique_ptr<NotchCardWindow> NotchCardPanel::make(NotchCardModel& model, Not
 }
 
 void NotchCardPanel::reshape() {
-    // With a compositor the window is no larger than the card, its caret and the room its own
-    // shadow takes, so the compositor's shadow falls around the card, not the whole frame.
-    TopWindows::fit(this, view_, origin_, view_->outline(translucent_ ? shadowRoom : 0));
+    // With a compositor the window is no larger than the card and its caret, so a compositor's
+    // shadow falls around the card, not around the whole frame. The card's own shadow is left
+    // out: a shadowing compositor would cast its shadow around the room it took, a clear band
+    // framed by a shadow.
+    TopWindows::fit(this, view_, origin_, view_->outline(0));
 }
 
 void NotchCardPanel::orderFront() {

@@ -10,15 +10,12 @@ namespace vetra {
 // The card window: a frameless dock above the notch window on every desktop, out of task
 // bars and pagers, never taking focus. The card lies on a frame hanging from the top of the
 // screen; the window's X shape follows the card and its caret, so the rest of the frame
-// neither draws nor takes clicks. With a compositor it is translucent, its shape leaves room
-// for the card's own shadow, and the window is only as large as that (`TopWindows::fit`).
-// Main thread only.
+// neither draws nor takes clicks. With a compositor it is translucent and only as large as
+// the card and its caret (`TopWindows::fit`). Main thread only.
 class NotchCardPanel : public QWidget, public NotchCardWindow {
     Q_OBJECT
 public:
     NotchCardPanel(NotchCardModel& model, NotchCardView::Actions actions);
-    // Room kept around the card for its own shadow where a compositor blends it.
-    static constexpr double shadowRoom = 24;
 
     // The window the app makes for the cards: buttons reach `cards` and the updater.
     static std::unique_ptr<NotchCardWindow> make(NotchCardModel& model, NotchCards& cards);

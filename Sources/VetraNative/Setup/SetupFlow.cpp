@@ -530,15 +530,14 @@ void SetupFlow::followWindow() {
     if (perch_ && perch_->isVisible()) perch_->raise();
 }
 
-QRegion SetupFlow::drawn(int coverage, bool shadow) const {
+QRegion SetupFlow::drawn(int coverage) const {
     QRegion out;
     if (card_ && fade_->opacity() > 0) {
         // The ground reaches 12 points past the card on every side for its shadow.
-        const QRectF ground = card_->geometry();
+        const QRectF ground = QRectF(card_->geometry()).adjusted(12, 12, -12, -12);
         const double r = spec(Theme::skin()).radii.tile;
         QPainterPath shape;
-        if (shadow) shape.addRect(ground);
-        else shape.addRoundedRect(ground.adjusted(12, 12, -12, -12), r, r);
+        shape.addRoundedRect(ground, r, r);
         out += TopWindows::pixelsOf(shape, coverage);
     }
     if (!perch_ && mascotShown_) out += TopWindows::pixelsOf(mascot_->picture(), mascotAt_, coverage);

@@ -38,9 +38,10 @@ namespace {
 // The borderless first-run window. The flow lies on a frame of the window's first size and
 // the window is cut to what the flow draws: the card and the mascot perched on it. Without a
 // compositor the window is that frame, opaque in the "ground" colour and shaped to the card's
-// ground and the mascot's outline; with one it is see-through and only as large as what is
-// drawn (the card's shadow included), so a compositor's shadow falls around the card, not the
-// frame. While the card moves the window only grows; it fits again once the motion is over.
+// ground and the mascot's outline; with one it is see-through and only as large as the card,
+// the mascot standing in a window of its own, so a compositor's shadow falls around the card
+// and the mascot, not around the frame. While the card moves the window only grows; it fits
+// again once the motion is over.
 // Dragging anywhere on its background moves it: the move is handed to the window manager only
 // once the held button has travelled, so a plain click (released before the manager would take
 // the pointer) never leaves a move waiting for the next click.
@@ -126,7 +127,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override { pressedAt_.reset(); }
 
 private:
-    QRegion drawn() const { return flow_ ? flow_->drawn(TopWindows::coverage(this), translucent_) : QRegion(); }
+    QRegion drawn() const { return flow_ ? flow_->drawn(TopWindows::coverage(this)) : QRegion(); }
     void refit() {
         if (flow_) TopWindows::fit(this, flow_, origin_, drawn(), room_);
     }

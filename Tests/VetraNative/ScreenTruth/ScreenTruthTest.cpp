@@ -407,10 +407,7 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
     expectScreen(
         "the clipboard picker",
         [&] {
-            const QRectF card = picker->cardRect().translated(picker->geometry().topLeft());
-            QRegion round = rounded(card, 18);
-            // Where a compositor shows it, the card's own soft shadow under its lower edge.
-            if (composited()) round += rounded(card.translated(0, 6), 18);
+            const QRegion round = rounded(picker->cardRect().translated(picker->geometry().topLeft()), 18);
             return Drawn{near(s.islandRegion() + round), {{"the pill", s.islandCore()}, {"the picker", shrunk(round, 4)}}};
         },
         xwdToo);
@@ -450,9 +447,9 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
         [&] {
             const QRect ground(flow->card()->mapToGlobal(QPoint()), flow->card()->size());
             const double radius = Theme::skinSpec().radii.tile;
-            // Its card with the room of its own shadow where a compositor shows it, and the
+            // Its card (its ground reaches 12 past it for a shadow it draws itself) and the
             // mascot perched on it.
-            const QRegion cardArea = composited() ? QRegion(ground) : rounded(QRectF(ground).adjusted(12, 12, -12, -12), radius);
+            const QRegion cardArea = rounded(QRectF(ground).adjusted(12, 12, -12, -12), radius);
             const QRegion mascot(QRect(flow->mascot()->mapToGlobal(QPoint()), flow->mascot()->size()));
             return Drawn{near(s.islandRegion() + cardArea + mascot),
                          {{"the pill", s.islandCore()}, {"the welcome's card", shrunk(cardArea, 16)}}};
@@ -491,12 +488,9 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
     expectScreen(
         "the tour's practice ask",
         [&] {
-            // With a compositor the card draws its own shadow in the room around it.
-            const QRegion cardArea =
-                view->outline(composited() ? NotchCardPanel::shadowRoom : 0).translated(cards->frame().topLeft());
+            const QRegion cardArea = view->outline(0).translated(cards->frame().topLeft());
             return Drawn{near(s.islandRegion() + cardArea),
-                         {{"the practice ask", s.islandCore()},
-                          {"the tour card", shrunk(view->outline(0).translated(cards->frame().topLeft()), 6)}}};
+                         {{"the practice ask", s.islandCore()}, {"the tour card", shrunk(cardArea, 6)}}};
         },
         xwdToo);
 }

@@ -24,8 +24,8 @@ namespace vetra {
 
 namespace {
 // The card is 560 wide and as tall as its rows; it hangs 12 below where its frame of 600 once
-// began, 4 up into the top panel. Its own soft shadow takes 6 rows under it.
-constexpr double kCardW = 560, kCardTop = 8, kSearchH = 60, kRowH = 50, kFootH = 40, kEmptyH = 300, kShadowH = 6;
+// began, 4 up into the top panel.
+constexpr double kCardW = 560, kCardTop = 8, kSearchH = 60, kRowH = 50, kFootH = 40, kEmptyH = 300;
 
 bool pickerLineBreak(QChar c) {
     const char16_t u = c.unicode();
@@ -118,20 +118,18 @@ void ClipPicker::place() {
 
 QSize ClipPicker::cardWindowSize() const {
     const QRectF card = cardRect();
-    const double shadow = TopWindows::seeThrough(this) ? kShadowH : 0;
-    return QSize(int(std::ceil(card.width())), int(std::ceil(card.height() + shadow)));
+    return QSize(int(std::ceil(card.width())), int(std::ceil(card.height())));
 }
 
 void ClipPicker::fitCard() {
     // The window is the card, so neither a compositor's shadow nor, without a compositor, a
-    // window's ground shows beside it; with a compositor it also holds the card's own shadow.
+    // window's ground shows beside it. The card's own soft shadow under its lower edge is left
+    // out: a shadowing compositor would cast its shadow around those rows too.
     const QRectF card = cardRect();
-    const bool through = TopWindows::seeThrough(this);
     if (size() != cardWindowSize()) resize(cardWindowSize());
     QPainterPath outline;
     outline.addRoundedRect(card, 18, 18);
-    QRegion drawn = TopWindows::pixelsOf(this, outline);
-    if (through) drawn += TopWindows::pixelsOf(this, outline.translated(0, kShadowH));
+    const QRegion drawn = TopWindows::pixelsOf(this, outline);
     if (drawn != shape_) {
         shape_ = drawn;
         TopWindows::shape(this, drawn);

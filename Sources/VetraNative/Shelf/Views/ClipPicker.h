@@ -60,8 +60,7 @@ protected:
 
 private:
     void place();
-    // The window as large as the card (and its own shadow where a compositor shows it), shaped
-    // to its rounded outline.
+    // The window as large as the card, shaped to its rounded outline.
     void fitCard();
     QSize cardWindowSize() const;
     // The model changed what the card holds: the window follows, and the card is drawn again.
