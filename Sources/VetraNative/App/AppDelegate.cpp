@@ -11,7 +11,6 @@
 #include "VetraCore/Panel/BuildServices.h"
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/RailHooks.h"
-#include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Store/AppSettings.h"
@@ -20,6 +19,7 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/App/AppServices.h"
 #include "VetraNative/App/AppServicesDeps.h"
+#include "VetraNative/App/AppTiles.h"
 #include "VetraNative/App/KeyMenu.h"
 #include "VetraNative/App/SignalQuit.h"
 #include "VetraNative/Calls/CallPeek.h"
@@ -28,11 +28,8 @@
 #include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchCallHost.h"
-#include "VetraNative/Notch/PanelMemory.h"
 #include "VetraNative/Notch/NotchIsland.h"
-#include "VetraNative/Notch/OtherMenus.h"
 #include "VetraNative/Platform/X11Connection.h"
-#include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Platform/CompositorWatch.h"
 #include "VetraNative/Platform/DefaultColormaps.h"
@@ -45,43 +42,22 @@
 #include "VetraNative/Mascot/PlainPet.h"
 #include "VetraNative/Mascot/VetraMoments.h"
 #include "VetraNative/Notch/NotchSwitches.h"
+#include "VetraNative/Notch/NotchWiring.h"
 #include "VetraNative/Music/NowPlaying.h"
 #include "VetraNative/Music/NowPlayingService.h"
-#include "VetraNative/Music/Views/MusicTile.h"
 #include "VetraNative/Notch/WingMusicBars.h"
-#include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Notch/ShelfPeekCard.h"
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Bots/BotsWiring.h"
-#include "VetraNative/Bots/Views/BotsTile.h"
-#include "VetraNative/Mail/Views/LocalMailTile.h"
-#include "VetraNative/System/Views/DownloadsTile.h"
-#include "VetraNative/System/Views/SystemTile.h"
-#include "VetraNative/Wellbeing/Views/WellbeingTile.h"
-#include "VetraNative/Mail/Views/MailTile.h"
-#include "VetraNative/Notes/Views/NotesTile.h"
-#include "VetraNative/Play/Views/PlayTile.h"
-#include "VetraNative/System/Views/WeatherTile.h"
-#include "VetraNative/Day/Views/ClocksTile.h"
-#include "VetraNative/GitHub/Views/GitHubTile.h"
-#include "VetraNative/Home/Views/HomeTile.h"
-#include "VetraNative/Day/Views/RemindersTile.h"
 #include "VetraNative/Shelf/ShelfWiring.h"
 #include "VetraNative/Shelf/Views/ClipPicker.h"
-#include "VetraNative/Shelf/Views/ShelfTiles.h"
 #include "VetraNative/Notch/ShelfPreview.h"
 #include "VetraNative/Platform/FilePreviewer.h"
 #include "VetraNative/Summary/SummaryAppSources.h"
-#include "VetraNative/Summary/Views/SummaryTile.h"
-#include "VetraNative/Usage/Views/ClaudeUsageTile.h"
 #include "VetraNative/Usage/Views/UsageAgentsCard.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
-#include "VetraNative/Platform/WindowServer.h"
 #include "VetraNative/Presence/PresenceController.h"
-#include "VetraNative/Day/Views/TimeTile.h"
-#include "VetraNative/Day/Views/TodayTile.h"
-#include "VetraNative/Voice/Views/VetraTile.h"
 #include "VetraNative/Support/FirstFrame.h"
 #include "VetraNative/Theme/WidgetLook.h"
 #include "VetraNative/Voice/VoiceController.h"
@@ -95,7 +71,6 @@
 #include "VetraNative/Panel/Tiles/PanelWheelRouter.h"
 #include "VetraNative/Panel/Tiles/TileKitRail.h"
 #include "VetraNative/Setup/AudioAccess.h"
-#include "VetraNative/Setup/SetupPanelTile.h"
 #include "VetraNative/Notch/NotchCardPanel.h"
 #include "VetraNative/Sessions/NotchHideStore.h"
 #include "VetraNative/Sessions/SessionStore.h"
@@ -107,7 +82,6 @@
 #include "VetraNative/Setup/SetupWindow.h"
 #include "VetraNative/Sessions/SessionWatcher.h"
 #include "VetraNative/Approve/ApprovalService.h"
-#include "VetraNative/Platform/FileDrags.h"
 #include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Shell/HotKeys.h"
 #include "VetraNative/Shell/MenuBar.h"
@@ -418,86 +392,7 @@ void AppDelegate::startBootStarters() {
     setupWindow_ = std::make_unique<SetupWindow>(*root_->setup());
 }
 
-void AppDelegate::registerTiles() {
-    // Each maker binds its tiles to this run's services; a service the run has not got makes
-    // no tile.
-    TileMakers makers;
-    QPointer<DayService> day(root_->day());
-    QPointer<RemindersService> reminders(root_->reminders());
-    makers.today = [day, reminders]() -> std::shared_ptr<Tile> {
-        return day && reminders ? TodayTile::make(*day, *reminders) : nullptr;
-    };
-    makers.reminders = [reminders]() -> std::shared_ptr<Tile> {
-        return reminders ? RemindersTile::make(*reminders) : nullptr;
-    };
-    QPointer<IslandLiveService> live(&root_->live());
-    QPointer<TimeEngine> time(root_->time());
-    makers.time = [live, time]() -> std::shared_ptr<Tile> { return live && time ? TimeTile::make(*live, *time) : nullptr; };
-    makers.clocks = &ClocksTile::make;
-    QPointer<NotesController> notes(root_->notes());
-    makers.notes = [notes]() -> std::shared_ptr<Tile> { return notes ? NotesTile::make(*notes) : nullptr; };
-    QPointer<MailService> mail(root_->mail());
-    TileContext* c = &ctx();
-    Connections* hub = root_->connections();
-    makers.mail = [mail, c, hub]() -> std::shared_ptr<Tile> {
-        return mail && hub ? MailTile::make(*mail, *c, *hub) : nullptr;
-    };
-    QPointer<LocalMailService> localMail(root_->localMail());
-    makers.localMail = [localMail]() -> std::shared_ptr<Tile> {
-        return localMail ? LocalMailTile::make(*localMail) : nullptr;
-    };
-    QPointer<WellbeingService> wellbeing(&root_->wellbeing());
-    QPointer<VoiceController> voice(root_->voice());
-    BarHooks* bar = root_->bar();
-    makers.vetra = [voice, wellbeing, day, reminders, bar]() -> std::shared_ptr<Tile> {
-        return voice && wellbeing && day && reminders ? VetraTile::make(*voice, *wellbeing, *day, *reminders, *bar)
-                                                      : nullptr;
-    };
-    QPointer<MusicService> music(root_->music());
-    QPointer<NowPlayingService> nowPlaying(root_->nowPlaying());
-    MusicPulse* pulse = &root_->musicPulse();
-    makers.music = [music, nowPlaying, pulse]() -> std::shared_ptr<Tile> {
-        return music && nowPlaying ? MusicTile::make(*music, *nowPlaying, *pulse) : nullptr;
-    };
-    QPointer<HomeCardModel> homeCard(root_->homeCard());
-    makers.home = [homeCard, c]() -> std::shared_ptr<Tile> { return homeCard ? HomeTile::make(*homeCard, *c) : nullptr; };
-    makers.play = [c] { return PlayTile::make(*c); };
-    QPointer<ShelfHub> shelf(root_->shelf());
-    makers.shelf = [shelf](TileContext&) { return shelf ? ShelfTilesNative::makeWith(*shelf) : TileList{}; };
-    QPointer<PowerService> power(&root_->power());
-    QPointer<DevicesService> devices(&root_->devices());
-    QPointer<FocusService> focus(&root_->focus());
-    QPointer<DownloadsWatcher> downloads(root_->downloads());
-    makers.status = [power, devices, focus, downloads, wellbeing](TileContext&) {
-        TileList list;
-        if (power && devices && focus) list << SystemTile::make(*power, *devices, *focus);
-        if (downloads) list << DownloadsTile::make(*downloads);
-        // The wellbeing tile is a day tile; it is made here with the services it shares.
-        if (wellbeing) list << WellbeingTile::make(*wellbeing);
-        return list;
-    };
-    QPointer<WeatherService> weather(root_->weather());
-    makers.weather = [weather]() -> std::shared_ptr<Tile> { return weather ? WeatherTile::make(*weather) : nullptr; };
-    QPointer<GitHubService> github(root_->github());
-    makers.gitHub = [github]() -> std::shared_ptr<Tile> { return github ? GitHubTile::make(*github) : nullptr; };
-    QPointer<UsageService> usage(root_->usage());
-    QPointer<CodexUsageService> codexUsage(root_->codexUsage());
-    makers.claudeUsage = [usage, codexUsage]() -> std::shared_ptr<Tile> {
-        return usage && codexUsage ? ClaudeUsageTile::make(*usage, *codexUsage) : nullptr;
-    };
-    QPointer<SummaryService> summary(root_->summary());
-    makers.summary = [summary, c]() -> std::shared_ptr<Tile> {
-        return summary ? SummaryTile::make(*summary, *c) : nullptr;
-    };
-    QPointer<BotsHub> bots(root_->bots());
-    makers.bots = [bots]() -> std::shared_ptr<Tile> { return bots ? BotsTile::make(*bots) : nullptr; };
-    TileRegistry& tiles = root_->tiles();
-    TileCatalog::registerAll(tiles, ctx(), makers);
-    // The settings tile; a second tile under the same id would be dropped by the registry.
-    auto settings = std::make_shared<SetupPanelTile>(nullptr, root_->setup());
-    if (DayService* day = root_->day()) settings->followDay(*day);
-    tiles.registerTile(settings);
-}
+void AppDelegate::registerTiles() { AppTiles::registerAll(*root_, ctx()); }
 
 void AppDelegate::buildNotch() {
     // The panel exists from here on; the notch controller fills its geometry and callbacks
@@ -631,10 +526,6 @@ void AppDelegate::buildPanelViews() {
 }
 
 NotchController::Deps AppDelegate::notchDeps() {
-    NotchController::Deps d;
-    d.giveBack = &PanelMemory::giveBack;
-    d.ctx = &ctx();
-    d.keys = &HotKeys::shared();
     if (!keyboard_) {
         keyboardFocus_ = std::make_unique<X11KeyboardFocus>(X11Connection::shared());
         keyboard_ = std::make_unique<NotchKeyboard>(keyboardFocus_.get(), Env::offscreen());
@@ -642,142 +533,33 @@ NotchController::Deps AppDelegate::notchDeps() {
         // shortcut's key is still down.
         keyboard_->setAfterKeys([](std::function<void()> work) { HotKeys::shared().whenKeysUp(std::move(work)); });
     }
-    d.keyboard = keyboard_.get();
-    d.model = panelModel_;
-    d.offscreen = Env::offscreen();
-    QPointer<AppDelegate> owner(this);
-    d.preparePanel = [owner] {
-        if (owner) owner->buildPanelViews();
-    };
-    QPointer<NotchClock> clock(&root_->clock());
-    d.tickClock = [clock] {
-        if (clock) clock->tick();
-    };
-    d.railOpened = [owner] {
-        if (owner && owner->rail_) owner->rail_->opened();
-    };
-    d.afterFirstFrame = [owner](std::function<void()> work) {
-        if (owner && owner->notchPanel_) owner->notchPanel_->afterNextFrame(std::move(work));
-        else work();
-    };
-    d.motion = [] { return AppSettings(VetraStore::shared()).motion(); };
-    d.headphonePeeks = [] { return AppSettings(VetraStore::shared()).headphonePeeks(); };
-    d.hideOverFullscreen = [] { return AppSettings(VetraStore::shared()).hideOverFullscreen(); };
-    d.hideWhileSharing = [] { return AppSettings(VetraStore::shared()).hideWhileSharing(); };
-    d.professionalLook = [] { return ThemeController::shared().mascot() == MascotMode::professional; };
-    d.leadImage = &PlainPet::plainLead;
-    if (!Env::offscreen()) {
-        d.otherMenuOpen = [] {
-            const auto x = X11Connection::shared();
-            return x && OtherMenus::open(*x, QCoreApplication::applicationPid());
-        };
-    }
-    QPointer<TileRegistry> tiles(&root_->tiles());
-    d.escapeTaken = [tiles, c = &ctx()] {
-        if (PanelPopovers::shared().dismissAll()) return true;
-        TileContext& ctx = *c;
-        if (!tiles || ctx.screen().screen != PanelScreen::workspace) return false;
-        Tile* tile = tiles->tile(ctx.activeTab());
-        return tile && tile->escape(ctx);
-    };
-    NotchHideStore* hides = root_->hides();
-    d.pillSessions = [hides](const QList<LiveSession>& sessions) { return hides->pill(sessions); };
-    d.hideSession = [hides](const QString& id) { hides->hide(id); };
-    d.log = [](const QString& line) { VLOG(line); };
-    QPointer<AppDelegate> self(this);
-    d.watchClicks = [self](std::function<void()> clicked) {
-        if (!self) return;
-        self->clickAway_.start(
-            [self](const QPoint& at) {
-                if (!self || !self->notchPanel_ || !self->notchPanel_->isVisible()) return false;
-                // The tray icon's click is its own: it closes the open panel.
-                if (MenuBar::shared().iconHolds(at)) return true;
-                // Only the island's outline is ours; the rest of the window lets clicks through.
-                const Shape o = self->notchPanel_->outline();
-                const QRect frame = self->notchPanel_->frame();
-                const QRectF island(frame.left() + o.left, frame.top(), o.width(), o.height);
-                return island.contains(QPointF(at));
-            },
-            [self, clicked = std::move(clicked)] {
-                if (self) self->clickedAway_.start();
-                clicked();
-            });
-    };
-    d.pillRect = [self]() -> std::optional<QRectF> {
-        if (!self || !self->island_ || !self->notchPanel_) return std::nullopt;
-        const Shape pill = self->island_->geometry().pill;
-        const QRect frame = self->notchPanel_->frame();
-        return QRectF(frame.left() + pill.left, frame.top(), pill.width(), pill.height);
-    };
-    d.stopClicks = [self] {
-        if (self) self->clickAway_.stop();
-    };
-    QPointer<NowPlayingService> nowPlaying(root_->nowPlaying());
-    d.musicCard = [nowPlaying] { return NotchNowPlaying::islandCard(nowPlaying.data()); };
-    d.musicSeek = [nowPlaying](double seconds) { NotchNowPlaying::seek(nowPlaying.data(), seconds); };
-    d.musicToggle = [nowPlaying] { NotchNowPlaying::toggleLive(nowPlaying.data()); };
-    d.musicNext = [nowPlaying] { NotchNowPlaying::nextLive(nowPlaying.data()); };
-    d.todayShown = [tiles] { return tiles && tiles->tile(QStringLiteral("today")) != nullptr; };
-    d.lightRow = [](const QString& id) { RowSpot::shared().light(id); };
-    d.displays = [self] {
-        if (!self || !self->desktopWatch_) return QList<Desktops::Display>();
-        return self->desktopWatch_->displays();
-    };
-    d.notchDisplay = [] { return WindowServer::displayUUID(NotchScreen::screen()); };
-    d.desktopChoice = [] { return AppSettings(VetraStore::shared()).desktops(); };
-    d.showCall = [self] {
-        if (self && self->callHost_ && self->services()) self->root_->callPeek().show(*self->callHost_);
-    };
-    d.dragFeed = std::make_unique<XdndDragFeed>();
+    NotchWiring::Parts p;
+    p.owner = this;
+    p.ctx = &ctx();
+    p.keyboard = keyboard_.get();
+    p.model = panelModel_;
+    p.clock = &root_->clock();
+    p.tiles = &root_->tiles();
+    p.hides = root_->hides();
+    p.nowPlaying = root_->nowPlaying();
     // The notch goes before the run's shelf, which goes before its hub.
-    ShelfWiring* shelf = shelf_.get();
-    if (shelf) {
-        d.shelfFiles = [shelf] {
-            QList<ShelfPeekFile> held;
-            for (const ShelfFile& file : shelf->heldFiles()) held << ShelfPeekFile{file.id, file.name, file.url};
-            return held;
-        };
-        d.shelfDrop = [shelf](const QList<QUrl>& files) { return shelf->keep(files); };
-        d.shelfRemove = [shelf](const QString& id) { shelf->remove(id); };
-        d.watchShelf = [shelf](std::function<void()> changed) { shelf->watch(std::move(changed)); };
-        d.quickLook = quickLook_.get();
-    }
-    d.openFile = &ShelfWiring::open;
-    d.revealFile = &ShelfWiring::reveal;
-    // Clicks anywhere but on the island dismiss the summoned shelf.
-    d.watchShelfClicks = [self](std::function<void()> clicked) {
-        if (!self) return;
-        self->shelfClickAway_.start(
-            [self](const QPoint& at) {
-                if (!self || !self->notchPanel_ || !self->notchPanel_->isVisible()) return false;
-                // The preview of a held file counts as the shelf's own while it shows.
-                if (self->quickLook_ && self->quickLook_->covers(at)) return true;
-                const Shape o = self->notchPanel_->outline();
-                const QRect frame = self->notchPanel_->frame();
-                return QRectF(frame.left() + o.left, frame.top(), o.width(), o.height).contains(QPointF(at));
-            },
-            std::move(clicked));
+    p.shelf = shelf_.get();
+    p.quickLook = quickLook_.get();
+    p.clickAway = &clickAway_;
+    p.shelfClickAway = &shelfClickAway_;
+    p.ownsPress = [](const QPoint& at) { return MenuBar::shared().iconHolds(at); };
+    p.clickedAway = [this] { clickedAway_.start(); };
+    p.window = [this] { return notchPanel_; };
+    p.island = [this] { return island_; };
+    p.desktops = [this] { return desktopWatch_.get(); };
+    p.preparePanel = [this] { buildPanelViews(); };
+    p.railOpened = [this] {
+        if (rail_) rail_->opened();
     };
-    d.stopShelfClicks = [self] {
-        if (self) self->shelfClickAway_.stop();
+    p.showCall = [this] {
+        if (callHost_ && services()) root_->callPeek().show(*callHost_);
     };
-    d.popMenu = [self](const QList<ShelfMenuItem>& items, QPoint at) {
-        if (!self || !self->notchPanel_) return;
-        auto* menu = new QMenu(self->notchPanel_);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        WidgetLook::follow(menu);
-        for (const ShelfMenuItem& item : items) {
-            if (item.separator()) {
-                menu->addSeparator();
-                continue;
-            }
-            QAction* action = menu->addAction(item.title);
-            action->setEnabled(item.enabled);
-            QObject::connect(action, &QAction::triggered, menu, item.action);
-        }
-        menu->popup(at);
-    };
-    return d;
+    return NotchWiring::deps(p);
 }
 
 void AppDelegate::buildNotchWindow(QScreen* screen) {

@@ -197,6 +197,7 @@ void AppServices::build(Deps deps) {
     if (built()) return;
     ctx_ = deps.ctx;
     visibility_ = deps.visibility;
+    store_ = deps.store;
     time_ = deps.ownTime ? deps.ownTime.get() : deps.time;
     ownTime_ = std::move(deps.ownTime);
     permissions_ = std::move(deps.permissions);
@@ -457,6 +458,7 @@ SetupModel::Deps setupDepsOf(const AppServices& s) {
     d.day = s.day();
     d.shell = s.shell();
     d.connections = s.connections();
+    d.store = s.store();
     return d;
 }
 

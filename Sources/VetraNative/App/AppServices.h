@@ -160,6 +160,8 @@ public:
     TimeEngine* time() const { return time_; }
     // The sessions hidden from the pill, kept in `store`; absent without a store.
     NotchHideStore* hides() const { return hides_.get(); }
+    // The store the deps gave, which the data page erases; absent where they gave none.
+    VetraStore* store() const { return store_; }
     // The first part's; each absent where it was left empty (the connections before
     // startConnections, the bots hub before startBots).
     Connections* connections() const { return connections_.get(); }
@@ -236,6 +238,7 @@ private:
 
     TileContext* ctx_ = nullptr;
     Visibility* visibility_ = nullptr;
+    VetraStore* store_ = nullptr;
     TimeEngine* time_ = nullptr;
     // The first part, there before the services and let go after all of them; the connections
     // hub last, as every feature's dependencies read it. Shared only with the hub's own keyring

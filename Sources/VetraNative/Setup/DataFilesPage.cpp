@@ -58,9 +58,10 @@ QLabel* text(const QString& words, double size, double weight, const QString& to
 using namespace dataFilesDetail;
 
 DataFilesModel::DataFilesModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
-    if (!deps_.store) deps_.store = &VetraStore::shared();
+    Q_ASSERT(deps_.store);
     Connections* hub = deps_.hub;
-    if (!deps_.facts) deps_.facts = [hub] { return gather(hub); };
+    VetraStore* store = deps_.store;
+    if (!deps_.facts) deps_.facts = [hub, store] { return gather(hub, *store); };
     if (!deps_.now) deps_.now = [] { return Clock::now(); };
     if (!deps_.reveal) deps_.reveal = [](const QString& path) { FileManager::reveal(path); };
     if (deps_.pointerPath.isEmpty()) deps_.pointerPath = DataFolder::userPointerPath();
@@ -92,8 +93,9 @@ DataFilesModel::DataFilesModel(Deps deps, QObject* parent) : QObject(parent), de
         };
 }
 
-DataFilesModel::Deps DataFilesModel::forApp(Connections& hub) {
+DataFilesModel::Deps DataFilesModel::forApp(Connections& hub, VetraStore& store) {
     Deps d;
+    d.store = &store;
     d.hub = &hub;
     d.version = BuildInfo::version();
     d.connections = [h = &hub] {
@@ -104,7 +106,7 @@ DataFilesModel::Deps DataFilesModel::forApp(Connections& hub) {
     return d;
 }
 
-DataFacts DataFilesModel::gather(Connections* hub) {
+DataFacts DataFilesModel::gather(Connections* hub, VetraStore& store) {
     DataFacts f;
     f.home = QDir::homePath();
     f.userData = xdg("XDG_DATA_HOME", QStringLiteral("/.local/share"));
@@ -133,14 +135,14 @@ DataFacts DataFilesModel::gather(Connections* hub) {
     f.obsidian.chosen = f.obsidian.vault != QDir::homePath() + QStringLiteral("/Documents/Obsidian Vault");
     f.obsidian.exists = QDir(f.obsidian.vault).exists();
     f.obsidian.notesDir = f.obsidian.vault + QStringLiteral("/Vetra/Notes");
-    f.obsidian.inAppOnly = VetraStore::shared().value(QStringLiteral("notesInAppOnly")) == JSONValue(true);
+    f.obsidian.inAppOnly = store.value(QStringLiteral("notesInAppOnly")) == JSONValue(true);
     // Where the bots hub reads and writes it: the setting, else the data home's own.
     const QString bridge =
         BotsBridgeRules::bridgePath(hub ? DuzaZedApp::bridgeSetting(*hub) : std::nullopt, f.home, DuzaZedApp::dataHome());
     f.bridge = BridgeFact::of(DataFiles::fileFact(bridge), true);
     f.crashLog = DataFiles::fileFact(xdg("XDG_STATE_HOME", QStringLiteral("/.local/state")) + QStringLiteral("/Vetra Native/log.txt"));
     f.sync.apiUrl = SyncService::address().value_or(QStringLiteral("off"));
-    const SyncState state = SyncState::from(VetraStore::shared().value(SyncState::storeKey()), [] { return QString(); });
+    const SyncState state = SyncState::from(store.value(SyncState::storeKey()), [] { return QString(); });
     f.sync.lastSuccessAt = state.lastSuccessAt;
     f.sync.lastError = state.lastError;
     return f;

@@ -27,6 +27,8 @@ class DataFilesModel : public QObject {
     Q_OBJECT
 public:
     struct Deps {
+        // The store the page exports, keeps its settings in and erases; it outlives the model.
+        // Required: the model reads and writes no other.
         VetraStore* store = nullptr;
         // The run's connections hub, which outlives the model: the default facts read its
         // vault, the default key clearing and vault choice go through it. Without one those
@@ -52,10 +54,10 @@ public:
 
     explicit DataFilesModel(Deps deps, QObject* parent = nullptr);
     // The app's data locations as they stand now, the keys' and the notes vault's as `hub`
-    // keeps them (none without a hub).
-    static DataFacts gather(Connections* hub);
-    // The app's: its version, and the connections as `hub` lists them.
-    static Deps forApp(Connections& hub);
+    // keeps them (none without a hub), the notes and sync settings as `store` holds them.
+    static DataFacts gather(Connections* hub, VetraStore& store);
+    // The app's over its `store`: its version, and the connections as `hub` lists them.
+    static Deps forApp(Connections& hub, VetraStore& store);
 
     QList<DataRow> rows() const;
     ResetPlan plan() const;

@@ -18,7 +18,7 @@
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/DataFilesPage.h"
 #include "VetraNative/Setup/SetupPageViews.h"
-#include "VetraNative/Setup/SetupWindow.h"
+#include "VetraNative/Setup/SetupNav.h"
 #include "VetraNative/Shelf/ClipboardWatcher.h"
 #include "VetraNative/Shell/LoginItem.h"
 #include "VetraNative/Shell/ShellActions.h"

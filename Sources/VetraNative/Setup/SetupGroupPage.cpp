@@ -14,7 +14,7 @@
 #include "VetraNative/Setup/SetupControls.h"
 #include "VetraNative/Setup/SetupHomeKit.h"
 #include "VetraNative/Setup/SetupRowActions.h"
-#include "VetraNative/Setup/SetupWindow.h"
+#include "VetraNative/Setup/SetupNav.h"
 #include "VetraNative/Theme/ThemeController.h"
 #include "VetraNative/Usage/CodexUsageService.h"
 #include "VetraNative/Usage/UsageService.h"

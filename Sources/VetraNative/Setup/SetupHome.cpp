@@ -11,7 +11,7 @@
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupHomeKit.h"
 #include "VetraNative/Setup/SetupPageViews.h"
-#include "VetraNative/Setup/SetupWindow.h"
+#include "VetraNative/Setup/SetupNav.h"
 #include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Shelf/ShelfHub.h"
 #include "VetraNative/Theme/SymbolIcons.h"

@@ -3,6 +3,7 @@
 #include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Setup/PermissionKinds.h"
+#include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/Bots/BotsHub.h"
@@ -83,6 +84,7 @@ SetupModel::SetupModel(QObject* parent) : QObject(parent) {
     loadConnections = [] { return setupConnectionsSeam(); };
     loadViews = [] { return ConnectionsHub::shared().list(); };
     hub = []() -> Connections& { return ConnectionsHub::shared(); };
+    store = []() -> VetraStore& { return VetraStore::shared(); };
     watchConnections = [](std::function<void()> changed) {
         return ConnectionsHub::shared().onChange([changed](const QList<ConnectionId>&) { changed(); });
     };
@@ -111,6 +113,7 @@ SetupModel::SetupModel(const Deps& deps, QObject* parent) : SetupModel(parent) {
             return own->onChange([changed](const QList<ConnectionId>&) { changed(); });
         };
     }
+    if (VetraStore* own = deps.store) store = [own]() -> VetraStore& { return *own; };
     permissions_ = deps.permissions;
     Permissions& granted = permissions();
     // The permissions' speech row reads the speech model of this run's assistant.
@@ -128,7 +131,7 @@ SetupModel::SetupModel(const Deps& deps, QObject* parent) : SetupModel(parent) {
 SetupModel::~SetupModel() = default;
 
 DataFilesModel& SetupModel::dataFiles() const {
-    if (!dataFiles_) dataFiles_ = std::make_unique<DataFilesModel>(DataFilesModel::forApp(hub()));
+    if (!dataFiles_) dataFiles_ = std::make_unique<DataFilesModel>(DataFilesModel::forApp(hub(), store()));
     return *dataFiles_;
 }
 

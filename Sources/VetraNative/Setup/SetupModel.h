@@ -27,6 +27,7 @@ class NowPlayingService;
 class Permissions;
 class SchedulerService;
 class SessionStore;
+class VetraStore;
 class ShelfHub;
 class ShellRequests;
 class ApproveSetup;
@@ -113,6 +114,9 @@ public:
         // The run's connections hub, which the rows, the data page and the facts read and save
         // through (`hub`).
         Connections* connections = nullptr;
+        // The run's store, which the data page exports, keeps its settings in and erases
+        // (`store`).
+        VetraStore* store = nullptr;
     };
 
     // A model over no run: the services below stay empty until a test puts its own.
@@ -191,6 +195,9 @@ public:
     // The hub that saves and tests rows: the run's (`Deps::connections`); a model over no run
     // takes `ConnectionsHub::shared()`.
     std::function<Connections&()> hub;
+    // The store the data page reads, exports and erases: the run's (`Deps::store`); a model
+    // over no run takes `VetraStore::shared()`.
+    std::function<VetraStore&()> store;
     std::function<Subscription(std::function<void()>)> watchConnections;
     // What the day last read of one of its sources (the desktop calendar and its tasks); the
     // app's model reads the day, the very facts the welcome and the capability report read.

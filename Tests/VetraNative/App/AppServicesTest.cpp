@@ -394,8 +394,8 @@ TEST(AppServices, EachRootsConnectionsHubIsItsOwn) {
     EXPECT_EQ(oneSetup.hub().get(QStringLiteral("HOME_ASSISTANT_TOKEN")), token);
     EXPECT_EQ(other->connections()->get(QStringLiteral("HOME_ASSISTANT_TOKEN")), std::nullopt);
     // The data page counts the keys of its own run's vault.
-    EXPECT_TRUE(DataFilesModel::gather(&oneSetup.hub()).vault.exists);
-    EXPECT_FALSE(DataFilesModel::gather(&otherSetup.hub()).vault.exists);
+    EXPECT_TRUE(DataFilesModel::gather(&oneSetup.hub(), oneSetup.store()).vault.exists);
+    EXPECT_FALSE(DataFilesModel::gather(&otherSetup.hub(), otherSetup.store()).vault.exists);
     const auto homeRow = [](const QList<ConnectionView>& views) {
         for (const ConnectionView& v : views)
             if (v.id == ConnectionId::home_assistant) return v.state;

@@ -762,8 +762,7 @@ TEST_F(AppWiringWithTools, AnEraseStaysErasedUntilTheAppStartsAgain) {
     QObject::connect(&scheduler, &SchedulerService::firing, &handBack,
                      [&fired](const SchedulerService::Fire& f) { fired.append(f.title); });
     int restarts = 0;
-    DataFilesModel::Deps d;
-    d.hub = app->services()->connections();
+    DataFilesModel::Deps d = DataFilesModel::forApp(*app->services()->connections(), *app->services()->store());
     d.restart = [&restarts] { ++restarts; };
     DataFilesModel data(std::move(d));
     const MoveResult r = data.erase();

@@ -309,6 +309,11 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
     ASSERT_TRUE(test::waitFor([&] { return s.panel()->isVisible(); }));
     EXPECT_EQ(s.panel()->translucent(), composited());
     const bool xwdToo = !composited();
+    // A compositor that has just come in paints the windows it takes over when it gets to them:
+    // the pill's first frame is on the screen first.
+    ASSERT_TRUE(test::waitFor([&] {
+        return test::drawnShare(test::rootFramebuffer(band()), band().topLeft(), s.islandCore(), kBackdrop) > 0.9;
+    })) << "the pill never came on the screen";
 
     expectScreen("the pill at rest", [&] { return Drawn{near(s.islandRegion()), {{"the pill", s.islandCore()}}}; },
                  xwdToo);

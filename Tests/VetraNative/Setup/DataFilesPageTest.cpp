@@ -283,3 +283,24 @@ TEST(DataFilesPage, TheGeneralPageReadsItsSetupModelsOwnDataModel) {
     first.reset();
     EXPECT_TRUE(firstData.isNull()) << "the data model went with its setup model";
 }
+
+// The data page reads and writes the store it is given, never the process's own: the facts it
+// gathers, and the notes switch of a setup model's data model over the run's store.
+TEST(DataFilesPage, ReadsAndWritesOnlyTheStoreItIsGiven) {
+    test::TempDir dir;
+    VetraStore own(dir.path());
+    const QString key = QStringLiteral("notesInAppOnly");
+    VetraStore::shared().write({{key, JSONValue(false)}});
+    own.write({{key, JSONValue(true)}});
+    EXPECT_TRUE(DataFilesModel::gather(nullptr, own).obsidian.inAppOnly);
+    EXPECT_FALSE(DataFilesModel::gather(nullptr, VetraStore::shared()).obsidian.inAppOnly);
+
+    SetupModel::Deps deps;
+    deps.store = &own;
+    SetupModel setup(deps);
+    ASSERT_TRUE(setup.dataFiles().keepNotesInApp(false).ok);
+    EXPECT_EQ(own.value(key), JSONValue(false));
+    ASSERT_TRUE(setup.dataFiles().keepNotesInApp(true).ok);
+    EXPECT_EQ(own.value(key), JSONValue(true));
+    EXPECT_EQ(VetraStore::shared().value(key), JSONValue(false)) << "the process's store is not the run's";
+}

@@ -26,7 +26,7 @@
 #include "VetraNative/Setup/SetupNotchPage.h"
 #include "VetraNative/Setup/SetupPageViews.h"
 #include "VetraNative/Setup/SetupRowActions.h"
-#include "VetraNative/Setup/SetupWindow.h"
+#include "VetraNative/Setup/SetupNav.h"
 #include "VetraNative/Setup/SetupWorkspacePage.h"
 #include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Theme/Theme.h"

@@ -18,7 +18,7 @@
 #include "VetraNative/Setup/SetupHome.h"
 #include "VetraNative/Setup/SetupHomeKit.h"
 #include "VetraNative/Setup/SetupModel.h"
-#include "VetraNative/Setup/SetupWindow.h"
+#include "VetraNative/Setup/SetupNav.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include <QAbstractButton>
