@@ -2,7 +2,6 @@
 
 #include "VetraCore/Support/Env.h"
 
-#include <cstdlib>
 #include <xcb/xfixes.h>
 
 namespace vetra {
@@ -18,23 +17,12 @@ WindowManagerWatch::~WindowManagerWatch() = default;
 bool WindowManagerWatch::start() {
     if (fixesEvent_) return true;
     if (!x_ || !x_->available()) return false;
-    xcb_connection_t* c = x_->xcb();
-    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
-    if (!ext || !ext->present) return false;
-    auto* version = xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr);
-    const bool known = version && version->major_version >= 1;
-    std::free(version);
-    x_->drainSoon();
-    if (!known) return false;
-    selection_ = x_->atom("WM_S" + QByteArray::number(x_->screenNumber()));
     check_ = x_->atom("_NET_SUPPORTING_WM_CHECK");
-    if (selection_ == XCB_ATOM_NONE || check_ == XCB_ATOM_NONE) return false;
-    fixesEvent_ = ext->first_event;
+    if (check_ == XCB_ATOM_NONE) return false;
+    selection_ = x_->atom("WM_S" + QByteArray::number(x_->screenNumber()));
+    fixesEvent_ = x_->followOwner(selection_);
+    if (!fixesEvent_) return false;
     listening_ = x_->listen(*this);
-    xcb_xfixes_select_selection_input(c, x_->root(), selection_,
-                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     x_->selectEvents(x_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
     // Read after selecting, so a manager that came in between is not missed.
     manager_ = readManager();

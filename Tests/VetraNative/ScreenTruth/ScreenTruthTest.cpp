@@ -13,6 +13,7 @@
 #include "Support/EventLoop.h"
 #include "Support/RootScreen.h"
 #include "Support/TempDir.h"
+#include "Support/TrayPanel.h"
 #include "Support/TestEnv.h"
 #include "Support/TestStore.h"
 #include "VetraCore/Support/Env.h"
@@ -649,14 +650,8 @@ TEST(ScreenTruthTray, ALeftClickOnTheTrayIconOpensAndClosesThePanel) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available()) GTEST_SKIP() << "no X display";
     Backdrop backdrop;
     ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
-    test::TempDir home;
-    QProcess panel;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
-    panel.setProcessEnvironment(env);
-    panel.start(QStringLiteral("tint2"), {QStringLiteral("-c"), QStringLiteral("/etc/xdg/tint2/tint2rc")});
-    ASSERT_TRUE(panel.waitForStarted()) << "tint2 is not installed";
+    test::TrayPanel panel;
+    ASSERT_TRUE(panel.start()) << "tint2 is not installed";
     {
         ScreenApp s;
         ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible(); }));
@@ -683,6 +678,5 @@ TEST(ScreenTruthTray, ALeftClickOnTheTrayIconOpensAndClosesThePanel) {
         chord({XK_Escape});
         EXPECT_TRUE(test::waitFor([&] { return !bar.trayMenu()->isVisible(); }));
     }
-    panel.terminate();
-    panel.waitForFinished(10000);
+    panel.stop();
 }
