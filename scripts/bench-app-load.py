@@ -14,10 +14,18 @@ wake-ups; a thread that ended during the spell is left out, Qt's idle pool threa
                               [--seconds 20] [--rate 20] [--sessions 8]
                               [--growth 1800 --sample 30]
                               [--phases writing,open,collapsed] [--threads]
+                              [--screen workspace|agents] [--cpus 2,3] [--bus]
 
-Phases: "writing, panel open", "idle, panel open", "idle, collapsed"; the reference program
-is sampled over the same spells; --phases picks which run and in what order, --threads adds
-the app's wake-ups and CPU per thread name. With --growth, the rows are written for that many seconds
+Phases: "at rest" (before the panel was ever opened), "writing, panel open", "idle, panel
+open", "idle, collapsed"; the reference program is sampled over the same spells; --phases
+picks which run and in what order ("rest", "writing", "open", "collapsed"), --threads adds
+the app's wake-ups and CPU per thread name. --screen agents opens the panel on its Agents
+screen with the shortcut (Control+Shift+A through XTest), as a user does, instead of
+hovering the pill. --cpus pins the app and the reference to the same processors. --bus gives
+the run a session bus of its own, as every desktop session has, on which the desktop's
+services (the calendar's, the keyring's) start when asked; each phase then also gives the
+resident memory of the other programs on that bus, and every phase gives the libraries the
+app has loaded by then (how many, and those of the mail, calendar and sound families). With --growth, the rows are written for that many seconds
 instead, with the panel open, and the RSS of both programs is printed every --sample seconds
 (the phases are left out); then the panel is folded and the RSS taken --fold-wait seconds later. Then the app is asked to quit (SIGTERM, the tray's Quit
 path: both end in the application's quit) and the time until its process is gone is shown.
@@ -65,6 +73,61 @@ def sample(pid):
             elif line.startswith("Pss:"):
                 pss = int(line.split()[1])
     return {"cpu": cpu, "switches": switches, "threads": len(switches), "rss": rss, "pss": pss}
+
+
+# The library families an idle app should not hold: the calendar's and the mail's (Evolution
+# Data Server with Camel and its providers, NSS, Kerberos, libsoup) and the sound's.
+FAMILIES = {"calendar and mail": ("libecal", "libedataserver", "libcamel", "libical", "libnss3", "libsoup",
+                                  "libkrb5", "libgssapi", "camel-providers"),
+            "sound": ("libpulse", "libsndfile", "libcanberra", "libFLAC", "libvorbis", "libopus", "libogg",
+                      "libmp3lame", "libmpg123")}
+
+
+def libraries(pid):
+    """The shared objects mapped into the process, and those of each family."""
+    paths = set()
+    with open(f"/proc/{pid}/maps") as f:
+        for line in f:
+            parts = line.split(None, 5)
+            if len(parts) == 6 and ".so" in parts[5]:
+                paths.add(parts[5].strip())
+    out = {"count": len(paths)}
+    for family, marks in FAMILIES.items():
+        out[family] = sorted(os.path.basename(p) for p in paths if any(m in p for m in marks))
+    return out
+
+
+def bus_programs(env, own):
+    """The resident memory of each program with a name on the run's session bus other than
+    the ones listed in `own` (the app and the reference), in MiB."""
+    out = {}
+    try:
+        names = subprocess.check_output(
+            ["dbus-send", "--session", "--print-reply=literal", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+             "org.freedesktop.DBus.ListNames"], env=env, text=True, timeout=10).split()
+    except (subprocess.SubprocessError, OSError):
+        return out
+    pids = set()
+    for name in names:
+        if name.startswith(":") or name in ("org.freedesktop.DBus", "array", "[", "]"):
+            continue
+        try:
+            reply = subprocess.check_output(
+                ["dbus-send", "--session", "--print-reply=literal", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                 "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:" + name], env=env, text=True, timeout=10)
+            pids.add(int(reply.split()[-1]))
+        except (subprocess.SubprocessError, OSError, ValueError):
+            continue
+    for pid in sorted(pids - set(own)):
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                comm = f.read().strip()
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                rss = next(int(l.split()[1]) for l in f if l.startswith("Rss:"))
+            out[f"{comm} ({pid})"] = round(rss / 1024, 1)
+        except (OSError, StopIteration):
+            continue
+    return out
 
 
 def switched(before, after):
@@ -166,23 +229,31 @@ def main():
                     help="with --growth: the panel is folded at the end and the RSS taken this many seconds later")
     ap.add_argument("--settle", type=float, default=8)
     ap.add_argument("--perf-record", help="also record the app with perf over one spell into this file")
-    ap.add_argument("--perf-phase", default="writing", choices=["writing", "open", "collapsed"])
+    ap.add_argument("--perf-phase", default="writing", choices=["rest", "writing", "open", "collapsed"])
     ap.add_argument("--shot", help="save a picture of the open panel (PNG) here, taken with a Qt grab")
     ap.add_argument("--quiet-wait", type=float, default=2,
                     help="seconds between folding the panel and the collapsed phase's spell (the sessions' notices "
                          "take their turns on the pill first)")
     ap.add_argument("--root-shot", help="save the root window (PNG) here at the end of the collapsed phase")
+    ap.add_argument("--open-shot", help="save the root window (PNG) here at the end of the first phase the panel is open in")
     ap.add_argument("--phases", default="writing,open,collapsed",
                     help="which phases to run, in their order: writing, open, collapsed")
     ap.add_argument("--threads", action="store_true",
                     help="also give the app's wake-ups and CPU per thread name over each phase")
+    ap.add_argument("--screen", default="workspace", choices=["workspace", "agents"],
+                    help="the panel's screen: the workspace by hovering the pill, or the Agents screen by its shortcut")
+    ap.add_argument("--cpus", help="processors to pin the app and the reference to (taskset's list, say 2,3)")
+    ap.add_argument("--bus", action="store_true", help="a session bus of the run's own")
+    ap.add_argument("--theme", default="light", choices=["light", "dark"], help="the app's theme (for the shots)")
+    ap.add_argument("--app-log", help="the app's standard error goes to this file (VETRA_LOG=1 for its log)")
     args = ap.parse_args()
 
     tmp = tempfile.mkdtemp(prefix="pindle-load-")
     started = []
+    bus_pid = None
 
-    def start(cmd, env, **kw):
-        p = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw)
+    def start(cmd, env, err=subprocess.DEVNULL, **kw):
+        p = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=err, **kw)
         started.append(p)
         return p
 
@@ -197,10 +268,15 @@ def main():
                     "PINDLE_APPROVE_SOCKET": os.path.join(run, "approve.sock"),
                     "VETRA_CLAUDE_HOME": os.path.join(home, ".claude")})
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        if args.bus:
+            out = subprocess.check_output(["dbus-daemon", "--session", "--fork", "--print-address=1",
+                                           "--print-pid=1"], env=env, text=True).split("\n")
+            env["DBUS_SESSION_BUS_ADDRESS"] = out[0].strip()
+            bus_pid = int(out[1])
         # Past the first-run welcome and the release notes, as on a machine in daily use.
         os.makedirs(env["VETRA_DATA_DIR"])
         with open(os.path.join(env["VETRA_DATA_DIR"], "vetra-store.json"), "w") as f:
-            json.dump({"firstRunSeen": True, "whatsNewBuild": 1000000, "storeVersion": 2}, f)
+            json.dump({"firstRunSeen": True, "whatsNewBuild": 1000000, "storeVersion": 2, "theme": args.theme}, f)
         start(["Xvfb", args.display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], env)
         time.sleep(1.5)
         start(["openbox"], env)
@@ -228,8 +304,10 @@ def main():
             transcripts.append([path, work, session, 20])
             start([os.path.join(bindir, "claude"), "3600"], env, cwd=work)
 
-        app = start([args.app], env)
-        ref = start([os.path.join(tmp, "pill")], env)
+        pin = ["taskset", "-c", args.cpus] if args.cpus else []
+        app_log = open(args.app_log, "w") if args.app_log else subprocess.DEVNULL
+        app = start(pin + [args.app], env, app_log)
+        ref = start(pin + [os.path.join(tmp, "pill")], env)
         time.sleep(args.settle)
         pids = {"app": app.pid, "reference": ref.pid}
 
@@ -237,15 +315,26 @@ def main():
             subprocess.call(["xdotool", "mousemove", str(x), str(y)], env=env)
 
         results = {}
-        # Over the pill: the panel opens and stays open while the pointer is on it.
-        pointer(800, 6)
-        time.sleep(1.5)
-        pointer(800, 200)
-        time.sleep(1.0)
+
+        def open_panel():
+            if args.screen == "agents":
+                # The shortcut opens the panel on its Agents screen, where it stays until folded.
+                pointer(800, 950)
+                subprocess.call(["xdotool", "key", "ctrl+shift+a"], env=env)
+                time.sleep(1.5)
+            else:
+                # Over the pill: the panel opens and stays open while the pointer is on it.
+                pointer(800, 6)
+                time.sleep(1.5)
+                pointer(800, 200)
+                time.sleep(1.0)
 
         state = {"next": time.monotonic(), "i": 0}
 
         def write():
+            if not transcripts:
+                time.sleep(0.05)
+                return
             now = time.monotonic()
             if now < state["next"]:
                 time.sleep(min(0.01, state["next"] - now))
@@ -267,8 +356,18 @@ def main():
         def measured(name, phase, during=None):
             recorder = recording(phase)
             results[name] = spell(pids, args.seconds, during, app.pid if args.threads else None)
+            if args.open_shot and phase != "rest" and phase != "collapsed" and not state.get("shot"):
+                state["shot"] = True
+                subprocess.call([os.path.join(here, "build/Tests/vetra-root-shot"), args.open_shot], env=env)
+            results[name]["app libraries"] = libraries(app.pid)
+            if args.bus:
+                results[name]["other programs on the bus, RSS MiB"] = bus_programs(env, pids.values())
             if recorder:
                 recorder.wait()
+
+        phases = [p.strip() for p in args.phases.split(",") if p.strip()]
+        if args.growth > 0 or (phases and phases[0] != "rest"):
+            open_panel()
 
         if args.growth > 0:
             series = []
@@ -306,20 +405,23 @@ def main():
                                  "app_pss_MiB": round(s["app"]["pss"] / 1024, 1),
                                  "reference_rss_MiB": round(s["reference"]["rss"] / 1024, 1)}
         else:
-            phases = [p.strip() for p in args.phases.split(",") if p.strip()]
+            opened = phases[0] != "rest"
             for phase in phases:
+                if phase == "rest":
+                    measured("at rest", "rest")
+                    continue
+                if not opened:
+                    open_panel()
+                    opened = True
                 if phase == "collapsed":
                     pointer(800, 950)
                     subprocess.call(["xdotool", "click", "1"], env=env)
+                    opened = False
                     time.sleep(args.quiet_wait)
                     measured("idle, collapsed", "collapsed")
                     if args.root_shot:
                         subprocess.call([os.path.join(here, "build/Tests/vetra-root-shot"), args.root_shot], env=env)
                 elif phase == "open":
-                    pointer(800, 6)
-                    time.sleep(1.0)
-                    pointer(800, 200)
-                    time.sleep(1.0)
                     measured("idle, panel open", "open")
                 elif phase == "writing":
                     measured("writing, panel open", "writing", write)
@@ -346,6 +448,9 @@ def main():
                     p.wait(timeout=5)
                 except subprocess.TimeoutExpired:
                     p.kill()
+        if bus_pid:
+            # The services the bus started end with it.
+            os.kill(bus_pid, signal.SIGTERM)
         subprocess.call(["rm", "-rf", tmp])
 
 

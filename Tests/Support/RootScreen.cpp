@@ -1,9 +1,12 @@
 #include "Support/RootScreen.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegion>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QThread>
 #include <QtEndian>
 
 #include <cstdlib>
@@ -55,6 +58,26 @@ QImage rootFramebuffer(const QRect& wanted) {
     }
     xcb_disconnect(c);
     return out;
+}
+
+QImage settledFramebuffer(const QRect& area) {
+    // The reads run the event loop between them: the program drawing may be this one.
+    const auto pause = [] {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 150) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1); // no spinning of a core the drawing needs
+        }
+    };
+    QImage last = rootFramebuffer(area);
+    for (int i = 0; i < 40; ++i) {
+        pause();
+        QImage now = rootFramebuffer(area);
+        if (now == last) return now;
+        last = now;
+    }
+    return last;
 }
 
 std::optional<QImage> xwdRoot(const QRect& wanted) {

@@ -22,6 +22,9 @@ namespace vetra::test {
 
 // `area` in root coordinates; the whole screen when empty. Format RGB32.
 QImage rootFramebuffer(const QRect& area = {});
+// The framebuffer over `area` once two reads 150 ms apart agree (whatever moved has come to
+// rest), or the last read after six seconds of change.
+QImage settledFramebuffer(const QRect& area = {});
 std::optional<QImage> xwdRoot(const QRect& area = {});
 
 // The pixels of `image` (placed at `origin` on the screen) that are neither inside `drawn`

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -27,22 +28,59 @@ std::optional<sockaddr_un> address(const std::string& path) {
     return addr;
 }
 
-// Connects without looking at who listens.
-std::optional<int> connectAny(const std::string& path) {
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point deadlineAfter(double seconds) {
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, seconds)));
+}
+
+// Bounds the descriptor's blocking sends, and its connect, to what is left until `deadline`;
+// false when nothing is left.
+bool sendBy(int fd, Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(left / 1'000'000);
+    tv.tv_usec = static_cast<suseconds_t>(left % 1'000'000);
+    return ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
+}
+
+// Connects without looking at who listens. A listener whose queue is full (its process
+// stopped or swamped) keeps a connect waiting; with a deadline the wait ends there. A
+// non-blocking connect is of no use for this on a Unix socket: it fails at once with EAGAIN
+// instead of going on in the background, and there is no completion to poll for. A blocking
+// one waits in the listener's queue of callers, first come first served, and its send
+// time-out (SO_SNDTIMEO) bounds that wait.
+std::optional<int> connectAny(const std::string& path, std::optional<Clock::time_point> deadline = std::nullopt) {
+    errno = 0;
     const auto addr = address(path);
     if (!addr) return std::nullopt;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return std::nullopt;
     int rc;
     do {
+        if (deadline && !sendBy(fd, *deadline)) {
+            ::close(fd);
+            return std::nullopt;
+        }
         rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof(sockaddr_un));
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
         return std::nullopt;
+    }
+    if (deadline) {
+        // Later sends wait as long as the system lets them again, unless the caller bounds them.
+        const timeval none{};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
     }
     return fd;
 }
+
+// How long `listen` waits to learn whether someone listens at its path.
+constexpr double probeSeconds = 1;
 
 // mkdir -p; folders made here get mode 0700.
 void makeFolders(const std::string& folder) {
@@ -62,11 +100,13 @@ void makeFolders(const std::string& folder) {
 std::size_t maxPathBytes() { return sizeof(sockaddr_un::sun_path) - 1; }
 
 std::optional<int> listen(const std::string& path) {
-    // Someone already listens: leave the path to them.
-    if (auto probe = connectAny(path)) {
+    // Someone already listens: leave the path to them. One whose queue stays full (a copy
+    // that is stopped) listens too; the probe does not wait on it for ever.
+    if (auto probe = connectAny(path, deadlineAfter(probeSeconds))) {
         ::close(*probe);
         return std::nullopt;
     }
+    if (errno == EAGAIN) return std::nullopt;
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         // Only a stale socket is ours to remove; a file, folder or link stays.
@@ -112,8 +152,8 @@ std::optional<int> accept(int listenFd, int* refused) {
     }
 }
 
-std::optional<int> connect(const std::string& path) {
-    auto fd = connectAny(path);
+std::optional<int> connect(const std::string& path, double timeout) {
+    auto fd = timeout < 0 ? connectAny(path) : connectAny(path, deadlineAfter(timeout));
     if (!fd) return std::nullopt;
     const auto uid = peerUid(*fd);
     if (!uid || *uid != ::geteuid()) {
@@ -137,10 +177,17 @@ bool write(int fd, std::string_view data) {
     return true;
 }
 
+bool write(int fd, std::string_view data, double timeout) {
+    if (data.empty()) return true;
+    if (!sendBy(fd, deadlineAfter(timeout))) return false;
+    const bool all = write(fd, data);
+    const timeval none{};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+    return all;
+}
+
 std::optional<std::string> readLine(int fd, double timeout, std::size_t max) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(std::max(0.0, timeout)));
+    const auto deadline = deadlineAfter(timeout);
     std::string buf;
     char scratch[4096];
     for (;;) {

@@ -27,9 +27,11 @@ std::optional<int> listen(const std::string& path);
 // connection is waiting or on error; errno then tells which (EAGAIN: none waits).
 std::optional<int> accept(int listenFd, int* refused = nullptr);
 
-// Connects to the path. Gives nothing when the path does not fit, nothing listens, or
-// the listener belongs to another user.
-std::optional<int> connect(const std::string& path);
+// Connects to the path. Gives nothing when the path does not fit, nothing listens, the
+// listener belongs to another user, or, with a `timeout` of zero or more seconds, the
+// listener's queue stays full that long (a stopped app). A negative time-out waits as long
+// as the system lets a connect wait.
+std::optional<int> connect(const std::string& path, double timeout = -1);
 
 // The user id of the process at the other end, or nothing.
 std::optional<uid_t> peerUid(int fd);
@@ -37,6 +39,9 @@ std::optional<uid_t> peerUid(int fd);
 // Writes every byte (retrying interrupted calls); never raises SIGPIPE. False on any
 // error, including a full buffer on a non-blocking descriptor. Empty data gives true.
 bool write(int fd, std::string_view data);
+// The same on a blocking descriptor, giving up (false) once `timeout` seconds have passed
+// with the peer's buffer still full.
+bool write(int fd, std::string_view data, double timeout);
 
 // Waits (poll) at most `timeout` seconds for one line; gives the bytes before the first
 // line feed. Nothing on time-out, end of file, an error, or more than `max` bytes

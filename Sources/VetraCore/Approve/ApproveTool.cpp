@@ -65,18 +65,24 @@ std::optional<std::string> readAll(int fd, double seconds) {
 } // namespace
 
 int run(const std::vector<std::string>& args, int in, int out, int err, const Options& options) {
+    using Clock = std::chrono::steady_clock;
+    // One deadline for the whole run: the agent was promised an answer or silence within it.
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(std::max(0.0, options.waitSeconds)));
+    const auto left = [&] { return std::chrono::duration<double>(deadline - Clock::now()).count(); };
     const auto agent = args.size() > 1 ? ApproveWire::agentFrom(args[1]) : std::nullopt;
     if (!agent) {
         writeAll(err, usageLine);
         return 0;
     }
-    const auto input = readAll(in, options.readSeconds);
+    const auto input = readAll(in, std::min(options.readSeconds, left()));
     if (!input) return 0;
     const auto request = ApproveWire::request(*input, *agent, static_cast<std::int32_t>(::getppid()));
     if (!request) return 0;
 
     const std::string path = options.path ? options.path() : ApproveWire::socketPath();
-    const auto fd = ApproveSocket::connect(path);
+    if (left() <= 0) return 0;
+    const auto fd = ApproveSocket::connect(path, left());
     if (!fd) return 0;
     const std::string wire = ApproveWire::line(*request);
     // A line longer than the app takes would go unanswered: the agent asks in its terminal now.
@@ -84,10 +90,14 @@ int run(const std::vector<std::string>& args, int in, int out, int err, const Op
         ::close(*fd);
         return 0;
     }
-    if (!ApproveSocket::write(*fd, wire)) return 0;
+    if (left() <= 0 || !ApproveSocket::write(*fd, wire, left())) {
+        ::close(*fd);
+        return 0;
+    }
     if (request->kind == ApproveWire::Kind::waiting) return 0;
 
-    const auto reply = ApproveSocket::readLine(*fd, options.waitSeconds, ApproveWire::maxLineBytes);
+    const double wait = left();
+    const auto reply = wait > 0 ? ApproveSocket::readLine(*fd, wait, ApproveWire::maxLineBytes) : std::nullopt;
     ::close(*fd);
     if (!reply) return 0;
     const auto decoded = ApproveWire::parseReply(*reply);

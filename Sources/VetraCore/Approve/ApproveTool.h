@@ -11,7 +11,10 @@ namespace vetra {
 namespace ApproveTool {
 
 struct Options {
-    double waitSeconds = 110;          // how long to wait for the app's reply
+    // The whole run's deadline, from its start: reading the event, reaching the app (whose
+    // queue of callers may be full when it is stopped or swamped), handing the request over
+    // and waiting for the reply all end by then, and the tool leaves printing nothing.
+    double waitSeconds = 110;
     // How long the hook event may take to arrive whole (its input closed); after that the
     // tool prints nothing, so the agent asks in its own terminal.
     double readSeconds = 10;

@@ -34,6 +34,7 @@ struct Tone {
 // stands for an absent optional action.
 struct PeekAsk {
     QString title;
+    QString titleEnd; // the title's last words, kept whole when the card shortens it (optional)
     QString sub;
     double ms = 0; // how long the card shows
     QString yes;   // first button

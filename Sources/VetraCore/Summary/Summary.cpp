@@ -68,7 +68,7 @@ QList<DayEvent> counting(const Input& input) {
 std::optional<int> askFor(const LiveSession& s, const QList<Ask>& asks) {
     QList<const Ask*> mine;
     for (const Ask& a : asks)
-        if (a.session == s.id) mine.append(&a);
+        if (HeldAsks::belongsTo(s, a.session, a.pid)) mine.append(&a);
     if (s.tool)
         for (const Ask* a : mine)
             if (a->tool == *s.tool) return a->requestId;
@@ -175,7 +175,7 @@ QList<Item> needs(const Input& input) {
         out.append(item(QStringLiteral("ring"), Kind::ring, TimeTool::doneWords(r, *input.time).title,
                         QStringLiteral("Ringing"), r.at, Target::tab(QStringLiteral("time"))));
     }
-    for (const LiveSession& s : input.sessions) {
+    for (const LiveSession& s : HeldAsks::onSessions(input.sessions, input.asks)) {
         if (s.activity != LiveActivity::waiting || !s.waitingFor) continue;
         Kind kind = Kind::approval;
         QString state;
@@ -202,6 +202,20 @@ QList<Item> needs(const Input& input) {
         i.answerable = (kind == Kind::approval || kind == Kind::plan) &&
                        (s.agent == AgentKind::claude || s.agent == AgentKind::codex);
         if (kind != Kind::question) i.requestId = askFor(s, input.asks);
+        out.append(i);
+    }
+    // An ask the app holds for a session the list does not know still waits for the user.
+    QStringList shown;
+    for (const Ask& a : HeldAsks::unowned(input.sessions, input.asks)) {
+        const QString id = a.session.isEmpty() ? QStringLiteral("ask-") + QString::number(a.requestId) : a.session;
+        if (shown.contains(id)) continue; // one row a session, as for the listed ones
+        shown.append(id);
+        Item i = item(QStringLiteral("need:") + id, Kind::approval, a.folder,
+                      a.tool.isEmpty() ? QStringLiteral("Needs your yes") : QStringLiteral("Run ") + a.tool + QLatin1Char('?'),
+                      a.at, Target::session(id));
+        i.agent = a.agent;
+        i.answerable = a.agent == AgentKind::claude || a.agent == AgentKind::codex;
+        i.requestId = a.requestId;
         out.append(i);
     }
     for (const DayEvent& e : counting(input)) {
@@ -246,7 +260,7 @@ QList<Item> going(const Input& input) {
     const double now = input.now;
     QList<Item> out;
     QList<LiveSession> working;
-    for (const LiveSession& s : input.sessions)
+    for (const LiveSession& s : HeldAsks::onSessions(input.sessions, input.asks))
         if (s.activity == LiveActivity::tool || s.activity == LiveActivity::thinking) working.append(s);
     std::stable_sort(working.begin(), working.end(),
                      [](const LiveSession& a, const LiveSession& b) { return a.lastActivityAt > b.lastActivityAt; });
@@ -356,7 +370,7 @@ QList<Item> going(const Input& input) {
 QList<Item> done(const Input& input) {
     const double now = input.now;
     QList<Item> gathered;
-    for (const LiveSession& s : input.sessions) {
+    for (const LiveSession& s : HeldAsks::onSessions(input.sessions, input.asks)) {
         if (s.lastActivityAt < now - doneWindowMs) continue;
         if (s.turns <= 0 && s.tail.isEmpty()) continue;
         const bool rested = s.activity == LiveActivity::finished || s.activity == LiveActivity::idle ||

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Calls/CallModel.h"
 #include "VetraCore/Day/DayTypes.h"
+#include "VetraCore/Sessions/HeldAsks.h"
 #include "VetraCore/Sessions/LiveSession.h"
 #include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/System/Downloads.h"
@@ -73,13 +74,9 @@ struct Music {
     bool operator==(const Music&) const = default;
 };
 
-// A queued approval of an agent session, as the approval service holds it.
-struct Ask {
-    int requestId = 0;
-    QString session;
-    QString tool;
-    bool operator==(const Ask&) const = default;
-};
+// A queued approval of an agent session, as the approval service holds it: the session
+// it belongs to shows as waiting for it, and one no listed session owns has a row of its own.
+using Ask = HeldAsk;
 
 struct Cleared {
     double before = 0;          // every item at or before this moment is cleared

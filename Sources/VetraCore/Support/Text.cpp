@@ -172,6 +172,24 @@ QString keptLeftToRight(const QString& shown) {
 
 QString leftToRight(const QString& text) { return keptLeftToRight(revealed(text)); }
 
+QString closeMarks(const QString& text) {
+    // What stands open, innermost last: 'e' an embedding or override, 'i' an isolate. A pop
+    // closes the innermost embedding inside the innermost isolate; a closing isolate also
+    // ends every embedding opened inside it.
+    QString open;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if ((c >= 0x202A && c <= 0x202E && c != 0x202C)) open += QLatin1Char('e');
+        else if (c >= 0x2066 && c <= 0x2068) open += QLatin1Char('i');
+        else if (c == 0x202C && open.endsWith(QLatin1Char('e'))) open.chop(1);
+        else if (c == 0x2069 && open.contains(QLatin1Char('i'))) open.truncate(open.lastIndexOf(QLatin1Char('i')));
+    }
+    QString out = text;
+    for (qsizetype i = open.size() - 1; i >= 0; --i)
+        out += open[i] == QLatin1Char('e') ? QChar(0x202C) : QChar(0x2069);
+    return out;
+}
+
 QString squash(const QString& text, int limit) {
     QString out;
     qsizetype produced = 0;

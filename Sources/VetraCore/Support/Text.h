@@ -57,6 +57,9 @@ QString isolated(const QString& text);
 QString leftToRight(const QString& text);
 // Text revealed already (and perhaps shortened) wrapped as leftToRight() wraps it.
 QString keptLeftToRight(const QString& shown);
+// The text with the embeddings, overrides and isolates it leaves open closed at its end, so
+// what is appended to it (a shortened name's own words) stands outside them.
+QString closeMarks(const QString& text);
 
 } // namespace Text
 

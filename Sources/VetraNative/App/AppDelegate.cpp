@@ -435,7 +435,9 @@ void AppDelegate::buildNotch() {
         if (self && self->callHost_ && self->services() && !self->root_->calls().state())
             self->root_->callPeek().ended(*self->callHost_);
     });
-    calls.start();
+    // Its first look (every process, the sound server's streams) waits for the pill's first
+    // frame, whose processors it would share.
+    FirstFrame::after(&calls, [watch = &calls] { watch->start(); });
     // The pill shows the sessions not hidden from it, anew on every change of either.
     QPointer<NotchController> notch(notch_);
     connect(root_->hides(), &NotchHideStore::hiddenChanged, notch_, [notch] {
@@ -954,7 +956,7 @@ void AppDelegate::startSessionStore() {
     ctx().onShowing.add([store] {
         if (store) store->show();
     }).detach();
-    agentsNeed_ = writeAgentsNeed(sessions(), *root_->bar());
+    agentsNeed_ = writeAgentsNeed(sessions(), *root_->bar(), &root_->approvals());
     sessions().start();
     const std::lock_guard hold(terminalLookup_->lock);
     terminalLookup_->watcher = sessions().watcher();

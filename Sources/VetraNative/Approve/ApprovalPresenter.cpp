@@ -55,6 +55,9 @@ QString waitTitle(const ApproveWire::Request& r) {
     return title;
 }
 
+// The app the agent runs in, as the sentences about it name it.
+QString terminalWords(const QString& terminal) { return terminal.isEmpty() ? QStringLiteral("its terminal") : terminal; }
+
 } // namespace
 
 QString color() { return QStringLiteral("#F27BB5"); }
@@ -65,13 +68,14 @@ PeekAsk card(const ApproveWire::Request& r, const QString& cardId, double ms, co
              std::shared_ptr<const QImage> image, const QString& terminal) {
     const QString folder = folderOf(r);
     const QString summary = shownSummary(r.summary);
-    QString title = agentName(r) + QStringLiteral(": allow ") + thing(r);
-    if (!folder.isEmpty()) title += QStringLiteral(" in ") + titleName(folder);
-    title += QLatin1Char('?');
+    // Where the ask is stays in view however long the tool's name: the card shortens the
+    // name before the folder.
+    const QString end = (folder.isEmpty() ? QString() : QStringLiteral(" in ") + titleName(folder)) + QLatin1Char('?');
 
     PeekAsk ask;
-    ask.title = title;
-    ask.sub = summary + QStringLiteral(" · click for ") + (terminal.isEmpty() ? QStringLiteral("its terminal") : terminal);
+    ask.title = agentName(r) + QStringLiteral(": allow ") + thing(r) + end;
+    ask.titleEnd = end;
+    ask.sub = summary + QStringLiteral(" · click for ") + terminalWords(terminal);
     ask.ms = ms;
     ask.yes = QStringLiteral("Approve");
     ask.no = QStringLiteral("Deny");
@@ -92,10 +96,10 @@ PeekAsk card(const ApproveWire::Request& r, const QString& cardId, double ms, co
 }
 
 PeekAsk waitCard(const ApproveWire::Request& r, const std::function<void()>& terminal,
-                 std::shared_ptr<const QImage> image) {
+                 std::shared_ptr<const QImage> image, const QString& terminalName) {
     PeekAsk ask;
     ask.title = waitTitle(r);
-    ask.sub = r.summary.empty() ? QStringLiteral("Answer it in its terminal") : shownSummary(r.summary);
+    ask.sub = r.summary.empty() ? QStringLiteral("Answer it in ") + terminalWords(terminalName) : shownSummary(r.summary);
     ask.ms = 20000;
     ask.yes = QStringLiteral("Terminal");
     ask.no = QStringLiteral("Dismiss");
@@ -109,11 +113,13 @@ PeekAsk waitCard(const ApproveWire::Request& r, const std::function<void()>& ter
     return ask;
 }
 
-QString waitToast(const ApproveWire::Request& r) { return waitTitle(r) + QStringLiteral(". Answer it in its terminal."); }
+QString waitToast(const ApproveWire::Request& r, const QString& terminal) {
+    return waitTitle(r) + QStringLiteral(". Answer it in ") + terminalWords(terminal) + QLatin1Char('.');
+}
 
-QString busyToast(const ApproveWire::Request& r) {
+QString busyToast(const ApproveWire::Request& r, const QString& terminal) {
     return agentName(r) + QStringLiteral(" asks to run ") + thing(r) +
-           QStringLiteral(". Answer on the pill once the panel shuts, or in its terminal.");
+           QStringLiteral(". Answer on the pill once the panel shuts, or in ") + terminalWords(terminal) + QLatin1Char('.');
 }
 
 QString blockTitle(AgentsLayout::Ask kind, const std::optional<QString>& tool) {

@@ -40,13 +40,15 @@ struct Answers {
 // `terminal`, the app the agent runs in ("its terminal" when that is not known).
 PeekAsk card(const ApproveWire::Request& request, const QString& cardId, double ms, const Answers& answers,
              std::shared_ptr<const QImage> image, const QString& terminal = {});
-// The card of an agent that waits in its terminal for an answer only the terminal takes.
+// The card of an agent that waits in its terminal for an answer only the terminal takes;
+// `terminalName` is the app it runs in, as for `card`.
 PeekAsk waitCard(const ApproveWire::Request& request, const std::function<void()>& terminal,
-                 std::shared_ptr<const QImage> image);
+                 std::shared_ptr<const QImage> image, const QString& terminalName = {});
 // What a toast says when the pill takes no card: for a wait, and for a request while the
-// panel is open.
-QString waitToast(const ApproveWire::Request& request);
-QString busyToast(const ApproveWire::Request& request);
+// panel is open. Both name the app the agent runs in (`terminal`, "its terminal" when that
+// is not known), as the card does.
+QString waitToast(const ApproveWire::Request& request, const QString& terminal = {});
+QString busyToast(const ApproveWire::Request& request, const QString& terminal = {});
 
 // The block on a session's page: its title, its hold's words, the words of a request
 // answered elsewhere, and the toast after an answer given there.

@@ -34,12 +34,6 @@ constexpr double recentMs = 60000;
 // line at once, so beyond the cap the oldest connections that have said nothing yet are hung
 // up on to make room.
 constexpr std::size_t mostClients = 1024;
-// How long the listener rests when a connection can be neither taken nor turned away.
-constexpr int restMs = 200;
-// The most connections taken in one turn of the listener: under a flood of connections the
-// ones already taken are read between turns, so a request that has come in is never left
-// unread behind newcomers.
-constexpr int acceptBurst = 64;
 constexpr double moveOnSlackMs = 1500;
 
 QString fromUtf8(const std::string& s) {
@@ -85,6 +79,22 @@ ApprovalService::ApprovalService(Deps deps, QObject* parent) : QObject(parent), 
     expiry_ = new QTimer(this);
     expiry_->setSingleShot(true);
     connect(expiry_, &QTimer::timeout, this, &ApprovalService::expire);
+    rest_ = new QTimer(this);
+    rest_->setSingleShot(true);
+    rest_->setTimerType(Qt::PreciseTimer);
+    // Hung up on, a flood's clients come straight back: without the rest every turn would make
+    // room for the next one, and the main thread would do nothing else. Real requests wait in
+    // the socket's queue meanwhile and are read on the next turn.
+    rest_->setInterval(crowdRestMs);
+    connect(rest_, &QTimer::timeout, this, [this] {
+        if (listener_) listener_->setEnabled(true);
+    });
+    crowdNote_ = new QTimer(this);
+    crowdNote_->setSingleShot(true);
+    // A flood writes a line a second, not one per connection.
+    crowdNote_->setTimerType(Qt::PreciseTimer);
+    crowdNote_->setInterval(crowdNoteMs);
+    connect(crowdNote_, &QTimer::timeout, this, &ApprovalService::noteCrowd);
 }
 
 ApprovalService::~ApprovalService() { stop(); }
@@ -124,6 +134,11 @@ bool ApprovalService::start() {
 }
 
 void ApprovalService::stop() {
+    rest_->stop();
+    if (crowdNote_->isActive()) {
+        crowdNote_->stop();
+        noteCrowd();
+    }
     std::vector<int> ids;
     for (const auto& [id, c] : clients_)
         ids.push_back(id);
@@ -150,7 +165,10 @@ void ApprovalService::stop() {
 }
 
 void ApprovalService::acceptAll() {
-    for (int taken = 0; taken < acceptBurst; ++taken) {
+    const int crowdedBefore = dropped_ + turnedAway_;
+    // Under a flood of connections the ones already taken are read between turns, so a
+    // request that has come in is never left unread behind newcomers.
+    for (int taken = 0; taken < acceptTurn; ++taken) {
         int refused = 0;
         const auto fd = ApproveSocket::accept(listenFd_, &refused);
         const int error = errno;
@@ -159,15 +177,38 @@ void ApprovalService::acceptAll() {
             adopt(*fd);
             continue;
         }
-        if (error != EMFILE && error != ENFILE) return;
+        if (error != EMFILE && error != ENFILE) break;
         // Out of descriptors. The notifier fires as long as a connection waits, so leaving
         // it there would spin the main thread and keep later callers stuck in connect():
         // hang up on the oldest silent client to make room, else turn the waiting
         // connection away.
         if (dropOldestSilent()) continue;
         turnAway();
-        return;
+        break;
     }
+    // A turn that made room or turned someone away met a crowd: the listener rests before
+    // the next one, however soon the crowd comes back.
+    if (dropped_ + turnedAway_ != crowdedBefore) rest();
+}
+
+void ApprovalService::rest() {
+    if (!listener_ || rest_->isActive()) return;
+    listener_->setEnabled(false);
+    rest_->start();
+}
+
+void ApprovalService::countCrowd(bool turned) {
+    ++(turned ? turnedAway_ : dropped_);
+    if (!crowdNote_->isActive()) crowdNote_->start();
+}
+
+void ApprovalService::noteCrowd() {
+    if (dropped_ > 0)
+        VLOG(QStringLiteral("approve: too many connections, hung up on %1 silent one(s)").arg(dropped_));
+    if (turnedAway_ > 0)
+        VLOG(QStringLiteral("approve: too many requests waiting, turned %1 connection(s) away").arg(turnedAway_));
+    dropped_ = 0;
+    turnedAway_ = 0;
 }
 
 bool ApprovalService::spoke(const Client& c) {
@@ -179,7 +220,7 @@ bool ApprovalService::spoke(const Client& c) {
 bool ApprovalService::dropOldestSilent() {
     for (const auto& [id, c] : clients_) {
         if (spoke(*c)) continue;
-        VLOG(QStringLiteral("approve: too many connections, dropping a silent one"));
+        countCrowd(false);
         drop(id); // ids grow with arrival, so the first one found is the oldest
         return true;
     }
@@ -188,20 +229,15 @@ bool ApprovalService::dropOldestSilent() {
 
 void ApprovalService::turnAway() {
     // The spare descriptor is given up for a moment to accept the connection and close it:
-    // the caller reads the end of the stream and the agent asks in its terminal.
+    // the caller reads the end of the stream and the agent asks in its terminal. Without a
+    // spare the connection waits where it is; either way the listener rests (acceptAll).
+    countCrowd(true);
     if (spareFd_ >= 0) {
         ::close(spareFd_);
         spareFd_ = -1;
         if (const auto fd = ApproveSocket::accept(listenFd_)) ::close(*fd);
         spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (spareFd_ >= 0) return;
     }
-    // Without a spare, rest the listener a little instead of spinning on the connection.
-    listener_->setEnabled(false);
-    QPointer<ApprovalService> self(this);
-    QTimer::singleShot(restMs, this, [self] {
-        if (self && self->listener_) self->listener_->setEnabled(true);
-    });
 }
 
 std::size_t ApprovalService::clientCap() {
@@ -222,7 +258,7 @@ void ApprovalService::adopt(int fd) {
     // sent its request is never dropped for a newcomer: the newcomer is turned away instead.
     const bool crowded = clients_.size() >= clientCap() || std::size_t(fd) >= ceiling;
     if (crowded && !dropOldestSilent()) {
-        VLOG(QStringLiteral("approve: too many requests waiting, turning one away"));
+        countCrowd(true);
         ::close(fd);
         return;
     }
@@ -330,9 +366,10 @@ void ApprovalService::showWait(const ApproveWire::Request& r) {
     const auto open = [self, pid, cwd] {
         if (self) self->openTerminal(pid, cwd);
     };
-    const PeekAsk ask = ApprovalPresenter::waitCard(r, open, image(r));
+    const QString terminal = terminalOf(r);
+    const PeekAsk ask = ApprovalPresenter::waitCard(r, open, image(r), terminal);
     const bool taken = ctx_->peekAsk(ask);
-    if (!taken) ctx_->toast(ApprovalPresenter::waitToast(r), 5);
+    if (!taken) ctx_->toast(ApprovalPresenter::waitToast(r, terminal), 5);
 }
 
 std::shared_ptr<const QImage> ApprovalService::image(const ApproveWire::Request& r) const {
@@ -391,7 +428,7 @@ void ApprovalService::showNext() {
         // again when the panel opens or closes.
         if (Client* still = client(id); still && !still->told) {
             still->told = true;
-            ctx_->toast(ApprovalPresenter::busyToast(r), 5);
+            ctx_->toast(ApprovalPresenter::busyToast(r, terminalOf(r)), 5);
         }
         watchPanel();
         return;
@@ -459,6 +496,24 @@ QList<ApprovalService::Pending> ApprovalService::queued() const {
     return out;
 }
 
+QList<HeldAsk> ApprovalService::held() const {
+    QList<HeldAsk> out;
+    for (const Pending& p : queued()) {
+        const ApproveWire::Request& r = p.request;
+        HeldAsk a;
+        a.requestId = p.id;
+        a.session = fromUtf8(r.session);
+        a.tool = fromUtf8(r.tool);
+        a.summary = fromUtf8(r.summary);
+        a.folder = Text::basename(fromUtf8(r.cwd));
+        a.agent = parseAgentKind(QString::fromLatin1(ApproveWire::raw(r.agent)));
+        a.pid = r.pid;
+        a.at = p.arrived;
+        out.append(a);
+    }
+    return out;
+}
+
 bool ApprovalService::covers(const QString& session) const {
     if (session.isEmpty()) return false;
     for (int id : queue_) {
@@ -479,12 +534,8 @@ void ApprovalService::watch(SessionStore& store) {
 
 QString ApprovalService::terminalOf(const ApproveWire::Request& r) const {
     const QString s = fromUtf8(r.session);
-    for (const LiveSession& live : sessions_) {
-        const bool sameId = !s.isEmpty() && !live.id.isEmpty() &&
-                            (live.id == s || live.id.endsWith(s) || s.endsWith(live.id));
-        const bool same = sameId || (r.pid > 0 && live.pid == r.pid);
-        if (same && live.host && !live.host->app.isEmpty()) return live.host->app;
-    }
+    for (const LiveSession& live : sessions_)
+        if (HeldAsks::belongsTo(live, s, r.pid) && live.host && !live.host->app.isEmpty()) return live.host->app;
     return {};
 }
 
@@ -497,13 +548,12 @@ void ApprovalService::movedOn(const QList<LiveSession>& sessions) {
         if (!c || !c->request || c->request->session.empty()) continue;
         const QString s = fromUtf8(c->request->session);
         const LiveSession* found = nullptr;
-        for (const auto& live : sessions) {
-            if (live.id.isEmpty()) continue;
-            if (live.id == s || live.id.endsWith(s) || s.endsWith(live.id)) {
+        // By its id alone: another session of the same process has not moved past this ask.
+        for (const auto& live : sessions)
+            if (HeldAsks::belongsTo(live, s, 0)) {
                 found = &live;
                 break;
             }
-        }
         if (!found) continue;
         const bool later = found->lastActivityAt > c->arrived + moveOnSlackMs;
         const bool notWaiting = !found->waitingFor.has_value() || found->stopped;

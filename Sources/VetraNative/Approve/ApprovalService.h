@@ -3,6 +3,7 @@
 #include "VetraCore/Approve/ApproveSocket.h"
 #include "VetraCore/Approve/ApproveWire.h"
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Sessions/HeldAsks.h"
 #include "VetraCore/Sessions/LiveSession.h"
 #include "VetraCore/Support/Subscription.h"
 
@@ -57,6 +58,13 @@ public:
         double arrived = 0;
     };
 
+    // The most connections the listener takes in one turn; how long it rests after a turn
+    // that had to hang up on someone or turn someone away; how long such connections are
+    // counted before one log line says how many.
+    static constexpr int acceptTurn = 64;
+    static constexpr int crowdRestMs = 250;
+    static constexpr int crowdNoteMs = 1000;
+
     explicit ApprovalService(Deps deps, QObject* parent = nullptr);
     ~ApprovalService() override;
 
@@ -90,6 +98,8 @@ public:
     bool decide(const QString& session, bool allow);
     // The queued approvals, first first.
     QList<Pending> queued() const;
+    // The same as the views that draw sessions read them: each one's session then waits.
+    QList<HeldAsk> held() const;
 
     // Follows the store's session lists (once; the store holds the service weakly).
     void watch(SessionStore& store);
@@ -111,6 +121,10 @@ private:
     struct Client;
 
     void acceptAll();
+    void rest();
+    // Counts a connection hung up on (silent) or turned away, for the next crowd note.
+    void countCrowd(bool turnedAway);
+    void noteCrowd();
     void adopt(int fd);
     static bool spoke(const Client& client);
     bool dropOldestSilent();
@@ -142,6 +156,9 @@ private:
     bool watchingPanel_ = false;
     QHash<QString, double> recentWaits_;
     QTimer* expiry_ = nullptr;
+    QTimer* rest_ = nullptr;      // the listener's rest after a turn that met a crowd
+    QTimer* crowdNote_ = nullptr; // one log line for the crowd met since it started
+    int dropped_ = 0, turnedAway_ = 0;
     Subscription storeWatch_;
     QList<LiveSession> sessions_;
 };

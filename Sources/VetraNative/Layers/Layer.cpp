@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <QLineF>
 
 namespace vetra {
 
@@ -307,6 +308,43 @@ bool Layer::hasRunningAnimations(double mediaTime) const {
                        [&](const Running& r) { return !r.finished && !r.animation->isFinished(t); });
 }
 
+namespace {
+
+// How far apart two presentations of one layer look, in units of the least change worth a
+// frame: a third of a device pixel of any corner of the layer's bounds (or of a stroke's
+// end along its path, a line's width, a corner's radius), or a 32nd of the way from clear to
+// solid in its opacity or any colour. Anything else that differs counts as a whole change.
+double visibleChange(const LayerProperties& a, const LayerProperties& b, double pixelsPerPoint) {
+    constexpr double pixelStep = 1.0 / 3, opacityStep = 1.0 / 32;
+    constexpr double whole = std::numeric_limits<double>::infinity();
+    if (a.hidden != b.hidden || a.contents.cacheKey() != b.contents.cacheKey() || a.path != b.path ||
+        a.contentsRect != b.contentsRect || !(a.sublayerTransform == b.sublayerTransform) || a.colors != b.colors ||
+        a.locations != b.locations || a.startPoint != b.startPoint || a.endPoint != b.endPoint ||
+        a.lineDashPhase != b.lineDashPhase || a.shadowOffset != b.shadowOffset || a.masksToBounds != b.masksToBounds)
+        return whole;
+    const QTransform ma = Layer::toSuperlayer(a, nullptr), mb = Layer::toSuperlayer(b, nullptr);
+    double moved = 0;
+    for (const QPointF& c : {a.bounds.topLeft(), a.bounds.topRight(), a.bounds.bottomLeft(), a.bounds.bottomRight()})
+        moved = std::max(moved, QLineF(ma.map(c), mb.map(c)).length());
+    moved = std::max({moved, QLineF(a.bounds.bottomRight(), b.bounds.bottomRight()).length(),
+                      QLineF(a.bounds.topLeft(), b.bounds.topLeft()).length()});
+    const QRectF along = a.path.controlPointRect();
+    moved = std::max({moved, (std::abs(a.strokeEnd - b.strokeEnd) + std::abs(a.strokeStart - b.strokeStart)) *
+                                 (along.width() + along.height()),
+                      std::abs(a.lineWidth - b.lineWidth), std::abs(a.cornerRadius - b.cornerRadius),
+                      std::abs(a.borderWidth - b.borderWidth), std::abs(a.shadowRadius - b.shadowRadius)});
+    double faded = std::max(std::abs(a.opacity - b.opacity), std::abs(a.shadowOpacity - b.shadowOpacity));
+    for (const auto& [x, y] : {std::pair{&a.backgroundColor, &b.backgroundColor}, std::pair{&a.fillColor, &b.fillColor},
+                               std::pair{&a.strokeColor, &b.strokeColor}, std::pair{&a.borderColor, &b.borderColor},
+                               std::pair{&a.shadowColor, &b.shadowColor}})
+        if (*x != *y)
+            faded = std::max({faded, double(std::abs(x->redF() - y->redF())), double(std::abs(x->greenF() - y->greenF())),
+                              double(std::abs(x->blueF() - y->blueF())), double(std::abs(x->alphaF() - y->alphaF()))});
+    return std::max(moved * pixelsPerPoint / pixelStep, faded / opacityStep);
+}
+
+} // namespace
+
 bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
     const double t = localTime(mediaTime);
     double next = std::numeric_limits<double>::infinity();
@@ -319,8 +357,16 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
         frozen = frozen || l->speed_ == 0;
         unseen = unseen || l->model_.hidden;
     }
+    // A host that has shown its tree and is hidden now (a pulse on a chip no longer live, a
+    // screen behind another) shows none of it either; showing it again asks for a frame.
+    if (!unseen)
+        if (const LayerHost* shownOn = host(); shownOn && shownOn->hasPainted() && !shownOn->isVisible()) unseen = true;
     bool running = false;
     bool ended = false;
+    // Moving all the time, and only in loops that never end (a breath, a pulse); and the next
+    // change of the animations that step or have not begun.
+    bool continuous = false, loopsOnly = true;
+    double stepped = std::numeric_limits<double>::infinity();
     // Where the tree stood in the host's last picture, worked out before an animation that
     // ends leaves the list: the frame repaints that and where it stands now, not the host.
     LayerHost* const h = unseen ? nullptr : host();
@@ -356,21 +402,30 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
             const auto change = it->animation->nextChange(t);
             if (!change) {
                 next = mediaTime;
+                continuous = true;
+                loopsOnly = loopsOnly && std::isinf(it->animation->activeDuration());
             } else if (std::isfinite(*change)) {
                 // Back to media time; anything that does not land in the future (a paused
                 // ancestor, rounding) is simply drawn every frame.
                 const double at = this->mediaTime(*change);
                 next = std::min(next, at > mediaTime ? at : mediaTime);
+                stepped = std::min(stepped, at > mediaTime ? at : mediaTime);
             }
         }
         ++it;
     }
-    if (nextChange) *nextChange = next;
     // A step was taken since the last frame when the next one is another than the last frame
     // expected (or the timing it was worked out under changed); an animation that moves all
     // the time is due at every frame.
-    const bool due =
-        ended || next <= mediaTime || std::abs(next - due_) > 1e-6 || dueTiming_ != timingGeneration;
+    bool due = ended || next <= mediaTime || std::abs(next - due_) > 1e-6 || dueTiming_ != timingGeneration;
+    if (continuous && loopsOnly && std::isinf(stepped) && !ended && h && h->hasPainted() && next <= mediaTime) {
+        // Slow loops that run for as long as something shows (a mascot's breath, a pulse)
+        // move a fraction of a pixel on most frames: a frame is drawn only once they have
+        // moved by what shows, and the clock sleeps until then.
+        const double frame = 1.0 / FrameClock::shared().refreshRate();
+        next = pacedLoopChange(mediaTime, h->paintedAt(), frame, h->devicePixelRatioF(), &due);
+    }
+    if (nextChange) *nextChange = next;
     due_ = next;
     dueTiming_ = timingGeneration;
     // The frame being drawn shows the change; it does not ask for more frames by itself.
@@ -383,6 +438,36 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
             h->markDirty(false);
     }
     return running;
+}
+
+double Layer::pacedLoopChange(double mediaTime, double shownAt, double frame, double pixelsPerPoint,
+                              bool* due) const {
+    const LayerProperties now = presentation(mediaTime);
+    // Where the host's last picture shows the layer. A frame that is being drawn anyway (the
+    // clock woke for this layer or another) takes along what has moved half the least step.
+    const double shownBy = visibleChange(presentation(shownAt), now, pixelsPerPoint);
+    *due = shownBy >= 0.5;
+    const LayerProperties& from = *due ? now : presentation(shownAt);
+    // A loop that shows something new by the next frame (a spinner) is drawn at every one.
+    if (visibleChange(from, presentation(mediaTime + frame), pixelsPerPoint) >= 1) {
+        *due = true;
+        return mediaTime;
+    }
+    // Else the next frame that does is looked for two, four... frames ahead, and the clock
+    // wakes at the last one found short of it, to look again from there. Slow loops wake on
+    // the frames of one grid of media time, every other frame, whichever layer they move:
+    // mascots breathing out of step share their frames instead of waking the clock apart.
+    constexpr int furthest = 32;
+    const double grid = 2 * frame;
+    auto onGrid = [&](int frames) {
+        return std::max(mediaTime + frame / 2, std::ceil((mediaTime + frames * frame) / grid - 1e-6) * grid);
+    };
+    int before = 1;
+    for (int k = 2; k <= furthest; k *= 2) {
+        if (visibleChange(from, presentation(mediaTime + k * frame), pixelsPerPoint) >= 1) return onGrid(before);
+        before = k;
+    }
+    return onGrid(furthest);
 }
 
 std::optional<Layer::Fade> Layer::fadeAt(double mediaTime) const {

@@ -196,6 +196,9 @@ protected:
     void changed();
     template <typename T> static bool sameValue(const T& a, const T& b) { return a == b; }
     static bool sameValue(const QImage& a, const QImage& b) { return a.cacheKey() == b.cacheKey(); }
+    // When a layer whose only motion is loops next shows a change worth a frame, and whether
+    // the frame at `mediaTime` should draw it (`LayerHost` last drew the tree at `shownAt`).
+    double pacedLoopChange(double mediaTime, double shownAt, double frame, double pixelsPerPoint, bool* due) const;
     LayerProperties model_;
 
 private:

@@ -2,11 +2,13 @@
 
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Layers/LayerRenderer.h"
+#include "VetraNative/Layers/PaintBands.h"
 
 #include <cmath>
 #include <utility>
 #include <QPainter>
 #include <QHideEvent>
+#include <QShowEvent>
 #include <QPaintEvent>
 #include <QResizeEvent>
 
@@ -56,6 +58,12 @@ void LayerHost::resizeEvent(QResizeEvent* event) {
 void LayerHost::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     forgetStill();
+}
+
+void LayerHost::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // While hidden its animations stood still (`Layer::advanceAnimations`): they move on now.
+    if (hasPainted()) markDirty();
 }
 
 void LayerHost::setKeepsStillPicture(bool keep) {
@@ -196,7 +204,13 @@ bool LayerHost::paintStill(QPainter& painter, double mediaTime) {
         ++treeDraws_;
         paintTree(picture, QRectF(rect()), mediaTime);
     }
-    painter.drawImage(QPointF(0, 0), still_);
+    // One picture pixel to one device pixel, in bands: in one draw the engine would hand the
+    // panel-tall copy to its pool, waking its threads for every small repaint over it.
+    const QTransform device = painter.deviceTransform();
+    if (device.type() <= QTransform::TxScale && device.m11() == dpr && device.m22() == dpr)
+        drawPixelsInBands(painter, device.map(QPointF(0, 0)).toPoint(), still_);
+    else
+        painter.drawImage(QPointF(0, 0), still_);
     return true;
 }
 

@@ -73,6 +73,9 @@ private:
     }
 };
 
+void drawImageParts(QPainter& p, const LayerProperties& P, const QImage& img, const QRectF& full, const QRectF& src,
+                    const QRectF& dest, double scale, bool yUp);
+
 void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
     const QImage& img = P.contents;
     const double W = img.width(), H = img.height();
@@ -127,6 +130,16 @@ void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
         p.scale(1, -1);
     }
     p.setRenderHint(QPainter::SmoothPixmapTransform, P.smoothMagnification);
+    // A tall picture, scaled and filtered on its way, in bands: in one draw the engine hands
+    // its rows to its pool and waits, which woke several threads on every frame of a mascot.
+    drawInDeviceBands(p, dest, [&] { drawImageParts(p, P, img, full, src, dest, scale, yUp); });
+    p.restore();
+}
+
+// The picture's parts into `dest`: nine slices, the whole, or a rectangle reaching past it.
+void drawImageParts(QPainter& p, const LayerProperties& P, const QImage& img, const QRectF& full, const QRectF& src,
+                    const QRectF& dest, double scale, bool yUp) {
+    const double W = img.width(), H = img.height();
     const QRectF cc = P.contentsCenter;
     if (P.contentsGravity == ContentsGravity::Resize && cc != QRectF(0, 0, 1, 1)) {
         // Nine slices: the corners keep their size, the middle stretches.
@@ -186,7 +199,6 @@ void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
             }
         }
     }
-    p.restore();
 }
 
 // The layer's own drawing: background, image contents, and what its kind draws.

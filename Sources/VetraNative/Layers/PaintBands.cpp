@@ -183,6 +183,31 @@ void drawPixelsInBands(QPainter& painter, const QPoint& devicePixel, const QImag
     painter.restore();
 }
 
+void drawInDeviceBands(QPainter& painter, const QRectF& logicalBox, const std::function<void()>& draw) {
+    const QTransform toDevice = painter.deviceTransform();
+    QRectF shown = toDevice.mapRect(logicalBox);
+    if (painter.hasClipping()) shown &= toDevice.mapRect(painter.clipBoundingRect());
+    // Filtering and smoothed edges reach a pixel past the box.
+    const QRect px = shown.adjusted(-1, -1, 1, 1).toAlignedRect();
+    const int band = bandRows(painter, 1);
+    if (px.isEmpty()) return;
+    if (px.height() <= band || !toDevice.isInvertible()) {
+        draw();
+        return;
+    }
+    const QTransform world = painter.worldTransform();
+    // A world mapping that cancels what the painter adds after it: the clip in device pixels.
+    const QTransform devicePixels = toDevice.inverted() * world;
+    for (int y = px.top(); y <= px.bottom(); y += band) {
+        painter.save();
+        painter.setWorldTransform(devicePixels);
+        painter.setClipRect(QRect(px.left(), y, px.width(), std::min(band, px.bottom() + 1 - y)), Qt::IntersectClip);
+        painter.setWorldTransform(world);
+        draw();
+        painter.restore();
+    }
+}
+
 void fillRectInBands(QPainter& painter, const QRectF& rect, const QBrush& brush) {
     const QTransform& t = painter.deviceTransform();
     const double scale = t.m22();

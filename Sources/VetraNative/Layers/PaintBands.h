@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -27,6 +28,11 @@ void drawImageInBands(QPainter& painter, const QPointF& at, const QImage& image)
 // the painter's mapping and the image's pixel ratio, in bands. Nothing is copied: setting the
 // pixel ratio of a picture shared with a cache would copy all of it first.
 void drawPixelsInBands(QPainter& painter, const QPoint& devicePixel, const QImage& image);
+// `draw` (a picture scaled, turned or filtered on its way, say) once for each band of device
+// rows that `logicalBox` covers, under a clip to that band: each device pixel is sampled as
+// in a single draw (the smoothed edges to one step in 255), and no draw hands its blend to the
+// engine's pool.
+void drawInDeviceBands(QPainter& painter, const QRectF& logicalBox, const std::function<void()>& draw);
 // painter.fillRect(rect, brush) under a mapping that only moves (and scales by a whole number).
 void fillRectInBands(QPainter& painter, const QRectF& rect, const QBrush& brush);
 

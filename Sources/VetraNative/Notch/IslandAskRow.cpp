@@ -6,6 +6,7 @@
 #include "VetraNative/Notch/IslandMoves.h"
 #include "VetraNative/Theme/Theme.h"
 
+#include <algorithm>
 
 namespace vetra {
 
@@ -33,6 +34,40 @@ IslandAskRow::IslandAskRow(const LayerPtr& chip) : chip_(chip) {
     holdTimer_.setTimerType(Qt::PreciseTimer);
     holdTimer_.setInterval(900);
     connect(&holdTimer_, &QTimer::timeout, this, &IslandAskRow::finishHold);
+    guard_.setSingleShot(true);
+    guard_.setTimerType(Qt::PreciseTimer);
+    guard_.setInterval(int(guardSeconds * 1000));
+    connect(&guard_, &QTimer::timeout, this, [this] { fade(1); });
+}
+
+void IslandAskRow::setGuard(double seconds) { guard_.setInterval(int(std::max(seconds, guardSeconds) * 1000)); }
+
+void IslandAskRow::arm() {
+    ++card_;
+    guard_.start();
+    for (const LayerPtr& button : {yesLayer_, noLayer_, moreLayer_}) {
+        button->removeAnimation("opacity");
+        button->setOpacity(waitingOpacity);
+    }
+}
+
+void IslandAskRow::fade(double to) {
+    if (!yesLayer_) return;
+    for (const LayerPtr& button : {yesLayer_, noLayer_, moreLayer_}) {
+        const double from = IslandMoves::presented(button, "opacity");
+        button->removeAnimation("opacity");
+        if (!IslandMoves::reduced() && from != to) button->addAnimation(BasicAnimation("opacity", from, to, 0.15), "opacity");
+        button->setOpacity(to);
+    }
+}
+
+void IslandAskRow::landed() {
+    if (asking_ && guard_.isActive()) guard_.start();
+}
+
+void IslandAskRow::pressed() {
+    pressCard_ = card_;
+    pressReady_ = ready();
 }
 
 void IslandAskRow::build() {
@@ -99,8 +134,11 @@ void IslandAskRow::layout(bool ask, bool hold, double left, double top, double y
     noLayer_->setHidden(!ask);
     if (!ask) {
         moreLayer_->setHidden(true);
+        guard_.stop();
+        fade(1);
         return;
     }
+    arm();
     moreLayer_->setHidden(!more);
     const double mw = more ? IslandLead::answerWidth(*more) + 6 : 0;
     // Deny, the third button, approve: left to right, 6 points apart.
@@ -134,7 +172,7 @@ void IslandAskRow::calm() {
 }
 
 std::optional<bool> IslandAskRow::answer(const QPointF& point) const {
-    if (!asking_ || !yesLayer_) return std::nullopt;
+    if (!ready() || !yesLayer_) return std::nullopt;
     auto over = [&](const LayerPtr& button) {
         return !button->hidden() && button->frame().adjusted(-2, -4, 2, 4).contains(point);
     };
@@ -145,6 +183,7 @@ std::optional<bool> IslandAskRow::answer(const QPointF& point) const {
 
 void IslandAskRow::beginHold() {
     cancelHold();
+    if (!pressTakes()) return;
     const double w = yesLayer_->bounds().width();
     BasicAnimation grow("bounds.size.width", 0.0, w, 0.9);
     holdFill_->addAnimation(grow, "hold");

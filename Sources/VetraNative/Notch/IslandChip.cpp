@@ -2,6 +2,7 @@
 
 #include "VetraCore/Notch/WingIcons.h"
 #include "VetraCore/Presence/PeekFit.h"
+#include "VetraCore/Support/Text.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Notch/IslandLead.h"
 #include "VetraNative/Notch/IslandMoves.h"
@@ -24,6 +25,45 @@ std::function<double(const QString&)> measure(const QFont& font) {
 }
 
 const QString chipHideWord = QStringLiteral("Hide");
+
+// The longest start of `text` that, ended with "…" and its marks closed, measures at most
+// `room`, cut between characters; with `last` (a closing mark of the title) after it.
+QString cutToRoom(const QString& text, double room, const std::function<double(const QString&)>& measure,
+                  const QString& last = {}) {
+    const auto cut = [&](qsizetype n) {
+        QString start = Text::graphemePrefix(text, n);
+        while (start.endsWith(QLatin1Char(' ')))
+            start.chop(1);
+        return Text::closeMarks(start + QChar(0x2026)) + last;
+    };
+    qsizetype lo = 0, hi = Text::graphemeCount(text);
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (measure(cut(mid)) <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return cut(lo);
+}
+
+// The line's title, shortened before its kept end when the whole does not fit `width`: an
+// approval's folder and question mark stay on the card however long the tool's name. A long
+// end keeps at most two fifths of the width (the room of a folder's name of some fifteen
+// letters), so the name before it keeps a start too; each is cut between characters (a
+// tool's name is often one long word).
+QString keptEnd(const IslandPeekLine& line, double width, const std::function<double(const QString&)>& measure) {
+    QString end = line.titleEnd;
+    if (end.isEmpty() || !line.title.endsWith(end) || measure(line.title) <= width) return line.title;
+    const QString head = line.title.chopped(end.size());
+    const double endRoom = std::max(width * 0.4, width - measure(head) - 1);
+    if (measure(end) > endRoom) {
+        const bool asks = end.endsWith(QLatin1Char('?'));
+        end = cutToRoom(asks ? end.chopped(1) : end, endRoom, measure, asks ? QStringLiteral("?") : QString());
+    }
+    // A pixel for the kerning where the two meet.
+    return cutToRoom(head, width - measure(end) - 1, measure) + end;
+}
 
 // A frame given by its distance from the view's top edge.
 QRectF fromTop(double viewTop, double x, double top, double width, double height) {
@@ -167,11 +207,15 @@ bool IslandChip::setPeek(const IslandPeekLine& line, const Around& around, AskSp
     const double buttonW = iconButtonsWidth(line.icon, around.live);
     const double reserve = line.icon ? 78 + buttonW + 14 : 78;
 
+    // Every ask card has one size and its answers one place, whatever its words: a card that
+    // comes after another never moves a button under a pointer left where it was.
+    const bool fixedAsk = line.ask && !line.icon;
     const auto measureTitle = measure(chipTitleFont()), measureSub = measure(chipSubFont());
-    const PeekFit::PeekLines fitted = PeekFit::fitPeek(line.title, line.sub, std::max(chipMax - reserve - 1, 24.0), measureTitle,
-                                              measureSub, line.lines, PeekFit::Keep::start);
+    const double textRoom = std::max(chipMax - reserve - 1, 24.0);
+    const PeekFit::PeekLines fitted = PeekFit::fitPeek(keptEnd(line, textRoom, measureTitle), line.sub, textRoom,
+                                                       measureTitle, measureSub, line.lines, PeekFit::Keep::start);
     const auto n = fitted.sub.size();
-    const double textH = double(std::max<qsizetype>(n, 1)) * 19.5 + 21;
+    const double textH = double(std::max<qsizetype>(n, fixedAsk ? line.lines : 1)) * 19.5 + 21;
     const double full = T + (line.ask ? 37.5 : 0) + textH;
     const double height = std::max(heightFloor_, std::ceil(full + 16));
     const double ink = std::min(std::ceil(full), height);
@@ -182,8 +226,9 @@ bool IslandChip::setPeek(const IslandPeekLine& line, const Around& around, AskSp
     const double textW = std::max(titleW, subW);
     const double buttonsW = holdExtra + yesW + 6 + noW + moreW;
     const double contentW = line.ask ? std::max(textW, buttonsW) : textW;
-    const double width = line.icon ? std::min(std::max(widthFloor_, std::ceil(reserve + std::ceil(contentW) + 1)), chipMax)
-                                   : NotchLayout::chipWidth(contentW, 78, widthFloor_, chipMax);
+    const double width = fixedAsk    ? chipMax
+                         : line.icon ? std::min(std::max(widthFloor_, std::ceil(reserve + std::ceil(contentW) + 1)), chipMax)
+                                     : NotchLayout::chipWidth(contentW, 78, widthFloor_, chipMax);
 
     widthFloor_ = width;
     heightFloor_ = height;
@@ -197,7 +242,8 @@ bool IslandChip::setPeek(const IslandPeekLine& line, const Around& around, AskSp
     const double bodyW = std::max(width_, geometry.pill.width() + 40);
     const double bodyX = geometry.width / 2 - bodyW / 2;
     const double fixed = 30 + 12 + (buttonW > 0 ? buttonW + 14 : 0);
-    const double text = std::max(0.0, std::min(std::ceil(contentW) + 1, bodyW - 36 - fixed));
+    // An ask's text column spans the body, so its row can end at the body's fixed right.
+    const double text = std::max(0.0, std::min(fixedAsk ? bodyW : std::ceil(contentW) + 1, bodyW - 36 - fixed));
     const double markX = bodyX + std::round((bodyW - fixed - text) / 2);
 
     if (!leadIcon_) {
@@ -215,7 +261,10 @@ bool IslandChip::setPeek(const IslandPeekLine& line, const Around& around, AskSp
 
     const double textX = markX + 42;
     layoutIconButtons(textX + text + 14, T + (textH - 24) / 2, H, around.live);
-    ask = AskSpot{textX, T + textH + 10, holdExtra + yesW, noW};
+    // Deny, the third button and approve end where the text column ends: approve's place
+    // depends on its word alone.
+    const double rowW = holdExtra + yesW + 6 + noW + moreW;
+    ask = AskSpot{fixedAsk ? textX + text - rowW : textX, T + textH + 10, holdExtra + yesW, noW};
 
     const auto& skin = spec(Theme::skin());
     title_->setFont(chipTitleFont());

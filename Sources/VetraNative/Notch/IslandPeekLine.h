@@ -14,6 +14,9 @@ namespace vetra {
 // the bubble's label says about an item.
 struct IslandPeekLine {
     QString title;
+    // The title's last words, kept whole when the title is shortened to fit (an approval's
+    // " in <folder>?"); empty keeps the title's start as any line.
+    QString titleEnd;
     QString sub;
     int lines = 2;
     QString color;

@@ -392,6 +392,8 @@ void IslandView::settle() {
     stage_.settle(target(mode), geometry_, restBare() || rest_.tucked());
     fades_.end();
     clock_.land(mode);
+    // A card is on screen once its opening has landed: its buttons wait from then.
+    if (mode == IslandMode::peek) ask_.landed();
     if (mode == IslandMode::expanded) fades_.schedulePanelShot();
     updateBubble();
     // The window's ground under a resting island takes the island's colour (no compositor).

@@ -140,11 +140,14 @@ public:
     // Withdraws an ask card's answer row.
     void endAsk() { ask_.end(); }
     // Over approve (true), deny (false) or neither, for a point of the view (widget
-    // coordinates), while an answer row is up in peek mode.
+    // coordinates), while an answer row is up in peek mode and its buttons take answers.
     std::optional<bool> answer(const QPointF& widgetPoint) const;
     void beginHold() { ask_.beginHold(); }
     void cancelHold() { ask_.cancelHold(); }
     bool isAsking() const { return ask_.asking(); }
+    // How long a new card's buttons take no answer (`IslandAskRow::guardSeconds`, never less);
+    // longer only where a test must click while they still wait.
+    void setAnswerGuard(double seconds) { ask_.setGuard(seconds); }
     bool isHolding() const { return ask_.isHolding(); }
 
     // ---- hosting

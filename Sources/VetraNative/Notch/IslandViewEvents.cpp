@@ -245,7 +245,10 @@ void IslandView::mousePressEvent(QMouseEvent* event) {
     const QPointF p = toLayerSpace(event->position());
     if (event->button() == Qt::LeftButton && mode() == IslandMode::peek) chip_.pressFile(p);
     if (event->button() == Qt::LeftButton && bubble_.press(p)) return;
-    if (event->button() == Qt::LeftButton) ask_.calm();
+    if (event->button() == Qt::LeftButton) {
+        ask_.pressed();
+        ask_.calm();
+    }
     if (event->button() == Qt::LeftButton && ask_.needsHold() && answer(event->position()) == true) ask_.beginHold();
     LayerHost::mousePressEvent(event);
 }
@@ -259,6 +262,9 @@ void IslandView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     const IslandMode mode = this->mode();
+    // A card whose buttons still wait, or a press that began before they were ready, answers
+    // nothing: not on its buttons, nor as a click on the card (which answers "in the terminal").
+    if (mode == IslandMode::peek && ask_.asking() && !ask_.pressTakes() && hoverTarget(event->position())) return;
     if (mode != IslandMode::expanded && labelClick(event->position())) return;
     if (const auto yes = answer(event->position()); yes && !(*yes && ask_.needsHold())) {
         ask_.end();

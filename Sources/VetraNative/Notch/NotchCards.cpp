@@ -1,5 +1,7 @@
 #include "VetraNative/Notch/NotchCards.h"
 
+#include "VetraNative/Approve/ApprovalPresenter.h"
+
 #include "VetraNative/Support/BuildInfo.h"
 
 #include "VetraCore/Panel/PanelModel.h"
@@ -172,23 +174,22 @@ void NotchCards::next() {
 void NotchCards::practiceAsk() {
     if (!model_.card() || !model_.card()->isTour(2)) return;
     if (deps_.ctx) {
-        PeekAsk ask;
-        ask.title = QStringLiteral("Claude: allow Bash in pindle?");
-        ask.sub = QStringLiteral("npm test · a practice ask, nothing runs");
-        ask.ms = 60000;
-        ask.yes = QStringLiteral("Approve");
-        ask.no = QStringLiteral("Deny");
+        // Worded and laid out as a real approval of Claude Code, so the one the user meets
+        // later reads the same and has its buttons where this one had them.
+        ApproveWire::Request practice;
+        practice.agent = ApproveWire::Agent::claude;
+        practice.tool = "Bash";
+        practice.summary = "npm test";
+        practice.cwd = "/pindle";
         QPointer<NotchCards> self(this);
         // Either answer only moves the tour on: nothing runs and nothing is stored.
-        auto answer = [self] {
+        ApprovalPresenter::Answers answers;
+        answers.decide = [self](bool) {
             if (self) self->practiceAnswer();
         };
-        ask.approve = answer;
-        ask.deny = answer;
-        ask.id = practiceId;
-        ask.other = [] {};
-        ask.tone = NoticeGlow::Tone::needsYou();
-        ask.color = QStringLiteral("#F27BB5");
+        answers.terminal = [] {};
+        PeekAsk ask = ApprovalPresenter::card(practice, practiceId, 60000, answers, nullptr);
+        ask.sub = QStringLiteral("npm test · a practice ask, nothing runs");
         deps_.ctx->peekAsk(ask);
     }
     place();

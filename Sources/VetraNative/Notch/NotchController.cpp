@@ -517,6 +517,7 @@ bool NotchController::peekAsk(const PeekAsk& ask) {
 
     IslandView::PeekLine line;
     line.title = ask.title;
+    line.titleEnd = ask.titleEnd;
     line.sub = ask.sub;
     line.lines = 2;
     line.color = ask.color;

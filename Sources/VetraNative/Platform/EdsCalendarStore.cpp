@@ -3,12 +3,19 @@
 #include "VetraCore/Day/Gcal.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/FileWatcher.h"
 #include "VetraCore/Support/PostedWork.h"
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraNative/Support/SharedLibrary.h"
 
+#include <algorithm>
+#include <atomic>
+#include <dlfcn.h>
 #include <map>
+#include <sys/inotify.h>
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
@@ -204,6 +211,36 @@ QString edsLocalZoneName() { return QString::fromUtf8(LocalCal::current().timeZo
 
 } // namespace
 
+namespace {
+
+// Whether the desktop's calendar service may hold anything to read: a calendar, task list or
+// account the user added (a key file among the registry's sources), or an event, a task or a
+// contact (birthdays) in the built-in local ones. The service keeps both in plain files in
+// the folders GLib names, as it does: a desktop with none is answered without the library,
+// the source registry or the calendar and address-book factories it would start, which
+// load the whole mail stack and hold about a hundred megabytes between them.
+// The folders where the service keeps what `desktopMayHoldCalendars` looks at.
+QStringList desktopCalendarFolders() {
+    const QString data = QString::fromUtf8(g_get_user_data_dir()) + QStringLiteral("/evolution/");
+    return {QString::fromUtf8(g_get_user_config_dir()) + QStringLiteral("/evolution/sources"),
+            data + QStringLiteral("calendar/system"), data + QStringLiteral("tasks/system"),
+            data + QStringLiteral("addressbook/system")};
+}
+
+bool desktopMayHoldCalendars() {
+    const QString config = QString::fromUtf8(g_get_user_config_dir()) + QStringLiteral("/evolution/sources");
+    if (!QDir(config).entryList({QStringLiteral("*.source")}, QDir::Files).isEmpty()) return true;
+    const QString data = QString::fromUtf8(g_get_user_data_dir()) + QStringLiteral("/evolution/");
+    for (const auto& [file, mark] : {std::pair{QStringLiteral("calendar/system/calendar.ics"), "BEGIN:VEVENT"},
+                                     std::pair{QStringLiteral("tasks/system/tasks.ics"), "BEGIN:VTODO"}}) {
+        QFile f(data + file);
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(mark)) return true;
+    }
+    return QFileInfo(data + QStringLiteral("addressbook/system/contacts.db")).size() > 0;
+}
+
+} // namespace
+
 struct EdsCalendarStore::Worker : public QThread {
     struct Client {
         ESource* source = nullptr;
@@ -222,6 +259,9 @@ struct EdsCalendarStore::Worker : public QThread {
     std::function<void()> changed; // posts one change notice to the GUI thread
     QString busAddress;             // empty: the session bus
     QByteArray library;             // libecal's versioned name
+
+    // Set on the worker once the registry is there; read on the GUI thread.
+    std::atomic<bool> connected{false};
 
     // Only touched on the worker thread: libecal's functions, once opened.
     std::optional<EdsCalls> calls;
@@ -328,6 +368,27 @@ struct EdsCalendarStore::Worker : public QThread {
         return activatable;
     }
 
+    // Whether a read may find anything: once connected (a write connects), always; before,
+    // only while the desktop's files say there is a calendar to read.
+    bool mayRead() const { return registry || desktopMayHoldCalendars(); }
+
+    // The store's state without connecting while there is nothing to read: the service is
+    // there or not.
+    int state() {
+        if (mayRead()) return ensureConnected() ? 3 : EdsEventMap::unavailableStatus;
+        return libraryInstalled() && busHasService() ? 3 : EdsEventMap::unavailableStatus;
+    }
+
+    // Whether libecal is there to open, without opening it: beside GLib, in the folder the
+    // system's libraries are in, or at the path given.
+    bool libraryInstalled() const {
+        const QString name = QString::fromUtf8(library);
+        if (name.contains(QLatin1Char('/'))) return QFileInfo::exists(name);
+        Dl_info info{};
+        if (!dladdr(reinterpret_cast<void*>(&g_main_context_new), &info) || !info.dli_fname) return true;
+        return QFileInfo::exists(QFileInfo(QString::fromUtf8(info.dli_fname)).absolutePath() + QLatin1Char('/') + name);
+    }
+
     // Connects to the registry and its calendars when the service is there; true when connected.
     bool ensureConnected() {
         if (registry) return true;
@@ -339,6 +400,7 @@ struct EdsCalendarStore::Worker : public QThread {
         if (!busHasService()) return false;
         GError* error = nullptr;
         registry = eds().e_source_registry_new_sync(nullptr, &error);
+        connected = registry != nullptr;
         if (!registry) {
             VLOG(QStringLiteral("calendar: no source registry: ") + edsText(error ? error->message : nullptr));
             g_clear_error(&error);
@@ -653,7 +715,7 @@ struct EdsCalendarStore::Worker : public QThread {
 
     QList<RawEvent> readEvents(double from, double to) {
         QList<RawEvent> out;
-        if (!ensureConnected()) return out;
+        if (!mayRead() || !ensureConnected()) return out;
         struct Reading {
             Worker* self;
             Client* client;
@@ -794,7 +856,7 @@ struct EdsCalendarStore::Worker : public QThread {
 
     QList<StoreTodo> readTodos(std::optional<double> from, std::optional<double> to) {
         QList<StoreTodo> out;
-        if (!ensureConnected()) return out;
+        if (!mayRead() || !ensureConnected()) return out;
         for (auto& [uid, c] : clients) {
             if (!c.tasks) continue;
             if (c.viewComplete) {
@@ -947,7 +1009,7 @@ struct EdsCalendarStore::Worker : public QThread {
 
     QList<ReminderList> readLists() {
         QList<ReminderList> out;
-        if (!ensureConnected()) return out;
+        if (!mayRead() || !ensureConnected()) return out;
         for (auto& [uid, c] : clients)
             if (c.tasks)
                 out.append({uid, edsText(eds().e_source_get_display_name(c.source)),
@@ -956,7 +1018,7 @@ struct EdsCalendarStore::Worker : public QThread {
     }
 
     std::optional<QString> readDefaultList() {
-        if (!ensureConnected()) return std::nullopt;
+        if (!mayRead() || !ensureConnected()) return std::nullopt;
         ESource* source = eds().e_source_registry_ref_default_task_list(registry);
         if (!source) return std::nullopt;
         const QString uid = edsText(eds().e_source_get_uid(source));
@@ -974,14 +1036,47 @@ EdsCalendarStore::EdsCalendarStore(QString busAddress, QObject* parent, QByteArr
         SerialQueue::onMain(receiver, [self] { self->listeners_.call(); });
     };
     worker_->start();
+    watchDesktopFiles();
 }
 
-EdsCalendarStore::~EdsCalendarStore() = default;
+EdsCalendarStore::~EdsCalendarStore() {
+    for (int watch : watches_)
+        FileWatcher::shared().release(watch);
+}
+
+void EdsCalendarStore::watchDesktopFiles() {
+    // Until the store connects, the service's own notices do not come: a calendar, task or
+    // account that another app adds then is heard from its files, and read at once.
+    auto& files = FileWatcher::shared();
+    for (int watch : watches_)
+        files.release(watch);
+    watches_.clear();
+    if (worker_->connected) {
+        heard_.cancel();
+        return;
+    }
+    for (QString folder : desktopCalendarFolders()) {
+        // A folder not made yet is watched through the nearest one that is.
+        while (!QFileInfo(folder).isDir() && folder.count(QLatin1Char('/')) > 1)
+            folder = QFileInfo(folder).absolutePath();
+        const int watch = files.acquire(folder, IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
+        if (watch >= 0) watches_.push_back(watch);
+    }
+    if (!heard_.isActive())
+        heard_ = files.listen([this](const QList<FileWatcher::Event>& events) {
+            const bool ours = std::any_of(events.begin(), events.end(), [this](const FileWatcher::Event& e) {
+                return e.overflow() || std::find(watches_.begin(), watches_.end(), e.watch) != watches_.end();
+            });
+            if (!ours) return;
+            watchDesktopFiles();
+            listeners_.call();
+        });
+}
 
 // Each work item is named before it is awaited: g++ 12 destroys the captures of a lambda
 // written inside a co_await expression twice.
 QCoro::Task<int> EdsCalendarStore::status() {
-    std::function<int()> work = [w = worker_.get()] { return w->ensureConnected() ? 3 : EdsEventMap::unavailableStatus; };
+    std::function<int()> work = [w = worker_.get()] { return w->state(); };
     const int code = co_await worker_->call<int>(std::move(work), EdsEventMap::unavailableStatus);
     co_return code;
 }

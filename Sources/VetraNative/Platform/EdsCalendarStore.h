@@ -5,6 +5,7 @@
 #include "VetraCore/Support/ListenerList.h"
 
 #include <memory>
+#include <vector>
 #include <QByteArray>
 #include <QObject>
 
@@ -44,8 +45,11 @@ public:
     struct Worker;
 
 private:
+    void watchDesktopFiles();
     std::unique_ptr<Worker> worker_;
     ListenerList<> listeners_;
+    std::vector<int> watches_;
+    Subscription heard_;
 };
 
 } // namespace vetra

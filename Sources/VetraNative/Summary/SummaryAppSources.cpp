@@ -54,12 +54,12 @@ SummaryService::Sources summaryAppSources(TileContext& ctx, SessionStore* sessio
         if (!meters) return std::nullopt;
         return meters->report();
     };
-    s.asks = [approve] {
-        QList<Summary::Ask> asks;
-        if (!approve) return asks;
-        for (const auto& p : approve->queued())
-            asks.append({p.id, QString::fromStdString(p.request.session), QString::fromStdString(p.request.tool)});
-        return asks;
+    s.asks = [approve] { return approve ? approve->held() : QList<HeldAsk>(); };
+    s.watchAsks = [approve](std::function<void()> heard) {
+        if (!approve) return Subscription();
+        const QMetaObject::Connection c =
+            QObject::connect(approve, &ApprovalService::queueChanged, approve, [heard] { heard(); });
+        return Subscription([c] { QObject::disconnect(c); });
     };
     s.decideRequest = [approve](int id, bool allow) { return approve && approve->decide(id, allow); };
     s.decideSession = [approve](const QString& session, bool allow) { return approve && approve->decide(session, allow); };

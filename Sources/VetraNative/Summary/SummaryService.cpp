@@ -23,6 +23,11 @@ void SummaryService::start() {
     if (started_) return;
     started_ = true;
     QPointer<SummaryService> self(this);
+    // A held ask makes its session wait on the board: a new one, or one answered, changes it.
+    if (sources_.watchAsks)
+        asksWatch_ = sources_.watchAsks([self] {
+            if (self) emit self->changed();
+        });
     if (sources_.onDownloaded)
         sources_.onDownloaded([self](const QString& name) {
             if (!self) return;

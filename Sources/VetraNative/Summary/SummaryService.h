@@ -33,6 +33,8 @@ public:
         std::function<QList<Download>()> downloads;
         std::function<std::optional<ClaudeUsage::Report>()> usage;
         std::function<QList<Summary::Ask>()> asks;
+        // Hears every change of the asks the app holds, so the board follows the queue.
+        std::function<Subscription(std::function<void()>)> watchAsks;
         // Answers exactly that request; false when it is no longer queued.
         std::function<bool(int requestId, bool allow)> decideRequest;
         // Answers the session's only queued request; false with none or several.
@@ -128,6 +130,7 @@ private:
     mutable std::optional<Meta> meta_;
     mutable int builds_ = 0;
     Subscription watch_;
+    Subscription asksWatch_;
 };
 
 } // namespace vetra

@@ -38,6 +38,7 @@
 #include "VetraNative/Voice/SpeechRecognizer.h"
 #include "VetraNative/Voice/VoiceController.h"
 #include "VetraNative/Voice/VoiceHosts.h"
+#include "VetraNative/Support/FirstFrame.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -191,10 +192,14 @@ std::unique_ptr<VoiceController> makeVoiceController(const Services& services) {
     static SerialQueue names(QStringLiteral("app.pindle.appnames"));
     // Handed back as a plain call, not a waiting coroutine, so a run that ends before the read
     // lands leaves nothing suspended behind it.
-    names.async([] {
-        QStringList out;
-        for (const DesktopApps::Entry& e : GioDesktopApps().entries()) out.append(e.name);
-        SerialQueue::onMain(QPointer<QObject>(qApp), [out] { appNames = out; });
+    // Once the pill is on screen: the read takes a worker milliseconds of the processors its
+    // first frame is drawn on, and nothing speaks before it.
+    FirstFrame::after(qApp, [] {
+        names.async([] {
+            QStringList out;
+            for (const DesktopApps::Entry& e : GioDesktopApps().entries()) out.append(e.name);
+            SerialQueue::onMain(QPointer<QObject>(qApp), [out] { appNames = out; });
+        });
     });
     return voice;
 }

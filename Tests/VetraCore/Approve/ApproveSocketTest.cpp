@@ -1,9 +1,12 @@
 #include "VetraCore/Approve/ApproveSocket.h"
 #include "VetraCore/Approve/ApproveWire.h"
 
+#include "FullQueue.h"
 #include "Support/TempDir.h"
 
+#include <chrono>
 #include <csignal>
+#include <future>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <sys/socket.h>
@@ -54,6 +57,32 @@ TEST_F(SocketFixture, ALiveListenerIsNeverStolen) {
     EXPECT_FALSE(ApproveSocket::listen(p));
     Fd client(ApproveSocket::connect(p));
     EXPECT_TRUE(client.ok()); // the first listener still answers
+}
+
+// A listener that takes no connections (its app stopped): once its queue is full a connect
+// would wait for as long as the app stays stopped. With a time-out it gives up then, and
+// listening on the path leaves the stuck listener its place instead of waiting on it.
+// Each call runs beside the test, which waits far longer than any of them may take.
+TEST_F(SocketFixture, AListenerWithAFullQueueKeepsNoCallerWaiting) {
+    const std::string p = path("stuck.sock");
+    Fd stuck(ApproveSocket::listen(p));
+    ASSERT_TRUE(stuck.ok());
+    const test::FullQueue queued(p);
+    ASSERT_TRUE(queued.full) << "the queue never filled";
+    auto connecting = std::async(std::launch::async, [&] { return ApproveSocket::connect(p, 0.3).has_value(); });
+    auto listening = std::async(std::launch::async, [&] { return ApproveSocket::listen(p).has_value(); });
+    const auto ended = [](std::future<bool>& f) {
+        return f.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    };
+    const bool connectEnded = ended(connecting), listenEnded = ended(listening);
+    // Closing the listener frees a call still waiting, so the test ends either way.
+    ::close(stuck.fd);
+    stuck.fd = -1;
+    const bool connected = connecting.get(), listened = listening.get();
+    EXPECT_TRUE(connectEnded) << "connect waited on the full queue";
+    EXPECT_FALSE(connectEnded && connected);
+    EXPECT_TRUE(listenEnded) << "listen waited on the stuck listener";
+    EXPECT_FALSE(listenEnded && listened);
 }
 
 TEST_F(SocketFixture, AStaleSocketIsReplacedButOtherFilesStay) {

@@ -3,6 +3,7 @@
 #include "VetraCore/Approve/ApproveSocket.h"
 #include "VetraCore/Approve/ApproveWire.h"
 
+#include "FullQueue.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace vetra;
 
@@ -105,6 +107,36 @@ private:
     std::string path_;
     int fd_ = -1;
     std::thread thread_;
+};
+
+// The tool's standard streams: the hook event written and its input closed, and what the
+// tool wrote read back once it has run.
+struct HookPipes {
+    int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+    explicit HookPipes(const std::string& event) {
+        if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return;
+        if (::write(in[1], event.data(), event.size()) != static_cast<ssize_t>(event.size())) return;
+        ::close(in[1]);
+        in[1] = -1;
+    }
+    bool ok() const { return in[0] >= 0 && out[0] >= 0 && err[0] >= 0 && in[1] < 0; }
+    // Everything on standard output and standard error (the tool's ends closed first).
+    std::pair<std::string, std::string> written() {
+        for (int* end : {&out[1], &err[1]})
+            if (*end >= 0) ::close(std::exchange(*end, -1));
+        const auto all = [](int fd) {
+            std::string text;
+            char buf[256];
+            for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+                text.append(buf, std::size_t(n));
+            return text;
+        };
+        return {all(out[0]), all(err[0])};
+    }
+    ~HookPipes() {
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            if (fd >= 0) ::close(fd);
+    }
 };
 
 struct ToolFixture : ::testing::Test {
@@ -231,29 +263,54 @@ TEST_F(ToolFixture, GivesUpQuietlyWhenNoReplyComesInTime) {
     TestListener l(sock);
     ASSERT_TRUE(l.ok());
     l.serve(std::nullopt, /*holdOpen=*/true);
-    int in[2], out[2], err[2];
-    ASSERT_EQ(::pipe(in), 0);
-    ASSERT_EQ(::pipe(out), 0);
-    ASSERT_EQ(::pipe(err), 0);
-    ASSERT_EQ(::write(in[1], bashHook.data(), bashHook.size()), static_cast<ssize_t>(bashHook.size()));
-    ::close(in[1]);
+    HookPipes pipes(bashHook);
+    ASSERT_TRUE(pipes.ok());
     ApproveTool::Options options;
     options.waitSeconds = 0.2;
     options.path = [&] { return sock; };
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ApproveTool::run({"pindle-approve", "claude"}, in[0], out[1], err[1], options), 0);
+    EXPECT_EQ(ApproveTool::run({"pindle-approve", "claude"}, pipes.in[0], pipes.out[1], pipes.err[1], options), 0);
     EXPECT_LT(secondsSince(start), promptSeconds) << "the time-out was never reached";
-    ::close(out[1]);
-    ::close(err[1]);
-    char buf[16];
-    EXPECT_EQ(::read(out[0], buf, sizeof buf), 0);
-    EXPECT_EQ(::read(err[0], buf, sizeof buf), 0);
-    ::close(in[0]);
-    ::close(out[0]);
-    ::close(err[0]);
+    EXPECT_EQ(pipes.written(), (std::pair<std::string, std::string>{}));
     // Hang up so the listener thread ends.
     l.join();
     EXPECT_TRUE(l.line.has_value());
+}
+
+// A stopped app (kill -STOP) listens and takes nobody: callers queue at its socket until the
+// queue is full, and later ones wait to get in. The tool ends by its one deadline in both
+// places, printing nothing, so the agent asks in its own terminal. Before, a tool behind a
+// full queue waited in connect for as long as the app stayed stopped.
+TEST_F(ToolFixture, AStoppedAppHoldsTheToolNoLongerThanItsDeadline) {
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "the queue is full" : "the queue has room");
+        int stopped = ApproveSocket::listen(sock).value_or(-1); // never accepts
+        ASSERT_GE(stopped, 0);
+        std::optional<test::FullQueue> queued;
+        if (full) {
+            queued.emplace(sock);
+            ASSERT_TRUE(queued->full);
+        }
+        HookPipes pipes(bashHook);
+        ASSERT_TRUE(pipes.ok());
+        ApproveTool::Options options;
+        options.waitSeconds = 0.5;
+        options.path = [&] { return sock; };
+        std::promise<int> ended;
+        auto code = ended.get_future();
+        std::thread run([&] {
+            ended.set_value(ApproveTool::run({"pindle-approve", "claude"}, pipes.in[0], pipes.out[1], pipes.err[1], options));
+        });
+        // Far past the deadline: only a tool that waits on the stopped app gets here.
+        const bool ends = code.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        // The app goes away, which frees a tool still waiting.
+        ::close(stopped);
+        run.join();
+        EXPECT_TRUE(ends) << "the tool waited on the stopped app past its deadline";
+        EXPECT_EQ(code.get(), 0);
+        EXPECT_EQ(pipes.written(), (std::pair<std::string, std::string>{})) << "the tool printed something";
+        ::unlink(sock.c_str());
+    }
 }
 
 // An agent that never closes the tool's input must not hold its prompt: after the read

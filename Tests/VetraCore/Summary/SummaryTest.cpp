@@ -137,7 +137,9 @@ TEST(SummaryBoard, ApprovalRowsCarryTheRequestTheyShow) {
     // The session's first ask is for Bash; the row shows Edit, so it carries the Edit ask.
     in.asks = {{7, QStringLiteral("s"), QStringLiteral("Bash")}, {9, QStringLiteral("s"), QStringLiteral("Edit")},
                {11, QStringLiteral("other"), QStringLiteral("Edit")}};
-    EXPECT_EQ(Summary::needs(in)[0].requestId, 9);
+    EXPECT_EQ(findId(Summary::needs(in), QStringLiteral("need:s")).requestId, 9);
+    // The other session's ask is not this row's; it has a row of its own.
+    EXPECT_EQ(findId(Summary::needs(in), QStringLiteral("need:other")).requestId, 11);
     in.asks = {{7, QStringLiteral("s"), QStringLiteral("Bash")}};
     EXPECT_EQ(Summary::needs(in)[0].requestId, 7);
     // Two asks the row cannot tell apart: it answers none of them from here.
@@ -145,6 +147,79 @@ TEST(SummaryBoard, ApprovalRowsCarryTheRequestTheyShow) {
     EXPECT_FALSE(Summary::needs(in)[0].requestId);
     in.asks = {};
     EXPECT_FALSE(Summary::needs(in)[0].requestId);
+}
+
+// An ask the app holds makes its session wait for the user on the board, whatever the
+// agent's own status says, and the row answers that very request; the session's rows go
+// back where its status puts them once the ask is answered. A session's own words for an
+// approval it waits for are kept: they name what it asks.
+TEST(SummaryBoard, AHeldAskMakesItsSessionWait) {
+    const auto held = [](int id, const char* session, const char* tool, qint32 pid = 0) {
+        Summary::Ask a;
+        a.requestId = id;
+        a.session = QString::fromUtf8(session);
+        a.tool = QString::fromUtf8(tool);
+        a.summary = QStringLiteral("npm test");
+        a.folder = QStringLiteral("shop");
+        a.agent = AgentKind::claude;
+        a.pid = pid;
+        a.at = kNow - 5'000;
+        return a;
+    };
+    auto running = session("s", LiveActivity::tool);
+    running.tool = QStringLiteral("Bash");
+    running.detail = QStringLiteral("Bash npm test");
+    auto prefixed = session("proj/abc", LiveActivity::thinking);
+    auto byProcess = session("p", LiveActivity::tool);
+    byProcess.pid = 4242;
+    auto finished = session("f", LiveActivity::finished);
+    auto saysEdit = session("e", LiveActivity::waiting, WaitReason::approval);
+    saysEdit.tool = QStringLiteral("Edit");
+    struct Case {
+        const char* name;
+        LiveSession live;
+        Summary::Ask ask;
+        QString row, state;
+        const char* without; // the column the session's row stands in without the ask
+    };
+    const Case cases[] = {
+        {"a session at work", running, held(3, "s", "Bash"), "need:s", "Run Bash?", "going"},
+        {"the hook's bare id of a prefixed session", prefixed, held(4, "abc", "Write"), "need:proj/abc", "Run Write?",
+         "going"},
+        {"the agent's process, without a session id", byProcess, held(5, "", "Bash", 4242), "need:p", "Run Bash?",
+         "going"},
+        {"a session its status calls finished", finished, held(6, "f", "Read"), "need:f", "Run Read?", "done"},
+        {"a session that says what it waits for", saysEdit, held(7, "e", "Bash"), "need:e", "Run Edit?", "needs"},
+    };
+    for (const Case& c : cases) {
+        Summary::Input in(kNow);
+        in.sessions = {c.live};
+        in.asks = {c.ask};
+        const Summary::Board board = Summary::build(in);
+        ASSERT_EQ(ids(board.needs), QStringList{c.row}) << c.name;
+        EXPECT_EQ(board.needs[0].state, c.state) << c.name;
+        EXPECT_EQ(board.needs[0].requestId, c.ask.requestId) << c.name;
+        EXPECT_TRUE(board.needs[0].answerable) << c.name;
+        EXPECT_TRUE(board.going.isEmpty()) << c.name;
+        EXPECT_TRUE(board.done.isEmpty()) << c.name;
+        EXPECT_EQ(board.meta(), QStringLiteral("1 needs you")) << c.name;
+        // Answered: the ask leaves and the session's own status places it again.
+        in.asks.clear();
+        const Summary::Board after = Summary::build(in);
+        const QString column = !after.needs.isEmpty() ? "needs" : !after.going.isEmpty() ? "going" : "done";
+        EXPECT_EQ(column, QString::fromUtf8(c.without)) << c.name;
+        EXPECT_FALSE(!after.needs.isEmpty() && after.needs[0].requestId.has_value()) << c.name;
+    }
+    // A held ask of a session the list does not know still needs the user, in a row of its own.
+    Summary::Input in(kNow);
+    in.asks = {held(8, "gone", "Bash"), held(9, "gone", "Edit"), held(10, "", "Read")};
+    const QList<Item> needs = Summary::needs(in);
+    ASSERT_EQ(ids(needs), (QStringList{"need:gone", "need:ask-10"}));
+    EXPECT_EQ(needs[0].title, QStringLiteral("shop"));
+    EXPECT_EQ(needs[0].state, QStringLiteral("Run Bash?"));
+    EXPECT_EQ(needs[0].requestId, 8);
+    EXPECT_EQ(needs[0].target, Summary::Target::session(QStringLiteral("gone")));
+    EXPECT_EQ(needs[1].requestId, 10);
 }
 
 TEST(SummaryBoard, MeetingWindows) {

@@ -180,3 +180,26 @@ TEST(TextRevealed, LeftToRightHoldsEachWord) {
         EXPECT_EQ(Text::keptLeftToRight(Text::revealed(c.text)), c.held) << c.name;
     }
 }
+
+// A name held left to right and then shortened loses its closing marks with its end; they
+// are put back at the end, innermost first, so what follows stands outside them.
+TEST(TextTest, CloseMarksEndsWhatAShortenedTextLeftOpen) {
+    const QChar lri(0x2066), pdi(0x2069), lro(0x202D), pdf(0x202C), rle(0x202B), fsi(0x2068);
+    struct Case {
+        const char* name;
+        QString text, closed;
+    };
+    const Case cases[] = {
+        {"nothing open", QStringLiteral("plain"), QStringLiteral("plain")},
+        {"all closed", Text::keptLeftToRight(QStringLiteral("ab cd")), Text::keptLeftToRight(QStringLiteral("ab cd"))},
+        {"cut inside a word", QString(lri) + lro + QStringLiteral("ab") + pdf + QStringLiteral(" ") + lro + QStringLiteral("c…"),
+         QString(lri) + lro + QStringLiteral("ab") + pdf + QStringLiteral(" ") + lro + QStringLiteral("c…") + pdf + pdi},
+        {"cut between words", QString(lri) + lro + QStringLiteral("ab") + pdf + QStringLiteral(" …"),
+         QString(lri) + lro + QStringLiteral("ab") + pdf + QStringLiteral(" …") + pdi},
+        {"an isolate's end closes what it holds", QString(fsi) + rle + QStringLiteral("x") + pdi + rle + QStringLiteral("y"),
+         QString(fsi) + rle + QStringLiteral("x") + pdi + rle + QStringLiteral("y") + pdf},
+        {"a stray closer closes nothing", QString(pdf) + pdi + QStringLiteral("z"), QString(pdf) + pdi + QStringLiteral("z")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text::closeMarks(c.text), c.closed) << c.name;
+}

@@ -3,13 +3,16 @@
 #include "VetraNative/Approve/ApprovalService.h"
 #include "Support/ContextStandIns.h"
 #include "Support/EventLoop.h"
+#include "Support/StderrCapture.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraCore/Support/Descriptors.h"
+#include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/Text.h"
 
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -22,10 +25,12 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QThread>
 #include <QFile>
 #include <QSet>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -181,6 +186,25 @@ TEST_F(ServiceFixture, TheCardNamesTheTerminalTheSessionRunsIn) {
     Tool second(QStringLiteral("claude"), hook("sess-2"), sock);
     ASSERT_TRUE(asksReach(2));
     EXPECT_EQ(asks[1].sub, QStringLiteral("\u2066\u202Dnpm\u202C \u202Dtest\u202C\u2069 · click for its terminal"));
+}
+
+// Every sentence about answering in the agent's terminal names the app it runs in, as the
+// card does: the toast while the panel is open, and a waiting agent's card and toast.
+TEST_F(ServiceFixture, EverySentenceNamesTheTerminalTheSessionRunsIn) {
+    LiveSession known;
+    known.id = QStringLiteral("g1");
+    known.host = SessionHost{QStringLiteral("Konsole"), true};
+    service->movedOn({known});
+    accept = false;
+    ctx.setPanelOpen(true);
+    Tool tool(QStringLiteral("claude"), hook("g1"), sock);
+    ASSERT_TRUE(asksReach(1));
+    EXPECT_EQ(ctx.toastText(), QStringLiteral("Claude Code asks to run \u2066\u202DBash\u202C\u2069. Answer on the pill once "
+                                              "the panel shuts, or in Konsole."));
+    Tool waiting(QStringLiteral("gemini"), R"({"notification_type":"ToolPermission","cwd":"/w/site","sessionId":"g1"})", sock);
+    ASSERT_TRUE(asksReach(2));
+    EXPECT_EQ(asks[1].sub, QStringLiteral("Answer it in Konsole"));
+    EXPECT_EQ(ctx.toastText(), QStringLiteral("Gemini CLI needs you in \u2066\u202Dsite\u202C\u2069. Answer it in Konsole."));
 }
 
 TEST_F(ServiceFixture, AClickOnTheCardOpensTheTerminalAndDefers) {
@@ -696,8 +720,12 @@ TEST_F(ServiceFixture, ACrowdUnderALowLimitLeavesTheAppItsReserve) {
 // up on connects again at once, as a flood does. Its own descriptor limit is raised for them.
 struct Flood {
     pid_t pid = -1;
+    // How often the app hung up on one of them, counted in memory both processes share.
+    std::atomic<long>* hungUp = nullptr;
 
     Flood(const std::string& path, int clients) {
+        void* shared = ::mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared != MAP_FAILED) hungUp = new (shared) std::atomic<long>(0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::memcpy(addr.sun_path, path.data(), path.size());
@@ -726,15 +754,22 @@ struct Flood {
                 if (p.fd >= 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
                     ::close(p.fd); // hung up on: come back
                     p.fd = -1;
+                    if (hungUp) hungUp->fetch_add(1);
                 }
         }
     }
     ~Flood() {
+        stop();
+        if (hungUp) ::munmap(hungUp, sizeof(std::atomic<long>));
+    }
+    void stop() {
         if (pid > 0) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
+            pid = -1;
         }
     }
+    long hangUps() const { return hungUp ? hungUp->load() : 0; }
 };
 
 // The real hook tool started without a descriptor of this process: its hook event comes
@@ -829,6 +864,83 @@ TEST_F(ServiceFixture, RealRequestsGetThroughAReconnectingFlood) {
         for (int i = 0; i < real; ++i)
             EXPECT_EQ(tools[std::size_t(i)]->answer(), allowOut) << limit << ": request " << i << " was lost in the flood";
     }
+}
+
+// The same flood under a limit of 256 descriptors, with the log on. Each connection the
+// app hangs up on comes straight back; before, every one of them made room for the next at
+// once, and the app spent a whole core on it and wrote a log line for each (two million in
+// a hundred seconds). Now a turn of the listener that met the crowd is followed by a rest,
+// so the hang-ups stay within one turn of newcomers per rest, and the log says how many
+// once a second. A real request still gets its card and its answer meanwhile. Load only
+// lowers what is counted here: both bounds follow from the service's own timers.
+TEST_F(ServiceFixture, AReconnectingFloodLetsTheListenerRestAndTheLogCount) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own for its checks";
+#endif
+    const QByteArray wasLog = qgetenv("VETRA_LOG");
+    qputenv("VETRA_LOG", "1");
+    Env::resetForTesting();
+    struct Restore {
+        QByteArray log;
+        ~Restore() {
+            if (log.isNull()) qunsetenv("VETRA_LOG");
+            else qputenv("VETRA_LOG", log);
+            Env::resetForTesting();
+        }
+    } restore{wasLog};
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    std::optional<test::StderrCapture> log(std::in_place);
+    QElapsedTimer elapsed;
+    long hangUps = 0;
+    qint64 ms = 0;
+    std::string answer;
+    {
+        Flood flood(sock, 2000);
+        ASSERT_GT(flood.pid, 0);
+        rlimit low = old;
+        low.rlim_cur = 256;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        elapsed.start();
+        // The crowd is met many times over, whatever the machine's speed.
+        waitFor([&] { return flood.hangUps() >= 8 * long(ApprovalService::acceptTurn); }, 60'000);
+        FileTool tool(dir.path(), hook("through-the-flood", "make all"), sock, 0);
+        std::size_t approved = 0;
+        const bool answered = waitFor(
+            [&] {
+                while (approved < asks.size())
+                    asks[approved++].approve();
+                return tool.ended();
+            },
+            100'000);
+        flood.stop();
+        ms = elapsed.elapsed();
+        hangUps = flood.hangUps();
+        ::setrlimit(RLIMIT_NOFILE, &old);
+        EXPECT_TRUE(answered);
+        answer = tool.answer();
+    }
+    // The last count is written when the service stops.
+    service.reset();
+    const QByteArray text = log->text();
+    log.reset();
+    EXPECT_EQ(answer, allowOut) << "the real request was lost in the flood";
+    EXPECT_GE(hangUps, 8 * long(ApprovalService::acceptTurn)) << "the flood never met the crowd";
+    // Every turn that met the crowd is followed by a rest; one turn hangs up on at most one
+    // connection for each it takes, and one more it turns away.
+    const long turns = long(ms / ApprovalService::crowdRestMs) + 1;
+    EXPECT_LE(hangUps, turns * (ApprovalService::acceptTurn + 1)) << ms << " ms";
+    int lines = 0;
+    long counted = 0;
+    const QRegularExpression counting(QStringLiteral("^\\[vetra\\] approve: too many connections, hung up on (\\d+) silent one\\(s\\)$"));
+    for (const QByteArray& line : text.split('\n')) {
+        if (!line.contains("approve: too many")) continue;
+        ++lines;
+        if (const auto m = counting.match(QString::fromUtf8(line)); m.hasMatch()) counted += m.captured(1).toLong();
+    }
+    // At most two lines (hung up on, turned away) a note, a note a second, and the last one.
+    EXPECT_LE(lines, 2 * (int(ms / ApprovalService::crowdNoteMs) + 2)) << ms << " ms";
+    EXPECT_GT(counted, 0) << "the log never counted the connections hung up on";
 }
 
 TEST_F(ServiceFixture, ConnectionsOfAnotherUserAreDropped) {

@@ -1,6 +1,7 @@
 // Model values by key path, geometry, layer time, animation keys and completions,
 // transactions, hit testing and the frame clock.
 #include "LayerTestSupport.h"
+#include "Support/EventLoop.h"
 
 #include "VetraNative/Layers/LayerHost.h"
 #include "VetraNative/Layers/ShapeLayer.h"
@@ -10,6 +11,7 @@
 #include <functional>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QWindow>
 
 namespace vetra::test {
 namespace {
@@ -707,6 +709,108 @@ TEST_F(FrameClockTest, SleepsWhileWhatMovesIsPausedOrHidden) {
     EXPECT_NEAR(clock.scheduledIn(), 0.484, 1e-6);
     step(0.484);
     EXPECT_EQ(finished, 1);
+}
+
+// A loop that moves by less than shows from one frame to the next (a breath, a slow fade) is
+// drawn only on the frames where it has moved by what shows, and the clock sleeps between;
+// what the host shows never lags the loop by more than that. A loop that moves further every
+// frame (a swing of a radian a second) is drawn at every one.
+TEST_F(FrameClockTest, SlowLoopsDrawOnlyTheFramesThatShowSomethingNew) {
+    auto& clock = FrameClock::shared();
+    struct Case {
+        const char* name;
+        const char* keyPath;
+        double from, to;
+        // How far one unit of the value moves the layer's farthest corner, in points, and
+        // the least change that shows.
+        double reach, shows;
+        int least, most;
+        bool eased, sleeps;
+    };
+    const Case cases[] = {
+        {"a breath of a fiftieth of its height", "transform.scale.y", 1.0, 1.02, 60, 1.0 / 3, 6, 40, true, true},
+        {"a slow fade", "opacity", 1.0, 0.7, 1, 1.0 / 32, 6, 40, true, true},
+        {"a steady swing", "transform.rotation.z", 0, 1, 85, 1.0 / 3, 118, 121, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayerHost host;
+        host.resize(140, 140);
+        auto root = Layer::create();
+        host.setRootLayer(root);
+        auto square = Layer::create();
+        square->setFrame({10, 10, 120, 120});
+        square->setBackgroundColor(Qt::darkCyan);
+        root->addSublayer(square);
+        host.show();
+        ASSERT_TRUE(waitFor([&] { return host.windowHandle() && host.windowHandle()->isExposed(); }));
+        host.repaint();
+        ASSERT_TRUE(host.hasPainted());
+        BasicAnimation loop(QString::fromLatin1(c.keyPath), c.from, c.to, 1.0);
+        loop.autoreverses = true;
+        loop.repeatCount = Animation::repeatForever;
+        if (c.eased) loop.timingFunction = MediaTimingFunction::easeInEaseOut();
+        square->addAnimation(loop, "loop");
+        step(1.0 / 60);
+        const int before = host.framesPresented();
+        int awake = 0;
+        double lag = 0;
+        for (int i = 0; i < 120; ++i) {
+            step(1.0 / 60);
+            QCoreApplication::processEvents(); // the frame's repaint, when it asked for one
+            awake += clock.isTicking();
+            lag = std::max(lag, std::abs(number(*square, QString::fromLatin1(c.keyPath)) -
+                                         layervalue::toDouble(square->presentationValue(
+                                             QString::fromLatin1(c.keyPath), host.paintedAt()))) *
+                                    c.reach);
+        }
+        const int frames = host.framesPresented() - before;
+        EXPECT_GE(frames, c.least);
+        EXPECT_LE(frames, c.most);
+        EXPECT_LE(lag, c.shows * 1.05);
+        if (c.sleeps)
+            EXPECT_EQ(awake, 0);
+        else
+            EXPECT_EQ(awake, 120);
+        square->removeAllAnimations();
+        step(1.0 / 60);
+    }
+}
+
+// A host that has shown its tree and is hidden lets the clock sleep, loops and all, and its
+// loops move on when it shows again.
+TEST_F(FrameClockTest, AHiddenHostsLoopsStandStillUntilItShows) {
+    auto& clock = FrameClock::shared();
+    LayerHost host;
+    host.resize(60, 60);
+    auto root = Layer::create();
+    host.setRootLayer(root);
+    auto record = Layer::create();
+    record->setFrame({0, 0, 60, 60});
+    root->addSublayer(record);
+    BasicAnimation spin("transform.rotation.z", 0.0, -2 * M_PI, 1.8);
+    spin.repeatCount = Animation::repeatForever;
+    record->addAnimation(spin, "spin");
+    step(1.0 / 60);
+    // Never painted (a picture rendered offscreen): it keeps the clock going as before.
+    step(1.0 / 60);
+    EXPECT_TRUE(clock.isTicking());
+    host.show();
+    ASSERT_TRUE(waitFor([&] { return host.windowHandle() && host.windowHandle()->isExposed(); }));
+    host.repaint();
+    ASSERT_TRUE(host.hasPainted());
+    step(1.0 / 60);
+    EXPECT_TRUE(clock.isTicking());
+    host.hide();
+    step(1.0 / 60);
+    step(1.0 / 60);
+    EXPECT_FALSE(clock.isTicking());
+    EXPECT_FALSE(clock.isScheduled());
+    const int presented = host.framesPresented();
+    host.show();
+    step(1.0 / 60);
+    EXPECT_TRUE(clock.isTicking());
+    EXPECT_GT(host.framesPresented(), presented);
 }
 
 TEST_F(FrameClockTest, ChangesOutsideAHostDoNotTick) {

@@ -1006,3 +1006,72 @@ TEST(PaintBands, BandsDrawWhatOneDrawDraws) {
 }
 
 } // namespace vetra::test
+
+namespace vetra::test {
+
+// A picture scaled, turned and filtered on its way lands as in one draw, to one step in 255,
+// when it is drawn band by band of device rows, under a clip of several parts too and at two
+// pixels a point; a tall one is drawn once per band, a short one once.
+TEST(PaintBands, DeviceBandsDrawWhatOneDrawDraws) {
+    QImage picture(53, 61, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor::fromRgb((x * 11) % 256, (y * 5) % 256, (x * y) % 256, (x + 3 * y) % 215 + 40));
+    struct Case {
+        const char* name;
+        double ratio, turn, side;
+        bool clipped, tall;
+    };
+    const Case cases[] = {
+        {"scaled up", 1, 0, 230, false, true},         {"scaled and turned", 1, 7, 230, false, true},
+        {"turned under two clips", 1, -11, 230, true, true}, {"scaled at 2x", 2, 3, 230, true, true},
+        {"short", 1, 0, 40, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int draws = 0;
+        const auto page = [&](bool banded) {
+            QImage out(int(300 * c.ratio), int(300 * c.ratio), QImage::Format_ARGB32_Premultiplied);
+            out.setDevicePixelRatio(c.ratio);
+            out.fill(QColor(250, 240, 230));
+            QPainter p(&out);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setOpacity(0.9);
+            if (c.clipped) p.setClipRegion(QRegion(0, 10, 160, 100) + QRegion(30, 150, 200, 120));
+            p.translate(150, 150);
+            p.rotate(c.turn);
+            const QRectF box(-c.side / 2, -c.side / 2, c.side, c.side);
+            const auto draw = [&] {
+                ++draws;
+                p.drawImage(box, picture);
+            };
+            if (banded)
+                drawInDeviceBands(p, box, draw);
+            else
+                draw();
+            return out;
+        };
+        const QImage once = page(false);
+        draws = 0;
+        const QImage banded = page(true);
+        int differ = 0, most = 0;
+        for (int y = 0; y < once.height(); ++y)
+            for (int x = 0; x < once.width(); ++x) {
+                const QRgb a = once.pixel(x, y), b = banded.pixel(x, y);
+                if (a == b) continue;
+                ++differ;
+                most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                 std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        // The edges' smoothing is worked out per band: a few pixels round the other way.
+        EXPECT_LE(most, 1);
+        EXPECT_LT(differ, once.width() * once.height() / 200);
+        if (c.tall)
+            EXPECT_GE(draws, 3);
+        else
+            EXPECT_EQ(draws, 1);
+    }
+}
+
+} // namespace vetra::test

@@ -1,7 +1,9 @@
 #include "IslandFixture.h"
+#include "VetraNative/Notch/IslandAskRow.h"
 #include "VetraNative/Notch/IslandGel.h"
 #include "VetraNative/Notch/IslandLead.h"
 #include "VetraNative/Theme/Theme.h"
+#include "VetraCore/Support/Text.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -22,6 +24,16 @@ protected:
         line.sub = sub;
         line.tone = NoticeGlow::Tone::info();
         return line;
+    }
+    // A new card's buttons take answers once its guard has passed, and show so once their
+    // fade has run.
+    void untilReady() {
+        QElapsedTimer waited;
+        waited.start();
+        while (!view->askRow().ready() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(view->askRow().ready());
+        step(0.3);
     }
     static IslandView::PeekLine ask(bool hold, std::optional<QString> more = std::nullopt) {
         IslandView::PeekLine line = notice("Claude wants to run a command",
@@ -70,6 +82,7 @@ TEST_F(IslandChipTest, AnOpenChipNeverShrinksForTheNextLine) {
 TEST_F(IslandChipTest, AnswerRowReadsDenyMoreApproveAndHitsWithItsMargins) {
     view->setPeek(ask(true, QString("Always")));
     view->to(IslandMode::peek, true);
+    untilReady();
     const auto [no, more, yes] = view->askRow().buttons();
     EXPECT_EQ(view->askRow().approveLabel()->string(), "Hold to approve");
     EXPECT_EQ(yes->frame().width(), IslandLead::answerWidth("Hold to approve") + 18);
@@ -86,6 +99,7 @@ TEST_F(IslandChipTest, AnswerRowReadsDenyMoreApproveAndHitsWithItsMargins) {
 TEST_F(IslandChipTest, AskCardShowsItsButtonsBelowThePill) {
     view->setPeek(ask(false));
     view->to(IslandMode::peek, true);
+    untilReady();
     const QImage shot = view->renderToImage(2);
     // Just inside the button's left end, clear of its word.
     auto colourAt = [&](const LayerPtr& layer) {
@@ -110,6 +124,7 @@ TEST_F(IslandChipTest, ClicksAnswerOnceAndApprovingMayNeedAFullHold) {
     view->onAnswer = [&](bool yes) { answers.push_back(yes); };
     view->setPeek(ask(false));
     view->to(IslandMode::peek, true);
+    untilReady();
     mouse(QEvent::MouseButtonPress, middle(view->askRow().buttons()[0]));
     mouse(QEvent::MouseButtonRelease, middle(view->askRow().buttons()[0]));
     mouse(QEvent::MouseButtonRelease, middle(view->askRow().buttons()[0]));
@@ -118,6 +133,7 @@ TEST_F(IslandChipTest, ClicksAnswerOnceAndApprovingMayNeedAFullHold) {
 
     answers.clear();
     view->setPeek(ask(true));
+    untilReady();
     const LayerPtr yes = view->askRow().buttons()[2];
     mouse(QEvent::MouseButtonPress, middle(yes));
     EXPECT_TRUE(view->isHolding());
@@ -136,6 +152,129 @@ TEST_F(IslandChipTest, ClicksAnswerOnceAndApprovingMayNeedAFullHold) {
     EXPECT_EQ(view->askRow().approveLabel()->string(), QString(QChar(0x2713)));
     mouse(QEvent::MouseButtonRelease, middle(yes));
     EXPECT_EQ(answers, std::vector<bool>{true});
+}
+
+// Cards of very different words, one after the other: one card size and one place for
+// each answer, so a pointer left where it was is over the same button on the next card.
+// A tool's long name gives way before the folder and the question mark.
+TEST_F(IslandChipTest, EveryAskCardHasItsAnswersInOnePlace) {
+    const auto card = [](const QString& title, const QString& end, const QString& sub) {
+        IslandView::PeekLine line = ask(false);
+        line.title = title + end;
+        line.titleEnd = end;
+        line.sub = sub;
+        return line;
+    };
+    const IslandView::PeekLine lines[] = {
+        card("Claude Code: allow Bash", " in shop?", "ls"),
+        card("Claude Code: allow Bash", " in shop?", "cat \u2066long-file-name\u2069 | grep -v something | sort | uniq -c | sort -rn | head -n 40 && echo done"),
+        card("Codex: allow \u201CWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW\u201D", " in webshop?", "x"),
+        card("Claude Code: allow this", "?", ""),
+    };
+    std::optional<QRectF> yesAt, noAt;
+    std::optional<double> width, height;
+    for (const IslandView::PeekLine& line : lines) {
+        view->to(IslandMode::collapsed, true);
+        view->setPeek(line);
+        view->to(IslandMode::peek, true);
+        const auto [no, more, yes] = view->askRow().buttons();
+        if (!yesAt) {
+            yesAt = yes->frame();
+            noAt = no->frame();
+            width = view->geometry().peek.width();
+            height = view->geometry().peek.height;
+        }
+        EXPECT_EQ(yes->frame(), *yesAt) << line.title.toStdString();
+        EXPECT_EQ(no->frame(), *noAt) << line.title.toStdString();
+        EXPECT_EQ(view->geometry().peek.width(), *width) << line.title.toStdString();
+        EXPECT_EQ(view->geometry().peek.height, *height) << line.title.toStdString();
+        EXPECT_TRUE(view->chip().title()->string().endsWith(line.titleEnd)) << view->chip().title()->string().toStdString();
+    }
+    // Approve ends the row at the right of the card, deny just before it.
+    EXPECT_DOUBLE_EQ(noAt->right() + 6, yesAt->left());
+    EXPECT_LE(yesAt->right(), view->geometry().peek.right);
+    EXPECT_GT(yesAt->left(), view->geometry().width / 2);
+}
+
+// A title too long for the card gives way in its tool's name before its folder and its
+// question mark; a folder too long itself keeps two fifths of the width, so the name keeps a
+// start.
+TEST_F(IslandChipTest, ALongTitleKeepsItsFolderAndSomeOfItsName) {
+    const QString name = Text::keptLeftToRight(QStringLiteral("mcp__github__create_pull_request_with_reviewers"));
+    const auto withoutMarks = [](QString text) {
+        for (char16_t m : {u'\u2066', u'\u2069', u'\u202C', u'\u202D'})
+            text.remove(QChar(m));
+        return text;
+    };
+    struct Case {
+        const char* name;
+        QString folder;
+        QString kept; // what the shown title ends with
+    };
+    const Case cases[] = {
+        {"a short folder", QStringLiteral("shop"), QStringLiteral(" in ") + Text::keptLeftToRight(QStringLiteral("shop")) + "?"},
+        {"a long folder", QStringLiteral("payments-service-with-a-long-name-too"), QStringLiteral("?")},
+    };
+    for (const Case& c : cases) {
+        IslandView::PeekLine line = ask(false);
+        line.titleEnd = QStringLiteral(" in ") + Text::keptLeftToRight(c.folder) + "?";
+        line.title = QStringLiteral("Claude Code: allow ") + name + line.titleEnd;
+        view->to(IslandMode::collapsed, true);
+        view->setPeek(line);
+        const QString shown = view->chip().title()->string();
+        EXPECT_TRUE(shown.endsWith(c.kept)) << c.name << ": " << shown.toStdString();
+        EXPECT_TRUE(withoutMarks(shown).contains(QStringLiteral("allow mcp"))) << c.name << ": " << shown.toStdString();
+        EXPECT_TRUE(withoutMarks(shown).contains(QStringLiteral(" in ") + c.folder.left(8))) << c.name;
+        // Every isolate and override the cut opened is closed again.
+        EXPECT_EQ(Text::closeMarks(shown), shown) << c.name;
+        // It ends before the card's content does, where approve ends.
+        EXPECT_LE(view->chip().title()->frame().left() +
+                      QFontMetricsF(Theme::font(Theme::Face::display, 15, 600)).horizontalAdvance(shown),
+                  view->askRow().buttons()[2]->frame().right() + 1)
+            << c.name;
+    }
+}
+
+// A new card takes no answer as it comes. While its buttons wait they show faded; a click
+// then, on a button or on the card, answers nothing; a press that began before they were
+// ready, or on the card before it, never answers when let go; once ready a click answers.
+TEST_F(IslandChipTest, ANewCardTakesNoAnswerUntilItsButtonsAreReady) {
+    std::vector<bool> answers;
+    int cardClicks = 0;
+    view->onAnswer = [&](bool yes) { answers.push_back(yes); };
+    view->onPillClick = [&] { ++cardClicks; };
+    view->setPeek(ask(false));
+    view->to(IslandMode::peek, true);
+    const auto [no, more, yes] = view->askRow().buttons();
+    EXPECT_FALSE(view->askRow().ready());
+    for (const LayerPtr& button : {yes, no})
+        EXPECT_DOUBLE_EQ(button->opacity(), IslandAskRow::waitingOpacity);
+    EXPECT_GE(view->askRow().guard(), 0.5);
+    const QPointF title = middle(view->chip().title());
+    for (const QPointF at : {middle(yes), middle(no), title}) {
+        mouse(QEvent::MouseButtonPress, at);
+        mouse(QEvent::MouseButtonRelease, at);
+    }
+    EXPECT_TRUE(answers.empty()) << "a click as the card came answered it";
+    EXPECT_EQ(cardClicks, 0) << "a click on the card as it came answered it in the terminal";
+    EXPECT_TRUE(view->isAsking());
+
+    mouse(QEvent::MouseButtonPress, middle(yes)); // begun while the buttons wait
+    untilReady();
+    for (const LayerPtr& button : {yes, no})
+        EXPECT_DOUBLE_EQ(button->opacity(), 1.0);
+    mouse(QEvent::MouseButtonRelease, middle(yes));
+    EXPECT_TRUE(answers.empty()) << "a press begun before the buttons were ready answered";
+
+    mouse(QEvent::MouseButtonPress, middle(no)); // begun on this card ...
+    view->setPeek(ask(false));                   // ... which the next one replaces
+    untilReady();
+    mouse(QEvent::MouseButtonRelease, middle(no));
+    EXPECT_TRUE(answers.empty()) << "a press begun on the last card answered the next";
+
+    mouse(QEvent::MouseButtonPress, middle(no));
+    mouse(QEvent::MouseButtonRelease, middle(no));
+    EXPECT_EQ(answers, std::vector<bool>{false});
 }
 
 TEST_F(IslandChipTest, TheAquaSkinsAnswersAreGelsAndApprovingPulsesUntilAnswered) {

@@ -114,6 +114,12 @@ TEST(NotchCards, TheTourOpensThePanelPutsAPracticeAskAndThenTheNextCardFollows) 
     EXPECT_FALSE(r.asking());
     r.clock.advance(0.01);
     ASSERT_EQ(r.asking(), NotchCards::practiceId);
+    // Worded as a real approval of Claude Code, its folder kept when the title is cut.
+    EXPECT_EQ(r.island.peeks.last().title,
+              QStringLiteral("Claude Code: allow \u2066\u202DBash\u202C\u2069 in \u2066\u202Dpindle\u202C\u2069?"));
+    EXPECT_EQ(r.island.peeks.last().titleEnd, QStringLiteral(" in \u2066\u202Dpindle\u202C\u2069?"));
+    EXPECT_EQ(r.island.peeks.last().yes, QStringLiteral("Approve"));
+    EXPECT_EQ(r.island.peeks.last().no, QStringLiteral("Deny"));
 
     r.island.answer(true); // the practice answer moves the tour on half a second later
     r.clock.advance(0.49);

@@ -9,9 +9,11 @@
 #include "VetraNative/App/AppDelegate.h"
 #include "VetraCore/Panel/TileContext.h"
 
+#include "Support/AppOnScreenEnv.h"
 #include "Support/ColourWindow.h"
 #include "Support/EventLoop.h"
 #include "Support/RootScreen.h"
+#include "Support/Shots.h"
 #include "Support/TempDir.h"
 #include "Support/TrayPanel.h"
 #include "Support/TestEnv.h"
@@ -166,25 +168,12 @@ QRegion shrunk(const QRegion& region, int by) {
 }
 
 // Reads the band until two reads 150 ms apart agree: whatever moved has come to rest.
-QImage settledScreen() {
-    QImage last = test::rootFramebuffer(band());
-    for (int i = 0; i < 40; ++i) {
-        test::waitFor([] { return false; }, 150);
-        QImage now = test::rootFramebuffer(band());
-        if (now == last) return now;
-        last = now;
-    }
-    return last;
-}
+QImage settledScreen() { return test::settledFramebuffer(band()); }
 
 class ScreenApp {
 public:
-    vetra::test::ScopedTestStore store;
-    vetra::test::TempDir run;
-    QString socket = run.file(QStringLiteral("approve.sock"));
-    ScopedEnv noWelcome{"VETRA_NO_WELCOME", QByteArray("1")};
-    ScopedEnv onScreen{"VETRA_OFFSCREEN", std::nullopt};
-    ScopedEnv socketEnv{"PINDLE_APPROVE_SOCKET", socket.toUtf8()};
+    vetra::test::AppOnScreenEnv env;
+    const QString& socket = env.socket;
     std::unique_ptr<AppDelegate> app;
 
     ScreenApp() {
@@ -499,6 +488,9 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
                          {{"the practice ask", s.islandCore()}, {"the tour card", shrunk(cardArea, 6)}}};
         },
         xwdToo);
+    // For a look beside a real approval's card (VETRA_SHOTS).
+    const char* under[] = {"", "-xcompmgr", "-xcompmgr-shadows", "-picom-shadows"};
+    test::keepShot(settledScreen(), QStringLiteral("tour-practice") + QLatin1String(under[int(GetParam())]));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruth,

@@ -151,14 +151,20 @@ TEST(WhatIsReal, TheReportComesInItsLimitWithTheSilentAndMissingServicesNamed) {
         const char* calendar;
         const char* keys;
         bool keyringDegraded;
+        // Whether the desktop holds a calendar the user added.
+        bool calendarAdded;
     };
     const std::vector<Case> cases{
-        {"missing", {}, "Desktop Calendar: The desktop's calendar service is not running.", "Needs your GitHub username.", false},
+        {"missing", {}, "Desktop Calendar: The desktop's calendar service is not running.", "Needs your GitHub username.",
+         false, true},
         {"silent",
          {kSecrets, kSources, kCalendars},
          "Desktop Calendar: Desktop Calendar did not answer in time.",
          "The desktop keyring is not answering, so the keys kept there could not be read.",
-         true},
+         true, true},
+        // With nothing to read the silent service is never asked: the day is empty at once.
+        {"silent, with no calendar", {kSources, kCalendars}, "Desktop Calendar through Evolution Data Server, 0 events today",
+         "Needs your GitHub username.", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,6 +181,11 @@ TEST(WhatIsReal, TheReportComesInItsLimitWithTheSilentAndMissingServicesNamed) {
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/.cache"));
         env.insert(QStringLiteral("VETRA_DATA_DIR"), home.path() + QStringLiteral("/data"));
+        // A calendar the user added: the store asks the service only when the desktop's
+        // files say there is something to read.
+        if (c.calendarAdded)
+            home.write(QStringLiteral(".config/evolution/sources/work.source"),
+                       "[Data Source]\nDisplayName=Work\nEnabled=true\n\n[Calendar]\nBackendName=local\n");
         const auto r = ChildProcess::run(QCoreApplication::applicationFilePath(),
                                          {QStringLiteral("--gtest_filter=WhatIsReal.Child")}, env, std::nullopt, 120);
         // The child's own verdict, not its exit status: in the sanitizer build the desktop

@@ -59,10 +59,12 @@ struct SummaryRig {
         };
         s.events = [this] { return events; };
         s.asks = [this] { return asks; };
+        // An answered request leaves the queue, as the approval service drops it.
         s.decideRequest = [this](int id, bool allow) {
-            for (const auto& a : asks)
-                if (a.requestId == id) {
+            for (qsizetype i = 0; i < asks.size(); ++i)
+                if (asks[i].requestId == id) {
                     answered.append({id, allow});
+                    asks.removeAt(i);
                     return true;
                 }
             return false;

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Sessions/HeldAsks.h"
 #include "VetraNative/Approve/ApprovalPresenter.h"
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
@@ -256,7 +257,8 @@ void AgentAsk::rebuild() {
 std::optional<std::string> AgentAsk::askedText() const {
     if (approvals_)
         for (const ApprovalService::Pending& p : approvals_->queued())
-            if (QString::fromStdString(p.request.session) == session_.id) return p.request.summary;
+            if (HeldAsks::belongsTo(session_, QString::fromStdString(p.request.session), p.request.pid))
+                return p.request.summary;
     return std::nullopt;
 }
 
@@ -274,7 +276,7 @@ void AgentAsk::bind() {
     bool boundQueued = false;
     if (approvals_)
         for (const ApprovalService::Pending& p : approvals_->queued()) {
-            if (QString::fromStdString(p.request.session) != session_.id) continue;
+            if (!HeldAsks::belongsTo(session_, QString::fromStdString(p.request.session), p.request.pid)) continue;
             if (!first) first = p.id;
             if (requestId_ && p.id == *requestId_) boundQueued = true;
         }

@@ -80,7 +80,6 @@ AgentCard::AgentCard(const LiveSession& session, double width, double height, st
 
 void AgentCard::setSession(const LiveSession& session) {
     session_ = session;
-    pictureKey_.clear();
     TileEnvironment::setInk(this, TokenStyle{toneOf(session_).ink});
     setAccessibleName(label(session_));
     face_->setSession(session_);
@@ -147,24 +146,26 @@ void AgentCard::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QTransform resting = p.transform();
     press_->apply(p, QRectF(rect()));
-    // Pressed, the card shrinks and dims; painted whole (it changed, a scroll brought it in),
-    // it is drawn as it is: a picture would be drawn and then copied, twice the pixels.
+    // Pressed, the card shrinks and dims; painted whole at rest (it changed, a scroll brought
+    // it in), it is drawn as it is: a picture would be drawn and then copied, twice the pixels.
     const QRect part = event->region().boundingRect();
-    if (p.transform() != resting || p.opacity() < 1 || qint64(part.width()) * part.height() * 10 >= qint64(width()) * height() * 9) {
+    const bool whole = qint64(part.width()) * part.height() * 10 >= qint64(width()) * height() * 9;
+    if (p.transform() != resting || p.opacity() < 1 || (whole && !slideTween_->moving())) {
         p.setRenderHint(QPainter::Antialiasing);
         paintCard(p);
         return;
     }
-    // For a part of it (a pulse of its face, a neighbour's shadow) the card copies its last
-    // picture while nothing that shows on it has changed: drawing anew (shadow, fills, text)
-    // costs several times what copying does.
+    // The card copies its last picture while nothing that shows on it has changed, for a part
+    // of it (a pulse of its face, a neighbour's shadow) or the whole while it slides to a new
+    // place in the row: drawing anew (shadow, fills, text) costs several times what
+    // copying does. A store change that leaves its words and figures as they were keeps it.
     // The picture is kept at the pixels the painter draws to: a card rendered into a picture
     // of the panel at another scale than its screen's (a morph's frames, a shot) stays sharp.
     const QTransform device = p.deviceTransform();
     const bool plain = device.type() <= QTransform::TxScale && device.m11() > 0 && device.m11() == device.m22();
     const double dpr = plain ? device.m11() : (p.device() ? p.device()->devicePixelRatioF() : 1);
     const ThemeName scheme = ThemeController::scheme();
-    const QString key = QStringList{Ago::text(session_.lastActivityAt, now_()),
+    const QString key = QStringList{shownKey(), Ago::text(session_.lastActivityAt, now_()),
                                     QString::number(hoverTween_->value()),
                                     QString::number(int(scheme)),
                                     QString::number(int(Theme::skin())),
@@ -189,6 +190,25 @@ void AgentCard::paintEvent(QPaintEvent* event) {
         return;
     }
     p.drawImage(QPointF(0, 0), picture_);
+}
+
+QString AgentCard::shownKey() const {
+    const SessionLook::Tone tone = toneOf(session_);
+    const LastAction last = lastAction(session_, tone.ink);
+    return QStringList{QString::number(int(SessionLook::brand(session_))),
+                       productName(session_.agent),
+                       session_.model.value_or(QString()),
+                       session_.folder,
+                       Ago::tokens(session_.tokens),
+                       QString::number(session_.turns),
+                       last.symbol,
+                       last.symbolToken,
+                       last.text,
+                       QString::number(int(last.toolLine)),
+                       QString::number(int(SessionLook::needsYou(session_))),
+                       tone.ground,
+                       tone.ink}
+        .join(QChar(0x1f));
 }
 
 void AgentCard::paintCard(QPainter& p) {

@@ -54,6 +54,8 @@ protected:
 private:
     void place();
     void paintCard(QPainter& painter);
+    // Everything of the session the card draws, for its picture's key.
+    QString shownKey() const;
     LiveSession session_;
     double width_, height_;
     TileContext& ctx_;

@@ -323,6 +323,7 @@ LiveFace::LiveFace(const QString& set, const QString& state, double size, TileCo
     });
     connect(&ctx_, &TileContext::panelOpenChanged, this, &LiveFace::refresh);
     connect(&ctx_, &TileContext::screenChanged, this, &LiveFace::refresh);
+    new SightWatch(this, [this] { refreshLive(); });
     refresh();
 }
 
@@ -337,6 +338,10 @@ void LiveFace::show(const QString& set, const QString& state) {
 void LiveFace::showEvent(QShowEvent*) { refresh(); }
 void LiveFace::hideEvent(QHideEvent*) {
     if (stage_) stage_->setLive(false);
+}
+
+void LiveFace::refreshLive() {
+    if (stage_) stage_->setLive(agentsScreenLive(ctx_) && inSight(this));
 }
 
 void LiveFace::refresh() {
@@ -354,7 +359,7 @@ void LiveFace::refresh() {
         stage_->QWidget::show();
     }
     stage_->show(set_, state_, size_);
-    stage_->setLive(agentsScreenLive(ctx_) && isVisible());
+    refreshLive();
 }
 
 void LiveFace::paintEvent(QPaintEvent*) {

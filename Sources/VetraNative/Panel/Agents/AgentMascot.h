@@ -81,6 +81,8 @@ protected:
 
 private:
     void refresh();
+    // Live only while some of it is in sight (`SightWatch`).
+    void refreshLive();
     QString set_, state_;
     double size_;
     TileContext& ctx_;

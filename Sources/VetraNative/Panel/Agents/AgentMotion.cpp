@@ -7,6 +7,7 @@
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -145,6 +146,39 @@ bool inSight(const QWidget* widget) {
         if (r.isEmpty()) return false;
     }
     return !r.isEmpty();
+}
+
+SightWatch::SightWatch(QWidget* widget, std::function<void()> changed)
+    : QObject(widget), widget_(widget), changed_(std::move(changed)) {
+    follow();
+}
+
+void SightWatch::follow() {
+    QList<QPointer<QWidget>> chain{widget_};
+    for (QWidget* w = widget_; !w->isWindow() && w->parentWidget(); w = w->parentWidget())
+        chain.append(w->parentWidget());
+    if (chain == chain_) return;
+    for (const auto& w : std::as_const(chain_))
+        if (w) w->removeEventFilter(this);
+    chain_ = chain;
+    for (const auto& w : std::as_const(chain_))
+        w->installEventFilter(this);
+}
+
+bool SightWatch::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        follow();
+        changed_();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        changed_();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool agentsScreenLive(const TileContext& ctx) {

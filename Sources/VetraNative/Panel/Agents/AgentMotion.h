@@ -72,6 +72,24 @@ bool play(QWidget* widget, const SwapLook& away, bool in, std::function<void()> 
 // siblings.
 bool inSight(const QWidget* widget);
 
+// Tells `changed` whenever the widget may have come into sight or gone out of it: a move or
+// resize of it or of a widget above it (the row scrolls by moving its content, a card slides
+// by moving itself), or a new parent. Live effects of a card out of the row's view stand
+// still, and one that comes back moves again.
+class SightWatch : public QObject {
+public:
+    SightWatch(QWidget* widget, std::function<void()> changed);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void follow();
+    QWidget* widget_;
+    std::function<void()> changed_;
+    QList<QPointer<QWidget>> chain_;
+};
+
 // Whether live effects (pulses, the mascot's loops) may run: the panel is open on the
 // agents screen and reduce motion is off.
 bool agentsScreenLive(const TileContext& ctx);

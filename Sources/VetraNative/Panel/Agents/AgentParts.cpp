@@ -206,6 +206,7 @@ StateChip::StateChip(const LiveSession& session, bool large, TileContext& ctx, Q
     halo_->hide();
     connect(&ctx_, &TileContext::panelOpenChanged, this, &StateChip::refreshLive);
     connect(&ctx_, &TileContext::screenChanged, this, &StateChip::refreshLive);
+    new SightWatch(this, [this] { refreshLive(); });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     refreshLive();
 }
@@ -232,7 +233,7 @@ double StateChip::swapProgress() const { return swap_->value(); }
 bool StateChip::pulsing() const { return !halo_->isHidden(); }
 
 void StateChip::refreshLive() {
-    const bool live = isActive(session_.activity) && agentsScreenLive(ctx_) && isVisible();
+    const bool live = isActive(session_.activity) && agentsScreenLive(ctx_) && inSight(this);
     if (live) {
         const QString ink = inkToken(chip_, TileEnvironment::ink(this).token);
         const double pad = large_ ? 12 : 10;

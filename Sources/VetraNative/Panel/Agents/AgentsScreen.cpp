@@ -5,6 +5,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Approve/ApprovalService.h"
+#include "VetraCore/Sessions/HeldAsks.h"
 #include "VetraNative/Panel/Agents/AgentCard.h"
 #include "VetraNative/Panel/Agents/AgentDetail.h"
 #include "VetraNative/Panel/Agents/AgentMascot.h"
@@ -281,14 +282,19 @@ AgentsScreen::AgentsScreen(PanelModel& model, SessionStore* store, ApprovalServi
         connect(store_, &SessionStore::onScreenChanged, this, [this] {
             if (store_) setSessions(store_->onScreen());
         });
-        sessions_ = store_->onScreen();
+        listed_ = store_->onScreen();
     }
+    // A session whose ask the app holds waits for the user, whatever its status file says.
+    if (approvals_)
+        connect(approvals_, &ApprovalService::queueChanged, this, [this] { setSessions(listed_); });
+    sessions_ = approvals_ ? HeldAsks::onSessions(listed_, approvals_->held()) : listed_;
     overview_->setSessions(sessions_);
     apply();
 }
 
 void AgentsScreen::setSessions(const QList<LiveSession>& sessions) {
-    sessions_ = sessions;
+    listed_ = sessions;
+    sessions_ = approvals_ ? HeldAsks::onSessions(listed_, approvals_->held()) : listed_;
     overview_->setSessions(sessions_);
     apply();
 }

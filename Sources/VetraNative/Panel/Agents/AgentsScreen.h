@@ -106,7 +106,8 @@ private:
     NotchHideStore* hides_;
     TileContext& ctx_;
     std::function<double()> now_;
-    QList<LiveSession> sessions_;
+    QList<LiveSession> listed_;   // as the store lists them
+    QList<LiveSession> sessions_; // as shown: with the asks the app holds laid over them
     AgentsOverview* overview_;
     AgentDetail* detail_ = nullptr;
 };

@@ -566,6 +566,11 @@ TEST_F(Screen, ACardsKeptPictureFollowsWhatShowsOnIt) {
         {"more turns", [](AgentCard& c, LiveSession& s) { s.turns += 40, c.setSession(s); }},
         {"later", [&](AgentCard&, LiveSession&) { clock += 5 * 60'000; }},
         {"dark", [](AgentCard&, LiveSession&) { ThemeController::shared().choose(ThemePref::dark); }},
+        {"a last action", [](AgentCard& c, LiveSession& s) { s.detail = QStringLiteral("npm run lint"), c.setSession(s); }},
+        {"another last action", [](AgentCard& c, LiveSession& s) { s.detail = QStringLiteral("git push"), c.setSession(s); }},
+        {"another model", [](AgentCard& c, LiveSession& s) { s.model = QStringLiteral("claude-opus-4"), c.setSession(s); }},
+        {"another folder", [](AgentCard& c, LiveSession& s) { s.folder = QStringLiteral("vetra"), c.setSession(s); }},
+        {"more tokens", [](AgentCard& c, LiveSession& s) { s.tokens += 52'000, c.setSession(s); }},
     };
     ThemeController::shared().choose(ThemePref::light);
     LiveSession s = waiting(QStringLiteral("one"));
@@ -582,6 +587,50 @@ TEST_F(Screen, ACardsKeptPictureFollowsWhatShowsOnIt) {
     ThemeController::shared().choose(ThemePref::light);
 }
 
+// Only the faces and state pulses of the cards in the row's view move: those scrolled out of
+// it stand still until a scroll brings them in.
+TEST_F(Screen, OnlyTheCardsInTheRowsViewMove) {
+    openPanelOnAgents();
+    auto view = screen(880, 360);
+    QList<LiveSession> many;
+    for (int i = 0; i < 8; ++i) {
+        LiveSession s = waiting(QStringLiteral("s%1").arg(i));
+        s.activity = LiveActivity::thinking;
+        s.waitingFor.reset();
+        many.append(s);
+    }
+    publish(many);
+    AgentsOverview* overview = view->overview();
+    const QList<AgentCard*> cards = overview->cards();
+    ASSERT_EQ(cards.size(), 8);
+    ASSERT_GT(overview->widget()->width(), overview->viewport()->width());
+    const auto stageOf = [](AgentCard* card) { return card->findChild<MascotStage*>(); };
+    const auto chipOf = [](AgentCard* card) { return card->findChild<StateChip*>(); };
+    struct Case {
+        const char* name;
+        bool toEnd;
+        int live;
+    };
+    const Case cases[] = {{"at the start", false, 0}, {"scrolled to the end", true, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QScrollBar* bar = overview->horizontalScrollBar();
+        bar->setValue(c.toEnd ? bar->maximum() : 0);
+        int seen = 0;
+        for (AgentCard* card : cards) {
+            ASSERT_NE(stageOf(card), nullptr);
+            const bool shows = inSight(stageOf(card));
+            seen += shows;
+            EXPECT_EQ(stageOf(card)->live(), shows) << card->session().id.toStdString();
+            EXPECT_EQ(chipOf(card)->pulsing(), inSight(chipOf(card))) << card->session().id.toStdString();
+        }
+        EXPECT_GT(seen, 0);
+        EXPECT_LT(seen, 8);
+        EXPECT_TRUE(stageOf(cards[c.live])->live());
+        EXPECT_FALSE(stageOf(cards[7 - c.live])->live());
+    }
+}
+
 // A part of a card repainted (a pulse of its face, a neighbour's shadow) comes from the card's
 // kept picture, made at the pixels the painter draws to: it shows what a whole repaint shows
 // there, also right after the session changed, at 2x on a screen of 1x.
@@ -596,9 +645,10 @@ TEST_F(Screen, APartOfACardRepaintedShowsWhatTheWholeCardShows) {
         card.render(&img, part.boundingRect().topLeft(), part, QWidget::DrawChildren);
         return img;
     };
-    // The figures row: the turns count changes there.
-    const QRect figures(0, card.height() - 40, card.width(), 40);
-    for (int round = 0; round < 3; ++round) {
+    // The figures row and the last action above it: the turns count and the action change
+    // there.
+    const QRect figures(0, card.height() - 110, card.width(), 110);
+    for (int round = 0; round < 5; ++round) {
         const QImage whole = shot(QRegion(card.rect()));
         const QImage part = shot(QRegion(figures));
         const QRect px(figures.topLeft() * 2, figures.size() * 2);
@@ -610,7 +660,10 @@ TEST_F(Screen, APartOfACardRepaintedShowsWhatTheWholeCardShows) {
                                    std::abs(qBlue(a) - qBlue(b))}) > 2;
             }
         EXPECT_EQ(stray, 0) << "round " << round;
-        s.turns += 7;
+        if (round % 2)
+            s.detail = QStringLiteral("npm run step-%1").arg(round);
+        else
+            s.turns += 7;
         card.setSession(s);
     }
 }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "VetraCore/Sessions/LiveSession.h"
+
+#include <optional>
+#include <QList>
+#include <QString>
+
+namespace vetra {
+
+// An approval the app holds for an agent's hook: the tool waits on the app's socket, so the
+// agent waits for the user, whatever its own status file says.
+struct HeldAsk {
+    int requestId = 0;
+    QString session; // the session id as the agent's hook gave it
+    QString tool;
+    QString summary; // what it asks to run
+    QString folder;  // the last part of the agent's working folder
+    std::optional<AgentKind> agent;
+    qint32 pid = 0;  // the agent's process
+    double at = 0;   // ms since 1970 when the app got it
+
+    bool operator==(const HeldAsk&) const = default;
+};
+
+// The held asks laid over the session lists the panel shows, so every view that draws a
+// session (its card, the summary board) says it waits while the app holds its ask.
+namespace HeldAsks {
+
+// Whether a request with that session id and agent process is the session's: the same id,
+// or one id ending with the other (a hook gives the bare id, the list may prefix it), else
+// the same process.
+bool belongsTo(const LiveSession& session, const QString& requestSession, qint32 pid);
+// The first held ask of the session, in the queue's order.
+const HeldAsk* of(const LiveSession& session, const QList<HeldAsk>& asks);
+// The session as it reads while the app holds one of its asks: waiting for approval of that
+// ask's tool and text. A session whose own status already says it waits for an approval or
+// a plan keeps its own words, which say more; one with no held ask is left as it is.
+LiveSession onSession(const LiveSession& session, const QList<HeldAsk>& asks);
+QList<LiveSession> onSessions(const QList<LiveSession>& sessions, const QList<HeldAsk>& asks);
+// The held asks no session of the list owns, in the queue's order.
+QList<HeldAsk> unowned(const QList<LiveSession>& sessions, const QList<HeldAsk>& asks);
+
+} // namespace HeldAsks
+
+} // namespace vetra

@@ -1,0 +1,424 @@
+// Approval cards as a user meets them: the app the start-up builds, on a private X server
+// with openbox and a terminal active first, asked by the real hook tool, answered with XTest
+// clicks on the pill, and judged from the root window's framebuffer. A queue of asks of very
+// different lengths keeps Approve and Deny where they were; a click as a card comes, or a
+// press that began before, answers nothing; an ask the app holds shows as waiting on the
+// summary board and on its session's card in the panel, and leaves both once answered there.
+#include "VetraNative/App/AppDelegate.h"
+
+#include "VetraNative/App/AppServices.h"
+#include "VetraNative/Approve/ApprovalService.h"
+
+#include "Support/AppOnScreenEnv.h"
+#include "Support/EventLoop.h"
+#include "Support/RootScreen.h"
+#include "Support/Shots.h"
+#include "Support/TestEnv.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/Notch/IslandAskRow.h"
+#include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Notch/NotchController.h"
+#include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Notch/NotchScreen.h"
+#include "VetraNative/Panel/Agents/AgentCard.h"
+#include "VetraNative/Panel/PanelView.h"
+#include "VetraNative/Panel/Tiles/BarButtons.h"
+#include "VetraNative/Panel/Tiles/WorkspaceScreen.h"
+#include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Summary/Views/SummaryViews.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QScreen>
+#include <xcb/xtest.h>
+
+using namespace vetra;
+using vetra::test::ScopedEnv;
+using vetra::test::waitFor;
+
+namespace {
+
+const QString allowOut =
+    QStringLiteral(R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})");
+const QString denyOut = QStringLiteral(
+    R"({"hookSpecificOutput":{"decision":{"behavior":"deny","message":"Denied from Pindle."},"hookEventName":"PermissionRequest"}})");
+// The session the app's sample list holds first: Claude Code in "checkout-api", running Bash
+// in GNOME Terminal, as its status file would say.
+const QString sampleSession = QStringLiteral("7f1c2a90-0000-4000-8000-000000000001");
+
+std::shared_ptr<X11Connection> xconn() { return X11Connection::shared(); }
+
+void pointTo(QPoint at) {
+    xcb_test_fake_input(xconn()->xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, xconn()->root(), int16_t(at.x()),
+                        int16_t(at.y()), 0);
+    xconn()->flush();
+    waitFor([&] { return xconn()->pointer() == at; }, 5000);
+}
+
+// The button goes down (or up) on the screen, and the app has seen it when this returns.
+void button(bool down) {
+    xcb_test_fake_input(xconn()->xcb(), down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE,
+                        0, 0, 0);
+    xconn()->flush();
+    ASSERT_TRUE(waitFor([&] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton) == down; }, 10000))
+        << "the app never saw the button go " << (down ? "down" : "up");
+}
+
+void click(QPoint at) {
+    pointTo(at);
+    button(true);
+    button(false);
+}
+
+// One run of the real hook tool for an agent's permission request.
+class Tool {
+public:
+    Tool(const QString& socket, const QString& session, const QString& tool, const QString& command,
+         const QString& folder) {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PINDLE_APPROVE_SOCKET"), socket);
+        p_.setProcessEnvironment(env);
+        p_.start(test::builtProgram("PINDLE_APPROVE_BIN"), {QStringLiteral("claude")});
+        p_.waitForStarted();
+        const QJsonObject hook{{QStringLiteral("tool_name"), tool},
+                               {QStringLiteral("tool_input"), QJsonObject{{QStringLiteral("command"), command}}},
+                               {QStringLiteral("cwd"), folder},
+                               {QStringLiteral("session_id"), session}};
+        p_.write(QJsonDocument(hook).toJson(QJsonDocument::Compact));
+        p_.closeWriteChannel();
+    }
+    ~Tool() { end(); }
+    // The agent gives up on its hook.
+    void end() {
+        if (p_.state() == QProcess::NotRunning) return;
+        p_.kill();
+        p_.waitForFinished(10000);
+    }
+    bool running() const { return p_.state() != QProcess::NotRunning; }
+    bool finish() { return waitFor([&] { return !running(); }, 30000); }
+    QString out() { return QString::fromUtf8(p_.readAllStandardOutput()).trimmed(); }
+
+private:
+    QProcess p_;
+};
+
+// A run of pixels of one grey, as a button's capsule paints it on the black card.
+bool grey(QRgb c, int low, int high) {
+    const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+    return std::max({r, g, b}) - std::min({r, g, b}) <= 10 && r >= low && r <= high;
+}
+
+// The capsule of one grey (between `low` and `high`) in `area` of the screen, as the
+// framebuffer shows it: the rows that hold a run of that grey at least 30 pixels long, its
+// words aside. Text draws no such runs.
+std::optional<QRect> capsule(const QImage& shot, const QRect& area, int low, int high) {
+    QRect found;
+    int rows = 0;
+    for (int y = 0; y < area.height(); ++y) {
+        int start = -1, level = 0;
+        bool row = false;
+        for (int x = 0; x <= area.width(); ++x) {
+            const bool in = x < area.width() && grey(shot.pixel(x, y), low, high) &&
+                            (start < 0 || std::abs(qRed(shot.pixel(x, y)) - level) <= 10);
+            if (in && start < 0) {
+                start = x;
+                level = qRed(shot.pixel(x, y));
+            }
+            if (!in && start >= 0) {
+                if (x - start >= 30) {
+                    found |= QRect(area.left() + start, area.top() + y, x - start, 1);
+                    row = true;
+                }
+                start = -1;
+            }
+        }
+        rows += row;
+    }
+    // A capsule is some 27 rows high; a few rows are the antialiased edge of another.
+    if (rows < 10) return std::nullopt;
+    return found;
+}
+
+bool near(const QRect& a, const QRect& b) {
+    return std::abs(a.left() - b.left()) <= 1 && std::abs(a.right() - b.right()) <= 1 && std::abs(a.top() - b.top()) <= 1 &&
+           std::abs(a.bottom() - b.bottom()) <= 1;
+}
+
+std::string text(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+class AskCardsOnScreen : public ::testing::Test {
+protected:
+    struct World {
+        QProcess terminal;
+        vetra::test::AppOnScreenEnv env;
+        const QString& socket = env.socket;
+        ScopedEnv samples{"VETRA_FAKE_SESSIONS", QByteArray("1")};
+        std::unique_ptr<AppDelegate> app;
+        ~World() {
+            app.reset();
+            Env::resetForTesting();
+            terminal.kill();
+            terminal.waitForFinished(10000);
+        }
+    };
+    static inline std::unique_ptr<World> world;
+
+    static void TearDownTestSuite() { world.reset(); }
+
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available() || !xconn()->hasXTest())
+            GTEST_SKIP() << "no X display with XTest";
+        // A case that stopped halfway may have left the button down.
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton) button(false);
+        if (test::builtProgram("PINDLE_APPROVE_BIN").isEmpty()) GTEST_SKIP() << "PINDLE_APPROVE_BIN is not set";
+        if (!world) startWorld();
+        if (HasFatalFailure() || IsSkipped()) return;
+        if (!world->app) GTEST_SKIP() << "the app did not start";
+        // Every case starts at the pill at rest: the pointer away from it, so an open panel
+        // closes, and no card up.
+        const QRect screen = NotchScreen::screen()->geometry();
+        pointTo(QPoint(screen.center().x(), screen.bottom() - 20));
+        ASSERT_TRUE(waitFor([&] { return !askingId() && island()->mode() == IslandMode::collapsed && !island()->isMoving(); },
+                            30000))
+            << "the pill never came to rest";
+    }
+
+    void startWorld() {
+        world = std::make_unique<World>();
+        // Another program's window has the keys when the app starts, as on a desktop.
+        world->terminal.start(QStringLiteral("xterm"), {QStringLiteral("-geometry"), QStringLiteral("80x20+40+420")});
+        if (!world->terminal.waitForStarted(10000)) GTEST_SKIP() << "no xterm here";
+        const auto pid = world->terminal.processId();
+        ASSERT_TRUE(waitFor([&] {
+            const auto active = xconn()->activeWindow();
+            return active && xconn()->windowPid(*active) == quint32(pid);
+        }, 30000)) << "the terminal never became active";
+        Env::resetForTesting();
+        world->app = std::make_unique<AppDelegate>();
+        world->app->applicationDidFinishLaunching();
+        ASSERT_NE(panel(), nullptr);
+        ASSERT_TRUE(waitFor([&] { return panel()->isVisible() && !island()->isMoving(); }, 30000));
+    }
+
+    static AppDelegate& app() { return *world->app; }
+    static NotchPanel* panel() { return app().notchPanel(); }
+    static IslandView* island() { return panel()->island(); }
+    static const QString& socket() { return world->socket; }
+    // Whether the app still holds the request of that card unanswered: an answer is written
+    // (and the request leaves the queue) while the click that gives it is handled.
+    static bool unanswered(const QString& cardId) {
+        for (const ApprovalService::Pending& p : app().services()->approvals().queued())
+            if (p.cardId == cardId) return true;
+        return false;
+    }
+    // The card of the queued request of that session, once the app holds it.
+    static QString cardOf(const QString& session) {
+        QString id;
+        waitFor([&] {
+            for (const ApprovalService::Pending& p : app().services()->approvals().queued())
+                if (QString::fromStdString(p.request.session) == session) id = p.cardId;
+            return !id.isEmpty();
+        }, 30000);
+        return id;
+    }
+    static std::optional<QString> askingId() {
+        const auto& a = app().notch()->asking();
+        return a ? std::optional(a->id) : std::nullopt;
+    }
+
+    // The card's inside on the screen: the island's outline as it stands, less its edge.
+    static QRect cardArea() {
+        const Shape o = panel()->outline();
+        return QRect(panel()->geometry().left() + int(o.left) + 8, panel()->geometry().top() + 4, int(o.width()) - 16,
+                     int(o.height) - 8);
+    }
+    // Where the app lays a button of the card (0 deny, 2 approve), on the screen.
+    static QPoint buttonSpot(int which) {
+        const QRectF f = island()->askRow().buttons()[std::size_t(which)]->frame();
+        return island()->mapToGlobal(QPointF(f.center().x(), island()->height() - f.center().y()).toPoint());
+    }
+    // Waits for the card `id` to stand with its buttons drawn in the given greys: faded while
+    // they wait, white and faint once they take answers. Gives approve's and deny's capsules.
+    static std::optional<std::pair<QRect, QRect>> cardOnScreen(const QString& id, bool ready) {
+        std::optional<std::pair<QRect, QRect>> found;
+        waitFor([&] {
+            if (askingId() != id || island()->isMoving()) return false;
+            const QRect area = cardArea();
+            const QImage shot = test::settledFramebuffer(area);
+            const auto yes = ready ? capsule(shot, area, 225, 255) : capsule(shot, area, 60, 160);
+            // Deny is white at 0.14 on black: a faint grey, fainter still while it waits.
+            const auto no = ready ? capsule(shot, area, 24, 60) : std::optional<QRect>(QRect());
+            if (!yes || !no) return false;
+            found = std::pair{*yes, *no};
+            return true;
+        }, 30000);
+        return found;
+    }
+    static void keep(const QString& name) { test::keepShot(test::rootFramebuffer(), name); }
+    // The screen light and dark, for a look (VETRA_SHOTS), once the panel's motion ends.
+    static void keepLightAndDark(const QString& name) {
+        if (qEnvironmentVariableIsEmpty("VETRA_SHOTS")) return;
+        for (const auto& [pref, word] : {std::pair{ThemePref::light, "-light"}, std::pair{ThemePref::dark, "-dark"}}) {
+            ThemeController::shared().choose(pref);
+            keep(name + QLatin1String(word), test::settledFramebuffer());
+        }
+        ThemeController::shared().choose(ThemePref::light);
+    }
+    static void keep(const QString& name, const QImage& shot) { test::keepShot(shot, name); }
+};
+
+// Three asks queued by three runs of the hook tool: a short one, a long one with a long tool
+// name, and a third. The first card's buttons wait, faded, and a click on approve then, or on
+// deny, answers nothing; once they are ready Deny answers that card alone. The next card, of
+// very different words, has Approve and Deny in the very pixels the first had. A press begun
+// on a card that goes (its agent gave up) never answers the card that takes its place, even
+// let go once that one is ready; a click then approves exactly the card shown.
+TEST_F(AskCardsOnScreen, AQueueOfAsksKeepsItsAnswersInPlaceAndTakesNoClickAsACardComes) {
+    // A click's moment on a loaded machine is the test's to choose: the first card waits
+    // long enough that the click is surely inside its wait.
+    island()->setAnswerGuard(60);
+    Tool first(socket(), QStringLiteral("q1"), QStringLiteral("Bash"), QStringLiteral("ls"), QStringLiteral("/home/me/shop"));
+    const QString firstCard = cardOf(QStringLiteral("q1"));
+    const auto waiting = cardOnScreen(firstCard, false);
+    ASSERT_TRUE(waiting) << "the first card never showed with its buttons waiting";
+    keep(QStringLiteral("ask-waiting"));
+    Tool second(socket(), QStringLiteral("q2"), QStringLiteral("mcp__filesystem__write_text_file_with_backup"),
+                QStringLiteral("cat \u05D0 > \u05D1 && find . -name '*.log' -mtime +30 -exec rm -f {} + && echo "
+                               "removed the old logs from the whole tree and its build folders"),
+                QStringLiteral("/home/me/checkout-frontend-monorepo"));
+    const QString secondCard = cardOf(QStringLiteral("q2"));
+    Tool third(socket(), QStringLiteral("q3"), QStringLiteral("Edit"), QStringLiteral("Sources/Summary/Summary.cpp"),
+               QStringLiteral("/home/me/pindle"));
+    const QString thirdCard = cardOf(QStringLiteral("q3"));
+    const QPoint approveSpot = buttonSpot(2), denySpot = buttonSpot(0);
+    EXPECT_TRUE(waiting->first.contains(approveSpot)) << "approve is drawn at " << text(waiting->first);
+    for (const QPoint spot : {approveSpot, denySpot}) {
+        click(spot);
+        EXPECT_TRUE(unanswered(firstCard)) << "a click as the card came answered it";
+    }
+    EXPECT_EQ(askingId(), firstCard);
+    EXPECT_FALSE(island()->askRow().ready()) << "the clicks came after the wait: the machine took a minute";
+
+    island()->setAnswerGuard(IslandAskRow::guardSeconds); // the app's own wait from here on
+    const auto one = cardOnScreen(firstCard, true);
+    ASSERT_TRUE(one) << "the first card's buttons never showed ready";
+    keep(QStringLiteral("ask-short"));
+    EXPECT_TRUE(near(one->first, waiting->first)) << text(one->first) << " then " << text(waiting->first);
+    EXPECT_TRUE(one->second.contains(denySpot)) << "deny is drawn at " << text(one->second);
+    EXPECT_LT(one->second.right(), one->first.left()) << "deny stands left of approve";
+    click(one->second.center());
+    ASSERT_TRUE(first.finish());
+    EXPECT_EQ(first.out(), denyOut);
+    EXPECT_TRUE(second.running());
+    EXPECT_TRUE(third.running());
+
+    const auto two = cardOnScreen(secondCard, true);
+    ASSERT_TRUE(two) << "the long card never showed ready";
+    keep(QStringLiteral("ask-long"));
+    EXPECT_TRUE(near(two->first, one->first)) << "approve moved from " << text(one->first) << " to " << text(two->first);
+    EXPECT_TRUE(near(two->second, one->second)) << "deny moved from " << text(one->second) << " to " << text(two->second);
+    EXPECT_TRUE(unanswered(secondCard)) << "the long card was answered by the click on the short one";
+
+    pointTo(two->first.center());
+    button(true); // begun on the long card ...
+    EXPECT_EQ(askingId(), secondCard);
+    second.end(); // ... whose agent gives up: the next card takes its place
+    const auto three = cardOnScreen(thirdCard, true);
+    ASSERT_TRUE(three) << "the third card never showed ready: " << askingId().value_or("none").toStdString()
+                       << " ready " << island()->askRow().ready() << " moving " << island()->isMoving() << " mode "
+                       << int(island()->mode());
+    button(false);
+    EXPECT_TRUE(unanswered(thirdCard)) << "a press begun on the card before answered this one";
+    EXPECT_TRUE(near(three->first, one->first)) << text(three->first);
+    click(three->first.center());
+    ASSERT_TRUE(third.finish());
+    EXPECT_EQ(third.out(), allowOut);
+}
+
+// The sample session runs Bash as its status file says, while its agent's approval waits
+// on the app. The summary board's "Needs you" and the session's card on the agents screen
+// both say it waits for the user, and the toast while the panel is open names its terminal.
+// Approve on the board's row answers it; then both go back to what the status file says.
+TEST_F(AskCardsOnScreen, AHeldAskShowsOnTheBoardAndOnItsSessionsCardUntilAnswered) {
+    // The pointer at the top centre opens the resting pill's panel; the ask comes while it is
+    // open, so it waits on the app with no card on the pill.
+    const QRect screen = NotchScreen::screen()->geometry();
+    pointTo(QPoint(screen.center().x(), screen.top() + 2));
+    ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && !island()->isMoving(); }, 30000))
+        << "the panel never opened";
+    Tool held(socket(), sampleSession, QStringLiteral("Bash"), QStringLiteral("pnpm test --filter payments"),
+              QStringLiteral("/home/me/code/checkout-api"));
+    ASSERT_TRUE(waitFor([&] { return app().ctx().toastText().has_value(); }, 30000)) << "no word of the ask";
+    EXPECT_EQ(app().ctx().toastText(), QStringLiteral("Claude Code asks to run \u2066\u202DBash\u202C\u2069. Answer on the pill "
+                                                      "once the panel shuts, or in GNOME Terminal."));
+    EXPECT_FALSE(askingId().has_value());
+
+    const auto visible = [](QWidget* w) { return w->isVisible() && !w->visibleRegion().isEmpty(); };
+    TabChip* summaryTab = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (TabChip* chip : panel()->findChildren<TabChip*>())
+            if (visible(chip) && chip->id() == QStringLiteral("summary")) summaryTab = chip;
+        return summaryTab != nullptr;
+    }, 30000)) << "no Summary tab on the panel";
+    click(summaryTab->mapToGlobal(summaryTab->rect().center()));
+    const auto needRow = [&]() -> SummaryRowView* {
+        for (SummaryRowView* row : panel()->findChildren<SummaryRowView*>())
+            if (visible(row) && row->item().id == QStringLiteral("need:") + sampleSession) return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return needRow() != nullptr; }, 30000)) << "the held ask is not in Needs you";
+    SummaryRowView* row = needRow();
+    EXPECT_EQ(row->item().title, QStringLiteral("checkout-api"));
+    EXPECT_EQ(row->item().state, QStringLiteral("Run Bash?"));
+    EXPECT_EQ(row->controls(), (QStringList{QStringLiteral("Deny"), QStringLiteral("Approve")}));
+    keepLightAndDark(QStringLiteral("summary-held"));
+
+    // The agents screen, through the bar's toggle.
+    const auto card = [&]() -> AgentCard* {
+        for (AgentCard* c : panel()->findChildren<AgentCard*>())
+            if (visible(c) && c->accessibleName().startsWith(QStringLiteral("checkout-api,"))) return c;
+        return nullptr;
+    };
+    ScreenToggle* toggle = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (ScreenToggle* t : panel()->findChildren<ScreenToggle*>())
+            if (visible(t)) toggle = t;
+        return toggle != nullptr && toggle->segmentRects().size() >= 2;
+    }, 30000)) << "no screen toggle on the bar";
+    EXPECT_TRUE(waitFor([&] { return toggle->badgePresence(PanelScreen::agents) == 1; }, 30000))
+        << "the bar's agents toggle counts no session that needs the user";
+    const auto agentsSegment = [&] { return toggle->mapToGlobal(toggle->segmentRects()[1].center().toPoint()); };
+    click(agentsSegment());
+    ASSERT_TRUE(waitFor([&] { return card() != nullptr; }, 30000)) << "the session has no card on the agents screen";
+    EXPECT_EQ(card()->accessibleName().toStdString(), "checkout-api, Claude Code, needs your yes for Bash");
+    keepLightAndDark(QStringLiteral("agents-held"));
+
+    // Back to the board, where Approve answers the ask.
+    const QList<QRectF> segments = toggle->segmentRects();
+    click(toggle->mapToGlobal(segments[0].center().toPoint()));
+    ASSERT_TRUE(waitFor([&] { return needRow() != nullptr && !needRow()->controls().isEmpty(); }, 30000));
+    QWidget* approve = nullptr;
+    for (QWidget* w : needRow()->findChildren<QWidget*>())
+        if (visible(w) && w->objectName() == QStringLiteral("Approve")) approve = w;
+    ASSERT_NE(approve, nullptr) << "no Approve on the board's row";
+    click(approve->mapToGlobal(approve->rect().center()));
+    ASSERT_TRUE(held.finish());
+    EXPECT_EQ(held.out(), allowOut);
+    EXPECT_TRUE(waitFor([&] { return needRow() == nullptr; }, 30000)) << "the answered ask stays in Needs you";
+    click(agentsSegment());
+    ASSERT_TRUE(waitFor([&] { return card() != nullptr; }, 30000));
+    EXPECT_TRUE(waitFor([&] { return card()->accessibleName() == QStringLiteral("checkout-api, Claude Code, running Bash"); },
+                        30000))
+        << card()->accessibleName().toStdString();
+    EXPECT_TRUE(waitFor([&] { return toggle->badgePresence(PanelScreen::agents) == 0; }, 30000));
+}
+
+} // namespace
