@@ -20,7 +20,7 @@ Phases: "at rest" (before the panel was ever opened), "writing, panel open", "id
 open", "idle, collapsed"; the reference program is sampled over the same spells; --phases
 picks which run and in what order ("rest", "writing", "open", "collapsed"), --threads adds
 the app's wake-ups and CPU per thread name. --screen agents opens the panel on its Agents
-screen with the shortcut (Control+Shift+A through XTest), as a user does, instead of
+screen with the shortcut (Control+Alt+G through XTest), as a user does, instead of
 hovering the pill. --cpus pins the app and the reference to the same processors. --bus gives
 the run a session bus of its own, as every desktop session has, on which the desktop's
 services (the calendar's, the keyring's) start when asked; each phase then also gives the
@@ -320,7 +320,7 @@ def main():
             if args.screen == "agents":
                 # The shortcut opens the panel on its Agents screen, where it stays until folded.
                 pointer(800, 950)
-                subprocess.call(["xdotool", "key", "ctrl+shift+a"], env=env)
+                subprocess.call(["xdotool", "key", "ctrl+alt+g"], env=env)
                 time.sleep(1.5)
             else:
                 # Over the pill: the panel opens and stays open while the pointer is on it.

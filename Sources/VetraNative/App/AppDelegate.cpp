@@ -33,6 +33,8 @@
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Platform/CompositorWatch.h"
 #include "VetraNative/Platform/DefaultColormaps.h"
+#include "VetraNative/Platform/TopWindows.h"
+#include "VetraNative/Platform/WindowManagerWatch.h"
 #include "VetraNative/Notch/NotchClock.h"
 #include "VetraNative/Notch/NotchLive.h"
 #include "VetraNative/Notch/NotchScreen.h"
@@ -203,6 +205,7 @@ NotchHideStore* AppDelegate::hides() const { return services() ? root_->hides() 
 void AppDelegate::applicationDidFinishLaunching() {
     // Before the first window: every one made from here on takes the screen's colormap.
     DefaultColormaps::install();
+    followDesktop();
     installKeyMenu();
     installAgentProbes();
     startBotsHook();
@@ -210,6 +213,28 @@ void AppDelegate::applicationDidFinishLaunching() {
     runStoreMigrations();
     startTheme();
     settleAndLaunch();
+}
+
+void AppDelegate::followDesktop() {
+    if (Env::offscreen() || Env::headless() || !X11Connection::shared()->available()) return;
+    QPointer<AppDelegate> self(this);
+    // A compositor that starts or quits while the app runs: the windows that stay (the notch
+    // window, the cards under it, an open welcome) are made again, see-through for one, shaped
+    // and opaque without; the others are made for the desktop as it is each time they show.
+    compositor_ = std::make_unique<CompositorWatch>();
+    connect(compositor_.get(), &CompositorWatch::changed, this, [self] {
+        if (!self) return;
+        if (QScreen* screen = NotchScreen::screen(); screen && self->notchPanel_) self->buildNotchWindow(screen);
+        if (self->cards_) self->cards_->remakeWindow();
+        if (self->setupWindow_) self->setupWindow_->remakeWindow();
+    });
+    compositor_->start();
+    // A window manager that replaces another is shown the app's windows again: one shown
+    // while the old manager quit (the notch window made again when the old one's compositor
+    // went) sent its map request to the manager that was leaving.
+    managers_ = std::make_unique<WindowManagerWatch>();
+    connect(managers_.get(), &WindowManagerWatch::replaced, this, [] { TopWindows::shared().replacedManager(); });
+    managers_->start();
 }
 
 void AppDelegate::installKeyMenu() { keyActions_ = KeyMenu::actions(this); }
@@ -480,14 +505,6 @@ void AppDelegate::buildNotch() {
     if (QScreen* screen = NotchScreen::screen()) awayWatch_->start(screen->geometry());
     standOverFullScreen(awayWatch_->fullscreen());
     notch_->setFullscreen(awayWatch_->fullscreen());
-    // A compositor that starts or quits while the app runs: the notch window is made again,
-    // see-through for one, shaped and opaque without.
-    compositor_ = std::make_unique<CompositorWatch>();
-    connect(compositor_.get(), &CompositorWatch::changed, this, [self] {
-        if (!self) return;
-        if (QScreen* screen = NotchScreen::screen()) self->buildNotchWindow(screen);
-    });
-    compositor_->start();
     desktopWatch_ = std::make_unique<DesktopWatch>();
     desktopWatch_->onChange = [self] {
         if (self && self->notch_) self->notch_->desktopsChanged();
@@ -533,6 +550,8 @@ NotchController::Deps AppDelegate::notchDeps() {
     p.quickLook = quickLook_.get();
     p.clickAway = &clickAway_;
     p.shelfClickAway = &shelfClickAway_;
+    p.ownsPress = [](const QPoint& at) { return MenuBar::shared().iconHolds(at); };
+    p.clickedAway = [this] { clickedAway_.start(); };
     p.window = [this] { return notchPanel_; };
     p.island = [this] { return island_; };
     p.desktops = [this] { return desktopWatch_.get(); };
@@ -681,7 +700,10 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     root_->live().refresh();
     root_->clock().start();
     // A tucked pill keeps its window; only an unchosen desktop takes it away.
-    if (!notch_->offDesktop()) notchPanel_->show();
+    if (!notch_->offDesktop()) {
+        notchPanel_->show();
+        TopWindows::checkShown(notchPanel_);
+    }
     if (awayWatch_) awayWatch_->ignore(xcb_window_t(notchPanel_->winId()));
     notch_->updateVetra();
     if (switches_) switches_->apply();
@@ -699,6 +721,7 @@ void AppDelegate::installMenus() {
     // The panel actions act on the notch; without one (headless) they do nothing.
     actions.isOpen = [this] { return island_ && island_->mode() == IslandMode::expanded; };
     actions.toggle = [this] { toggleNotch(); };
+    actions.iconClicked = [this] { iconClicked(); };
     // The menu's first item does what its title said when it was shown, whatever happened
     // since (a click outside the open panel closes it as the menu opens).
     actions.open = [this] {
@@ -745,6 +768,16 @@ void AppDelegate::toggleNotch() {
     if (!notch_ || !island_) return;
     if (island_->mode() == IslandMode::expanded) notch_->collapse();
     else notch_->expand();
+}
+
+void AppDelegate::iconClicked() {
+    // A tray drawn by another program (a status-notifier host) tells of the click after the
+    // press itself has been seen as a click away from the open panel: that press closed it,
+    // and the icon's click must not open it again.
+    if (island_ && island_->mode() != IslandMode::expanded && clickedAway_.isValid() &&
+        clickedAway_.elapsed() < kClickAwayIsTheIconsMs)
+        return;
+    toggleNotch();
 }
 
 void AppDelegate::openAgents(PanelEntry entry) {

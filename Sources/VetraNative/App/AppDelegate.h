@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <QList>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -34,6 +35,7 @@ class NotchHideStore;
 class PanelWheelRouter;
 class RailController;
 class CompositorWatch;
+class WindowManagerWatch;
 class DesktopNotifications;
 class IslandView;
 class PresenceController;
@@ -167,6 +169,11 @@ private:
     // Brings the notch back on this desktop, to the front, and out of the way's tuck.
     void revealNotch();
     void toggleNotch();
+    // Follows the compositor and the window manager for the app's windows, from before the
+    // first one.
+    void followDesktop();
+    // A left click on the tray icon: opens the panel, or closes it when open.
+    void iconClicked();
     NotchController::Deps notchDeps();
     // The notch window on the notch screen; rebuilt when the screens change.
     void buildNotchWindow(QScreen* screen);
@@ -222,10 +229,15 @@ private:
     std::unique_ptr<class KeyboardFocus> keyboardFocus_;
     std::unique_ptr<class NotchKeyboard> keyboard_;
     ClickAwayWatch clickAway_;
+    // Since the last click away from the open panel, and how long after it a tray icon's
+    // click is taken for the same press.
+    QElapsedTimer clickedAway_;
+    static constexpr int kClickAwayIsTheIconsMs = 400;
     ClickAwayWatch shelfClickAway_;
     std::unique_ptr<OutOfTheWayWatch> awayWatch_;
     std::unique_ptr<DesktopWatch> desktopWatch_;
     std::unique_ptr<CompositorWatch> compositor_;
+    std::unique_ptr<WindowManagerWatch> managers_;
     NotchScreenWatch* screens_ = nullptr;
     NotchSwitches* switches_ = nullptr;
     PresenceController* presence_ = nullptr;

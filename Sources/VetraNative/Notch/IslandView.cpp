@@ -262,6 +262,9 @@ void IslandView::setWidth(PillWidth width) {
 }
 
 void IslandView::setTucked(bool tucked, bool armed) {
+    // The pointer that brought a tucked pill out is still over it, and that hover was used
+    // up bringing it out: what the pointer does next over the pill is a hover of its own.
+    if (rest_.tucked() && !tucked) lastHover_.reset();
     if (!rest_.setTucked(tucked, armed)) {
         watchBare();
         return;

@@ -1,19 +1,13 @@
 #include "VetraNative/Notch/NotchCardPanel.h"
 
 #include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Platform/TopWindows.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QPointer>
 
 namespace vetra {
-
-namespace {
-
-// Room kept around the card for its shadow where a compositor blends it.
-constexpr double kShadowRoom = 24;
-
-} // namespace
 
 NotchCardPanel::NotchCardPanel(NotchCardModel& model, NotchCardView::Actions actions)
     : QWidget(nullptr, NotchDock::flags()) {
@@ -32,7 +26,7 @@ NotchCardPanel::NotchCardPanel(NotchCardModel& model, NotchCardView::Actions act
         connect(&ThemeController::shared(), &ThemeController::currentChanged, this, ground);
         connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, this, ground);
     }
-    setFixedSize(int(NotchCards::windowWidth), int(NotchCards::windowHeight));
+    resize(int(NotchCards::windowWidth), int(NotchCards::windowHeight));
     view_ = new NotchCardView(model, std::move(actions), QStringLiteral("ink-violet"), this);
     view_->move(0, 0);
     view_->onOutlineChanged = [this] { reshape(); };
@@ -57,10 +51,11 @@ std::unique_ptr<NotchCardWindow> NotchCardPanel::make(NotchCardModel& model, Not
 }
 
 void NotchCardPanel::reshape() {
-    QRegion region = view_->outline(translucent_ ? kShadowRoom : 0);
-    // An empty mask would show the whole window: keep one transparent pixel instead.
-    if (region.isEmpty()) region = QRegion(0, 0, 1, 1);
-    setMask(region);
+    // With a compositor the window is no larger than the card and its caret, so a compositor's
+    // shadow falls around the card, not around the whole frame. The card's own shadow is left
+    // out: a shadowing compositor would cast its shadow around the room it took, a clear band
+    // framed by a shadow.
+    TopWindows::fit(this, view_, origin_, view_->outline(0));
 }
 
 void NotchCardPanel::orderFront() {
@@ -71,6 +66,11 @@ void NotchCardPanel::orderFront() {
 
 void NotchCardPanel::orderOut() { hide(); }
 
-void NotchCardPanel::moveTo(const QPointF& topLeft) { move(topLeft.toPoint()); }
+void NotchCardPanel::moveTo(const QPointF& topLeft) {
+    origin_ = topLeft.toPoint();
+    reshape();
+}
+
+QRect NotchCardPanel::frame() const { return QRect(origin_, view_->size()); }
 
 } // namespace vetra

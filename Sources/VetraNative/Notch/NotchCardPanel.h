@@ -8,9 +8,10 @@
 namespace vetra {
 
 // The card window: a frameless dock above the notch window on every desktop, out of task
-// bars and pagers, never taking focus. Its X shape follows the card and its caret, so the
-// rest of the window neither draws nor takes clicks; with a compositor it is translucent
-// and the shape leaves room for the card's shadow. Main thread only.
+// bars and pagers, never taking focus. The card lies on a frame hanging from the top of the
+// screen; the window's X shape follows the card and its caret, so the rest of the frame
+// neither draws nor takes clicks. With a compositor it is translucent and only as large as
+// the card and its caret (`TopWindows::fit`). Main thread only.
 class NotchCardPanel : public QWidget, public NotchCardWindow {
     Q_OBJECT
 public:
@@ -20,6 +21,8 @@ public:
     static std::unique_ptr<NotchCardWindow> make(NotchCardModel& model, NotchCards& cards);
 
     NotchCardView* view() const { return view_; }
+    // Where the card's frame is on screen (global coordinates).
+    QRect frame() const;
     bool translucent() const { return translucent_; }
 
     void orderFront() override;
@@ -30,6 +33,7 @@ private:
     void reshape();
 
     NotchCardView* view_;
+    QPoint origin_;
     bool translucent_ = false;
 };
 

@@ -101,6 +101,15 @@ void NotchCards::show(const NotchCardModel::Card& card) {
     deps_.timers->after(0, [this] { model_.setShown(true); });
 }
 
+void NotchCards::remakeWindow() {
+    if (!window_ || !deps_.makeWindow) return;
+    window_.reset();
+    window_ = deps_.makeWindow(model_, *this);
+    if (!window_) return;
+    place();
+    if (model_.card()) window_->orderFront();
+}
+
 void NotchCards::place() {
     if (!window_ || !deps_.screen) return;
     const std::optional<QRectF> screen = deps_.screen();

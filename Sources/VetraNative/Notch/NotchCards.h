@@ -113,6 +113,9 @@ public:
     void next();
     void finish(bool openSetup);
     void chooseUpdate(UpdateChoice choice);
+    // A compositor came or went: the card window is made again for the desktop as it is
+    // (see-through or shaped and opaque), in front again where a card is on screen.
+    void remakeWindow();
 
 private:
     void advance();

@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Platform/TopWindows.h"
 #include "VetraNative/Platform/WindowPlace.h"
 #include "VetraNative/Platform/X11Connection.h"
 
@@ -42,10 +43,11 @@ bool prepare(QWidget* window) {
     window->setFocusPolicy(Qt::NoFocus);
     // Popovers, tooltips and clicks away follow where Qt has the window: keep it true.
     new WindowPlaceKeeper(window);
-    // An ARGB window without a compositor shows its transparent parts as garbage; there the
-    // X shape alone keeps the window to what it draws.
-    const bool translucent = seeThroughWindows();
-    window->setAttribute(Qt::WA_TranslucentBackground, translucent);
+    const bool translucent = TopWindows::prepare(window);
+    // A new window manager reads the type and the states when it takes the window in.
+    QObject::connect(&TopWindows::shared(), &TopWindows::managerReplaced, window, [window] {
+        if (window->isVisible()) declare(window, true);
+    });
     return translucent;
 }
 
@@ -68,7 +70,7 @@ NotchPanel::NotchPanel(IslandView* island, bool overFullScreen)
     if (!translucent_) setAttribute(Qt::WA_OpaquePaintEvent);
     island_->setParent(this);
     island_->move(0, 0);
-    setFixedSize(island_->size());
+    resize(island_->size());
     // The panel never becomes the active window, and Qt shows tooltips only in an active one
     // unless told: a row cut short and a site's letter name themselves on hover all the same.
     setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -91,7 +93,20 @@ QRect NotchPanel::frameOn(const QRect& screen, const QSize& size, bool offscreen
     return QRect(QPoint(left, screen.top()), size);
 }
 
-void NotchPanel::place(const QRect& screen, bool offscreen) { move(frameOn(screen, size(), offscreen).topLeft()); }
+void NotchPanel::place(const QRect& screen, bool offscreen) {
+    origin_ = frameOn(screen, island_->size(), offscreen).topLeft();
+    refit();
+}
+
+QRect NotchPanel::frame() const { return QRect(origin_, island_->size()); }
+
+void NotchPanel::refit() {
+    const QRegion shown = reach_.isEmpty()
+                              ? outlineRegion_
+                              : outlineRegion_.united(translucent_ ? QRegion(reach_.boundingRect()) : reach_);
+    TopWindows::fit(this, island_, origin_, shown);
+    shape_ = TopWindows::shapeOf(shown.translated(island_->pos()));
+}
 
 QPainterPath NotchPanel::outlinePath(const Shape& shape, double radius) {
     // Square at the top edge (the screen's edge), rounded below, by the very path the island
@@ -105,44 +120,7 @@ QRegion NotchPanel::outlineRegion(const Shape& shape, double radius) {
     // the pixels the island's ground covers at least half (their centres inside the outline),
     // so no pixel of the window's own ground shows beside the drawn edge, and none of the
     // island is cut away.
-    const QRect bounds = QRectF(shape.left, 0, shape.width(), shape.height).toAlignedRect();
-    if (bounds.isEmpty()) return {};
-    QImage coverage(bounds.size(), QImage::Format_Grayscale8);
-    coverage.fill(0);
-    QPainter p(&coverage);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(-bounds.topLeft());
-    p.fillPath(outlinePath(shape, radius), Qt::white);
-    p.end();
-    // The region is handed its bands whole: rows whose runs match share one band, so the
-    // panel's straight middle is a single rectangle. Adding a rectangle per row instead costs
-    // a region operation per row, a few milliseconds of every morph's start.
-    QList<QRect> bands;
-    QList<QRect> row, previous;
-    int bandTop = 0;
-    const auto closeBand = [&](int bottom) {
-        for (const QRect& run : std::as_const(previous))
-            bands.append(QRect(run.left(), bandTop, run.width(), bottom - bandTop));
-    };
-    for (int y = 0; y < coverage.height(); ++y) {
-        const uchar* line = coverage.constScanLine(y);
-        row.clear();
-        int x = 0;
-        while (x < coverage.width()) {
-            while (x < coverage.width() && line[x] < 128) ++x;
-            const int start = x;
-            while (x < coverage.width() && line[x] >= 128) ++x;
-            if (x > start) row.append(QRect(bounds.left() + start, 0, x - start, 1));
-        }
-        if (row == previous) continue;
-        closeBand(bounds.top() + y);
-        previous = row;
-        bandTop = bounds.top() + y;
-    }
-    closeBand(bounds.top() + coverage.height());
-    QRegion region;
-    region.setRects(bands.constData(), int(bands.size()));
-    return region;
+    return TopWindows::pixelsOf(outlinePath(shape, radius), 128);
 }
 
 void NotchPanel::setOutline(const Shape& shape, double radius) {
@@ -158,7 +136,7 @@ void NotchPanel::setOutline(const Shape& shape, double radius) {
         known_.prepend({shape, r, outlineRegion_});
         if (known_.size() > 6) known_.removeLast();
     }
-    setMask(mask());
+    refit();
 }
 
 void NotchPanel::afterNextFrame(std::function<void()> work) {
@@ -183,7 +161,7 @@ void NotchPanel::paintEvent(QPaintEvent* event) {
     p.setClipRegion(event->region());
     p.fillRect(rect(), Qt::black);
     if (const auto ground = island_ ? island_->restingGround() : std::nullopt) {
-        p.setClipRegion(event->region().intersected(outlineRegion_));
+        p.setClipRegion(event->region().intersected(outlineRegion_.translated(island_->pos())));
         p.fillRect(rect(), *ground);
     }
 }
@@ -191,17 +169,7 @@ void NotchPanel::paintEvent(QPaintEvent* event) {
 void NotchPanel::setReach(const QRegion& reach) {
     if (reach == reach_) return;
     reach_ = reach;
-    setMask(mask());
-}
-
-QRegion NotchPanel::mask() const {
-    const QRegion shown = reach_.isEmpty()
-                              ? outlineRegion_
-                              : outlineRegion_.united(translucent_ ? QRegion(reach_.boundingRect()) : reach_);
-    // An outline without depth (the tucked or bare rest) shows nothing and takes no clicks. An
-    // empty mask would mean no mask at all, the whole window; a mask wholly outside the window
-    // leaves the X shape empty while the window stays mapped.
-    return shown.isEmpty() ? QRegion(0, -1, 1, 1) : shown;
+    refit();
 }
 
 void NotchPanel::setVisible(bool visible) {

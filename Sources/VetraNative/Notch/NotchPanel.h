@@ -16,15 +16,19 @@ class IslandView;
 
 // The notch's one window: frameless, never focused by a click, a dock kept above every
 // window on every desktop and out of task bars and pagers, at the top centre of its screen,
-// over any top panel. It hosts the island. Its X shape follows the outline it is given, so
-// only the island is drawn and clicks beside it reach the windows below; with a compositor
-// it is also translucent, so the island's rounded edges blend. Main thread only.
+// over any top panel. It hosts the island on a frame as large as the open panel. Its X shape
+// follows the outline it is given, so only the island is drawn and clicks beside it reach the
+// windows below; with a compositor it is also translucent, so the island's rounded edges
+// blend, and only as large as what the island draws now, so the compositor's shadow falls
+// under the island and not under the clear frame around it (`TopWindows::fit`). Main thread
+// only.
 // The notch's own top-level windows (the pill's and the cards' under it): frameless docks
 // above everything, on every desktop, out of task bars and pagers, that never take focus.
 namespace NotchDock {
 Qt::WindowFlags flags();
-// Keeps `window` from taking focus, keeps Qt's idea of its place true, and makes it
-// translucent where a compositor blends it; returns whether it is.
+// Keeps `window` from taking focus, keeps Qt's idea of its place true, makes it translucent
+// where a compositor blends it (returns whether it is), and has it ask a window manager that
+// replaces another for its type and states again.
 bool prepare(QWidget* window);
 // Asks the window manager for the dock type and states; once the window is managed its states
 // are the manager's, so a window shown again asks for them again (`withType` false).
@@ -44,10 +48,13 @@ public:
     // after, give up the focus and end their leases, and the keeper must not reach it then.
     ~NotchPanel() override;
 
-    // A window of `size` at the top centre of `screen`; far off screen when `offscreen`.
+    // A frame of `size` at the top centre of `screen`; far off screen when `offscreen`.
     static QRect frameOn(const QRect& screen, const QSize& size, bool offscreen);
-    // Moves the window to the top centre of the screen.
+    // Moves the island's frame to the top centre of the screen.
     void place(const QRect& screen, bool offscreen);
+    // Where the island's frame is on screen (global coordinates): the window is that frame,
+    // or with a compositor the part of it the island draws on now.
+    QRect frame() const;
 
     IslandView* island() const { return island_; }
     // Limits what the window draws and takes clicks on to an island outline (a span hanging
@@ -64,7 +71,8 @@ public:
     // window takes its whole bounding box, so the pointer crosses the gaps between the
     // pieces without leaving. Empty takes it away.
     void setReach(const QRegion& reach);
-    QRegion mask() const;
+    // The window's X shape, in the window's coordinates.
+    QRegion mask() const { return shape_; }
     bool translucent() const { return translucent_; }
 
     void setVisible(bool visible) override;
@@ -107,6 +115,10 @@ private:
     QList<std::function<void()>> afterFrame_;
     QTimer afterFrameTimer_;
     void runAfterFrame();
+    // The window's place and shape for what the island draws now.
+    void refit();
+    QPoint origin_;
+    QRegion shape_;
     bool translucent_ = false;
     bool acceptsFocus_ = false;
     bool overFullScreen_ = false;

@@ -91,19 +91,25 @@ NotchController::Deps NotchWiring::deps(const Parts& p) {
         return panel && panel->isVisible() ? panel : nullptr;
     };
     ClickAwayWatch* clickAway = p.clickAway;
-    d.watchClicks = [owner, clickAway, shownWindow](std::function<void()> clicked) {
+    d.watchClicks = [owner, clickAway, shownWindow, ownsPress = p.ownsPress,
+                     clickedAway = p.clickedAway](std::function<void()> clicked) {
         if (!owner) return;
         clickAway->start(
-            [shownWindow](const QPoint& at) {
+            [shownWindow, ownsPress](const QPoint& at) {
                 NotchPanel* panel = shownWindow();
                 if (!panel) return false;
+                // A press on the tray icon is the icon's own: its click closes the open panel.
+                if (ownsPress && ownsPress(at)) return true;
                 // Only the island's outline is ours; the rest of the window lets clicks through.
                 const Shape o = panel->outline();
-                const QRect frame = panel->geometry();
+                const QRect frame = panel->frame();
                 const QRectF island(frame.left() + o.left, frame.top(), o.width(), o.height);
                 return island.contains(QPointF(at));
             },
-            std::move(clicked));
+            [owner, clickedAway, clicked = std::move(clicked)] {
+                if (owner && clickedAway) clickedAway();
+                clicked();
+            });
     };
     const auto island = p.island;
     d.pillRect = [owner, window, island]() -> std::optional<QRectF> {
@@ -111,7 +117,7 @@ NotchController::Deps NotchWiring::deps(const Parts& p) {
         NotchPanel* panel = owner ? window() : nullptr;
         if (!view || !panel) return std::nullopt;
         const Shape pill = view->geometry().pill;
-        const QRect frame = panel->geometry();
+        const QRect frame = panel->frame();
         return QRectF(frame.left() + pill.left, frame.top(), pill.width(), pill.height);
     };
     d.stopClicks = [owner, clickAway] {
@@ -162,7 +168,7 @@ NotchController::Deps NotchWiring::deps(const Parts& p) {
                 // The preview of a held file counts as the shelf's own while it shows.
                 if (quickLook && quickLook->covers(at)) return true;
                 const Shape o = panel->outline();
-                const QRect frame = panel->geometry();
+                const QRect frame = panel->frame();
                 return QRectF(frame.left() + o.left, frame.top(), o.width(), o.height).contains(QPointF(at));
             },
             std::move(clicked));

@@ -44,6 +44,10 @@ struct Parts {
     // The open panel's click-away, and the summoned shelf's.
     ClickAwayWatch* clickAway = nullptr;
     ClickAwayWatch* shelfClickAway = nullptr;
+    // Whether a press at a point of the screen belongs to another of the app's own places (the
+    // tray icon), and so is no click away from the open panel; told of each click away.
+    std::function<bool(const QPoint& at)> ownsPress;
+    std::function<void()> clickedAway;
     // The notch window and its island as they are now; absent while there is none.
     std::function<NotchPanel*()> window;
     std::function<IslandView*()> island;

@@ -1,6 +1,5 @@
 #include "VetraNative/Platform/CompositorWatch.h"
 
-#include <cstdlib>
 #include <xcb/xfixes.h>
 
 namespace vetra {
@@ -13,24 +12,10 @@ CompositorWatch::~CompositorWatch() = default;
 bool CompositorWatch::start() {
     if (fixesEvent_) return true;
     if (!x_ || !x_->available()) return false;
-    xcb_connection_t* c = x_->xcb();
-    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
-    if (!ext || !ext->present) return false;
-    // The server speaks XFixes to a client only after it has said which version it knows.
-    auto* version = xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr);
-    const bool known = version && version->major_version >= 1;
-    std::free(version);
-    x_->drainSoon();
-    if (!known) return false;
     selection_ = x_->atom("_NET_WM_CM_S" + QByteArray::number(x_->screenNumber()));
-    if (selection_ == XCB_ATOM_NONE) return false;
-    fixesEvent_ = ext->first_event;
+    fixesEvent_ = x_->followOwner(selection_);
+    if (!fixesEvent_) return false;
     listening_ = x_->listen(*this);
-    xcb_xfixes_select_selection_input(c, x_->root(), selection_,
-                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-    x_->flush();
     // Read after selecting, so an owner that came in between is not missed.
     compositing_ = x_->compositing();
     return true;

@@ -25,15 +25,8 @@ bool XdndDragFeed::start(Hooks hooks) {
     if (window_ != XCB_NONE) return true;
     if (!x_ || !x_->available()) return false;
     xcb_connection_t* c = x_->xcb();
-    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
-    if (!ext || !ext->present) return false;
-    // The server speaks XFixes to a client only after it has said which version it knows.
-    auto* version = xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr);
-    const bool known = version && version->major_version >= 1;
-    std::free(version);
-    x_->drainSoon();
-    if (!known) return false;
-    fixesEvent_ = ext->first_event;
+    fixesEvent_ = x_->fixesEvents();
+    if (!fixesEvent_) return false;
     selection_ = x_->atom("XdndSelection");
     property_ = x_->atom("VETRA_DRAG_FILES");
     if (selection_ == XCB_ATOM_NONE || property_ == XCB_ATOM_NONE) return false;

@@ -3,7 +3,6 @@
 #include "VetraCore/Support/Env.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
@@ -11,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
@@ -488,6 +488,30 @@ bool X11Connection::compositing() {
     return owned;
 }
 
+uint8_t X11Connection::fixesEvents() {
+    if (fixesEvents_) return *fixesEvents_;
+    if (!available()) return 0;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn_, &xcb_xfixes_id);
+    if (!ext || !ext->present) return *(fixesEvents_ = 0);
+    auto* version = xcb_xfixes_query_version_reply(conn_, xcb_xfixes_query_version(conn_, 5, 0), nullptr);
+    const bool known = version && version->major_version >= 1;
+    std::free(version);
+    drainSoon();
+    fixesEvents_ = known ? ext->first_event : 0;
+    return *fixesEvents_;
+}
+
+uint8_t X11Connection::followOwner(xcb_atom_t selection) {
+    const uint8_t fixes = fixesEvents();
+    if (!fixes || selection == XCB_ATOM_NONE) return 0;
+    xcb_xfixes_select_selection_input(conn_, root_, selection,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    xcb_flush(conn_);
+    return fixes;
+}
+
 void X11Connection::stackOnTop(xcb_window_t window) {
     if (!available() || window == XCB_NONE) return;
     const uint32_t above = XCB_STACK_MODE_ABOVE;
@@ -503,12 +527,6 @@ bool X11Connection::hasXTest() {
     const bool ok = reply != nullptr;
     free(reply);
     return ok;
-}
-
-bool seeThroughWindows() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
-    const auto x = X11Connection::shared();
-    return x && x->compositing();
 }
 
 } // namespace vetra

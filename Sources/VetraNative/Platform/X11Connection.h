@@ -134,6 +134,14 @@ public:
     void addWindowStates(xcb_window_t window, const QList<QByteArray>& states);
     // A compositing manager owns _NET_WM_CM_Sn for this screen.
     bool compositing();
+    // XFixes on this connection: the number of its first event (a selection notify is that
+    // plus XCB_XFIXES_SELECTION_NOTIFY), or 0 when the server lacks it. The server speaks
+    // XFixes to a client only after it has said which version it knows: asked once.
+    uint8_t fixesEvents();
+    // Has XFixes tell every change of the selection's owner (a new owner, the owner's window
+    // destroyed, its client gone) as selection notifies on the root; the number of XFixes'
+    // first event, or 0 when the server cannot tell.
+    uint8_t followOwner(xcb_atom_t selection);
     // Puts a window that no window manager stacks (override-redirect) on top of its siblings.
     void stackOnTop(xcb_window_t window);
     // The server answers the XTest extension (synthetic keys and clicks). Any thread.
@@ -157,13 +165,9 @@ private:
     QHash<QByteArray, xcb_atom_t> atoms_;
     QHash<xcb_window_t, uint32_t> masks_;
     int rawButtonWatchers_ = 0;
+    std::optional<uint8_t> fixesEvents_;
     ListenerList<const xcb_generic_event_t&> events_;
     ListenerList<> lostListeners_;
 };
-
-// Whether the app's windows show what lies under the parts they leave clear: the app runs on
-// X11 and a compositing manager blends the screen. Without one an ARGB window's clear parts
-// show as black, so such windows keep to their shape instead.
-bool seeThroughWindows();
 
 } // namespace vetra

@@ -1,5 +1,7 @@
 #include "VetraNative/Setup/SetupFlow.h"
 
+#include "VetraNative/Platform/TopWindows.h"
+
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Panel/FlowLayout.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
@@ -236,6 +238,7 @@ SetupFlow::SetupFlow(FlowState& flow, SetupModel& m, ApproveSetup& approve, QWid
 
     QObject::connect(&flow_, &FlowState::changed, this, [this] {
         mascot_->setMood(flow_.mood());
+        if (perch_) placeMascot();
         const double target = flow_.leaving() ? 2 : flow_.arrived() ? 1 : 0;
         if (target != phase_ && enter_->endValue().toDouble() != target) {
             enter_->stop();
@@ -506,9 +509,54 @@ void SetupFlow::place() {
     const double cx = width() / 2.0;
     // Scaled about 0.4 of its height, then moved up so it perches on the card's top edge.
     const double cy = top + offset - lift + 150 * 0.4;
-    mascot_->move(int(cx - size / 2), int(cy - size * 0.4));
-    mascot_->setVisible(phase_ > 0.01 && phase_ < 1.99);
-    mascot_->raise();
+    mascotAt_ = QPoint(int(cx - size / 2), int(cy - size * 0.4));
+    mascotShown_ = phase_ > 0.01 && phase_ < 1.99;
+    placeMascot();
+    if (onDrawn) onDrawn();
+}
+
+void SetupFlow::placeMascot() {
+    if (!perch_) {
+        mascot_->move(mascotAt_);
+        mascot_->setVisible(mascotShown_);
+        mascot_->raise();
+        return;
+    }
+    mascot_->setVisible(true);
+    TopWindows::fit(perch_, mascot_, mapToGlobal(mascotAt_),
+                    TopWindows::pixelsOf(mascot_->picture(), QPoint(), TopWindows::coverage(perch_)));
+    const bool shown = mascotShown_ && isVisible();
+    if (shown == perch_->isVisible()) return;
+    perch_->setVisible(shown);
+    // Over the card it stands on.
+    if (shown) perch_->raise();
+}
+
+void SetupFlow::setPerch(QWidget* perch) {
+    if (perch == perch_) return;
+    perch_ = perch;
+    mascot_->setParent(perch ? perch : this);
+    mascot_->move(0, 0);
+    placeMascot();
+}
+
+void SetupFlow::followWindow() {
+    placeMascot();
+    if (perch_ && perch_->isVisible()) perch_->raise();
+}
+
+QRegion SetupFlow::drawn(int coverage) const {
+    QRegion out;
+    if (card_ && fade_->opacity() > 0) {
+        // The ground reaches 12 points past the card on every side for its shadow.
+        const QRectF ground = QRectF(card_->geometry()).adjusted(12, 12, -12, -12);
+        const double r = spec(Theme::skin()).radii.tile;
+        QPainterPath shape;
+        shape.addRoundedRect(ground, r, r);
+        out += TopWindows::pixelsOf(shape, coverage);
+    }
+    if (!perch_ && mascotShown_) out += TopWindows::pixelsOf(mascot_->picture(), mascotAt_, coverage);
+    return out;
 }
 
 void SetupFlow::resizeEvent(QResizeEvent*) { place(); }

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QBoxLayout;
 class QGraphicsOpacityEffect;
 class QScrollArea;
@@ -45,6 +47,20 @@ public:
 
     QWidget* card() const { return card_; }
     SetupMascot* mascot() const { return mascot_; }
+    // What the flow draws now, in its own coordinates, for a window cut to it: the card's
+    // ground and, unless it perches in a window of its own, the mascot's outline; each pixel
+    // covered by at least `coverage` of 255. The card's own shadow is left out: a shadowing
+    // compositor would cast its shadow around the room it takes.
+    QRegion drawn(int coverage) const;
+    // Told each time what it draws moves or changes.
+    std::function<void()> onDrawn;
+    // A window of its own for the mascot, where it stands out above the card (null: the
+    // mascot is the flow's own child again). With a compositor the flow's window is only as
+    // large as the card, so the compositor's shadow falls around the card and not around the
+    // clear room beside the mascot; the perch, cut to the mascot, takes it instead.
+    void setPerch(QWidget* perch);
+    // Places the mascot's perch again after the flow's window moved.
+    void followWindow();
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -69,6 +85,11 @@ private:
     QPointer<QWidget> content_;
     QPointer<QWidget> footer_;
     SetupMascot* mascot_ = nullptr;
+    QPointer<QWidget> perch_;
+    // Where the mascot stands now, in the flow's coordinates, and whether it shows.
+    QPoint mascotAt_;
+    bool mascotShown_ = false;
+    void placeMascot();
     QGraphicsOpacityEffect* fade_ = nullptr;
     QGraphicsOpacityEffect* contentFade_ = nullptr;
     QVariantAnimation* enter_ = nullptr;  // arrival and finale: 0 waiting, 1 arrived, 2 gone

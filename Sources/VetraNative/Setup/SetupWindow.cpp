@@ -4,7 +4,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Approve/ApproveSetup.h"
-#include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Platform/TopWindows.h"
 #include "VetraNative/Setup/FlowPermissions.h"
 #include "VetraNative/Setup/FlowScreens.h"
 #include "VetraNative/Setup/FlowState.h"
@@ -33,22 +33,82 @@ namespace vetra {
 
 namespace {
 
-// The borderless first-run window: translucent where a compositor blends it, opaque in the
-// "ground" colour where none does. Dragging anywhere on its background moves it: the move
-// is handed to the window manager only once the held button has travelled, so a plain click
-// (released before the manager would take the pointer) never leaves a move waiting for the
-// next click.
+// The borderless first-run window. The flow lies on a frame of the window's first size and
+// the window is cut to what the flow draws: the card and the mascot perched on it. Without a
+// compositor the window is that frame, opaque in the "ground" colour and shaped to the card's
+// ground and the mascot's outline; with one it is see-through and only as large as the card,
+// the mascot standing in a window of its own, so a compositor's shadow falls around the card
+// and the mascot, not around the frame. While the card moves the window only grows; it fits
+// again once the motion is over.
+// Dragging anywhere on its background moves it: the move is handed to the window manager only
+// once the held button has travelled, so a plain click (released before the manager would take
+// the pointer) never leaves a move waiting for the next click.
 class FirstRunWindow : public QWidget {
 public:
     FirstRunWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
-        translucent_ = seeThroughWindows();
-        setAttribute(Qt::WA_TranslucentBackground, translucent_);
+        translucent_ = TopWindows::prepare(this);
+        settle_.setSingleShot(true);
+        settle_.setInterval(300);
+        connect(&settle_, &QTimer::timeout, this, [this] {
+            room_ = {};
+            refit();
+        });
     }
+
+    // Takes the flow as its content on a frame at `frame` (global coordinates).
+    void hold(SetupFlow* flow, const QRect& frame) {
+        flow_ = flow;
+        flow->setParent(this);
+        flow->setGeometry(QRect(QPoint(), frame.size()));
+        origin_ = frame.topLeft();
+        // With a compositor the mascot stands in a window of its own, raised over this one
+        // whenever this one comes up. No window manager frames it: a frame would stand around
+        // the mascot's box, and the perch follows this window's moves at once.
+        if (translucent_) {
+            perch_ = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                                           Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
+            perch_->setAttribute(Qt::WA_ShowWithoutActivating);
+            perch_->setAttribute(Qt::WA_TransparentForMouseEvents);
+            TopWindows::prepare(perch_);
+        }
+        flow->setPerch(perch_);
+        flow->onDrawn = [this] {
+            if (translucent_) {
+                room_ += QRegion(drawn().boundingRect());
+                settle_.start();
+            }
+            refit();
+        };
+        refit();
+    }
+    SetupFlow* flow() const { return flow_; }
+    QRect frame() const { return flow_ ? QRect(origin_, flow_->size()) : geometry(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         if (translucent_) return;
         QPainter(this).fillRect(rect(), TokenStyle::resolved(QStringLiteral("ground"), ThemeController::shared().current()));
+    }
+    void moveEvent(QMoveEvent* e) override {
+        // Dragged by the user: the frame goes with the window, and the mascot with it.
+        if (flow_) {
+            origin_ = pos() + flow_->pos();
+            flow_->followWindow();
+        }
+        QWidget::moveEvent(e);
+    }
+    void showEvent(QShowEvent* e) override {
+        QWidget::showEvent(e);
+        if (flow_) flow_->followWindow();
+    }
+    bool event(QEvent* e) override {
+        // Raised and made active by the window manager: the mascot stays over the card.
+        if (e->type() == QEvent::WindowActivate && flow_) flow_->followWindow();
+        return QWidget::event(e);
+    }
+    void hideEvent(QHideEvent* e) override {
+        if (perch_) perch_->hide();
+        QWidget::hideEvent(e);
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton) pressedAt_ = e->globalPosition().toPoint();
@@ -65,7 +125,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override { pressedAt_.reset(); }
 
 private:
+    QRegion drawn() const { return flow_ ? flow_->drawn(TopWindows::coverage(this)) : QRegion(); }
+    void refit() {
+        if (flow_) TopWindows::fit(this, flow_, origin_, drawn(), room_);
+    }
+
     bool translucent_ = false;
+    SetupFlow* flow_ = nullptr;
+    QWidget* perch_ = nullptr;
+    QPoint origin_;
+    QRegion room_;
+    QTimer settle_;
     std::optional<QPoint> pressedAt_;
 };
 
@@ -163,6 +233,26 @@ void SetupWindow::openHome(const QString& focus) {
     }
 }
 
+void SetupWindow::remakeWindow() {
+    auto* old = mode_ == Mode::first ? static_cast<FirstRunWindow*>(window_.data()) : nullptr;
+    if (!old || !old->flow() || TopWindows::seeThrough(old) == TopWindows::seeThroughNow()) return;
+    // The flow goes on where it was, in a window made for the desktop as it is now.
+    auto* window = new FirstRunWindow();
+    window->setWindowTitle(old->windowTitle());
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->hold(old->flow(), old->frame());
+    old->removeEventFilter(this);
+    old->hide();
+    old->deleteLater();
+    window->installEventFilter(this);
+    ThemeController::shared().adopt(window);
+    window_ = window;
+    if (Env::offscreen() || Env::headless()) return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void SetupWindow::open(Mode mode, QWidget* content) {
     model_.start();
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -172,10 +262,14 @@ void SetupWindow::open(Mode mode, QWidget* content) {
     window->setWindowTitle(QStringLiteral("Pindle Setup"));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     if (mode == Mode::home) window->setMinimumSize(std::min(900, rect.width()), std::min(600, rect.height()));
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
-    window->setGeometry(rect);
+    if (mode == Mode::first) {
+        static_cast<FirstRunWindow*>(window)->hold(static_cast<SetupFlow*>(content), rect);
+    } else {
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+        window->setGeometry(rect);
+    }
     window->installEventFilter(this);
     ThemeController::shared().adopt(window);
     window_ = window;

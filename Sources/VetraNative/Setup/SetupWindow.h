@@ -50,6 +50,9 @@ public:
 
     // The content rectangle of a mode on a visible frame (1440 × 900 at the origin when none).
     static QRect contentRect(Mode mode, const std::optional<QRect>& visible);
+    // A compositor came or went: an open welcome goes on in a window made for the desktop as
+    // it is (see-through, or shaped and opaque).
+    void remakeWindow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

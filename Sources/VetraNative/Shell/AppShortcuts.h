@@ -33,7 +33,7 @@ public:
     // nothing before the live controller exists.
     void suspend();
     void resume();
-    // A working shortcut's keys as a Linux user reads them ("Ctrl+Shift+D"); nothing when off.
+    // A working shortcut's keys as a Linux user reads them ("Ctrl+Alt+M"); nothing when off.
     std::optional<QString> readableKey(ShortcutId id) const;
     ShortcutController* controller() const { return controller_.get(); }
 

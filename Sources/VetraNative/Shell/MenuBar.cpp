@@ -81,6 +81,9 @@ void MenuBar::showItem() {
     item_ = new QSystemTrayIcon;
     item_->setToolTip(QStringLiteral("Pindle"));
     item_->setContextMenu(trayMenu_);
+    connect(item_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+        if (why == QSystemTrayIcon::Trigger && actions.iconClicked) actions.iconClicked();
+    });
     restyle();
     item_->show();
     VLOG(QStringLiteral("menu: status icon shown"));
@@ -91,6 +94,12 @@ void MenuBar::showItem() {
         connect(measure_, &QTimer::timeout, this, &MenuBar::measurePanel);
     }
     measure_->start();
+}
+
+bool MenuBar::iconHolds(const QPoint& at) const {
+    if (!item_ || !item_->isVisible()) return false;
+    const QRect place = item_->geometry();
+    return place.isValid() && place.contains(at);
 }
 
 void MenuBar::measurePanel() {

@@ -26,8 +26,9 @@ struct MenuKey {
 };
 
 // The app's icon in the desktop's tray (a QSystemTrayIcon, made once a tray host is there)
-// and its menu. The menu is rebuilt every time it opens, so titles, check marks and key
-// equivalents reflect that moment. What each entry does comes from the start-up as
+// and its menu: a right click opens the menu, a left click (what a newcomer tries first on
+// tint2 or lxpanel) goes to `iconClicked`. The menu is rebuilt every time it opens, so titles,
+// check marks and key equivalents reflect that moment. What each entry does comes from the start-up as
 // callbacks; this class knows nothing of the notch or the panel.
 class MenuBar : public QObject {
     Q_OBJECT
@@ -35,6 +36,8 @@ public:
     struct Actions {
         std::function<bool()> isOpen = [] { return false; };
         std::function<void()> toggle = [] {};
+        // A left click on the tray icon (the right click opens the menu).
+        std::function<void()> iconClicked = [] {};
         // The first item's "Open Pindle" and "Collapse": each does what its title says.
         std::function<void()> open = [] {};
         std::function<void()> collapse = [] {};
@@ -65,6 +68,9 @@ public:
     void install();
     bool isInstalled() const { return item_ != nullptr; }
     QSystemTrayIcon* item() const { return item_; }
+    // Whether the icon is at that point of the screen (global coordinates); a tray that draws
+    // the icon itself (a status-notifier host) gives no place, and holds no point.
+    bool iconHolds(const QPoint& at) const;
 
     // Where the tray and the desktop's colour scheme come from; install() takes the
     // desktop's own when these are not set (tests set fakes or private ones). Not owned.

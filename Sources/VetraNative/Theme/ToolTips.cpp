@@ -1,6 +1,6 @@
 #include "VetraNative/Theme/ToolTips.h"
 
-#include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Platform/TopWindows.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -28,13 +28,12 @@ QColor token(const char* name) {
     return TokenStyle::resolved(QString::fromLatin1(name), ThemeController::scheme());
 }
 
-// The tip's window: sized to its text, wrapped past a width a glance takes in.
+// The tip's window: sized to its text, wrapped past a width a glance takes in, and shaped to
+// its rounded outline.
 class TipWindow : public QWidget {
 public:
-    TipWindow()
-        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
-          seeThrough_(seeThroughWindows()) {
-        setAttribute(Qt::WA_TranslucentBackground, seeThrough_);
+    TipWindow() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
+        seeThrough_ = TopWindows::prepare(this);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
@@ -45,13 +44,12 @@ public:
         const QFontMetrics metrics(tipFont());
         const QRect bounds = metrics.boundingRect(QRect(0, 0, kMaxTextWidth, 10000), Qt::TextWordWrap, text_);
         setFixedSize(bounds.width() + 2 * kPadX + 1, bounds.height() + 2 * kPadY);
-        if (!seeThrough_) {
-            // Pixels whose centres the rounded outline holds: no corner of the window's own
-            // ground is left for the screen to show.
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-            setMask(QRegion(shape.toFillPolygon().toPolygon()));
-        }
+        // Without a compositor the pixels whose centres the rounded outline holds, so no
+        // corner of the window's own ground is left for the screen to show; with one, every
+        // pixel the outline touches.
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+        TopWindows::shape(this, TopWindows::pixelsOf(this, shape));
         update();
     }
     const QString& text() const { return text_; }
@@ -75,7 +73,7 @@ protected:
 
 private:
     QString text_;
-    bool seeThrough_;
+    bool seeThrough_ = false;
 };
 
 ToolTips* instance = nullptr;
@@ -114,7 +112,7 @@ void ToolTips::show(const QString& text, const QPoint& globalPos, QWidget* owner
         return;
     }
     // A window made for the desktop as it is now: a compositor may have come or gone.
-    if (tip_ && static_cast<TipWindow*>(tip_.data())->testAttribute(Qt::WA_TranslucentBackground) != seeThroughWindows()) {
+    if (tip_ && TopWindows::seeThrough(tip_) != TopWindows::seeThroughNow()) {
         delete tip_;
     }
     if (!tip_) tip_ = new TipWindow;

@@ -553,14 +553,14 @@ TEST_F(AssistantOnScreen, TheTalkShortcutWithoutAMicrophoneGivesTheBoxWhatIsType
         const QString before = terminalHeard() + u'l';
         test::type(*x, XK_l);
         ASSERT_TRUE(waitFor([&] { return terminalHeard() == before; }, 5000)) << "the terminal has the keys";
-        const xcb_keycode_t control = x->keycode(XK_Control_L), shift = x->keycode(XK_Alt_L), d = x->keycode(XK_m);
+        const xcb_keycode_t control = x->keycode(XK_Control_L), alt = x->keycode(XK_Alt_L), m = x->keycode(XK_m);
         xcb_test_fake_input(x->xcb(), XCB_KEY_PRESS, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(x->xcb(), XCB_KEY_PRESS, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(x->xcb(), XCB_KEY_PRESS, d, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(x->xcb(), XCB_KEY_PRESS, alt, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(x->xcb(), XCB_KEY_PRESS, m, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         x->flush();
         if (step.holdMs) holdFor(step.holdMs);
-        xcb_test_fake_input(x->xcb(), XCB_KEY_RELEASE, d, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(x->xcb(), XCB_KEY_RELEASE, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(x->xcb(), XCB_KEY_RELEASE, m, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(x->xcb(), XCB_KEY_RELEASE, alt, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(x->xcb(), XCB_KEY_RELEASE, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         x->flush();
         ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && app->ctx().panelOpen(); }, 5000))

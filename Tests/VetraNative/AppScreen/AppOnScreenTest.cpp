@@ -1,57 +1,15 @@
 // The real app on a private X server: it comes up with its notch window and goes down on
 // SIGTERM and SIGINT with nothing written into freed memory (a sanitizer build reports that
 // on standard error and fails the run).
-#include "Support/TempDir.h"
-#include "Support/TestEnv.h"
+#include "OnScreenApp.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 #include <csignal>
 
-namespace {
 
-struct OnScreenApp {
-    vetra::test::TempDir home;
-    QProcess process;
-    QByteArray log;
-
-    OnScreenApp() {
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
-        env.insert(QStringLiteral("VETRA_DATA_DIR"), home.file(QStringLiteral("vetra")));
-        env.insert(QStringLiteral("VETRA_VAULT"), QStringLiteral("memory"));
-        env.insert(QStringLiteral("VETRA_LOG"), QStringLiteral("1"));
-        env.insert(QStringLiteral("VETRA_NO_WELCOME"), QStringLiteral("1"));
-        env.insert(QStringLiteral("VETRA_NO_NOTIFY"), QStringLiteral("1"));
-        const QString run = home.file(QStringLiteral("run"));
-        QDir().mkpath(run);
-        QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), run);
-        // No session bus: nothing of the desktop answers, the app must still come and go.
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
-        process.setProcessEnvironment(env);
-        process.setProgram(vetra::test::builtProgram("VETRA_NATIVE_BIN"));
-    }
-    bool waitForLine(const QByteArray& line) {
-        QElapsedTimer t;
-        t.start();
-        while (!log.contains(line) && t.elapsed() < 30000 && process.state() != QProcess::NotRunning) {
-            process.waitForReadyRead(200);
-            log += process.readAllStandardError();
-        }
-        log += process.readAllStandardError();
-        return log.contains(line);
-    }
-};
-
-} // namespace
+using vetra::test::OnScreenApp;
 
 TEST(AppOnScreen, StartsWithItsNotchAndQuitsCleanly) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display";

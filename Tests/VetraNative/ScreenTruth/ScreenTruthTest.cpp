@@ -1,18 +1,21 @@
 // The app as a user sees it on an X desktop: the screen read back as a monitor shows it (the
 // root window's framebuffer) and as xwd assembles it, with a window of one known colour under
-// the top centre. Outside what the island, its cards and its popovers draw, the screen holds
-// that colour; inside, their own pixels. The app is the one the start-up builds, on a private
-// X server with openbox, with no compositor (the notch window shaped and opaque) and with
-// xcompmgr (see-through); the pointer and keys come through XTest.
+// the top centre. Outside what the app's windows draw (the island, its cards, popovers,
+// tooltips, the clipboard picker, menus, the welcome), the screen holds that colour; inside,
+// their own pixels. The app is the one the start-up builds, on a private X server with
+// openbox, with no compositor (its windows shaped and opaque), with xcompmgr (see-through),
+// and under xcompmgr's and picom's shadows, which fall around a window's whole rectangle; the
+// pointer and keys come through XTest.
 #include "VetraNative/App/AppDelegate.h"
-#include "VetraNative/App/AppServices.h"
 #include "VetraCore/Panel/TileContext.h"
 
 #include "Support/AppOnScreenEnv.h"
+#include "Support/ColourWindow.h"
 #include "Support/EventLoop.h"
 #include "Support/RootScreen.h"
 #include "Support/Shots.h"
 #include "Support/TempDir.h"
+#include "Support/TrayPanel.h"
 #include "Support/TestEnv.h"
 #include "Support/TestStore.h"
 #include "VetraCore/Support/Env.h"
@@ -25,7 +28,11 @@
 #include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Panel/Tiles/WorkspaceScreen.h"
 #include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
+#include "VetraNative/Setup/SetupFlow.h"
+#include "VetraNative/Setup/SetupWindow.h"
 #include "VetraNative/Shelf/Views/ClipPicker.h"
+#include "VetraNative/Shell/MenuBar.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -34,6 +41,8 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
 #include <QPainterPath>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -62,11 +71,11 @@ void pointTo(QPoint at) {
     xconn()->flush();
 }
 
-void click(QPoint at) {
+void click(QPoint at, uint8_t button = 1) {
     pointTo(at);
     test::waitFor([] { return false; }, 80);
-    xcb_test_fake_input(xconn()->xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(xconn()->xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(xconn()->xcb(), XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(xconn()->xcb(), XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xconn()->flush();
 }
 
@@ -85,74 +94,47 @@ QRect band() {
 }
 
 // A window of one colour under the top centre, active when the app starts, as another
-// program's window would be: made by the server with the screen's own visual and colormap and
-// painted by its background, so no toolkit of ours draws it. It stops short of the screen's
-// bottom, so it never reads as a full-screen window, unless made full screen.
-class Backdrop {
+// program's window would be. It stops short of the screen's bottom, so it never reads as a
+// full-screen window, unless made full screen.
+class Backdrop : public test::ColourWindow {
 public:
-    explicit Backdrop(bool fullScreen = false) {
-        xcb_connection_t* c = xconn()->xcb();
-        window_ = xcb_generate_id(c);
-        const QRect r = fullScreen ? NotchScreen::screen()->geometry() : band().adjusted(0, 0, 0, 40);
-        const uint32_t values[] = {kBackdrop & 0xffffffu, XCB_EVENT_MASK_EXPOSURE};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, xconn()->root(), int16_t(r.x()), int16_t(r.y()),
-                          uint16_t(r.width()), uint16_t(r.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-        // No frame, so the colour reaches the screen's top edge; placed where it was asked.
-        const uint32_t motif[] = {2, 0, 0, 0, 0};
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, xconn()->atom("_MOTIF_WM_HINTS"),
-                            xconn()->atom("_MOTIF_WM_HINTS"), 32, 5, motif);
-        // WM_NORMAL_HINTS: the user's position and size (flags 1 and 2), the rest unset.
-        uint32_t hints[18] = {1u | 2u, uint32_t(r.x()), uint32_t(r.y()), uint32_t(r.width()), uint32_t(r.height())};
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
-                            hints);
-        if (fullScreen) setFullScreen(true);
-        xcb_map_window(c, window_);
-        xconn()->flush();
-        activate();
-    }
-    ~Backdrop() {
-        xcb_destroy_window(xconn()->xcb(), window_);
-        xconn()->flush();
-    }
-    Backdrop(const Backdrop&) = delete;
-    Backdrop& operator=(const Backdrop&) = delete;
-
-    xcb_window_t window() const { return window_; }
-    bool active() { return xconn()->activeWindow() == window_; }
-    bool fullScreen() { return xconn()->windowStates(window_).contains(xconn()->atom("_NET_WM_STATE_FULLSCREEN")); }
-    void activate() {
-        xcb_ewmh_request_change_active_window(xconn()->ewmh(), xconn()->screenNumber(), window_,
-                                              XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME, XCB_NONE);
-        xconn()->flush();
-    }
-    // As a program asks for it: the state written before the first map, asked of the window
-    // manager after.
-    void setFullScreen(bool on) {
-        const xcb_atom_t state = xconn()->atom("_NET_WM_STATE_FULLSCREEN");
-        if (!mapped_) {
-            xcb_ewmh_set_wm_state(xconn()->ewmh(), window_, on ? 1 : 0, const_cast<xcb_atom_t*>(&state));
-            mapped_ = true;
-        } else {
-            xcb_ewmh_request_change_wm_state(xconn()->ewmh(), xconn()->screenNumber(), window_,
-                                             on ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE, state, XCB_ATOM_NONE,
-                                             XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
-        }
-        xconn()->flush();
-    }
-
-private:
-    xcb_window_t window_ = XCB_NONE;
-    bool mapped_ = false;
+    explicit Backdrop(bool fullScreen = false)
+        : ColourWindow(fullScreen ? NotchScreen::screen()->geometry() : band().adjusted(0, 0, 0, 40), kBackdrop,
+                       fullScreen) {}
 };
 
-// xcompmgr for the run of a case, started and ended by its own pid.
+// The compositing managers the table runs under: none, xcompmgr blending ARGB windows only,
+// xcompmgr with its client-side shadows (-c, as most openbox and LXDE users run it) and picom
+// with its shadows.
+enum class Blend { none, xcompmgr, xcompmgrShadows, picomShadows };
+
+const char* blendName(Blend b) {
+    switch (b) {
+    case Blend::none: return "NoCompositor";
+    case Blend::xcompmgr: return "WithXcompmgr";
+    case Blend::xcompmgrShadows: return "WithXcompmgrShadows";
+    case Blend::picomShadows: return "WithPicomShadows";
+    }
+    return "";
+}
+
+// A compositing manager for the run of a case, started and ended by its own pid.
 struct Compositor {
     QProcess process;
-    bool start() {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
+    // False when the program is not installed.
+    bool start(Blend blend = Blend::xcompmgr) {
+        const bool picom = blend == Blend::picomShadows;
+        const QString program = QStandardPaths::findExecutable(picom ? QStringLiteral("picom") : QStringLiteral("xcompmgr"));
         if (program.isEmpty()) return false;
-        process.start(program, {});
+        QStringList args;
+        if (blend == Blend::xcompmgrShadows) args << QStringLiteral("-c");
+        // Its shadows and nothing of a user's settings; no fades, so the screen comes to rest.
+        if (picom)
+            args << QStringLiteral("--config") << QStringLiteral("/dev/null") << QStringLiteral("--shadow")
+                 << QStringLiteral("--no-fading-openclose") << QStringLiteral("--backend") << QStringLiteral("xrender");
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(program, args);
         return process.waitForStarted() && test::waitFor([] { return xconn()->compositing(); }, 20000);
     }
     void stop() {
@@ -211,12 +193,12 @@ public:
         const Shape o = panel()->outline();
         QRegion r = pathRegion(NotchPanel::outlinePath(o, island()->radius(o)));
         r += island()->reach();
-        return r.translated(panel()->geometry().topLeft());
+        return r.translated(panel()->frame().topLeft());
     }
     QRegion islandCore() const {
         const Shape o = panel()->outline();
         return shrunk(pathRegion(NotchPanel::outlinePath(o, island()->radius(o))), 4)
-            .translated(panel()->geometry().topLeft());
+            .translated(panel()->frame().topLeft());
     }
     template <class W>
     static W* shownWindow() {
@@ -238,9 +220,33 @@ struct Drawn {
     QList<QPair<const char*, QRegion>> must; // must be drawn over
 };
 
+QRegion rounded(const QRectF& r, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(r, radius, radius);
+    return pathRegion(path);
+}
+
+// Every window of the app on screen has the screen's own visual and its default colormap, as
+// the server has them: a window of another colormap is read by xwd (and what reads the
+// screen as it does) as its whole rectangle.
+void expectTheScreensOwnVisual() {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(xconn()->xcb())).data;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->windowHandle()) continue;
+        const auto id = xcb_window_t(w->windowHandle()->winId());
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(xconn()->xcb(), xcb_get_window_attributes(xconn()->xcb(), id), nullptr);
+        if (!a) continue; // gone meanwhile
+        EXPECT_EQ(a->visual, screen->root_visual) << w->metaObject()->className() << " has another visual";
+        EXPECT_EQ(a->colormap, screen->default_colormap) << w->metaObject()->className() << " keeps a colormap of its own";
+        std::free(a);
+    }
+}
+
 // Checks one state once the screen has come to rest, on the framebuffer and, where every
-// window shares the root's visual (no compositor), on xwd's reading. What is drawn is asked
-// of the app after the rest, when the outlines have stopped moving too.
+// window shares the root's visual (no compositor), on xwd's reading and the windows' own
+// visuals. What is drawn is asked of the app after the rest, when the outlines have stopped
+// moving too.
 void expectScreen(const char* state, const std::function<Drawn()>& what, bool checkXwd) {
     SCOPED_TRACE(state);
     const QRect area = band();
@@ -248,40 +254,44 @@ void expectScreen(const char* state, const std::function<Drawn()>& what, bool ch
     ASSERT_FALSE(screen.isNull()) << "the root window's image could not be read";
     const Drawn drawn = what();
     const test::Strays off = test::strays(screen, area.topLeft(), drawn.allowed, kBackdrop);
-    EXPECT_EQ(off.count, 0) << "the framebuffer shows something beside the island: "
+    EXPECT_EQ(off.count, 0) << "the framebuffer shows something beside what is drawn: "
                             << off.first.join(QStringLiteral("; ")).toStdString();
     for (const auto& [what, region] : drawn.must)
         EXPECT_GT(test::drawnShare(screen, area.topLeft(), region, kBackdrop), 0.9) << what << " is not on the screen";
     if (!checkXwd) return;
+    expectTheScreensOwnVisual();
     const std::optional<QImage> read = test::xwdRoot(area);
     if (!read) {
         ADD_FAILURE() << "xwd could not read the screen (x11-apps)";
         return;
     }
     const test::Strays xwdOff = test::strays(*read, area.topLeft(), drawn.allowed, kBackdrop);
-    EXPECT_EQ(xwdOff.count, 0) << "xwd reads a box beside the island: "
+    EXPECT_EQ(xwdOff.count, 0) << "xwd reads a box beside what is drawn: "
                                << xwdOff.first.join(QStringLiteral("; ")).toStdString();
 }
 
-class ScreenTruth : public ::testing::TestWithParam<bool> {
+class ScreenTruth : public ::testing::TestWithParam<Blend> {
 protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available()) GTEST_SKIP() << "no X display";
-        if (GetParam() && !compositor.start()) GTEST_SKIP() << "xcompmgr is not installed";
-        if (!GetParam()) {
+        if (composited() && !compositor.start(GetParam())) GTEST_SKIP() << "the compositor is not installed";
+        if (!composited()) {
             ASSERT_FALSE(xconn()->compositing()) << "a compositor runs already";
         }
     }
-    bool composited() const { return GetParam(); }
-    // The edge allowed beside a drawn outline: its antialiased pixel, and the soft shadow a
-    // compositor blends under the panel and the cards.
-    int edge() const { return composited() ? 30 : 2; }
+    bool composited() const { return GetParam() != Blend::none; }
+    bool shadows() const { return GetParam() == Blend::xcompmgrShadows || GetParam() == Blend::picomShadows; }
+    // What may differ from the backdrop beside what a window draws: its antialiased edge, and
+    // under a shadowing compositor the shadow that what is drawn casts itself, not one of the
+    // window's rectangle. Both draw theirs 15 points up and left of a window and 9 past its
+    // other edges, blurred over 12 more; its faint tail reaches 24.
+    QRegion near(const QRegion& drawn) const { return grown(drawn, shadows() ? 24 : 2); }
     Compositor compositor;
 };
 
 } // namespace
 
-TEST_P(ScreenTruth, OnlyTheIslandItsCardsAndPopoversAreDrawn) {
+TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
     Backdrop backdrop;
     ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); })) << "the backdrop window never became active";
     ScreenApp s;
@@ -289,16 +299,40 @@ TEST_P(ScreenTruth, OnlyTheIslandItsCardsAndPopoversAreDrawn) {
     ASSERT_TRUE(test::waitFor([&] { return s.panel()->isVisible(); }));
     EXPECT_EQ(s.panel()->translucent(), composited());
     const bool xwdToo = !composited();
+    // A compositor that has just come in paints the windows it takes over when it gets to them:
+    // the pill's first frame is on the screen first.
+    ASSERT_TRUE(test::waitFor([&] {
+        return test::drawnShare(test::rootFramebuffer(band()), band().topLeft(), s.islandCore(), kBackdrop) > 0.9;
+    })) << "the pill never came on the screen";
 
-    expectScreen("the pill at rest", [&] { return Drawn{grown(s.islandRegion(), edge()), {{"the pill", s.islandCore()}}}; },
+    expectScreen("the pill at rest", [&] { return Drawn{near(s.islandRegion()), {{"the pill", s.islandCore()}}}; },
                  xwdToo);
 
     // The pointer at the top centre opens the panel.
     const QRect screen = NotchScreen::screen()->geometry();
     pointTo(QPoint(screen.center().x(), screen.top() + 2));
     ASSERT_TRUE(test::waitFor([&] { return s.mode() == IslandMode::expanded; })) << "the panel never opened";
-    expectScreen("the panel open", [&] { return Drawn{grown(s.islandRegion(), edge()), {{"the panel", s.islandCore()}}}; },
+    expectScreen("the panel open", [&] { return Drawn{near(s.islandRegion()), {{"the panel", s.islandCore()}}}; },
                  xwdToo);
+
+    // A tooltip: the pin button's, the pointer resting on it.
+    QAbstractButton* keep = nullptr;
+    ASSERT_TRUE(test::waitFor([&] {
+        keep = ScreenApp::button(s.panel(), [](QAbstractButton* b) { return b->toolTip() == QStringLiteral("Keep open"); });
+        return keep != nullptr;
+    })) << "no \"Keep open\" button on the panel";
+    pointTo(ScreenApp::centreOf(keep) + QPoint(0, 3));
+    test::waitFor([] { return false; }, 100);
+    pointTo(ScreenApp::centreOf(keep));
+    ASSERT_TRUE(test::waitFor([] { return ToolTips::installed() && ToolTips::installed()->shown(); })) << "no tip came";
+    expectScreen(
+        "a tooltip",
+        [&] {
+            const QRect tip = ToolTips::installed()->shown()->geometry();
+            return Drawn{near(s.islandRegion() + rounded(tip, 7)),
+                         {{"the panel", s.islandCore()}, {"the tip", shrunk(rounded(tip, 7), 3)}}};
+        },
+        xwdToo);
 
     // A popover on the panel: Sites' pin form, its tile brought into view by its tab.
     // The live panel stands in for its picture once the opening has landed.
@@ -325,10 +359,9 @@ TEST_P(ScreenTruth, OnlyTheIslandItsCardsAndPopoversAreDrawn) {
     expectScreen(
         "a popover open",
         [&] {
-            QPainterPath round;
-            round.addRoundedRect(QRectF(card->geometry()), 16, 16);
-            return Drawn{grown(s.islandRegion() + pathRegion(round), edge()),
-                         {{"the panel", s.islandCore()}, {"the popover", shrunk(pathRegion(round), 4)}}};
+            const QRegion round = rounded(card->geometry(), 16);
+            return Drawn{near(s.islandRegion() + round),
+                         {{"the panel", s.islandCore()}, {"the popover", shrunk(round, 4)}}};
         },
         xwdToo);
     chord({XK_Escape});
@@ -337,8 +370,8 @@ TEST_P(ScreenTruth, OnlyTheIslandItsCardsAndPopoversAreDrawn) {
     // The pointer leaves: the panel folds, and nothing of it stays behind.
     pointTo(QPoint(screen.center().x(), screen.top() + 600));
     ASSERT_TRUE(test::waitFor([&] { return s.mode() == IslandMode::collapsed; })) << "the panel never folded";
-    expectScreen("the panel just folded",
-                 [&] { return Drawn{grown(s.islandRegion(), edge()), {{"the pill", s.islandCore()}}}; }, xwdToo);
+    expectScreen("the panel just folded", [&] { return Drawn{near(s.islandRegion()), {{"the pill", s.islandCore()}}}; },
+                 xwdToo);
 
     // An agent's question through the hook tool.
     const QString tool = test::builtProgram("PINDLE_APPROVE_BIN");
@@ -352,12 +385,78 @@ TEST_P(ScreenTruth, OnlyTheIslandItsCardsAndPopoversAreDrawn) {
     hook.write(R"({"tool_name":"Bash","tool_input":{"command":"make check"},"cwd":"/w/pindle","session_id":"s1"})");
     hook.closeWriteChannel();
     ASSERT_TRUE(test::waitFor([&] { return s.app->notch()->asking().has_value(); })) << "the ask never came";
-    expectScreen("an ask on the pill",
-                 [&] { return Drawn{grown(s.islandRegion(), edge()), {{"the ask", s.islandCore()}}}; }, xwdToo);
+    expectScreen("an ask on the pill", [&] { return Drawn{near(s.islandRegion()), {{"the ask", s.islandCore()}}}; },
+                 xwdToo);
     s.app->notch()->asking()->deny();
     ASSERT_TRUE(test::waitFor([&] { return hook.state() == QProcess::NotRunning; }));
     s.app->notch()->dropAsk();
     ASSERT_TRUE(test::waitFor([&] { return !s.app->notch()->asking().has_value(); }));
+
+    // The clipboard picker, as its shortcut opens it over the window the user works in.
+    backdrop.activate();
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    chord({XK_Control_L, XK_Alt_L, XK_c});
+    ASSERT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() != nullptr; })) << "no picker";
+    ClipPicker* picker = ScreenApp::shownWindow<ClipPicker>();
+    test::waitFor([&] { return picker->shownValue() >= 1; }, 3000);
+    expectScreen(
+        "the clipboard picker",
+        [&] {
+            const QRegion round = rounded(picker->cardRect().translated(picker->geometry().topLeft()), 18);
+            return Drawn{near(s.islandRegion() + round), {{"the pill", s.islandCore()}, {"the picker", shrunk(round, 4)}}};
+        },
+        xwdToo);
+    chord({XK_Escape});
+    ASSERT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() == nullptr; })) << "the picker stayed";
+
+    // A menu: the pill's own, as a right click opens it.
+    click(s.islandCore().boundingRect().center(), 3);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(test::waitFor([&] {
+        menu = ScreenApp::shownWindow<QMenu>();
+        return menu != nullptr;
+    })) << "no menu";
+    expectScreen(
+        "the pill's menu",
+        [&] {
+            return Drawn{near(s.islandRegion() + QRegion(menu->geometry())),
+                         {{"the pill", s.islandCore()}, {"the menu", shrunk(QRegion(menu->geometry()), 2)}}};
+        },
+        xwdToo);
+
+    // The welcome, as the menu replays it.
+    QAction* welcome = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("Replay the welcome")) welcome = a;
+    ASSERT_NE(welcome, nullptr) << "no \"Replay the welcome\" in the pill's menu";
+    click(menu->mapToGlobal(menu->actionGeometry(welcome).center()));
+    SetupWindow* setup = s.app->setupWindow();
+    ASSERT_NE(setup, nullptr);
+    ASSERT_TRUE(test::waitFor([&] {
+        return setup->window() && setup->window()->isVisible() && setup->flow() && setup->flow()->arrived();
+    })) << "the welcome never came";
+    SetupFlow* flow = setup->window()->findChild<SetupFlow*>();
+    ASSERT_NE(flow, nullptr);
+    expectScreen(
+        "the welcome",
+        [&] {
+            const QRect ground(flow->card()->mapToGlobal(QPoint()), flow->card()->size());
+            const double radius = Theme::skinSpec().radii.tile;
+            // Its card (its ground reaches 12 past it for a shadow it draws itself) and the
+            // mascot perched on it.
+            const QRegion cardArea = rounded(QRectF(ground).adjusted(12, 12, -12, -12), radius);
+            const QRegion mascot(QRect(flow->mascot()->mapToGlobal(QPoint()), flow->mascot()->size()));
+            return Drawn{near(s.islandRegion() + cardArea + mascot),
+                         {{"the pill", s.islandCore()}, {"the welcome's card", shrunk(cardArea, 16)}}};
+        },
+        xwdToo);
+    QAbstractButton* skip = nullptr;
+    ASSERT_TRUE(test::waitFor([&] {
+        skip = ScreenApp::button(setup->window(), [](QAbstractButton* b) { return b->text() == QStringLiteral("Skip for now"); });
+        return skip != nullptr;
+    }));
+    click(ScreenApp::centreOf(skip));
+    ASSERT_TRUE(test::waitFor([&] { return !setup->window() || !setup->window()->isVisible(); })) << "the welcome stayed";
 
     // The tour, as "Replay the tour" starts it, clicked through to its practice ask.
     ShellActions::replayTour(s.app->ctx().shell);
@@ -384,48 +483,19 @@ TEST_P(ScreenTruth, OnlyTheIslandItsCardsAndPopoversAreDrawn) {
     expectScreen(
         "the tour's practice ask",
         [&] {
-            const QRegion cardArea = view->outline(0).translated(cards->geometry().topLeft());
-            return Drawn{grown(s.islandRegion() + cardArea, edge()),
+            const QRegion cardArea = view->outline(0).translated(cards->frame().topLeft());
+            return Drawn{near(s.islandRegion() + cardArea),
                          {{"the practice ask", s.islandCore()}, {"the tour card", shrunk(cardArea, 6)}}};
         },
         xwdToo);
     // For a look beside a real approval's card (VETRA_SHOTS).
-    test::keepShot(settledScreen(), composited() ? QStringLiteral("tour-practice-xcompmgr") : QStringLiteral("tour-practice"));
+    const char* under[] = {"", "-xcompmgr", "-xcompmgr-shadows", "-picom-shadows"};
+    test::keepShot(settledScreen(), QStringLiteral("tour-practice") + QLatin1String(under[int(GetParam())]));
 }
 
-// The clipboard picker opened with its shortcut over another program's window: the screen
-// shows its card and nothing of the window around it (without a compositor that window's clear
-// parts would be black over what the user was in), and once it closes, nothing of it stays.
-TEST_P(ScreenTruth, ThePickerShowsItsCardAloneOverAnotherWindow) {
-    Backdrop backdrop;
-    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); })) << "the backdrop window never became active";
-    ScreenApp s;
-    ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible(); }));
-    // The clipboard's history comes with the rest of the start, and the keys a moment after:
-    // the shortcut is pressed again until the picker shows, as a user would.
-    ASSERT_TRUE(test::waitFor([&] { return s.app->hasLaunched() && s.app->services() && s.app->services()->shelf(); }, 30000));
-    for (int i = 0; i < 30 && !ScreenApp::shownWindow<ClipPicker>(); ++i) {
-        chord({XK_Control_L, XK_Alt_L, XK_c});
-        test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() != nullptr; }, 1000);
-    }
-    ClipPicker* picker = nullptr;
-    ASSERT_TRUE(test::waitFor([&] {
-        picker = ScreenApp::shownWindow<ClipPicker>();
-        return picker && picker->open_() && picker->shownValue() >= 1;
-    }, 10000)) << "the shortcut did not open the picker";
-    const QRect card = picker->cardRect().toAlignedRect().translated(picker->geometry().topLeft());
-    ASSERT_LT(card.height() + 100, picker->height()) << "the window reaches well below the card";
-    const auto island = [&] { return grown(s.islandRegion(), edge()); };
-    expectScreen("the picker open",
-                 [&] { return Drawn{grown(QRegion(card), edge()) + island(), {{"the card", shrunk(QRegion(card), 20)}}}; },
-                 !composited());
-    chord({XK_Escape});
-    ASSERT_TRUE(test::waitFor([&] { return !ScreenApp::shownWindow<ClipPicker>(); }, 10000)) << "Escape did not close it";
-    expectScreen("the picker closed", [&] { return Drawn{island(), {}}; }, !composited());
-}
-
-INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruth, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "WithXcompmgr" : "NoCompositor"; });
+INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruth,
+                         ::testing::Values(Blend::none, Blend::xcompmgr, Blend::xcompmgrShadows, Blend::picomShadows),
+                         [](const auto& info) { return std::string(blendName(info.param)); });
 
 // A compositor that starts while the app runs makes the notch window see-through, and one that
 // quits makes it shaped and opaque again: neither leaves anything beside the pill.
@@ -490,7 +560,17 @@ TEST(ScreenTruthFullScreen, ThePillComesBackAboveAFullScreenWindow) {
     ASSERT_TRUE(test::waitFor([&] { return !s.app->notch()->away().tucked(); })) << "hovering never revealed the pill";
     EXPECT_GT(test::drawnShare(settledScreen(), area.topLeft(), pill, kBackdrop), 0.9)
         << "the pill the pointer brought back is under the full-screen window";
+    // The revealing hover is used up; the hand moving on over the pill opens the panel, as it
+    // does where nothing is full screen.
+    const QRect pillBox = pill.boundingRect();
+    bool opened = false;
+    for (int step = 0; step < 40 && !opened; ++step) {
+        pointTo(QPoint(pillBox.left() + 6 + (step % 8) * (pillBox.width() - 12) / 8, pillBox.center().y()));
+        opened = test::waitFor([&] { return s.mode() == IslandMode::expanded; }, 250);
+    }
+    EXPECT_TRUE(opened) << "moving over the revealed pill never opened the panel";
     pointTo(QPoint(area.center().x(), area.top() + 500));
+    EXPECT_TRUE(test::waitFor([&] { return s.mode() == IslandMode::collapsed; })) << "the panel never folded";
 }
 
 // A tooltip over another program's window is the app's own rounded tip: its corners show the
@@ -500,8 +580,10 @@ class ScreenTruthToolTip : public ScreenTruth {};
 TEST_P(ScreenTruthToolTip, ATipIsRoundAndInTheAppsLook) {
     Backdrop backdrop;
     ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
-    ToolTips::install();
-    ASSERT_NE(ToolTips::installed(), nullptr);
+    // The app as it starts: its tips (taken over once its menus and views are up, the turn
+    // after the pill's first frame) and its windows' colormaps are its own.
+    ScreenApp s;
+    ASSERT_TRUE(test::waitFor([] { return ToolTips::installed() != nullptr; })) << "the app's tips never came in";
     QWidget host(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     host.setAttribute(Qt::WA_AlwaysShowToolTips);
     host.setAttribute(Qt::WA_ShowWithoutActivating);
@@ -536,8 +618,57 @@ TEST_P(ScreenTruthToolTip, ATipIsRoundAndInTheAppsLook) {
         EXPECT_EQ(pixel(corner), QColor(kBackdrop).name()) << "a square corner at " << corner.x() << "," << corner.y();
     const QColor raised = TokenStyle::resolved(QStringLiteral("raised"), ThemeController::scheme());
     EXPECT_EQ(pixel(QPoint(drawn.left() + 3, drawn.center().y())), raised.name()) << "not the theme's ground";
+    if (!composited()) {
+        // Read as xwd reads the screen, window by window through each one's colormap: the tip
+        // has the screen's, so its corners are the backdrop there too.
+        expectTheScreensOwnVisual();
+        const std::optional<QImage> read = test::xwdRoot(band());
+        ASSERT_TRUE(read.has_value()) << "xwd could not read the screen (x11-apps)";
+        for (const QPoint corner : {drawn.topLeft(), drawn.topRight(), drawn.bottomLeft(), drawn.bottomRight()})
+            EXPECT_EQ(QColor(read->pixel(corner - origin)).name(), QColor(kBackdrop).name())
+                << "xwd reads a square corner at " << corner.x() << "," << corner.y();
+    }
     ToolTips::installed()->hide();
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruthToolTip, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "WithXcompmgr" : "NoCompositor"; });
+// Under a shadowing compositor the tip takes its shadow; the table's tooltip holds it there.
+INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruthToolTip, ::testing::Values(Blend::none, Blend::xcompmgr),
+                         [](const auto& info) { return std::string(blendName(info.param)); });
+
+// The tray icon on tint2's panel (an embedding tray, as on LXDE): a left click opens the
+// panel and a second one closes it (the press that is also a click away from the open panel
+// does not open it again), while the right click keeps the menu and leaves the panel be.
+TEST(ScreenTruthTray, ALeftClickOnTheTrayIconOpensAndClosesThePanel) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available()) GTEST_SKIP() << "no X display";
+    Backdrop backdrop;
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    test::TrayPanel panel;
+    ASSERT_TRUE(panel.start()) << "tint2 is not installed";
+    {
+        ScreenApp s;
+        ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible(); }));
+        MenuBar& bar = MenuBar::shared();
+        // Taken into the tray: a place on the panel along the bottom of the screen.
+        ASSERT_TRUE(test::waitFor([&] {
+            return bar.item() && bar.item()->geometry().isValid() &&
+                   bar.item()->geometry().top() > NotchScreen::screen()->geometry().center().y();
+        })) << "the icon never sat in the tray";
+        const QPoint icon = bar.item()->geometry().center();
+
+        click(icon);
+        ASSERT_TRUE(test::waitFor([&] { return s.mode() == IslandMode::expanded; })) << "a left click did not open the panel";
+        settledScreen();
+        click(icon);
+        ASSERT_TRUE(test::waitFor([&] { return s.mode() == IslandMode::collapsed; })) << "a left click did not close it";
+        // Nothing opens it again after the press that closed it, once the screen is at rest.
+        settledScreen();
+        EXPECT_EQ(s.mode(), IslandMode::collapsed) << "the panel opened again after the click that closed it";
+
+        click(icon, 3);
+        ASSERT_TRUE(test::waitFor([&] { return bar.trayMenu()->isVisible(); })) << "a right click did not open the menu";
+        EXPECT_EQ(s.mode(), IslandMode::collapsed) << "the right click opened the panel";
+        chord({XK_Escape});
+        EXPECT_TRUE(test::waitFor([&] { return !bar.trayMenu()->isVisible(); }));
+    }
+    panel.stop();
+}

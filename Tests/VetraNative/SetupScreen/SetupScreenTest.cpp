@@ -16,6 +16,7 @@
 #include "VetraNative/Play/Views/PlayTile.h"
 #include "VetraNative/Setup/SetupPanelTile.h"
 #include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Setup/SetupFlow.h"
 #include "VetraNative/Setup/SetupHome.h"
 #include "VetraNative/Setup/SetupHomeKit.h"
 #include "VetraNative/Approve/ApproveSetup.h"
@@ -28,6 +29,7 @@
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -270,8 +272,13 @@ TEST(SetupScreen, AClickOnTheWelcomeBackgroundStartsNoMoveAndADragMovesIt) {
         return at;
     };
     const QPoint before = place();
-    // A point of the background: inside the window, above the centred card.
-    const QPoint ground = window->mapToGlobal(QPoint(30, 30));
+    // A point of the background: the card's own ground (the window is cut to the card and
+    // the mascot on it), near its top-left corner, beside the mascot and above the words.
+    auto* flow = window->findChild<SetupFlow*>();
+    ASSERT_NE(flow, nullptr);
+    const QPoint ground = flow->card()->mapToGlobal(QPoint(12 + 24, 12 + 12));
+    ASSERT_TRUE(window->mask().contains(window->mapFromGlobal(ground))) << "the point is not on the window";
+    ASSERT_EQ(QApplication::widgetAt(ground), flow->card()) << "the point is not the card's ground";
     // A person's quick click: the press is seen while the button is down, the release soon after.
     // A quick click, with the window's loop turning meanwhile: the release is in before the
     // window manager would take the pointer for a move.

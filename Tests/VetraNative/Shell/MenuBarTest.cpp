@@ -6,6 +6,7 @@
 #include "VetraCore/Support/Env.h"
 
 #include "Support/TempDir.h"
+#include "Support/TrayPanel.h"
 #include "VetraNative/Platform/XEmbedTrayWatch.h"
 
 #include <gtest/gtest.h>
@@ -164,14 +165,8 @@ TEST(MenuBar, ATrayThatStartsAfterTheAppGetsAnIconThatShowsOnItsPanel) {
     EXPECT_FALSE(bar.isInstalled());
 
     // tint2's own default panel: dark, along the bottom, with a tray.
-    test::TempDir home;
-    QProcess panel;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
-    panel.setProcessEnvironment(env);
-    panel.start(QStringLiteral("tint2"), {QStringLiteral("-c"), QStringLiteral("/etc/xdg/tint2/tint2rc")});
-    ASSERT_TRUE(panel.waitForStarted()) << "tint2 is not installed";
+    test::TrayPanel panel;
+    ASSERT_TRUE(panel.start()) << "tint2 is not installed";
 
     EXPECT_TRUE(waitFor([&] { return tray.present(); }));
     EXPECT_TRUE(waitFor([&] { return bar.isInstalled(); }));
@@ -196,7 +191,6 @@ TEST(MenuBar, ATrayThatStartsAfterTheAppGetsAnIconThatShowsOnItsPanel) {
             if (QColor(shot.pixel(x, y)).lightnessF() - around->lightnessF() > 0.5) ++standOut;
     EXPECT_GT(standOut, place.width() * place.height() / 8) << "panel lightness " << around->lightnessF();
 
-    panel.terminate();
-    panel.waitForFinished(5000);
+    panel.stop();
     EXPECT_TRUE(waitFor([&] { return !tray.present(); }));
 }

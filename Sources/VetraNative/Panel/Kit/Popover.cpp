@@ -3,7 +3,7 @@
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/SkinLooks.h"
-#include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Platform/TopWindows.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 
@@ -92,10 +92,8 @@ private:
 };
 
 PopoverCard::PopoverCard(QWidget* content)
-    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), content_(content), seeThrough_(seeThroughWindows()) {
-    // Where nothing blends the screen the card keeps to its rounded shape instead: its clear
-    // corners would show black.
-    setAttribute(Qt::WA_TranslucentBackground, seeThrough_);
+    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), content_(content) {
+    TopWindows::prepare(this);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
@@ -138,10 +136,11 @@ void PopoverCard::paintEvent(QPaintEvent*) {
 
 void PopoverCard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (seeThrough_) return;
+    // The card keeps to its rounded shape: without a compositor its clear corners would show
+    // black, and with one a shadow would be cast by them.
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 16, 16);
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    TopWindows::shape(this, TopWindows::pixelsOf(this, shape));
 }
 
 void PopoverCard::keyPressEvent(QKeyEvent* event) {

@@ -80,7 +80,6 @@ protected:
 
 private:
     QWidget* content_;
-    bool seeThrough_;
     class KitTween* presence_ = nullptr;
     class KitTween* grow_ = nullptr;
     class CardScale* scaler_ = nullptr;

@@ -310,7 +310,19 @@ SetupMascot::SetupMascot(const QString& mood, double size, QWidget* parent)
 void SetupMascot::setMood(const QString& mood) {
     if (mood == mood_) return;
     mood_ = mood;
+    picture_ = QImage();
     update();
+}
+
+QImage SetupMascot::picture() const {
+    if (picture_.size() == size() && !picture_.isNull()) return picture_;
+    picture_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    picture_.fill(Qt::transparent);
+    QPainter p(&picture_);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    Face::paint(p, QRectF(rect()), QStringLiteral("vetra-panel"), SetupKit::mascotState(mood_));
+    return picture_;
 }
 
 QSize SetupMascot::sizeHint() const { return QSize(int(size_), int(size_)); }

@@ -4,6 +4,7 @@
 #include "VetraNative/Theme/Theme.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QWidget>
 
 class QScrollArea;
@@ -148,6 +149,9 @@ public:
     void setMood(const QString& mood);
     const QString& mood() const { return mood_; }
     QSize sizeHint() const override;
+    // What it draws now at its present size, on a clear ground: a window cut to what it
+    // draws takes its outline from the picture's alpha.
+    QImage picture() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -155,6 +159,7 @@ protected:
 private:
     QString mood_;
     double size_;
+    mutable QImage picture_;
 };
 
 } // namespace vetra

@@ -3,14 +3,15 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
-#include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Shelf/ClipPaint.h"
 #include "VetraNative/Shelf/ShelfHub.h"
+#include "VetraNative/Platform/TopWindows.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QDateTime>
+#include <cmath>
 #include <algorithm>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -22,7 +23,9 @@
 namespace vetra {
 
 namespace {
-constexpr double kPickerW = 600, kPickerH = 640, kSearchH = 60, kRowH = 50, kFootH = 40, kEmptyH = 300;
+// The card is 560 wide and as tall as its rows; it hangs 12 below where its frame of 600 once
+// began, 4 up into the top panel.
+constexpr double kCardW = 560, kCardTop = 8, kSearchH = 60, kRowH = 50, kFootH = 40, kEmptyH = 300;
 
 bool pickerLineBreak(QChar c) {
     const char16_t u = c.unicode();
@@ -39,10 +42,10 @@ ClipPicker::ClipPicker(ShelfHub& hub, bool offscreen, std::function<QScreen*()> 
       offscreen_(offscreen), screenOf_(std::move(screenOf)) {
     setObjectName(QStringLiteral("ClipPicker"));
     setWindowTitle(QStringLiteral("Clipboard"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    TopWindows::prepare(this);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    resize(int(kPickerW), int(kPickerH));
+    fitCard();
     pickTimer_.setSingleShot(true);
     closeTimer_.setSingleShot(true);
     shownTween_ = new KitTween(this, 0);
@@ -72,18 +75,16 @@ void ClipPicker::open() {
     pickTimer_.stop();
     closeTimer_.stop();
     pasteAfterClose_ = false;
+    // A compositor that came or went since the picker last showed: its window is made again
+    // for the desktop as it is, see-through or shaped and opaque.
+    if (!isVisible() && testAttribute(Qt::WA_WState_Created) && TopWindows::seeThrough(this) != TopWindows::seeThroughNow()) {
+        destroy();
+        TopWindows::prepare(this);
+    }
     // The window the user was in, before the picker takes the keyboard from it.
     target_ = hub_.front();
     model_.reset();
-    // The desktop as it is now: a compositor may have come or gone since the last time. Without
-    // one the window is opaque and keeps to the card's outline; its native window is made anew
-    // when that changes.
-    seeThrough_ = offscreen_ || seeThroughWindows();
-    if (seeThrough_ != testAttribute(Qt::WA_TranslucentBackground)) {
-        if (internalWinId()) destroy();
-        setAttribute(Qt::WA_TranslucentBackground, seeThrough_);
-    }
-    keepToCard();
+    fitCard();
     if (offscreen_) {
         move(-20000, -20000);
         setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -112,7 +113,32 @@ void ClipPicker::place() {
     if (!screen) return;
     const QRect frame = screen->geometry();
     const double menuBar = frame.height() - screen->availableGeometry().height();
-    move(int(frame.center().x() - kPickerW / 2), int(frame.top() + std::max(0.0, menuBar - 4)));
+    move(int(frame.center().x() - kCardW / 2), int(frame.top() + std::max(0.0, menuBar - 4) + kCardTop));
+}
+
+QSize ClipPicker::cardWindowSize() const {
+    const QRectF card = cardRect();
+    return QSize(int(std::ceil(card.width())), int(std::ceil(card.height())));
+}
+
+void ClipPicker::fitCard() {
+    // The window is the card, so neither a compositor's shadow nor, without a compositor, a
+    // window's ground shows beside it. The card's own soft shadow under its lower edge is left
+    // out: a shadowing compositor would cast its shadow around those rows too.
+    const QRectF card = cardRect();
+    if (size() != cardWindowSize()) resize(cardWindowSize());
+    QPainterPath outline;
+    outline.addRoundedRect(card, 18, 18);
+    const QRegion drawn = TopWindows::pixelsOf(this, outline);
+    if (drawn != shape_) {
+        shape_ = drawn;
+        TopWindows::shape(this, drawn);
+    }
+}
+
+void ClipPicker::changed() {
+    fitCard();
+    update();
 }
 
 void ClipPicker::close(bool paste) {
@@ -159,7 +185,7 @@ bool ClipPicker::key(int key, Qt::KeyboardModifiers mods, const QString& text) {
         return true;
     case Qt::Key_Backspace:
         model_.setQuery(ctrl ? QString() : model_.query.left(model_.query.size() - 1));
-        update();
+        changed();
         return true;
     default:
         break;
@@ -183,7 +209,7 @@ bool ClipPicker::key(int key, Qt::KeyboardModifiers mods, const QString& text) {
             typed += c;
     if (typed.isEmpty()) return false;
     model_.setQuery(model_.query + typed);
-    update();
+    changed();
     return true;
 }
 
@@ -195,7 +221,7 @@ QRectF ClipPicker::cardRect() const {
     const QList<ClipEntry> window = model_.window();
     double body = kEmptyH;
     if (!window.isEmpty() && hub_.clipboard().enabled()) body = 16 + window.size() * kRowH + (window.size() - 1) * 2;
-    return QRectF(20, 12, kPickerW - 40, kSearchH + 1 + body + 1 + kFootH);
+    return QRectF(0, 0, kCardW, kSearchH + 1 + body + 1 + kFootH);
 }
 
 QRectF ClipPicker::rowRect(int index) const {
@@ -222,7 +248,7 @@ void ClipPicker::mousePressEvent(QMouseEvent* e) {
     if (!hub_.clipboard().enabled()) {
         // The empty state's "Turn on".
         hub_.clipboard().setEnabled(true);
-        update();
+        changed();
         return;
     }
     const QList<ClipEntry> window = model_.window();
@@ -257,20 +283,10 @@ QString ClipPicker::emptyText() const {
     return {};
 }
 
-void ClipPicker::keepToCard() {
-    if (seeThrough_) {
-        if (!mask().isEmpty()) clearMask();
-        return;
-    }
-    QPainterPath outline;
-    outline.addRoundedRect(cardRect(), 18, 18);
-    const QRegion shape(outline.toFillPolygon().toPolygon());
-    if (mask() != shape) setMask(shape);
-}
-
 void ClipPicker::paintEvent(QPaintEvent*) {
-    // The card grows and shrinks with the rows it lists; the outline follows before it is drawn.
-    keepToCard();
+    // The history may have changed under an open picker (a copy meanwhile): the window follows
+    // the card on the next turn.
+    if (size() != cardWindowSize()) QMetaObject::invokeMethod(this, &ClipPicker::fitCard, Qt::QueuedConnection);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double shown = std::clamp(shownTween_->value(), 0.0, 1.0);

@@ -44,7 +44,7 @@ public:
     // Told after a close with the outcome of the paste (tests, logs).
     std::function<void(bool pasted)> onClosed;
 
-    // The card's geometry inside the window.
+    // The card's geometry inside the window: the window is the card.
     QRectF cardRect() const;
     QRectF rowRect(int index) const;
     // How far the card has come in (0 to 1) and where the highlight stands (a row index).
@@ -60,9 +60,11 @@ protected:
 
 private:
     void place();
-    // Without a compositor the window keeps to the card's outline: its clear parts would show
-    // black over the window the user was in.
-    void keepToCard();
+    // The window as large as the card, shaped to its rounded outline.
+    void fitCard();
+    QSize cardWindowSize() const;
+    // The model changed what the card holds: the window follows, and the card is drawn again.
+    void changed();
     QString emptyText() const;
     bool canPaste() const;
 
@@ -80,7 +82,7 @@ private:
     class KitTween* copiedTween_ = nullptr;
     int glideTo_ = -1;
     bool pasteAfterClose_ = false;
-    bool seeThrough_ = true;
+    QRegion shape_;
 };
 
 } // namespace vetra

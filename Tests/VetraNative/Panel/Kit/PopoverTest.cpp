@@ -1,6 +1,6 @@
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Kit/Popover.h"
-#include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Platform/TopWindows.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
@@ -79,7 +79,7 @@ TEST_F(PopoverFixture, OpeningOneClosesTheOtherButNeverItself) {
 // Where nothing blends the screen (here: no compositing X server) the card keeps to its
 // rounded shape, so its clear corners never show black; it holds the open panel meanwhile.
 TEST_F(PopoverFixture, WithoutSeeThroughWindowsTheCardKeepsToItsShape) {
-    ASSERT_FALSE(seeThroughWindows());
+    ASSERT_FALSE(TopWindows::seeThroughNow());
     a->setPresented(true);
     ASSERT_NE(a->card(), nullptr);
     const QRegion shape = a->card()->mask();

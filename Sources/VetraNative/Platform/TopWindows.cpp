@@ -1,0 +1,188 @@
+#include "VetraNative/Platform/TopWindows.h"
+
+#include "VetraNative/Platform/X11Connection.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+namespace vetra {
+
+namespace {
+
+bool topWindowsOnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+// Whether the server holds the window unmapped although Qt shows it.
+bool unmappedOnServer(X11Connection& x, xcb_window_t window) {
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(x.xcb(), xcb_get_window_attributes(x.xcb(), window), nullptr);
+    x.drainSoon();
+    if (!a) return false;
+    const bool unmapped = a->map_state == XCB_MAP_STATE_UNMAPPED;
+    std::free(a);
+    return unmapped;
+}
+
+} // namespace
+
+TopWindows& TopWindows::shared() {
+    static auto* instance = new TopWindows;
+    return *instance;
+}
+
+bool TopWindows::seeThroughNow() {
+    if (!topWindowsOnX11()) return false;
+    const auto x = X11Connection::shared();
+    return x && x->compositing();
+}
+
+bool TopWindows::prepare(QWidget* window) {
+    if (window->windowType() == Qt::ToolTip)
+        window->setWindowFlags(window->windowFlags() | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint |
+                               Qt::X11BypassWindowManagerHint);
+    const bool through = seeThroughNow();
+    window->setAttribute(Qt::WA_TranslucentBackground, through);
+    return through;
+}
+
+bool TopWindows::seeThrough(const QWidget* window) { return window->testAttribute(Qt::WA_TranslucentBackground); }
+
+QRegion TopWindows::shapeOf(const QRegion& drawn) {
+    // A shape wholly outside the window: nothing drawn, nothing taking clicks, still mapped.
+    return drawn.isEmpty() ? QRegion(0, -1, 1, 1) : drawn;
+}
+
+void TopWindows::shape(QWidget* window, const QRegion& drawn) { window->setMask(shapeOf(drawn)); }
+
+namespace {
+
+// The pixels of a coverage picture (one byte each) at `coverage` or more, placed at `at`. The
+// region is handed its bands whole: rows whose runs match share one band, so a card's straight
+// middle is a single rectangle. Adding a rectangle per row instead costs a region operation
+// per row, a few milliseconds of every morph's start.
+QRegion bandsOf(const QImage& covered, const QPoint& at, int coverage) {
+    QList<QRect> bands;
+    QList<QRect> row, previous;
+    int bandTop = 0;
+    const auto closeBand = [&](int bottom) {
+        for (const QRect& run : std::as_const(previous))
+            bands.append(QRect(run.left(), bandTop, run.width(), bottom - bandTop));
+    };
+    for (int y = 0; y < covered.height(); ++y) {
+        const uchar* line = covered.constScanLine(y);
+        row.clear();
+        int x = 0;
+        while (x < covered.width()) {
+            while (x < covered.width() && line[x] < coverage) ++x;
+            const int start = x;
+            while (x < covered.width() && line[x] >= coverage) ++x;
+            if (x > start) row.append(QRect(at.x() + start, 0, x - start, 1));
+        }
+        if (row == previous) continue;
+        closeBand(at.y() + y);
+        previous = row;
+        bandTop = at.y() + y;
+    }
+    closeBand(at.y() + covered.height());
+    QRegion region;
+    region.setRects(bands.constData(), int(bands.size()));
+    return region;
+}
+
+} // namespace
+
+QRegion TopWindows::pixelsOf(const QPainterPath& path, int coverage) {
+    const QRect bounds = path.boundingRect().toAlignedRect();
+    if (bounds.isEmpty()) return {};
+    QImage covered(bounds.size(), QImage::Format_Grayscale8);
+    covered.fill(0);
+    QPainter p(&covered);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(-bounds.topLeft());
+    p.fillPath(path, Qt::white);
+    p.end();
+    return bandsOf(covered, bounds.topLeft(), coverage);
+}
+
+QRegion TopWindows::pixelsOf(const QImage& picture, const QPoint& at, int coverage) {
+    if (picture.isNull()) return {};
+    return bandsOf(picture.convertToFormat(QImage::Format_Alpha8), at, coverage);
+}
+
+QRect TopWindows::fitted(const QPoint& origin, const QRegion& drawn) {
+    const QRect box = drawn.isEmpty() ? QRect(0, 0, 1, 1) : drawn.boundingRect();
+    return box.translated(origin);
+}
+
+void TopWindows::fit(QWidget* window, QWidget* content, const QPoint& origin, const QRegion& drawn,
+                     const QRegion& room) {
+    // Where nothing blends the screen nothing shadows it either: the window keeps its whole
+    // frame and its shape alone cuts it, so the frame never moves under the content.
+    const QRect box = seeThrough(window) ? fitted(QPoint(), drawn.united(room)) : QRect(QPoint(), content->size());
+    const QRect geometry = box.translated(origin);
+    // A window that grows is made larger before it is shaped, and one that shrinks is shaped
+    // before it is made smaller, so at no moment does it show more than is drawn.
+    const QRegion shown = shapeOf(drawn.translated(-box.topLeft()));
+    const bool grows = !window->geometry().contains(geometry);
+    if (!grows) window->setMask(shown);
+    if (content->pos() != -box.topLeft()) content->move(-box.topLeft());
+    if (window->geometry() != geometry) window->setGeometry(geometry);
+    if (grows) window->setMask(shown);
+}
+
+bool TopWindows::showAgain(QWidget* window) {
+    if (!topWindowsOnX11() || !window || !window->isVisible() || !window->testAttribute(Qt::WA_WState_Created)) return false;
+    const auto x = X11Connection::shared();
+    if (!x->available()) return false;
+    // The window Qt has now: Qt makes some windows anew without telling the widget.
+    QWindow* handle = window->windowHandle();
+    const auto id = xcb_window_t(handle ? handle->winId() : window->winId());
+    if (!unmappedOnServer(*x, id)) return false;
+    VLOG(QStringLiteral("windows: mapped again: ") + window->metaObject()->className());
+    // Its place went the same way as its map request: the window asks for it again first, so
+    // the new manager takes it in where the app put it.
+    const double scale = handle ? handle->devicePixelRatio() : 1.0;
+    const QRect place = handle ? handle->geometry() : window->geometry();
+    const std::array<uint32_t, 4> values{uint32_t(int32_t(std::lround(place.x() * scale))),
+                                         uint32_t(int32_t(std::lround(place.y() * scale))),
+                                         uint32_t(std::max(1L, std::lround(place.width() * scale))),
+                                         uint32_t(std::max(1L, std::lround(place.height() * scale)))};
+    xcb_configure_window(x->xcb(), id,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values.data());
+    xcb_map_window(x->xcb(), id);
+    x->flush();
+    return true;
+}
+
+void TopWindows::replacedManager() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        showAgain(window);
+    emit managerReplaced();
+}
+
+void TopWindows::checkShown(QWidget* window) {
+    if (!topWindowsOnX11() || !window) return;
+    // Soon, and again later: a manager that is quitting can sit on the request for a while,
+    // and one that starts takes a moment to answer.
+    QPointer<QWidget> watched(window);
+    for (const int after : std::array{500, 2000, 5000}) {
+        QTimer::singleShot(after, window, [watched] {
+            if (watched) showAgain(watched);
+        });
+    }
+}
+
+} // namespace vetra

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QRegion>
+
+class QImage;
+class QPainterPath;
+class QWidget;
+
+namespace vetra {
+
+// The one way the app's top-level windows (the pill's, the cards under it, the clipboard
+// picker, popovers, menus, tooltips, the welcome) meet an X desktop, with or without a
+// compositing manager, under any window manager.
+//
+// - Visual. A window is see-through (ARGB: its clear parts show what lies below) only where a
+//   compositing manager blends the screen. Without one an ARGB window's clear parts show
+//   black, so there it takes the screen's own visual, and `DefaultColormaps` its default
+//   colormap.
+// - Shape. A window's X bounding shape, which also takes its clicks, is what it draws, with or
+//   without a compositor.
+// - Size. A compositor's shadow, fade or blur covers a window's whole rectangle whatever its
+//   shape (xcompmgr -c and picom's shadows read no shape), so a window is only as large as
+//   what it draws now: one whose content lies on a larger frame (the island and its panel, the
+//   tour card under it) keeps that frame and shows the part drawn (`fit`).
+// - Mapping. A window shown while the window manager is being replaced sends its map request
+//   to the manager that quits and is never mapped: `showAgain` maps it for the new one.
+//
+// Main thread only; on another platform than X11 the visual and mapping parts do nothing.
+class TopWindows : public QObject {
+    Q_OBJECT
+public:
+    // The windows are the process's: so is the one place that looks after them.
+    static TopWindows& shared();
+
+    // Before the window's native window exists: its visual for the desktop as it is now, and
+    // the flags that keep Qt from making the native window again at its first show (Qt gives a
+    // tooltip the stay-on-top hint itself and then makes its window anew, past the point where
+    // the window gets the default colormap). Returns whether it is see-through.
+    static bool prepare(QWidget* window);
+    // Whether `prepare` made the window see-through.
+    static bool seeThrough(const QWidget* window);
+    // Whether a window prepared now would be see-through: a compositor blends the screen.
+    static bool seeThroughNow();
+
+    // The window draws and takes clicks on `drawn` only (window coordinates). Nothing drawn
+    // leaves the window mapped with an empty shape (an empty region would mean no shape at all,
+    // the whole window).
+    static void shape(QWidget* window, const QRegion& drawn);
+    static QRegion shapeOf(const QRegion& drawn);
+    // The pixels a filled path covers by at least `coverage` (1 to 255) of 255. Half (128) is
+    // what a shape without a compositor takes, so no pixel of the window's own ground shows
+    // beside a drawn edge and none of what is drawn is cut; 1 keeps every antialiased edge
+    // pixel of a see-through window.
+    static QRegion pixelsOf(const QPainterPath& path, int coverage);
+    // The pixels of a picture (placed at `at`) whose alpha is `coverage` or more.
+    static QRegion pixelsOf(const QImage& picture, const QPoint& at, int coverage);
+    // The pixels a window of this kind keeps of what it paints with `path`.
+    static QRegion pixelsOf(const QWidget* window, const QPainterPath& path) {
+        return pixelsOf(path, coverage(window));
+    }
+
+    // A window whose `content` child lies on a frame larger than what it draws: the frame's
+    // top-left corner at `origin` (global), `drawn` in the content's coordinates. The window
+    // becomes the box of what is drawn, its content moved so it stays where the frame has it,
+    // and is shaped to what is drawn. Nothing drawn leaves a window of one clear pixel.
+    // `room` (content coordinates) is what the window keeps besides while what is drawn moves
+    // (the box only grows until the motion ends), so it is not made anew every frame.
+    static void fit(QWidget* window, QWidget* content, const QPoint& origin, const QRegion& drawn,
+                    const QRegion& room = {});
+    // The window's rectangle for a frame at `origin` drawing `drawn` (global coordinates).
+    static QRect fitted(const QPoint& origin, const QRegion& drawn);
+    // The coverage a window of this kind keeps of what it paints.
+    static int coverage(const QWidget* window) { return seeThrough(window) ? 1 : 128; }
+
+    // Maps every window that Qt shows but the server holds unmapped (its map request went to a
+    // window manager that quit); true when it mapped one. A window that is mapped, or that a
+    // window manager keeps out of sight (another desktop, minimised), is left alone.
+    static bool showAgain(QWidget* window);
+    // The same for every top-level window of the app, then tells `managerReplaced`.
+    void replacedManager();
+    // Looks again, a few times over the next seconds, whether Qt's shown window is mapped, and
+    // maps it when not: a window made again while the window manager quit or changed.
+    static void checkShown(QWidget* window);
+
+signals:
+    // A new window manager took the screen and the app's windows were shown to it: windows
+    // that ask the manager for states (docks, above, sticky) ask the new one.
+    void managerReplaced();
+
+private:
+    TopWindows() = default;
+};
+
+} // namespace vetra
