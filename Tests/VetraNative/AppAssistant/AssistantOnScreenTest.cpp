@@ -17,7 +17,6 @@
 #include "VetraNative/Day/SchedulerService.h"
 #include "VetraNative/Day/TaskStore.h"
 #include "VetraNative/Notch/IslandView.h"
-#include "VetraNative/Notch/NotchCards.h"
 #include "VetraNative/Notch/NotchController.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Notes/NotesController.h"
@@ -40,6 +39,7 @@
 
 #include "Support/EventLoop.h"
 #include "Support/LocalHTTP.h"
+#include "Support/SeenBefore.h"
 #include "Support/Shots.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
@@ -193,15 +193,9 @@ protected:
                       R"({"version":1,"updatedAt":"2025-03-01T10:00:00.000Z","bots":[)"
                       R"({"id":"ada","name":"Ada Bot","agentId":"","unread":0,"updatedAt":"2025-03-01T10:00:00.000Z"}],)"
                       R"("outbox":[]})");
-        // A user who has been here before: no tour or notes on the pill, and replies not read
-        // aloud (no speech daemon is started for a test).
-        const AppSettings settings(VetraStore::shared());
-        settings.setFirstRunSeen(true);
-        settings.setTourSeen(true);
-        settings.setWhatsNewBuild(NotchCards::currentBuild());
-        settings.setUpdatesAsked(true);
-        // Pictures for reviewers may be asked for in the dark look too.
-        if (qEnvironmentVariable("VETRA_SHOTS_THEME") == QLatin1String("dark")) settings.setTheme(ThemePref::dark);
+        // A user who has been here before, and replies not read aloud (no speech daemon is
+        // started for a test).
+        test::seenBefore();
         // Someone who has talked to the assistant before: its typed box is offered beside the glance.
         VetraStore::shared().write({{QStringLiteral("voiceOn"), JSONValue(false)}, {QStringLiteral("voiceUsed"), JSONValue(true)}});
         other = std::make_unique<OtherWindow>();

@@ -10,7 +10,6 @@
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
-#include "VetraNative/Notch/NotchCards.h"
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Setup/FlowScreens.h"
 #include "VetraNative/Setup/SetupWindow.h"
@@ -33,6 +32,7 @@
 
 #include "Support/EventLoop.h"
 #include "Support/RootScreen.h"
+#include "Support/SeenBefore.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 #include "Support/TestStore.h"
@@ -104,13 +104,7 @@ protected:
         if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display";
         ASSERT_TRUE(x->available() && x->hasXTest());
         Env::resetForTesting();
-        // A user who has been here before: no tour or notes on the pill.
-        const AppSettings settings(VetraStore::shared());
-        settings.setFirstRunSeen(true);
-        settings.setTourSeen(true);
-        settings.setWhatsNewBuild(NotchCards::currentBuild());
-        settings.setUpdatesAsked(true);
-        if (qEnvironmentVariable("VETRA_SHOTS_THEME") == QLatin1String("dark")) settings.setTheme(ThemePref::dark);
+        test::seenBefore();
     }
     void TearDown() override {
         app.reset();
