@@ -22,6 +22,11 @@ if [ "$jobs" -lt 4 ]; then benchmarks=0; fi
 # and a case that passes then is named as flaky (with the parameterised cases and the cases a
 # program crashed or hung in) while the run goes on.
 run_suite() { JOBS=$jobs bash scripts/run-suite.sh "$@"; }
+# The free disk before each build: a build that dies writing an object says why in its own
+# words, but not how much room it started with.
+free_disk() { echo "test: $1, $(df -Ph . | awk 'NR == 2 { print $4 }') free on this disk"; }
+
+free_disk "before the plain build"
 
 VETRA_WERROR=1 VETRA_DEBUG_INFO=none VETRA_BENCHMARKS=$benchmarks BUILD_DIR=build scripts/setup.sh
 run_suite build --timeout 300
@@ -42,9 +47,11 @@ if [ "$sanitize" = 1 ]; then
     # A throwaway clone (CI) keeps nothing of the plain pass, and its disk is what both need.
     rm -rf build
   fi
+  free_disk "before the sanitizer build"
   VETRA_WERROR=1 VETRA_SANITIZE=1 VETRA_SHARED_LIBS=1 VETRA_BENCHMARKS=0 VETRA_DEBUG_INFO=lines BUILD_TYPE=Debug \
     VETRA_TEST_CASES_APART=OFF BUILD_DIR=build-asan scripts/setup.sh
   run_suite build-asan --timeout 900 -LE install
+  free_disk "after the sanitizer pass ($(du -sh build-asan | cut -f1) in build-asan)"
 else
   echo "test: sanitizer pass skipped on this $jobs-core machine (VETRA_SANITIZE_PASS=1 runs it)"
 fi
