@@ -3,6 +3,7 @@
 #include "VetraNative/Platform/X11Connection.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -54,6 +55,39 @@ bool TopWindows::prepare(QWidget* window) {
     const bool through = seeThroughNow();
     window->setAttribute(Qt::WA_TranslucentBackground, through);
     return through;
+}
+
+namespace {
+
+class NoShadow : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Show) say(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    static void say(QWidget* window) {
+        if (!topWindowsOnX11() || !TopWindows::seeThrough(window)) return;
+        const auto x = X11Connection::shared();
+        if (!x || !x->available()) return;
+        QWindow* handle = window->windowHandle();
+        const auto id = xcb_window_t(handle ? handle->winId() : window->winId());
+        const std::array<uint32_t, 4> none{0, 0, 0, 0};
+        xcb_change_property(x->xcb(), XCB_PROP_MODE_REPLACE, id, x->atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL,
+                            32, uint32_t(none.size()), none.data());
+        x->flush();
+    }
+};
+
+} // namespace
+
+void TopWindows::castsNoShadow(QWidget* window) {
+    if (!window->findChild<NoShadow*>(QString(), Qt::FindDirectChildrenOnly))
+        window->installEventFilter(new NoShadow(window));
 }
 
 bool TopWindows::seeThrough(const QWidget* window) { return window->testAttribute(Qt::WA_TranslucentBackground); }

@@ -39,6 +39,13 @@ public:
     // tooltip the stay-on-top hint itself and then makes its window anew, past the point where
     // the window gets the default colormap). Returns whether it is see-through.
     static bool prepare(QWidget* window);
+    // A see-through window drawn in a shape no rectangle has (the welcome's mascot) asks the
+    // compositor for no shadow: a shadow of its rectangle would stand as a dark box around
+    // it. It says it draws its own frame, of no width (`_GTK_FRAME_EXTENTS`, as GTK's windows
+    // with their own decorations do), which picom's and compton's usual settings leave
+    // unshadowed; xcompmgr reads no such hint. Said again at every show, on whatever native
+    // window Qt has then.
+    static void castsNoShadow(QWidget* window);
     // Whether `prepare` made the window see-through.
     static bool seeThrough(const QWidget* window);
     // Whether a window prepared now would be see-through: a compositor blends the screen.

@@ -70,6 +70,7 @@ public:
             perch_->setAttribute(Qt::WA_ShowWithoutActivating);
             perch_->setAttribute(Qt::WA_TransparentForMouseEvents);
             TopWindows::prepare(perch_);
+            TopWindows::castsNoShadow(perch_);
         }
         flow->setPerch(perch_);
         flow->onDrawn = [this] {

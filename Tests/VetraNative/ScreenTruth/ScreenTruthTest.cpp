@@ -4,7 +4,8 @@
 // tooltips, the clipboard picker, menus, the welcome), the screen holds that colour; inside,
 // their own pixels. The app is the one the start-up builds, on a private X server with
 // openbox, with no compositor (its windows shaped and opaque), with xcompmgr (see-through),
-// and under xcompmgr's and picom's shadows, which fall around a window's whole rectangle; the
+// and under xcompmgr's and picom's shadows (picom with its usual exclusion of windows that draw
+// their own frame), which fall around a window's whole rectangle; the
 // pointer and keys come through XTest.
 #include "VetraNative/App/AppDelegate.h"
 #include "VetraCore/Panel/TileContext.h"
@@ -27,6 +28,7 @@
 #include "VetraNative/Notch/NotchScreen.h"
 #include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Panel/Tiles/WorkspaceScreen.h"
+#include "VetraNative/Platform/TopWindows.h"
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Setup/SetupFlow.h"
@@ -48,6 +50,7 @@
 #include <QProcessEnvironment>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QWidget>
 #include <QWindow>
 
@@ -121,6 +124,7 @@ const char* blendName(Blend b) {
 // A compositing manager for the run of a case, started and ended by its own pid.
 struct Compositor {
     QProcess process;
+    QTemporaryFile settings;
     // False when the program is not installed.
     bool start(Blend blend = Blend::xcompmgr) {
         const bool picom = blend == Blend::picomShadows;
@@ -128,10 +132,16 @@ struct Compositor {
         if (program.isEmpty()) return false;
         QStringList args;
         if (blend == Blend::xcompmgrShadows) args << QStringLiteral("-c");
-        // Its shadows and nothing of a user's settings; no fades, so the screen comes to rest.
-        if (picom)
-            args << QStringLiteral("--config") << QStringLiteral("/dev/null") << QStringLiteral("--shadow")
+        // Its shadows with the one exclusion of its sample settings that most users' copies
+        // keep (windows that draw their own frame), nothing else of a user's settings; no
+        // fades, so the screen comes to rest.
+        if (picom) {
+            if (!settings.open()) return false;
+            settings.write("shadow-exclude = [ \"_GTK_FRAME_EXTENTS@:c\" ];\n");
+            settings.flush();
+            args << QStringLiteral("--config") << settings.fileName() << QStringLiteral("--shadow")
                  << QStringLiteral("--no-fading-openclose") << QStringLiteral("--backend") << QStringLiteral("xrender");
+        }
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
         process.start(program, args);
@@ -409,7 +419,8 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
     chord({XK_Escape});
     ASSERT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() == nullptr; })) << "the picker stayed";
 
-    // A menu: the pill's own, as a right click opens it.
+    // A menu: the pill's own, as a right click opens it once the picker is off the screen.
+    settledScreen();
     click(s.islandCore().boundingRect().center(), 3);
     QMenu* menu = nullptr;
     ASSERT_TRUE(test::waitFor([&] {
@@ -450,6 +461,37 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
                          {{"the pill", s.islandCore()}, {"the welcome's card", shrunk(cardArea, 16)}}};
         },
         xwdToo);
+    if (GetParam() == Blend::picomShadows) {
+        // The mascot stands in a window of its own: where it draws nothing, over the card, the
+        // card shows as it is, with no shadow of the mascot's rectangle over it. The pointer
+        // leaves the menu's place first, so no panel lies over the card.
+        pointTo(QPoint(NotchScreen::screen()->geometry().left() + 4, band().bottom() - 4));
+        ASSERT_TRUE(test::waitFor([&] { return s.mode() == IslandMode::collapsed; })) << "the panel never folded";
+        SetupMascot* mascot = flow->mascot();
+        const QPoint at = mascot->mapToGlobal(QPoint());
+        const QRect card(flow->card()->mapToGlobal(QPoint()), flow->card()->size());
+        const QRegion clear = (QRegion(QRect(at, mascot->size())) & QRegion(card.adjusted(28, 28, -28, -28))) -
+                              grown(TopWindows::pixelsOf(mascot->picture(), at, 1), 3);
+        ASSERT_FALSE(clear.isEmpty()) << "the mascot stands off the card";
+        const QImage screen = settledScreen();
+        const QRect area = band();
+        const QPoint ground = QPoint(card.left() + 40, card.bottom() - 40) - area.topLeft();
+        ASSERT_TRUE(screen.rect().contains(ground));
+        const QColor expected = screen.pixelColor(ground);
+        int darker = 0;
+        for (const QRect& r : clear)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QPoint p = QPoint(x, y) - area.topLeft();
+                    if (!screen.rect().contains(p)) continue;
+                    const QColor c = screen.pixelColor(p);
+                    if (std::abs(c.red() - expected.red()) + std::abs(c.green() - expected.green()) +
+                            std::abs(c.blue() - expected.blue()) > 6)
+                        ++darker;
+                }
+        EXPECT_EQ(darker, 0) << "the mascot's rectangle is shadowed over the card";
+        test::keepShot(screen, QStringLiteral("welcome-mascot-picom-shadows"));
+    }
     QAbstractButton* skip = nullptr;
     ASSERT_TRUE(test::waitFor([&] {
         skip = ScreenApp::button(setup->window(), [](QAbstractButton* b) { return b->text() == QStringLiteral("Skip for now"); });
