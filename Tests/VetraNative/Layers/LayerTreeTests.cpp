@@ -730,7 +730,9 @@ TEST_F(FrameClockTest, SlowLoopsDrawOnlyTheFramesThatShowSomethingNew) {
     const Case cases[] = {
         {"a breath of a fiftieth of its height", "transform.scale.y", 1.0, 1.02, 60, 1.0 / 3, 6, 40, true, true},
         {"a slow fade", "opacity", 1.0, 0.7, 1, 1.0 / 32, 6, 40, true, true},
-        {"a steady swing", "transform.rotation.z", 0, 1, 85, 1.0 / 3, 118, 121, false, false},
+        // At every frame; a few more where the clock, awake all along, gets a frame of its own
+        // in between the stepped ones, as it does in a slow (sanitized) build.
+        {"a steady swing", "transform.rotation.z", 0, 1, 85, 1.0 / 3, 118, 126, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
