@@ -1,8 +1,11 @@
 #include "Support/PulseServer.h"
 
+#include "Support/EndsWithProgram.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
+
 
 namespace vetra::test {
 
@@ -13,7 +16,10 @@ PulseServer::PulseServer() {
     env_.insert(QStringLiteral("HOME"), dir_.path());
     env_.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket_);
     server_.setProcessEnvironment(env_);
-    server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endsWithProgram(server_);
+    // Its warnings (root, no cookie, no session bus) are the same every run.
+    server_.setStandardOutputFile(QProcess::nullDevice());
+    server_.setStandardErrorFile(QProcess::nullDevice());
     server_.start(QStringLiteral("pulseaudio"),
                   {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
                    QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),

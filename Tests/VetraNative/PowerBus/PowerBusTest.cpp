@@ -5,6 +5,7 @@
 #include "VetraNative/System/PowerService.h"
 
 #include "Support/EventLoop.h"
+#include "Support/EndsWithProgram.h"
 
 #include <gtest/gtest.h>
 #include <QCoroTask>
@@ -32,6 +33,7 @@ public:
         QStringList args{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"), QStringLiteral("--template"), tmpl};
         if (!parameters.isEmpty()) args << QStringLiteral("-p") << parameters;
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        test::endsWithProgram(proc_);
         proc_.start(python(), args);
         up_ = proc_.waitForStarted() && waitFor([&] {
                   return QDBusConnection::sessionBus().interface()->isServiceRegistered(busName).value();

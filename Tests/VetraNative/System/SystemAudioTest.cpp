@@ -3,6 +3,7 @@
 #include "VetraNative/System/SystemAudio.h"
 
 #include "Support/EventLoop.h"
+#include "Support/EndsWithProgram.h"
 #include "Support/PulseServer.h"
 #include "Support/TempDir.h"
 
@@ -31,6 +32,7 @@ std::unique_ptr<QProcess> playSine(const QString& sink, const QString& folder) {
     raw.close();
     auto p = std::make_unique<QProcess>();
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    test::endsWithProgram(*p);
     p->start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--device=") + sink,
                                        QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
                                        QStringLiteral("--channels=2"), raw.fileName()});

@@ -7,6 +7,7 @@
 #include "VetraNative/Voice/Speaker.h"
 
 #include "Support/EventLoop.h"
+#include "Support/EndsWithProgram.h"
 #include "Support/PulseServer.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
@@ -137,12 +138,20 @@ TEST(SpeechOnPulse, TheSpeakerIsHeardOnTheOutputAndStopCutsItOff) {
     test::PulseServer server;
     ASSERT_TRUE(server.up());
     // speech-dispatcher is started for this test alone, in a runtime folder of its own, so it
-    // plays into the private server; it is ended by its pid afterwards.
+    // plays into the private server. It runs as the test's own child, not as a daemon, so it
+    // ends with the test however the test ends: a daemon left behind would keep the suite's
+    // output open.
     test::TempDir runtime;
     test::ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     // Started and up before the first word: the speaker gives a daemon only a few seconds to
-    // open, and a loaded machine can take longer than that to start one on demand.
-    ASSERT_EQ(QProcess::execute(speechProgram("speech-dispatcher"), {QStringLiteral("-d")}), 0);
+    // open, and a loaded machine can take longer than that to start one on demand. It waits
+    // for its first client as long as it takes (-t 0).
+    QProcess dispatcher;
+    dispatcher.setStandardOutputFile(QProcess::nullDevice());
+    dispatcher.setStandardErrorFile(QProcess::nullDevice());
+    test::endsWithProgram(dispatcher);
+    dispatcher.start(speechProgram("speech-dispatcher"), {QStringLiteral("-s"), QStringLiteral("-t"), QStringLiteral("0")});
+    ASSERT_TRUE(dispatcher.waitForStarted(30000)) << "speech-dispatcher started";
     const QString socketPath = runtime.path() + "/speech-dispatcher/speechd.sock";
     ASSERT_TRUE(waitFor([&] { return QFile::exists(socketPath); }, 30000)) << "speech-dispatcher is up";
     auto sound = PulseAudio::open();
@@ -203,9 +212,7 @@ TEST(SpeechOnPulse, TheSpeakerIsHeardOnTheOutputAndStopCutsItOff) {
         EXPECT_GT(loud.rmsSince(shortAt), 0.01) << "the short reply was heard before it ended";
     }
     loud.tap.reset();
-    QFile pidFile(runtime.path() + "/speech-dispatcher/pid/speech-dispatcher.pid");
-    if (pidFile.open(QIODevice::ReadOnly)) {
-        const qint64 pid = pidFile.readAll().trimmed().toLongLong();
-        if (pid > 0) ::kill(pid_t(pid), SIGTERM);
-    }
+    dispatcher.terminate();
+    if (!dispatcher.waitForFinished(10000)) dispatcher.kill();
+    dispatcher.waitForFinished(5000);
 }
