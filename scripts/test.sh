@@ -3,7 +3,7 @@
 # A second pass builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs the
 # suite again. It doubles the build, so it runs only where it fits the time: on machines
 # with at least 4 cores, or when VETRA_SANITIZE_PASS=1 asks for it (VETRA_SANITIZE_PASS=0
-# skips it). Then, where clang++-14 is installed, the fuzz targets of Fuzz/ are built and each
+# skips it), and only where the disk has the room it takes. Then, where clang++-14 is installed, the fuzz targets of Fuzz/ are built and each
 # runs for 20 s (FUZZ_SECONDS), several at once; a crash fails the run (Fuzz/README.md).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,8 +32,19 @@ VETRA_WERROR=1 VETRA_DEBUG_INFO=none VETRA_BENCHMARKS=$benchmarks BUILD_DIR=buil
 run_suite build --timeout 300
 
 sanitize=${VETRA_SANITIZE_PASS:-auto}
+skipped="on this $jobs-core machine (VETRA_SANITIZE_PASS=1 runs it)"
 if [ "$sanitize" = auto ]; then
   if [ "$jobs" -ge 4 ]; then sanitize=1; else sanitize=0; fi
+fi
+if [ "$sanitize" = 1 ] && [ "${VETRA_DROP_PLAIN_BUILD:-0}" = 1 ]; then
+  # A throwaway clone (CI) keeps nothing of the plain pass, and its disk is what both need.
+  rm -rf build
+fi
+# The sanitizer build takes about 5 GB; on a disk with less room it could only die half-way
+# with "No space left on device".
+if [ "$sanitize" = 1 ] && [ "$(df -Pk . | awk 'NR == 2 { print $4 }')" -lt $((7 * 1024 * 1024)) ]; then
+  sanitize=0
+  skipped="for want of disk: it needs about 7 GB free"
 fi
 if [ "$sanitize" = 1 ]; then
   # Line tables are all a sanitizer report needs to name the function, file and line. Each
@@ -43,17 +54,13 @@ if [ "$sanitize" = 1 ]; then
   # takes time.
   # Shared libraries: as static ones every sanitized test program carries its own copy of
   # the app, tens of gigabytes in all, more than a fresh machine's disk may hold.
-  if [ "${VETRA_DROP_PLAIN_BUILD:-0}" = 1 ]; then
-    # A throwaway clone (CI) keeps nothing of the plain pass, and its disk is what both need.
-    rm -rf build
-  fi
   free_disk "before the sanitizer build"
   VETRA_WERROR=1 VETRA_SANITIZE=1 VETRA_SHARED_LIBS=1 VETRA_BENCHMARKS=0 VETRA_DEBUG_INFO=lines BUILD_TYPE=Debug \
     VETRA_TEST_CASES_APART=OFF BUILD_DIR=build-asan scripts/setup.sh
   run_suite build-asan --timeout 900 -LE install
   free_disk "after the sanitizer pass ($(du -sh build-asan | cut -f1) in build-asan)"
 else
-  echo "test: sanitizer pass skipped on this $jobs-core machine (VETRA_SANITIZE_PASS=1 runs it)"
+  free_disk "sanitizer pass skipped $skipped"
 fi
 
 if command -v clang++-14 >/dev/null; then
