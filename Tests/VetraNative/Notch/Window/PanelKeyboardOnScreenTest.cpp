@@ -12,6 +12,7 @@
 #include "../../Shelf/ShelfRig.h"
 #include "Support/EventLoop.h"
 #include "Support/FakeVoiceInput.h"
+#include "Support/Shots.h"
 #include "Support/TempDir.h"
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Voice/VoiceWords.h"
@@ -77,6 +78,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <X11/keysym.h>
@@ -1446,6 +1448,21 @@ struct OtherTerminal {
     }
 };
 
+// A picture of the whole screen from the X server, kept where reviewers look when asked to
+// (VETRA_SHOTS).
+void keepScreen(X11Connection& x, const QString& name) {
+    if (qEnvironmentVariableIsEmpty("VETRA_SHOTS")) return;
+    holdFor(600); // motion ends
+    const QRect r = QApplication::primaryScreen()->geometry();
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        x.xcb(), xcb_get_image(x.xcb(), XCB_IMAGE_FORMAT_Z_PIXMAP, x.root(), 0, 0, uint16_t(r.width()), uint16_t(r.height()), ~0u),
+        nullptr);
+    if (!reply) return;
+    const QImage image(xcb_get_image_data(reply), r.width(), r.height(), QImage::Format_RGB32);
+    test::keepShot(image.copy(), name);
+    free(reply);
+}
+
 // The card of a tile on the rail.
 TileFrame* cardOf(RealPanel& p, const QString& id) {
     if (WorkspaceScreen* w = p.workspace())
@@ -1576,6 +1593,7 @@ TEST(PanelKeyboardOnScreen, AFocusedWidgetThatMakesWayLeavesTheRailAndTheKeysOnI
         for (const quint32 key : c.keys) type(*k.x, key);
         EXPECT_TRUE(waitFor([&] { return c.landed(s, panel); })) << "what was typed did not land on the card";
         EXPECT_EQ(term.text(), QString()) << "a key reached the other program";
+        keepScreen(*k.x, QStringLiteral("rail-stays-") + QString::fromLatin1(c.name).replace(u' ', u'-').remove(u'\''));
     }();
 }
 
@@ -1639,6 +1657,7 @@ TEST(PanelKeyboardOnScreen, EscapeGoesToTheFieldWithTheKeysNotToTheSheetBesideIt
     EXPECT_TRUE(waitFor([&] { return field && field->text().isEmpty(); })) << "the first Escape left the field as it was";
     EXPECT_TRUE(s.musicTile->sheet()) << "the first Escape closed the sheet on the card beside the field";
     EXPECT_TRUE(k.panelHasKeys()) << "the first Escape gave the keys away";
+    keepScreen(*k.x, QStringLiteral("escape-empties-the-field-beside-the-sheet"));
     type(*k.x, XK_Escape);
     EXPECT_TRUE(waitFor([&] { return term.hasKeys(); })) << "the second Escape left the keys in the panel";
     EXPECT_TRUE(s.musicTile->sheet()) << "an Escape closed the sheet no key was in";
