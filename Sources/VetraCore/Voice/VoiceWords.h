@@ -29,8 +29,9 @@ inline const QString micDenied = QStringLiteral("microphone: the sound server ha
 inline const QString noPermission = QStringLiteral("speech recognition permission was not given");
 inline const QString unavailable = QStringLiteral("speech recognition is not available right now");
 inline const QString noInput = QStringLiteral("no microphone input");
-// Under the typed box when a hold found no microphone to listen with.
-inline const QString typeInstead = QStringLiteral("There is no microphone to listen with. Type your request here instead.");
+// Under the typed box when a hold found no microphone to listen with: short enough to stand
+// whole in the narrow tile, whose box already asks to be typed to.
+inline const QString typeInstead = QStringLiteral("No microphone here: type it.");
 // Spoken requests are matched against known phrases; typing has no such limit.
 inline const QString phrasesNote =
     QStringLiteral("Spoken requests follow the listed phrases. The box takes anything you type.");

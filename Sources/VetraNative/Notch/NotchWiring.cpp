@@ -19,7 +19,7 @@
 #include "VetraNative/Notch/OtherMenus.h"
 #include "VetraNative/Notch/PanelMemory.h"
 #include "VetraNative/Notch/ShelfPreview.h"
-#include "VetraNative/Panel/Kit/Popover.h"
+#include "VetraNative/Panel/Tiles/TileEscape.h"
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Platform/FileDrags.h"
 #include "VetraNative/Platform/WindowServer.h"
@@ -73,13 +73,7 @@ NotchController::Deps NotchWiring::deps(const Parts& p) {
         };
     }
     QPointer<TileRegistry> tiles(p.tiles);
-    d.escapeTaken = [tiles, c = p.ctx] {
-        if (PanelPopovers::shared().dismissAll()) return true;
-        TileContext& ctx = *c;
-        if (!tiles || ctx.screen().screen != PanelScreen::workspace) return false;
-        Tile* tile = tiles->tile(ctx.activeTab());
-        return tile && tile->escape(ctx);
-    };
+    d.escapeTaken = [tiles, c = p.ctx] { return TileEscape::answer(tiles.data(), *c); };
     NotchHideStore* hides = p.hides;
     d.pillSessions = [hides](const QList<LiveSession>& sessions) { return hides->pill(sessions); };
     d.hideSession = [hides](const QString& id) { hides->hide(id); };

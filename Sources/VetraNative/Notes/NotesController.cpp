@@ -1,4 +1,5 @@
 #include "VetraNative/Notes/NotesController.h"
+#include "VetraNative/Notes/WorkOpen.h"
 
 #include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Notes/Markdown.h"
@@ -451,6 +452,7 @@ void NotesController::togglePin(const QString& key) {
 // Opening, editing and saving
 
 bool NotesController::holdForUnsaved() {
+    if (keepsMine()) return true;
     if (!editing_ || !open_ || editorText_ == open_->body || armedDiscard_) return false;
     setArmedDiscard(true);
     setMessage(Message{unsavedWarning, std::nullopt, std::nullopt});
@@ -601,9 +603,25 @@ void NotesController::throwMineAway() {
     if (!message_ || !message_->mine) return;
     setMessage(std::nullopt);
     if (editing_) stopEditing();
+    reread();
+}
+
+void NotesController::openInObsidian() {
+    if (!open_ || !open_->obsidianUrl) return;
+    if (WorkOpen::url(*open_->obsidianUrl)) return;
+    // A conflict's box keeps its answers; otherwise the failure shows where the user looked.
+    if (!keepsMine()) setMessage(Message{noObsidian, std::nullopt, std::nullopt});
+}
+
+void NotesController::reread() {
+    // The conflict is settled: the note shows what is on disk now, not the text it opened with.
+    if (open_ && open_->kind == NoteRow::Kind::vault && open_->path) read(*open_->path, open_->key);
 }
 
 void NotesController::editorEscape() {
+    // The conflict's box with the user's text and its answers stays as it is, and so does
+    // the editor: nothing typed goes until "Save mine as a copy" or "Throw mine away".
+    if (keepsMine()) return;
     if (open_ && editorText_ != open_->body && !armedDiscard_) {
         setArmedDiscard(true);
         setMessage(Message{unsavedWarning, std::nullopt, std::nullopt});
@@ -694,6 +712,7 @@ void NotesController::saveMineAsCopy() {
                               setMessage(std::nullopt);
                               stopEditing();
                               refreshVault();
+                              reread();
                           });
 }
 

@@ -88,6 +88,7 @@ public:
     };
 
     static inline const QString unsavedWarning = QStringLiteral("Unsaved. Ctrl S saves, Esc again throws it away.");
+    static inline const QString noObsidian = QStringLiteral("No app on this computer opens Obsidian links.");
     static inline const QString keptWords =
         QStringLiteral("Yours is kept until you save it as a copy or throw it away.");
 
@@ -156,6 +157,12 @@ public:
     void saveMineAsCopy();
     // Drops the user's text a conflict kept, on the user's say.
     void throwMineAway();
+    // A save conflict holds the user's text with its answers: until one of them is chosen the
+    // note stays open and neither Cancel nor Escape lets the text go.
+    bool keepsMine() const { return message_ && message_->mine; }
+    // Opens the open vault note in Obsidian; when no app here takes the link the note's box
+    // says so.
+    void openInObsidian();
     void tick(int line);
     QString obsidianLink(const QString& name) const;
 
@@ -202,6 +209,7 @@ private:
     // True when the editor holds changes that closing now would drop; arms the discard the
     // first time.
     bool holdForUnsaved();
+    void reread();
     void saveDraftsAndMark(const QList<Draft>& drafts);
     void flash(int mood, double ms);
     void toast(const QString& text);

@@ -1,14 +1,18 @@
 #include "VetraNative/Notes/WorkOpen.h"
 
 #include "VetraCore/Notes/Markdown.h"
+#include "VetraNative/Platform/UrlOpener.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
 namespace vetra::WorkOpen {
 
 Opener& opener() {
-    static Opener open = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    // The desktop's own opener tells when no app takes the scheme (an obsidian:// link on a
+    // computer without Obsidian), which the note then says.
+    static Opener open = [](const QUrl& url) {
+        return !UrlOpener::desktop().open(url.toString(QUrl::FullyEncoded), {url.scheme().toLower()});
+    };
     return open;
 }
 

@@ -16,7 +16,7 @@ namespace WorkOpen {
 // True when the link was handed to the opener and the opener took it.
 bool url(const QString& link);
 
-// What finally opens a checked link: QDesktopServices by default; tests replace it.
+// What finally opens a checked link: the desktop's opener by default; tests replace it.
 using Opener = std::function<bool(const QUrl& url)>;
 Opener& opener();
 

@@ -223,6 +223,8 @@ QCoro::Task<void> VoiceController::checkMicrophone() {
 }
 
 void VoiceController::typeInstead() {
+    // The talk key asks for a new request: the box starts empty, not with the last one's words.
+    if (!busy_) set(heard_, QString());
     set(boxShown_, true);
     set(noMicrophone_, true);
     set(notice_, VoiceWords::typeInstead);

@@ -331,6 +331,59 @@ protected:
     }
 };
 
+// A terminal of another program that holds the keys first; what reaches it is kept in a file,
+// key by key. It ends with the test.
+struct Terminal {
+    std::shared_ptr<X11Connection> x = X11Connection::shared();
+    QString heard;
+    QProcess process;
+    std::optional<xcb_window_t> window;
+
+    explicit Terminal(QString file) : heard(std::move(file)) {}
+    bool start() {
+        process.start(QStringLiteral("xterm"),
+                      {QStringLiteral("-T"), QStringLiteral("terminal"), QStringLiteral("-geometry"), QStringLiteral("60x8+60+480"),
+                       QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(heard)});
+        if (!process.waitForStarted(10000)) return false;
+        return waitFor([&] {
+            for (const xcb_window_t w : x->clientList())
+                if (x->windowClass(w) == QLatin1String("XTerm")) window = w;
+            return window && QFile::exists(heard);
+        }, 20000);
+    }
+    ~Terminal() {
+        if (process.state() == QProcess::NotRunning) return;
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    QString text() const {
+        QFile f(heard);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    bool hasKeys() const { return window && x->activeWindow() == *window; }
+    bool takeKeys() {
+        for (int tries = 0; tries < 5 && window; ++tries) {
+            const std::optional<QRect> at = x->windowFrame(*window);
+            if (!at) return false;
+            test::click(*x, at->center());
+            if (waitFor([&] { return hasKeys(); }, 3000)) return true;
+        }
+        return false;
+    }
+};
+
+// A chord of the app's default shortcuts, pressed as a person presses it.
+void chord(X11Connection& x, quint32 key) {
+    const xcb_keycode_t control = x.keycode(XK_Control_L), alt = x.keycode(XK_Alt_L), k = x.keycode(key);
+    for (const xcb_keycode_t c : {control, alt, k}) xcb_test_fake_input(x.xcb(), XCB_KEY_PRESS, c, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (const xcb_keycode_t c : {k, alt, control}) xcb_test_fake_input(x.xcb(), XCB_KEY_RELEASE, c, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    x.flush();
+}
+
 } // namespace
 
 // One typed request runs all six schedule and bots tools on the run's own services: a trigger
@@ -849,4 +902,227 @@ TEST_F(AssistantOnScreen, AStyleChangeKeepsTheActiveChipWhollyInTheStrip) {
         << "the active chip is cut by the strip's edge: strip at " << now->strip()->scroller()->horizontalScrollBar()->value();
     keepScreen(QStringLiteral("style-switch-strip-") + look);
     ThemeController::shared().chooseStyle(ThemeStyle::colourful);
+}
+
+// The assistant's box by the app's own shortcuts, another program's terminal holding the keys
+// first: the talk key opens the box with the keys; the first Escape clears what was typed and
+// keeps the panel open with the keys in the box; the second folds it and the terminal has the
+// keys again. Words left in the box when the open-or-close key folds the panel are gone when
+// the talk key opens the box again.
+TEST_F(AssistantOnScreen, EscapeClearsTheBoxThenFoldsAndTheTalkKeyStartsEmpty) {
+    Terminal term(homeDir.file(QStringLiteral("terminal.txt")));
+    if (!term.start()) GTEST_SKIP() << "no xterm here";
+    launch();
+    VoiceController& voice = *app->services()->voice();
+    ASSERT_TRUE(term.takeKeys()) << "the terminal has the keys first";
+    const auto talk = [&] {
+        chord(*x, XK_m);
+        QLineEdit* box = nullptr;
+        return waitFor([&] { return (box = assistantBox()) && box->hasFocus() && x->activeWindow() == notchWindow(); }, 10000);
+    };
+    ASSERT_TRUE(talk()) << "the talk key gives the box the keys";
+    typeText(*x, QStringLiteral("abc"));
+    ASSERT_TRUE(waitFor([&] { return voice.heard() == QLatin1String("abc"); }, 5000)) << "the box reads " << voice.heard().toStdString();
+
+    test::type(*x, XK_Escape);
+    EXPECT_TRUE(waitFor([&] { return voice.heard().isEmpty() && assistantBox() && assistantBox()->text().isEmpty(); }, 5000))
+        << "the first Escape left " << voice.heard().toStdString();
+    holdFor(300);
+    EXPECT_EQ(island()->mode(), IslandMode::expanded) << "the first Escape folded the panel";
+    EXPECT_TRUE(assistantBox() && assistantBox()->hasFocus() && x->activeWindow() == notchWindow())
+        << "the first Escape took the keys from the box";
+    test::type(*x, XK_Escape);
+    EXPECT_TRUE(waitFor([&] { return island()->mode() == IslandMode::collapsed; }, 5000)) << "the second Escape folds the panel";
+    EXPECT_TRUE(waitFor([&] { return term.hasKeys(); }, 5000)) << "the terminal has the keys again";
+
+    // Words left in the box, the panel folded by its shortcut, the talk key again.
+    ASSERT_TRUE(talk());
+    typeText(*x, QStringLiteral("xyz"));
+    ASSERT_TRUE(waitFor([&] { return voice.heard() == QLatin1String("xyz"); }, 5000));
+    chord(*x, XK_space);
+    ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::collapsed && term.hasKeys(); }, 5000))
+        << "the open-or-close key folds the panel";
+    ASSERT_TRUE(talk());
+    EXPECT_TRUE(voice.heard().isEmpty()) << "the box starts with " << voice.heard().toStdString();
+    EXPECT_TRUE(assistantBox() && assistantBox()->text().isEmpty());
+    keepScreen(QStringLiteral("assistant-empty-box-") + (ThemeController::shared().current() == ThemeName::dark ? "dark" : "light"));
+    typeText(*x, QStringLiteral("q"));
+    EXPECT_TRUE(waitFor([&] { return voice.heard() == QLatin1String("q"); }, 5000)) << "the box reads " << voice.heard().toStdString();
+    EXPECT_EQ(term.text(), QString()) << "a key meant for the box reached the terminal";
+}
+
+// A request that runs six tools: the box stays where it stood when the first step came, no
+// step and no part of the reply is drawn over it, and the reply of several lines is on screen
+// whole, inside the card.
+TEST_F(AssistantOnScreen, ASixStepReplyIsReadWholeAndTheBoxStaysWhereItWas) {
+    for (int i = 0; i < 6; ++i) model.calls.append({QStringLiteral("list_triggers"), "{}"});
+    model.words = QStringLiteral("Done. You have no triggers yet, so nothing will run by itself today. Say a phrase like "
+                                 "every hour stretch to set one, and I will remind you.");
+    launch();
+    openTheAssistantsBox();
+    typeText(*x, QStringLiteral("what runs today"));
+    ASSERT_TRUE(waitFor([&] { return assistantBox() && assistantBox()->text() == QLatin1String("what runs today"); }, 5000));
+    test::type(*x, XK_Return);
+    VoiceController& voice = *app->services()->voice();
+    const auto boxOnScreen = [&]() -> std::optional<QRect> {
+        VetraBody* body = assistantBody();
+        if (!body || !body->field()) return std::nullopt;
+        QLineEdit* line = body->field()->input();
+        if (!line->isVisible()) return std::nullopt;
+        return QRect(line->mapToGlobal(QPoint()), line->size());
+    };
+    const auto named = [&](const QString& prefix) {
+        QList<QWidget*> out;
+        if (VetraBody* body = assistantBody())
+            for (QWidget* w : body->findChildren<QWidget*>())
+                if (w->objectName().startsWith(prefix) && w->isVisible()) out.append(w);
+        return out;
+    };
+    ASSERT_TRUE(waitFor([&] { return !named(QStringLiteral("vetra-in:step:")).isEmpty(); }, 20000)) << "no step showed";
+    holdFor(600); // the box's own move in, as the exchange starts, ends
+    const std::optional<QRect> boxAtFirstStep = boxOnScreen();
+    ASSERT_TRUE(boxAtFirstStep);
+    ASSERT_TRUE(waitFor([&] { return voice.reply() == model.words && !voice.busy(); }, 20000))
+        << "the reply is \"" << voice.reply().toStdString() << "\"";
+    QWidget* reply = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        const QList<QWidget*> replies = named(QStringLiteral("vetra-swap:reply"));
+        reply = replies.isEmpty() ? nullptr : replies.first();
+        return reply && named(QStringLiteral("vetra-in:step:")).size() == 6;
+    }, 5000)) << "the six steps and the reply show";
+    holdFor(900); // what comes in ends its motion
+    keepScreen(QStringLiteral("assistant-six-steps-") + (ThemeController::shared().current() == ThemeName::dark ? "dark" : "light"));
+    reply = named(QStringLiteral("vetra-swap:reply")).value(0);
+    ASSERT_TRUE(reply);
+
+    const std::optional<QRect> box = boxOnScreen();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(*box, *boxAtFirstStep) << "the box moved as the steps came";
+    QLineEdit* line = assistantBody()->field()->input();
+    EXPECT_EQ(QApplication::widgetAt(box->center()), line) << "something is drawn over the box";
+    const auto onScreenRect = [](QWidget* w) {
+        // The part of it that is not clipped by a scroller.
+        const QRect visible = w->visibleRegion().boundingRect();
+        return QRect(w->mapToGlobal(visible.topLeft()), visible.size());
+    };
+    for (QWidget* step : named(QStringLiteral("vetra-in:step:")))
+        EXPECT_FALSE(onScreenRect(step).intersects(*box)) << "a step is drawn over the box";
+    EXPECT_FALSE(onScreenRect(reply).intersects(*box)) << "the reply is drawn over the box";
+    EXPECT_EQ(reply->accessibleName(), model.words);
+    // Whole: as tall as its words need at its width, never cut; it shows from its first line,
+    // and the wheel over it brings its last line into view, inside the card.
+    EXPECT_GE(reply->height(), reply->heightForWidth(reply->width())) << "the reply's lines are cut";
+    EXPECT_EQ(reply->visibleRegion().boundingRect().top(), 0) << "the reply's first line is out of sight";
+    QWidget* card = reply;
+    while (card && !qobject_cast<TileFrame*>(card)) card = card->parentWidget();
+    ASSERT_TRUE(card);
+    const QRect cardOnScreen(card->mapToGlobal(QPoint()), card->size());
+    const auto readTo = [&] { return reply->visibleRegion().boundingRect().bottom(); };
+    const QPoint over = onScreenRect(reply).center();
+    for (int notch = 0; notch < 40 && readTo() < reply->rect().bottom(); ++notch) {
+        test::pointTo(*x, over);
+        xcb_test_fake_input(x->xcb(), XCB_BUTTON_PRESS, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(x->xcb(), XCB_BUTTON_RELEASE, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        x->flush();
+        const int was = readTo();
+        waitFor([&] { return readTo() != was; }, 1000);
+    }
+    EXPECT_EQ(readTo(), reply->rect().bottom()) << "the wheel never brought the reply's last line into view";
+    EXPECT_TRUE(cardOnScreen.contains(onScreenRect(reply))) << "the reply runs past the card";
+    EXPECT_EQ(boxOnScreen(), box) << "the box moved as the reply scrolled";
+    keepScreen(QStringLiteral("assistant-six-steps-read-") + (ThemeController::shared().current() == ThemeName::dark ? "dark" : "light"));
+    EXPECT_EQ(model.http.seen.size(), model.calls.size() + 1) << "the request was sent more than once";
+}
+
+// Cancel in a save conflict keeps the user's words: the editor stays with the text, the box
+// keeps the conflict's answers, and "Save mine as a copy" then writes the text to disk; after
+// it the note shows what is on disk.
+TEST_F(AssistantOnScreen, CancelInASaveConflictKeepsTheTextAndItsAnswers) {
+    const QString vaultPath = home + QStringLiteral("/Vault");
+    const QString notePath = vaultPath + QStringLiteral("/Vetra/Notes/plan.md");
+    QDir().mkpath(vaultPath + QStringLiteral("/Vetra/Notes"));
+    const auto write = [](const QString& path, const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write(notePath, "# Plan\n\n- [ ] one\n");
+    VetraStore::shared().write({{QStringLiteral("OBSIDIAN_VAULT_PATH"), JSONValue(vaultPath)}});
+    launch();
+    ASSERT_NO_FATAL_FAILURE(openAtTab(QStringLiteral("notes")));
+    NotesBody* body = nullptr;
+    NoteRowView* row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        const auto bodies = app->panelView()->findChildren<NotesBody*>();
+        body = bodies.isEmpty() ? nullptr : bodies.first();
+        row = nullptr;
+        if (body)
+            for (NoteRowView* r : body->rows())
+                if (r->row().title == QLatin1String("Plan") && r->isVisible() &&
+                    QApplication::widgetAt(r->mapToGlobal(r->rect().center())) == r)
+                    row = r;
+        return row != nullptr;
+    }, 10000)) << "the note's row is on screen";
+    holdFor(600); // the rail's glide ends
+    test::click(*x, row->mapToGlobal(row->rect().center()));
+    NotesController& notes = *app->services()->notes();
+    ASSERT_TRUE(waitFor([&] { return notes.open() && notes.open()->readable; }, 5000)) << "a click on the row opens it";
+    const auto button = [&](const QString& title) -> QAbstractButton* {
+        if (!body->detail()) return nullptr;
+        for (QAbstractButton* b : body->detail()->findChildren<QAbstractButton*>())
+            if (b->text() == title && b->isVisible()) {
+                QWidget* under = QApplication::widgetAt(b->mapToGlobal(b->rect().center()));
+                if (under == b || b->isAncestorOf(under)) return b;
+            }
+        return nullptr;
+    };
+    const auto press = [&](const QString& title) {
+        QAbstractButton* b = nullptr;
+        if (!waitFor([&] { return (b = button(title)) != nullptr; }, 5000)) return false;
+        holdFor(300); // a view sliding in ends its glide
+        test::click(*x, b->mapToGlobal(b->rect().center()));
+        return true;
+    };
+    ASSERT_TRUE(press(QStringLiteral("Edit")));
+    ASSERT_TRUE(waitFor([&] { return notes.editing() && body->detail()->editor() && body->detail()->editor()->hasFocus(); }, 5000));
+    typeText(*x, QStringLiteral(" my line"));
+    ASSERT_TRUE(waitFor([&] { return notes.editorText().endsWith(QLatin1String(" my line")); }, 5000));
+    const QString mine = notes.editorText();
+    write(notePath, "# Plan\n\ntheirs\n");
+    {
+        QFile touched(notePath);
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    }
+    ASSERT_TRUE(press(QStringLiteral("Save")));
+    ASSERT_TRUE(waitFor([&] { return notes.message() && notes.message()->theirs && notes.message()->mine; }, 5000))
+        << "the save conflicts";
+    const QString look = ThemeController::shared().current() == ThemeName::dark ? QStringLiteral("dark") : QStringLiteral("light");
+    // Cancel, twice: each time the editor is back with the text and the box keeps its answers.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "the first Cancel" : "the second Cancel");
+        ASSERT_TRUE(press(QStringLiteral("Cancel")));
+        EXPECT_TRUE(waitFor([&] { return notes.editing() && body->detail()->editor() && body->detail()->editor()->hasFocus(); }, 5000))
+            << "the editor is not back with the keys";
+        holdFor(400);
+        EXPECT_TRUE(notes.editing()) << "Cancel closed the editor";
+        EXPECT_EQ(notes.editorText(), mine) << "the text changed";
+        ASSERT_TRUE(notes.message()) << "the conflict's box went";
+        EXPECT_EQ(notes.message()->mine, std::optional<QString>(mine));
+        EXPECT_NE(notes.message()->text, NotesController::unsavedWarning) << "the warning took the answers' place";
+        for (const QString& answer : {QStringLiteral("Show theirs"), QStringLiteral("Save mine as a copy")})
+            EXPECT_TRUE(waitFor([&] { return button(answer) != nullptr; }, 3000)) << answer.toStdString() << " is not at hand";
+    }
+    keepScreen(QStringLiteral("notes-conflict-after-cancel-") + look);
+    ASSERT_TRUE(press(QStringLiteral("Save mine as a copy")));
+    ASSERT_TRUE(waitFor([&] { return !notes.message() && !notes.editing(); }, 5000)) << "the copy is saved";
+    QStringList copies = QDir(vaultPath + QStringLiteral("/Vetra/Notes")).entryList(QDir::Files);
+    copies.removeAll(QStringLiteral("plan.md"));
+    ASSERT_EQ(copies.size(), 1);
+    QFile f(vaultPath + QStringLiteral("/Vetra/Notes/") + copies.first());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("- [ ] one\n my line")));
+    EXPECT_TRUE(waitFor([&] { return notes.open() && notes.open()->body.contains(QLatin1String("theirs")); }, 5000))
+        << "the note shows " << (notes.open() ? notes.open()->body.toStdString() : std::string("nothing"));
+    keepScreen(QStringLiteral("notes-conflict-settled-") + look);
 }

@@ -2,6 +2,7 @@
 // tile context: listing, capture, search, opening, editing and saving, moving drafts, and the
 // guards that keep every edit.
 #include "VetraNative/Notes/NotesController.h"
+#include "VetraNative/Notes/WorkOpen.h"
 
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -14,6 +15,7 @@
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 
@@ -384,6 +386,8 @@ TEST(NotesControllerEdit, AConflictOffersTheirsOrACopy) {
     EXPECT_FALSE(rig.notes->editing());
     EXPECT_EQ(ControllerRig::read(rig.vault + QStringLiteral("/Vetra/Notes/n-from-pindle.md")),
               "# N (from Pindle)\n\nmy words\n");
+    // Settled, the note shows what is on disk, not the text it was opened with.
+    EXPECT_EQ(rig.notes->open()->body, "# N\ntheir words");
     // Or take theirs.
     rig.notes->startEditing();
     rig.notes->setEditorText("again mine");
@@ -398,6 +402,66 @@ TEST(NotesControllerEdit, AConflictOffersTheirsOrACopy) {
     rig.notes->saveEdit();
     rig.settle();
     EXPECT_EQ(ControllerRig::read(path), "# N\nfinally");
+}
+
+// While a conflict holds the user's text, Cancel and Escape leave the editor, the text and the
+// answers as they are, and the note cannot be closed or left for another; throwing the text
+// away settles it, and the note then shows what is on disk.
+TEST(NotesControllerEdit, AConflictKeepsTheTextUntilItIsAnswered) {
+    ControllerRig rig;
+    const QString path = rig.put("n.md", "# N\nmine to be");
+    rig.put("o.md", "# O\nother");
+    rig.startAndList();
+    rig.openAndRead(QStringLiteral("v:") + path);
+    rig.notes->startEditing();
+    rig.notes->setEditorText("# N\nmy words");
+    rig.put("n.md", "# N\ntheir words", 1'700'000'100);
+    rig.notes->saveEdit();
+    rig.settle();
+    ASSERT_TRUE(rig.notes->keepsMine());
+    for (int i = 0; i < 2; ++i) {
+        rig.notes->editorEscape();
+        EXPECT_TRUE(rig.notes->editing());
+        EXPECT_EQ(rig.notes->editorText(), "# N\nmy words");
+        ASSERT_TRUE(rig.notes->message());
+        EXPECT_EQ(rig.notes->message()->text, VaultRules::Say::changed);
+        EXPECT_TRUE(rig.notes->message()->theirs);
+    }
+    rig.notes->closeNote();
+    EXPECT_TRUE(rig.notes->open()) << "the note closed with the user's text in hand";
+    rig.notes->openNote(QStringLiteral("v:") + rig.vault + QStringLiteral("/o.md"));
+    EXPECT_EQ(rig.notes->open()->title, "N") << "another note took the place of the kept text";
+    rig.notes->throwMineAway();
+    rig.settle();
+    EXPECT_FALSE(rig.notes->message());
+    EXPECT_FALSE(rig.notes->editing());
+    EXPECT_EQ(rig.notes->open()->body, "# N\ntheir words");
+}
+
+// O says in the note's box when no app takes the Obsidian link, and nothing when one does.
+TEST(NotesControllerEdit, OpeningInObsidianSaysWhenNoAppTakesTheLink) {
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken ? "an app takes it" : "no app takes it");
+        QList<QUrl> asked;
+        WorkOpen::Opener before = std::exchange(WorkOpen::opener(), [&asked, taken](const QUrl& url) {
+            asked.append(url);
+            return taken;
+        });
+        ControllerRig rig;
+        const QString path = rig.put("n.md", "# N\nwords");
+        rig.startAndList();
+        rig.openAndRead(QStringLiteral("v:") + path);
+        ASSERT_TRUE(rig.notes->open()->obsidianUrl);
+        rig.notes->openInObsidian();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.first().scheme(), QStringLiteral("obsidian"));
+        if (taken) EXPECT_FALSE(rig.notes->message());
+        else {
+            ASSERT_TRUE(rig.notes->message());
+            EXPECT_EQ(rig.notes->message()->text, NotesController::noObsidian);
+        }
+        WorkOpen::opener() = std::move(before);
+    }
 }
 
 // Another editor writes the open note with the very time it had when it was read: the

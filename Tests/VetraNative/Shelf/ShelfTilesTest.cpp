@@ -10,6 +10,7 @@
 #include "VetraNative/Shelf/Views/ShelfTiles.h"
 #include "VetraNative/Shelf/Views/SitesTile.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Panel/Tiles/TileScroll.h"
 #include "VetraNative/Shelf/ClipboardWatcher.h"
 #include "VetraNative/Theme/ThemeController.h"
 #include "Support/CardShots.h"
@@ -160,6 +161,30 @@ TEST(ShelfTiles, SitesSitTwoToARowAndMove) {
         EXPECT_EQ(body->pin(QStringLiteral("one-more.example")), QStringLiteral("That is all the pins there is room for"));
     }
     ThemeController::shared().choose(ThemePref::light);
+}
+
+// A card too short for every pinned site: its "+N more" counts the sites out of sight, not
+// the rows of two they sit in, at each height that cuts some off.
+TEST(ShelfTiles, SitesMoreCountsTheSitesOutOfSight) {
+    ShelfTilesRig rig;
+    rig.shelf.hub->sites().add(QStringLiteral("lwn.net"));
+    ASSERT_EQ(rig.shelf.hub->sites().sites().size(), 7);
+    Tile& tile = rig.tile(QStringLiteral("sites"));
+    for (const int height : {220, 260, 300}) {
+        SCOPED_TRACE(height);
+        TileFrame frame(tile, rig.ctx, height, nullptr);
+        frame.show();
+        turnTheLoop();
+        auto* body = qobject_cast<SitesBody*>(frame.body());
+        ASSERT_TRUE(body);
+        auto* list = body->findChild<TileScroll*>();
+        ASSERT_TRUE(list);
+        int hidden = 0;
+        for (SiteSlot* slot : body->siteSlots())
+            if (slot->visibleRegion().isEmpty()) ++hidden;
+        ASSERT_GT(hidden, 0) << "every site shows at this height";
+        EXPECT_EQ(list->footerText(), QStringLiteral("+%1 more").arg(hidden));
+    }
 }
 
 // The letter tile's tone comes from a 16-bit hash of the host, its letter from the title.

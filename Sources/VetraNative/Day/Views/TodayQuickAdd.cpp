@@ -8,12 +8,14 @@
 #include "VetraNative/Day/Views/DayWheelInput.h"
 #include "VetraNative/Day/Views/TodayParts.h"
 #include "VetraNative/Day/Views/TodayTile.h"
+#include "VetraNative/Panel/Kit/KitKeyboard.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/KitPresence.h"
 
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -159,7 +161,13 @@ private:
         const QString key = form ? QStringLiteral("form") + QString::number(int(calendar == Access::ok))
                                  : QStringLiteral("todo") + QString::number(int(reminders));
         if (key == key_) return;
+        const bool wasTodo = key_.startsWith(QLatin1String("todo"));
         key_ = key;
+        // The keys were in the row or the form that makes way (its button, its field): they
+        // go on to the first field of what comes in, not to whatever the window has next.
+        QWidget* keys = QApplication::focusWidget();
+        const bool hadKeys = content_ && content_->isAncestorOf(keys);
+        const bool heldKeys = hadKeys && KitKeyboard::holds(keys);
         if (content_) retireDayWidget(content_);
         field_ = nullptr;
         hint_ = nullptr;
@@ -167,6 +175,13 @@ private:
         column_->addWidget(content_);
         content_->show();
         kitSwapIn(content_);
+        // A form the user opens on screen takes the keys for its title, as a popover's form
+        // does; otherwise the keys follow to the first field only when they were here.
+        const bool opened = form && wasTodo && isVisible();
+        if (auto* line = content_->findChild<QLineEdit*>(); line && (opened || hadKeys)) {
+            if (opened || heldKeys || KitKeyboard::holds(QApplication::focusWidget())) KitKeyboard::take(line);
+            line->setFocus(Qt::OtherFocusReason);
+        }
         syncHint();
     }
     QWidget* todoRow(Access reminders) {

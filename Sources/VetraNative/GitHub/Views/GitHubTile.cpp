@@ -37,6 +37,18 @@ namespace gitHubTileDetail {
 QColor hubInk(const QString& token, const QWidget* w) { return TokenStyle::resolved(token, tileScheme(w)); }
 
 // A line of text in a token's colour; wraps when asked.
+// A check box with its words beside it: a click on the words ticks it.
+class OptInRow : public QWidget {
+public:
+    using QWidget::QWidget;
+    QCheckBox* box = nullptr;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (box && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) box->toggle();
+    }
+};
+
 class HubText : public QWidget {
 public:
     HubText(QString text, QFont font, QString token, bool wraps, QWidget* parent)
@@ -282,13 +294,23 @@ QWidget* userField(GitHubTile& tile, const QString& title, const std::optional<Q
                                     box);
     column->addWidget(button, 0, Qt::AlignLeft);
     // The third-party service sees the name: asked only when the user says so here.
-    auto* fallback = new QCheckBox(QStringLiteral("When GitHub’s page can’t be read, ask a public contributions service "
-                                                  "(it is sent your username)"),
-                                   box);
+    // The box's own label runs on one line past the narrow tile's edge: the words wrap beside
+    // it instead, and a click on them ticks it as a click on the label would.
+    const QString optIn = QStringLiteral("When GitHub’s page can’t be read, ask a public contributions service "
+                                         "(it is sent your username)");
+    auto* fallbackRow = new OptInRow(box);
+    auto* fallbackLine = new QHBoxLayout(fallbackRow);
+    fallbackLine->setContentsMargins(0, 0, 0, 0);
+    fallbackLine->setSpacing(6);
+    auto* fallback = new QCheckBox(fallbackRow);
     fallback->setObjectName(QStringLiteral("fallback"));
+    fallback->setAccessibleName(optIn);
     fallback->setChecked(s.fallbackAllowed());
+    fallbackRow->box = fallback;
     QObject::connect(fallback, &QCheckBox::toggled, box, [&s](bool on) { s.setFallbackAllowed(on); });
-    column->addWidget(fallback);
+    fallbackLine->addWidget(fallback, 0, Qt::AlignTop);
+    fallbackLine->addWidget(new HubText(optIn, hubFont(Theme::Face::text, 12, 500), QStringLiteral("ink"), true, fallbackRow), 1);
+    column->addWidget(fallbackRow);
     column->addStretch(1);
     column->addWidget(new HubText(QStringLiteral("Public contributions, read from github.com"), hubFont(Theme::Face::text, 12, 500),
                                   QStringLiteral("muted-deep"), false, box));

@@ -595,6 +595,9 @@ void MusicBody::refresh() {
         sheet_->show();
         sheet_->raise();
     } else if (!tile_.sheet() && sheet_) {
+        // Hidden first, so keys its field held stay on the card (the card hands them on as a
+        // widget that hides gives them up) rather than going with the field.
+        sheet_->hide();
         sheet_->deleteLater();
         sheet_ = nullptr;
     }

@@ -4,7 +4,6 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Notes/Views/MarkdownView.h"
-#include "VetraNative/Notes/WorkOpen.h"
 #include "VetraNative/Panel/FlowLayout.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/KitKeyboard.h"
@@ -469,7 +468,12 @@ void NoteDetail::buildFoot() {
             QStringLiteral("Save (Ctrl S)"));
         // Cancel with changes first warns, as Escape does: edited text is never dropped at once.
         add(new PindleButton(QStringLiteral("Cancel"), {}, PindleButton::Kind::ghost, true,
-                             [this] { notes_.editorEscape(); }, foot_),
+                             [this] {
+                                 notes_.editorEscape();
+                                 // Still editing (a conflict keeps the text): the keys go back to it.
+                                 if (notes_.editing() && editor_) editor_->setFocus(Qt::OtherFocusReason);
+                             },
+                             foot_),
             QStringLiteral("Cancel (Esc)"));
         row->addStretch(1);
         return;
@@ -479,9 +483,8 @@ void NoteDetail::buildFoot() {
                              [this] { notes_.startEditing(); }, foot_),
             QStringLiteral("Edit (E)"));
     if (obsidian) {
-        const QString url = *open.obsidianUrl;
         add(new PindleButton(QStringLiteral("Obsidian"), QStringLiteral("arrow.up.right"), PindleButton::Kind::soft, true,
-                             [url] { WorkOpen::url(url); }, foot_),
+                             [this] { notes_.openInObsidian(); }, foot_),
             QStringLiteral("Open in Obsidian (O)"));
     }
     if (toVault)

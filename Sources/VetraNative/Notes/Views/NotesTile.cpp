@@ -7,7 +7,6 @@
 #include "VetraNative/Notes/NotesController.h"
 #include "VetraNative/Notes/Views/NoteDetail.h"
 #include "VetraNative/Notes/Views/NoteRowView.h"
-#include "VetraNative/Notes/WorkOpen.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/KitKeyboard.h"
@@ -523,7 +522,7 @@ bool NotesBody::handle(const Key& key, NotesController& notes, TileContext& ctx,
         return true;
     }
     if (c == QLatin1String("o") && notes.open()->obsidianUrl) {
-        WorkOpen::url(*notes.open()->obsidianUrl);
+        notes.openInObsidian();
         return true;
     }
     return false;
@@ -553,6 +552,8 @@ void NotesTile::panelClosed(TileContext&) {
 }
 
 bool NotesTile::escape(TileContext&) {
+    // A conflict's box stays with the user's text: Escape passes on and the panel folds.
+    if (notes_.keepsMine()) return false;
     if (notes_.editing()) {
         notes_.editorEscape();
         return true;

@@ -4,6 +4,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Theme/TileInk.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
+#include "VetraNative/Panel/Kit/KitKeyboard.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/PaintCache.h"
 #include "VetraNative/Panel/Kit/RollingDigits.h"
@@ -14,13 +15,17 @@
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QRadialGradient>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -329,6 +334,42 @@ void TileFrame::moveEvent(QMoveEvent*) {
 }
 void TileFrame::resizeEvent(QResizeEvent*) { placeGlow(); }
 void TileFrame::showEvent(QShowEvent*) { placeGlow(); }
+
+// The toolkit hands the focus of a widget that hides (a button that makes way for a form, an
+// answer that goes once taken), and a Tab, to the next widget of the window's chain, which may
+// sit on another card; the rail would then glide off to it and what the user types next would
+// land there. The keys stay on this card instead: a widget that hides leaves them to the card's
+// first field, a Tab to the next widget of the card (round again at its end), and with neither
+// the tile's body (whose keys they are) or the card itself holds them.
+bool TileFrame::focusNextPrevChild(bool next) {
+    QWidget* had = QApplication::focusWidget();
+    if (!had || !isAncestorOf(had)) return QWidget::focusNextPrevChild(next);
+    const auto takes = [this, had](QWidget* w) {
+        return w && w != had && isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+               (w->focusPolicy() & Qt::TabFocus) && !w->window()->isHidden();
+    };
+    const auto isField = [](QWidget* w) {
+        if (auto* line = qobject_cast<QLineEdit*>(w)) return !line->isReadOnly();
+        if (auto* text = qobject_cast<QTextEdit*>(w)) return !text->isReadOnly();
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) return !plain->isReadOnly();
+        return false;
+    };
+    QWidget* to = nullptr;
+    if (!had->isVisible())
+        for (QWidget* w : findChildren<QWidget*>())
+            if (takes(w) && isField(w)) {
+                to = w;
+                break;
+            }
+    for (QWidget* w = next ? had->nextInFocusChain() : had->previousInFocusChain(); !to && w && w != had;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain())
+        if (takes(w)) to = w;
+    if (!to) to = body_ && body_->isVisible() ? body_ : this; // where the tile's own keys go
+    // The keyboard the panel held for the widget that went stays held for the one after it.
+    if (KitKeyboard::holds(had)) KitKeyboard::take(to);
+    to->setFocus(to == body_ || to == this ? Qt::OtherFocusReason : next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
 void TileFrame::hideEvent(QHideEvent*) {
     if (glow_) glow_->hide();
 }

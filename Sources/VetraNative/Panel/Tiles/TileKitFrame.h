@@ -101,6 +101,8 @@ protected:
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
+    // The keys stay on the card: see the .cpp.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void setHover(bool on);

@@ -427,9 +427,23 @@ void TileScroll::refade() {
     mask_->setEdges(fade_);
 }
 
+int TileScroll::moreCount() const {
+    if (fit_.more < 1) return 0;
+    if (!countOf_) return fit_.more;
+    // The rows not shown are the last `more` rows the fit measured.
+    int rows = 0, count = 0;
+    for (auto row = rows_.crbegin(); row != rows_.crend() && rows < fit_.more; ++row) {
+        if ((*row)->isHidden()) continue;
+        ++rows;
+        count += countOf_(*row);
+    }
+    return count;
+}
+
 QString TileScroll::footerText() const {
-    if (fit_.more < 1) return {};
-    return QStringLiteral("+") + QString::number(fit_.more) + QStringLiteral(" more");
+    const int more = moreCount();
+    if (more < 1) return {};
+    return QStringLiteral("+") + QString::number(more) + QStringLiteral(" more");
 }
 
 

@@ -92,6 +92,11 @@ public:
     QScrollArea* scroller() const { return scroll_; }
     // "+3 more", or empty when no footer shows.
     QString footerText() const;
+    // How many things a row holds, for the count of what is not shown: one each unless told
+    // (a row of two icons counts two).
+    void setCountOf(std::function<int(const QWidget* row)> count) { countOf_ = std::move(count); }
+    // How many things the rows below the visible part hold.
+    int moreCount() const;
     // The footer as it shows: how far it has come in (0 gone, 1 in place), whether its count
     // is rolling, and whether it is on screen at all (also while it leaves).
     double footerPresence() const;
@@ -121,6 +126,7 @@ private:
     QWidget* footer_ = nullptr;
     bool fitting_ = false;
     class KitTween* scrollTween_ = nullptr;
+    std::function<int(const QWidget*)> countOf_;
 };
 
 } // namespace vetra

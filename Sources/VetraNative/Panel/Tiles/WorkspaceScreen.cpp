@@ -15,6 +15,8 @@
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -42,8 +44,19 @@ const MotionCurve& panelCurve(const MotionCurve& spring) {
     return ThemeController::shared().reduceMotion() ? Motion::fade() : spring;
 }
 
+// A scroller that moves only when asked (a chip, the wheel, a reveal): the toolkit's own
+// scroll area brings whatever takes the focus into view, so a focus handed on by a widget
+// that hides would glide the rail to another card.
+class StillScroller : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 QScrollArea* horizontalScroller(QWidget* parent) {
-    auto* s = new QScrollArea(parent);
+    auto* s = new StillScroller(parent);
     s->setFrameShape(QFrame::NoFrame);
     s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     s->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -196,6 +209,15 @@ void TabChip::leaveEvent(QEvent*) {
     emit hoverChanged(false);
 }
 
+void TabChip::dropStaleHover() {
+    if (!hover_) return;
+    if (isVisible() && rect().contains(mapFromGlobal(QCursor::pos()))) return;
+    hover_ = false;
+    pressed_ = false;
+    update();
+    emit hoverChanged(false);
+}
+
 void TabChip::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     pressed_ = true;
@@ -266,6 +288,9 @@ TabStrip::TabStrip(TileRegistry& registry, TileContext& ctx, RailController& rai
         row_->update();
     });
     new ScrollAnchor(ScrollRole::tabStrip(), scroll_);
+    connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        for (TabChip* chip : std::as_const(chips_)) chip->dropStaleHover();
+    });
     connect(&registry_, &TileRegistry::tilesChanged, this, &TabStrip::rebuild);
     connect(&ctx_, &TileContext::activeTabChanged, this, [this] {
         refreshChips();
@@ -410,6 +435,10 @@ WorkspaceScreen::WorkspaceScreen(TileRegistry& registry, TileContext& ctx, RailC
     mask_->setSide(rail_.railFade());
     railScroll_->viewport()->installEventFilter(this);
     strip_->scroller()->viewport()->installEventFilter(this);
+    // A press on a card's button or field is taken there and never reaches the rail's view:
+    // the application's filter sees every press first, so a click anywhere on a card lights
+    // that card's tab.
+    qApp->installEventFilter(this);
     rebuild();
 }
 
@@ -417,10 +446,12 @@ bool WorkspaceScreen::eventFilter(QObject* watched, QEvent* event) {
     // Wheel input that reaches the rail or the strip (no inner list took it) moves them
     // sideways, a vertical wheel included; the panel window's router, when it routes, takes
     // the events before any widget sees them.
-    if (event->type() == QEvent::MouseButtonPress && watched == railScroll_->viewport()) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* on = qobject_cast<QWidget*>(watched);
         const auto* press = static_cast<QMouseEvent*>(event);
-        if (press->button() == Qt::LeftButton)
-            rail_.pressed(row_->mapFrom(railScroll_->viewport(), press->position()).x());
+        QWidget* view = railScroll_->viewport();
+        if (on && press->button() == Qt::LeftButton && (on == view || view->isAncestorOf(on)))
+            rail_.pressed(row_->mapFromGlobal(press->globalPosition()).x());
         return false;
     }
     if (event->type() != QEvent::Wheel) return false;

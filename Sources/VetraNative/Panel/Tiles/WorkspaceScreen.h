@@ -28,6 +28,9 @@ public:
     bool on() const { return on_; }
     bool live() const { return live_; }
     bool hovered() const { return hover_; }
+    // The strip moved under a pointer that stayed put: a chip no longer under it lets its
+    // highlight go (the toolkit sends no leave for a widget that slides away).
+    void dropStaleHover();
     // The live dot's pulse phase: 1 big, 0 small.
     double pulse() const { return pulse_; }
     QSize sizeHint() const override;

@@ -409,6 +409,8 @@ void SitesBody::rebuild() {
             leaveInPlace(empty, this);
     }
     auto* scroll = new TileScroll(8, this);
+    // A row holds two sites: what "+N more" counts is the sites out of sight, not the rows.
+    scroll->setCountOf([](const QWidget* row) { return int(row->findChildren<SiteSlot*>().size()); });
     QList<QWidget*> arriving;
     if (sites.isEmpty()) {
         auto* empty = new EmptySlot(scroll);

@@ -14,6 +14,7 @@
 #include "VetraNative/Panel/Kit/KitKeyboard.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/RollingDigits.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Panel/Tiles/LifeParts.h"
 #include "VetraNative/Panel/Tiles/SoftLight.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
@@ -35,6 +36,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace vetra {
@@ -358,6 +362,13 @@ QWidget* VetraTile::body(TileContext& ctx) { return new VetraBody(*this, ctx); }
 
 QWidget* VetraTile::backdrop(TileContext&) { return new VetraGlow(voice_); }
 
+bool VetraTile::escape(TileContext&) {
+    if (voice_.heard().isEmpty() && voice_.steps().isEmpty() && voice_.reply().isEmpty() && voice_.question().isEmpty())
+        return false;
+    voice_.clear();
+    return true;
+}
+
 // ---- body ----
 
 VetraBody::VetraBody(VetraTile& tile, TileContext& ctx, QWidget* parent) : QWidget(parent), tile_(tile), ctx_(ctx) {
@@ -463,10 +474,11 @@ void VetraBody::rebuild() {
         // Before the voice is used the glance stands alone, unless there is no microphone:
         // then typing is the only way to ask.
         if (voice.typingOffered()) v->addWidget(inputRow(content_));
+        v->addStretch(1);
     } else {
-        v->addWidget(box());
+        // The box takes what the face and heading leave; its steps and reply scroll inside it.
+        v->addWidget(box(), 1);
     }
-    v->addStretch(1);
     column_->addWidget(content_);
     if (typing && field_) field_->input()->setFocus(Qt::OtherFocusReason);
     if (old) {
@@ -572,8 +584,13 @@ QWidget* VetraBody::inputRow(QWidget* parent) {
     if (field_->input()->text() != voice.heard()) field_->input()->setText(voice.heard());
     field_->setParent(input);
     h->addWidget(field_, 1);
+    // Only words the user can see are sent: a box out of sight sends nothing.
     send_ = new IconButton(QStringLiteral("arrow.up"), QStringLiteral("Send"), !voice.heard().isEmpty(), 30, std::nullopt,
-                           [&voice] { voice.send(); }, input);
+                           [this] {
+                               QLineEdit* in = field_ ? field_->input() : nullptr;
+                               if (in && in->isVisible() && !in->visibleRegion().isEmpty()) tile_.voice().send();
+                           },
+                           input);
     send_->setEnabled(!voice.busy());
     h->addWidget(send_);
     field_->show();
@@ -606,16 +623,49 @@ QWidget* VetraBody::box() {
         note->setObjectName(QStringLiteral("vetra-fade:note"));
         v->addWidget(note);
     }
+    if (voice.steps().isEmpty() && voice.reply().isEmpty()) {
+        v->addStretch(1);
+        return wrap;
+    }
+    // The steps and the reply under the box, in a list of their own that scrolls when they
+    // are more than the tile holds: the box stays where it is and nothing is drawn over it,
+    // and a long reply is read whole by scrolling instead of being cut.
+    auto* log = new QScrollArea(wrap);
+    log->setObjectName(QStringLiteral("vetraLog"));
+    log->setFrameShape(QFrame::NoFrame);
+    log->setWidgetResizable(true);
+    log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    log->setFocusPolicy(Qt::NoFocus);
+    log->setAutoFillBackground(false);
+    log->viewport()->setAutoFillBackground(false);
+    auto* list = new QWidget;
+    auto* lv = new QVBoxLayout(list);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(8);
     for (const VoiceController::Step& step : voice.steps()) {
-        auto* row = new StepRow(step, wrap);
+        auto* row = new StepRow(step, list);
         row->setObjectName(QStringLiteral("vetra-in:step:") + step.id.toString());
-        v->addWidget(row);
+        lv->addWidget(row);
     }
     if (!voice.reply().isEmpty()) {
-        auto* reply = new VetraText(voice.reply(), Theme::Face::text, 15, 600, QStringLiteral("ink"), false, 3, -0.15, wrap);
+        auto* reply =
+            new VetraText(voice.reply(), Theme::Face::text, 15, 600, QStringLiteral("ink"), false, 1000, -0.15, list);
         reply->setObjectName(QStringLiteral("vetra-swap:reply"));
-        v->addWidget(reply);
+        lv->addWidget(reply);
+        // The reply is what the user waits for: it comes into view from its first line as it
+        // arrives, the steps above it a scroll away; a reply longer than the list scrolls on.
+        QScrollBar* bar = log->verticalScrollBar();
+        QPointer<QWidget> said(reply);
+        QObject::connect(bar, &QScrollBar::rangeChanged, log, [bar, said](int, int max) {
+            if (said) bar->setValue(std::min(max, said->y()));
+        });
     }
+    lv->addStretch(1);
+    log->setWidget(list);
+    list->setAutoFillBackground(false); // the scroll area turns it on
+    SetupKit::styleScrollBar(log->verticalScrollBar(), TokenStyle::resolved(QStringLiteral("ink"), tileScheme(this)),
+                             {.width = 6, .endInset = 2, .sideInset = 0, .alpha = 70, .minHandle = 24});
+    v->addWidget(log, 1);
     return wrap;
 }
 

@@ -51,6 +51,9 @@ public:
     const TileSpec& spec() const override { return spec_; }
     QWidget* body(TileContext& ctx) override;
     QWidget* backdrop(TileContext& ctx) override;
+    // Escape with the box holding words, steps or a reply clears them; the next lets the
+    // panel fold.
+    bool escape(TileContext& ctx) override;
 
     VoiceController& voice() const { return voice_; }
     BarHooks& bar() const { return bar_; }

@@ -12,8 +12,10 @@
 #include "../../Shelf/ShelfRig.h"
 #include "Support/EventLoop.h"
 #include "Support/FakeVoiceInput.h"
+#include "Support/Shots.h"
 #include "Support/TempDir.h"
 #include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Voice/VoiceWords.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Day/RemindersService.h"
 #include "VetraNative/GitHub/GitHubService.h"
@@ -26,7 +28,10 @@
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/KitKeyboard.h"
 #include "VetraNative/Panel/Kit/Popover.h"
+#include "VetraNative/Panel/Tiles/TileEscape.h"
+#include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileKitRail.h"
+#include "VetraNative/Panel/Tiles/TileKitScroll.h"
 #include "VetraNative/Panel/Tiles/WorkspaceScreen.h"
 #include "VetraNative/Time/TimeEngine.h"
 #include "VetraCore/Panel/TileRegistry.h"
@@ -68,9 +73,12 @@
 #include <QUrl>
 #include <QApplication>
 #include <QDir>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <X11/keysym.h>
@@ -285,12 +293,8 @@ struct RealPanel {
         writePanelGeometry(model, NotchScreen::metrics(*k.n->screen));
         view = new PanelView(model, nullptr, k.n->ctx, registry, bar);
         k.n->island->setContent(view);
-        // As the app answers Escape once no popover is open: the active tab's tile.
-        k.tileEscape = [this] {
-            if (k.n->ctx.screen().screen != PanelScreen::workspace) return false;
-            Tile* tile = registry.tile(k.n->ctx.activeTab());
-            return tile && tile->escape(k.n->ctx);
-        };
+        // As the app answers Escape: by the panel's one rule, over this panel's tiles.
+        k.tileEscape = [this] { return TileEscape::answer(&registry, k.n->ctx); };
     }
     ~RealPanel() {
         if (!view) return;
@@ -436,7 +440,8 @@ struct Row {
     std::function<bool(Services&, KeyboardNotch&, RealPanel&)> reach;
     // The entry holds text of its own that the typed keys replace: it is selected whole first.
     bool selectAll = false;
-    // How many Escapes the tile takes before one gives the keys back.
+    // How many Escapes the tile takes before one gives the keys back: a field with text empties,
+    // a form or sheet closes, an edit warns, each keeping the keys.
     int tileEscapes = 0;
     // A view put straight into the panel instead, for an entry the clicks cannot reach yet.
     std::function<Entry(Services&, TileContext&)> dropIn;
@@ -531,14 +536,17 @@ const QList<Row>& rows() {
              if (!waitFor([&] { return s.notes->open().has_value(); })) return false;
              return clickButton(k, p.view, QStringLiteral("Edit")) && waitFor([&] { return s.notes->editing(); });
          },
-         true, 1},
+         // A warning, the editor left (its keys stay with the tile), the note closed.
+         true, 3},
         {"today's to-do", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("today"),
          [](Services& s, TileContext&, TileMakers& m) { makeToday(s, m); },
-         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Add a reminder")); }},
+         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Add a reminder")); }, {}, false, 1},
         {"today's event form", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("today"),
          [](Services& s, TileContext&, TileMakers& m) { makeToday(s, m); },
          [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Event title")); },
-         [](Services&, KeyboardNotch& k, RealPanel& p) { return clickButton(k, p.view, QStringLiteral("New event")); }},
+[](Services&, KeyboardNotch& k, RealPanel& p) { return clickButton(k, p.view, QStringLiteral("New event")); },
+         // The form closes and the keys stay with the tile's field.
+         false, 1},
         {"alarm editor's hour", {XK_9}, QStringLiteral("9"), QStringLiteral("time"),
          [](Services& s, TileContext&, TileMakers& m) { makeTime(s, m); },
          [](Services&, QWidget* panel) {
@@ -579,14 +587,14 @@ const QList<Row>& rows() {
              s.clocks = std::make_unique<ClocksTile>(s.store);
              m.clocks = [&s] { return held(s.clocks.get()); };
          },
-         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Add a city")); }},
+         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Add a city")); }, {}, false, 1},
         {"reminders' quick add", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("reminders"),
          [](Services& s, TileContext&, TileMakers& m) {
              makeReminders(s);
              s.remindersTile = std::make_unique<RemindersTile>(*s.reminders);
              m.reminders = [&s] { return held(s.remindersTile.get()); };
          },
-         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Add a reminder")); }},
+         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Add a reminder")); }, {}, false, 1},
         {"weather's place search", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("weather"),
          [](Services& s, TileContext&, TileMakers& m) {
              WeatherService::Deps d;
@@ -612,7 +620,8 @@ const QList<Row>& rows() {
              return Entry{panel, line, [line] { return line() ? line()->text() : QStringLiteral("<gone>"); }};
          },
          // The welcome's Type a city opens the search.
-         [](Services&, KeyboardNotch& k, RealPanel& p) { return clickButton(k, p.view, QStringLiteral("Type a city")); }},
+[](Services&, KeyboardNotch& k, RealPanel& p) { return clickButton(k, p.view, QStringLiteral("Type a city")); },
+         false, 1},
         {"github's user name", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("github"),
          [](Services& s, TileContext&, TileMakers& m) {
              GitHubService::Deps d;
@@ -624,7 +633,7 @@ const QList<Row>& rows() {
              s.githubTile = std::make_unique<GitHubTile>(*s.github);
              m.gitHub = [&s] { return held(s.githubTile.get()); };
          },
-         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Your GitHub username")); }},
+         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Your GitHub username")); }, {}, false, 1},
         {"assistant's box", {XK_h, XK_i}, QStringLiteral("hi"), QString(),
          [](Services& s, TileContext& ctx, TileMakers& m) {
              VoiceController::Deps d;
@@ -640,15 +649,15 @@ const QList<Row>& rows() {
              s.clocks = std::make_unique<ClocksTile>(s.store);
              m.clocks = [&s] { return held(s.clocks.get()); };
          },
-         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Type it")); }},
+         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Type it")); }, {}, false, 1},
         {"home's say something", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("home"),
          [](Services& s, TileContext& ctx, TileMakers& m) { makeHome(s, ctx, m); },
-         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Say something")); }},
+         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Say something")); }, {}, false, 1},
         // The chosen Echo (the first, Den) runs routines through Alexa Media Player, so the
         // Alexa view offers a routine by its name above the composer.
         {"home's routine by name", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("home"),
          [](Services& s, TileContext& ctx, TileMakers& m) { makeHome(s, ctx, m); },
-         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Run a routine by its name")); }},
+         [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Run a routine by its name")); }, {}, false, 1},
         {"music's search", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("music"),
          [](Services& s, TileContext&, TileMakers& m) {
              MusicService::Deps md;
@@ -670,7 +679,9 @@ const QList<Row>& rows() {
              QPointer<MusicBody> in(body);
              return k.clickAt([in] { return in->mapToGlobal(QPoint(40, in->height() - 15)); }, body) &&
                     waitFor([&] { return s.musicTile->sheet(); });
-         }},
+         },
+         // The search ends, then the sheet closes (the keys stay with the tile).
+         false, 2},
     };
     return all;
 }
@@ -847,7 +858,7 @@ TEST(PanelKeyboardOnScreen, AHeldTalkKeyListensOnceAndWithoutAMicrophoneOpensThe
     ASSERT_TRUE(box && box->isVisible()) << "the box shows before any listening";
     deaf.pressTalkKey();
     EXPECT_TRUE(deaf.boxShown());
-    EXPECT_EQ(deaf.notice(), QStringLiteral("There is no microphone to listen with. Type your request here instead."));
+    EXPECT_EQ(deaf.notice(), VoiceWords::typeInstead);
     box = lineWith(body, QStringLiteral("Type it"));
     ASSERT_TRUE(box);
     ASSERT_TRUE(waitFor([&] { return k.n->panel->isActiveWindow() && box->hasFocus(); }));
@@ -893,7 +904,7 @@ TEST(PanelKeyboardOnScreen, TheTalkShortcutWithoutAMicrophoneGivesTheBoxWhatIsTy
         }));
         chord(x, {XK_Control_L, XK_Shift_L}, XK_d, c.holdMs);
         ASSERT_TRUE(waitFor([&] { return deaf.boxShown(); }));
-        EXPECT_EQ(deaf.notice(), QStringLiteral("There is no microphone to listen with. Type your request here instead."));
+        EXPECT_EQ(deaf.notice(), VoiceWords::typeInstead);
         EXPECT_TRUE(waitFor([&] { return k.panelHasKeys(); })) << "the panel never got the keys";
         typeText(x, QStringLiteral("what time is it"));
         EXPECT_TRUE(waitFor([&] { return deaf.heard() == QStringLiteral("what time is it"); }))
@@ -1390,4 +1401,266 @@ TEST(PanelKeyboardOnScreen, ThePinFormPopoverTakesTheKeysAndPinsOnReturn) {
     EXPECT_TRUE(waitFor([&] { return k.otherHasKeys(); })) << "the keys never went back";
     type(x, XK_k);
     EXPECT_TRUE(waitFor([&] { return k.other.text() == QStringLiteral("k"); }));
+}
+
+namespace panelKeyboardOnScreen {
+
+// A terminal of another program that holds the keys before the panel is used; what reaches
+// it is kept in a file, key by key. It ends with the row.
+struct OtherTerminal {
+    std::shared_ptr<X11Connection> x = X11Connection::shared();
+    test::TempDir dir;
+    QString heard = dir.file(QStringLiteral("terminal.txt"));
+    QProcess process;
+    std::optional<xcb_window_t> window;
+
+    bool start() {
+        process.start(QStringLiteral("xterm"),
+                      {QStringLiteral("-T"), QStringLiteral("another program"), QStringLiteral("-geometry"),
+                       QStringLiteral("40x5+40+520"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(heard)});
+        if (!process.waitForStarted(10000)) return false;
+        return waitFor([&] {
+            for (const xcb_window_t w : x->clientList())
+                if (x->windowClass(w) == QLatin1String("XTerm")) window = w;
+            return window && QFile::exists(heard);
+        }, 20000);
+    }
+    ~OtherTerminal() {
+        if (process.state() == QProcess::NotRunning) return;
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    QString text() const { return fileText(heard); }
+    bool hasKeys() const { return window && x->activeWindow() == *window; }
+    // The user clicks into it; a click the manager was not ready for is given again.
+    bool takeKeys() {
+        for (int tries = 0; tries < 5 && window; ++tries) {
+            const std::optional<QRect> at = x->windowFrame(*window);
+            if (!at) return false;
+            click(*x, at->center());
+            if (waitFor([&] { return hasKeys(); }, 3000)) return true;
+        }
+        return false;
+    }
+};
+
+// A picture of the whole screen from the X server, kept where reviewers look when asked to
+// (VETRA_SHOTS).
+void keepScreen(X11Connection& x, const QString& name) {
+    if (qEnvironmentVariableIsEmpty("VETRA_SHOTS")) return;
+    holdFor(600); // motion ends
+    const QRect r = QApplication::primaryScreen()->geometry();
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        x.xcb(), xcb_get_image(x.xcb(), XCB_IMAGE_FORMAT_Z_PIXMAP, x.root(), 0, 0, uint16_t(r.width()), uint16_t(r.height()), ~0u),
+        nullptr);
+    if (!reply) return;
+    const QImage image(xcb_get_image_data(reply), r.width(), r.height(), QImage::Format_RGB32);
+    test::keepShot(image.copy(), name);
+    free(reply);
+}
+
+// The card of a tile on the rail.
+TileFrame* cardOf(RealPanel& p, const QString& id) {
+    if (WorkspaceScreen* w = p.workspace())
+        for (TileFrame* f : w->frames())
+            if (f->tile().spec().id == id) return f;
+    return nullptr;
+}
+
+double railAt(RealPanel& p) {
+    WorkspaceScreen* w = p.workspace();
+    return w ? PanelScrollView::metrics(w->rail(), ScrollRoute::Axis::x).pos : -1;
+}
+
+// The card stands whole inside the rail's view.
+bool wholeOnRail(RealPanel& p, const QString& id) {
+    WorkspaceScreen* w = p.workspace();
+    TileFrame* card = cardOf(p, id);
+    if (!w || !card) return false;
+    QWidget* view = w->rail()->viewport();
+    const QRect onView(card->mapTo(view, QPoint()), card->size());
+    return view->rect().contains(onView);
+}
+
+// Tiles enough for the rail to run past the panel's width, so a focus handed to another card
+// would have somewhere to glide to.
+void fillRail(Services& s, TileContext& ctx, TileMakers& m) {
+    makeToday(s, m);
+    makeNotes(s, ctx, m);
+    s.clocks = std::make_unique<ClocksTile>(s.store);
+    m.clocks = [&s] { return held(s.clocks.get()); };
+    s.remindersTile = std::make_unique<RemindersTile>(*s.reminders);
+    m.reminders = [&s] { return held(s.remindersTile.get()); };
+    GitHubService::Deps gd;
+    gd.store = &s.store;
+    gd.http = &s.http;
+    gd.webHost = QStringLiteral("https://h");
+    gd.fallbackHost = QStringLiteral("https://j");
+    s.github = std::make_unique<GitHubService>(std::move(gd));
+    s.githubTile = std::make_unique<GitHubTile>(*s.github);
+    m.gitHub = [&s] { return held(s.githubTile.get()); };
+}
+
+} // namespace panelKeyboardOnScreen
+
+// A focused widget that makes way for what it opened or closed (Today's field for the form its
+// calendar-plus button opens, the form's field when Escape closes it): the rail stays where it
+// was with the card whole in view, the card's tab stays lit, the keys stay on that card, and
+// what is typed next lands there, never in another card or the other program's terminal.
+TEST(PanelKeyboardOnScreen, AFocusedWidgetThatMakesWayLeavesTheRailAndTheKeysOnItsCard) {
+    ASSERT_TRUE(X11Connection::shared()->hasXTest());
+    struct Case {
+        const char* name;
+        QString tab;
+        // Brings the card to the moment before the click, the keys in it.
+        std::function<bool(Services&, KeyboardNotch&, RealPanel&)> before;
+        // The button clicked; none for an Escape typed instead.
+        QString button;
+        // What the click brought about, once it shows.
+        std::function<bool(Services&, RealPanel&)> after;
+        QList<quint32> keys;
+        std::function<bool(Services&, RealPanel&)> landed;
+    };
+    const QList<Case> cases = {
+        {"today's calendar-plus", QStringLiteral("today"),
+         [](Services&, KeyboardNotch& k, RealPanel& p) {
+             // The Reminders card has a field of that name too: this one is on Today's card.
+             const Entry todo = lineEntry(cardOf(p, QStringLiteral("today")), QStringLiteral("Add a reminder"));
+             return uncovered(todo) && k.clickInto(todo.input()) &&
+                    waitFor([&] { return k.panelHasKeys() && todo.input()->hasFocus(); });
+         },
+         QStringLiteral("New event"),
+         [](Services&, RealPanel& p) { return onTop(lineEntry(p.view, QStringLiteral("Event title")).input()); },
+         {XK_h, XK_i},
+         [](Services&, RealPanel& p) { return lineEntry(p.view, QStringLiteral("Event title")).text() == QStringLiteral("hi"); }},
+        // The form's field has the keys and goes with the form: no click, so nothing undoes a
+        // scroll that follows.
+        {"today's event form closed by Escape", QStringLiteral("today"),
+         [](Services&, KeyboardNotch& k, RealPanel& p) {
+             if (!clickButton(k, p.view, QStringLiteral("New event"))) return false;
+             const Entry title = lineEntry(cardOf(p, QStringLiteral("today")), QStringLiteral("Event title"));
+             if (!uncovered(title) || !k.clickInto(title.input())) return false;
+             if (!waitFor([&] { return k.panelHasKeys() && title.input()->hasFocus(); })) return false;
+             typeText(*k.x, QStringLiteral("ab"));
+             return waitFor([&] { return title.text() == QStringLiteral("ab"); });
+         },
+         QString(),
+         [](Services&, RealPanel& p) {
+             return onTop(lineEntry(cardOf(p, QStringLiteral("today")), QStringLiteral("Add a reminder")).input());
+         },
+         {XK_h, XK_i},
+         [](Services&, RealPanel& p) {
+             return lineEntry(cardOf(p, QStringLiteral("today")), QStringLiteral("Add a reminder")).text() == QStringLiteral("hi");
+         }},
+    };
+    for (const Case& c : cases) [&] {
+        SCOPED_TRACE(c.name);
+        Services s;
+        KeyboardNotch k;
+        OtherTerminal term;
+        ASSERT_TRUE(term.start()) << "no terminal came up";
+        TileMakers makers;
+        fillRail(s, k.n->ctx, makers);
+        makers.play = [&k] { return PlayTile::make(k.n->ctx); };
+        RealPanel panel(k, s.bar, makers);
+        ASSERT_TRUE(k.openWith(nullptr));
+        k.n->keyboard.endLeases();
+        ASSERT_TRUE(term.takeKeys()) << "the terminal has the keys first";
+        ASSERT_TRUE(panel.choose(c.tab)) << "the tab's chip";
+        ASSERT_TRUE(c.before(s, k, panel)) << "the card before the click";
+        ASSERT_TRUE(waitFor([&] { return panel.workspace()->railController().reveals() == 0; })) << "the rail's glide ends";
+        const double railBefore = railAt(panel);
+        ASSERT_TRUE(wholeOnRail(panel, c.tab));
+        if (c.button.isEmpty()) type(*k.x, XK_Escape);
+        else ASSERT_TRUE(clickButton(k, panel.view, c.button));
+        ASSERT_TRUE(waitFor([&] { return c.after(s, panel); })) << "the click or key did what it is for";
+
+        // A glide would start at once; the rail is watched for a good while for one.
+        EXPECT_FALSE(waitFor([&] { return std::abs(railAt(panel) - railBefore) > 1; }, 1500))
+            << "the rail moved from " << railBefore << " to " << railAt(panel);
+        EXPECT_TRUE(wholeOnRail(panel, c.tab)) << "the card is no longer whole in view";
+        EXPECT_EQ(k.n->ctx.activeTab(), c.tab) << "another tab is lit";
+        TileFrame* card = cardOf(panel, c.tab);
+        QWidget* keys = QApplication::focusWidget();
+        EXPECT_TRUE(k.panelHasKeys()) << "the keys left the panel";
+        EXPECT_TRUE(card && keys && (keys == card || card->isAncestorOf(keys)))
+            << "the keys went to " << (keys ? keys->metaObject()->className() : "nothing") << " on "
+            << (keys && cardOf(panel, c.tab) ? "another card" : "no card");
+        for (const quint32 key : c.keys) type(*k.x, key);
+        EXPECT_TRUE(waitFor([&] { return c.landed(s, panel); })) << "what was typed did not land on the card";
+        EXPECT_EQ(term.text(), QString()) << "a key reached the other program";
+        keepScreen(*k.x, QStringLiteral("rail-stays-") + QString::fromLatin1(c.name).replace(u' ', u'-').remove(u'\''));
+    }();
+}
+
+// Escape goes to what holds the keys: with Music's sheet open on its card and the keys in
+// Weather's city field on the card beside it (a click on a card lights its tab), the first
+// Escape empties the field and leaves the sheet open; the next gives the keys back to the
+// other program's terminal, the sheet still open.
+TEST(PanelKeyboardOnScreen, EscapeGoesToTheFieldWithTheKeysNotToTheSheetBesideIt) {
+    ASSERT_TRUE(X11Connection::shared()->hasXTest());
+    Services s;
+    KeyboardNotch k;
+    OtherTerminal term;
+    ASSERT_TRUE(term.start()) << "no terminal came up";
+    TileMakers makers;
+    MusicService::Deps md;
+    md.store = &s.store;
+    md.http = &s.http;
+    md.page = std::make_unique<test::ScriptedPage>();
+    md.panelOpen = [] { return true; };
+    s.music = std::make_unique<MusicService>(std::move(md));
+    s.musicTile = std::make_unique<MusicTile>(s.music.get(), nullptr, s.pulse);
+    makers.music = [&s] { return held(s.musicTile.get()); };
+    WeatherService::Deps wd;
+    wd.store = &s.store;
+    wd.http = &s.http;
+    wd.zone = [] { return QByteArray("Etc/UTC"); };
+    wd.forecastHost = QStringLiteral("https://f");
+    wd.geocodeHost = QStringLiteral("https://g");
+    s.weather = std::make_unique<WeatherService>(std::move(wd));
+    s.weatherTile = std::make_unique<WeatherTile>(*s.weather);
+    makers.weather = [&s] { return held(s.weatherTile.get()); };
+    RealPanel panel(k, s.bar, makers);
+    ASSERT_TRUE(k.openWith(nullptr));
+    k.n->keyboard.endLeases();
+    ASSERT_TRUE(term.takeKeys()) << "the terminal has the keys first";
+
+    // Music's sheet, opened by its "Search a song" button.
+    ASSERT_TRUE(panel.choose(QStringLiteral("music"))) << "the Music chip";
+    MusicBody* music = nullptr;
+    ASSERT_TRUE(waitFor([&] { return onTop(music = shownIn<MusicBody>(panel.view)); }));
+    holdFor(300);
+    QPointer<MusicBody> in(music);
+    ASSERT_TRUE(k.clickAt([in] { return in->mapToGlobal(QPoint(40, in->height() - 15)); }, music));
+    ASSERT_TRUE(waitFor([&] { return s.musicTile->sheet(); })) << "the sheet opened";
+    ASSERT_TRUE(wholeOnRail(panel, QStringLiteral("weather"))) << "Weather's card stands beside Music's";
+
+    // Weather's field, reached on its card without its chip.
+    ASSERT_TRUE(clickButton(k, panel.view, QStringLiteral("Type a city")));
+    QPointer<QLineEdit> field;
+    ASSERT_TRUE(waitFor([&] {
+        WeatherWhere* where = shownIn<WeatherWhere>(panel.view);
+        return onTop(field = where ? where->field()->input() : nullptr);
+    }));
+    ASSERT_TRUE(k.clickInto(field));
+    ASSERT_TRUE(waitFor([&] { return k.panelHasKeys() && field && field->hasFocus(); }));
+    EXPECT_EQ(k.n->ctx.activeTab(), QStringLiteral("weather")) << "a click on the card lights its tab";
+    typeText(*k.x, QStringLiteral("hi"));
+    ASSERT_TRUE(waitFor([&] { return field && field->text() == QStringLiteral("hi"); }));
+
+    type(*k.x, XK_Escape);
+    EXPECT_TRUE(waitFor([&] { return field && field->text().isEmpty(); })) << "the first Escape left the field as it was";
+    EXPECT_TRUE(s.musicTile->sheet()) << "the first Escape closed the sheet on the card beside the field";
+    EXPECT_TRUE(k.panelHasKeys()) << "the first Escape gave the keys away";
+    keepScreen(*k.x, QStringLiteral("escape-empties-the-field-beside-the-sheet"));
+    type(*k.x, XK_Escape);
+    EXPECT_TRUE(waitFor([&] { return term.hasKeys(); })) << "the second Escape left the keys in the panel";
+    EXPECT_TRUE(s.musicTile->sheet()) << "an Escape closed the sheet no key was in";
+    type(*k.x, XK_k);
+    EXPECT_TRUE(waitFor([&] { return term.text() == QStringLiteral("k"); })) << "the terminal reads " << term.text().toStdString();
 }
