@@ -157,7 +157,10 @@ bool AgentsOverview::animates() const { return ctx_.panelOpen() && isVisible(); 
 void AgentsOverview::setSessions(const QList<LiveSession>& sessions) {
     const bool wasEmpty = sessions_.isEmpty();
     const bool animated = animates();
-    sessions_ = sessions;
+    // While the row is on view its cards hold their places within their rank: the store
+    // puts the latest writer first, and with agents at work the cards would slide past one
+    // another at every write. Out of view the row takes the store's order as it is.
+    sessions_ = animated ? AgentsLayout::rowOrder(sessions, sessions_) : sessions;
     // Cards keep their identity by session id, so hover and faces survive updates.
     QHash<QString, AgentCard*> byId;
     for (const auto& c : cards_)

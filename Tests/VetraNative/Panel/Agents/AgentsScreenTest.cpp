@@ -949,6 +949,67 @@ TEST_F(Screen, CardsThatStaySlideToTheirNewPlaces) {
     Theme::setSkin(Skin::og);
 }
 
+// Eight agents at work write in turns: the store puts the latest writer first, but on the
+// open screen no card slides for it, and only the card whose words changed repaints (what
+// its face and chip repaint of the cards around them aside).
+TEST_F(Screen, AWriteRepaintsItsCardAloneAndMovesNone) {
+    openPanelOnAgents();
+    ManualClock clock;
+    QList<LiveSession> list;
+    for (const char* id : {"a", "b", "c"}) {
+        LiveSession s = waiting(QString::fromLatin1(id));
+        s.activity = LiveActivity::tool;
+        s.waitingFor.reset();
+        s.detail = QStringLiteral("npm test");
+        list.append(s);
+    }
+    publish(list);
+    auto view = screen();
+    const QList<AgentCard*> cards = view->overview()->cards();
+    ASSERT_EQ(cards.size(), 3);
+    // Painted area of each card outside its children (the face, the chip).
+    struct Painted : QObject {
+        QHash<QObject*, qint64> area;
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            if (e->type() == QEvent::Paint) {
+                auto* card = static_cast<QWidget*>(watched);
+                QRegion own = static_cast<QPaintEvent*>(e)->region();
+                for (auto* child : card->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    if (child->isVisible()) own -= child->geometry();
+                for (const QRect& r : own)
+                    area[watched] += qint64(r.width()) * r.height();
+            }
+            return false;
+        }
+    } painted;
+    for (AgentCard* card : cards)
+        card->installEventFilter(&painted);
+    ASSERT_TRUE(waitFor([&] { return painted.area.size() == 3; })) << "the row is on screen";
+    const QList<int> xs{cards[0]->x(), cards[1]->x(), cards[2]->x()};
+
+    for (int write = 0; write < 3; ++write) {
+        SCOPED_TRACE(write);
+        // The last of the row writes: it has the latest activity and a new last action.
+        LiveSession latest = list.takeLast();
+        latest.lastActivityAt += 1000 * (write + 1);
+        latest.detail = QStringLiteral("npm run step-%1").arg(write);
+        list.prepend(latest);
+        painted.area.clear();
+        publish(list);
+        ASSERT_TRUE(waitFor([&] { return painted.area.value(cards[2]) > 0; }));
+        clock.step(0.05);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->overview()->cards(), cards) << "the row keeps its order";
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(cards[i]->x(), xs[i]) << "no card slides";
+        EXPECT_EQ(painted.area.value(cards[0]), 0);
+        EXPECT_EQ(painted.area.value(cards[1]), 0);
+        EXPECT_GE(painted.area.value(cards[2]), qint64(cards[2]->width()) * cards[2]->height() / 2);
+        list.removeFirst();
+        list.append(latest);
+    }
+}
+
 namespace {
 
 // The open panel routes every wheel event of its window: the row of cards must be one of the
