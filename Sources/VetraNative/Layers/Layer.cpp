@@ -133,7 +133,23 @@ LayerHost* Layer::host() const {
     return l->host_;
 }
 
+namespace {
+
+// Whether a layer above `layer` (or the layer it masks) is hidden, or clear with nothing
+// moving its opacity: nothing of `layer` shows then, whatever it does.
+bool unseenFromAbove(const Layer& layer) {
+    const auto up = [](const Layer* l) { return l->superlayer() ? l->superlayer() : l->maskOwner(); };
+    for (const Layer* l = up(&layer); l; l = up(l))
+        if (l->model().hidden || (l->model().opacity <= 0 && !l->hasAnimations())) return true;
+    return false;
+}
+
+} // namespace
+
 void Layer::changed() {
+    // Under a layer that shows nothing a change shows nothing either: the host keeps its
+    // picture (a still one too). The change that shows that layer again repaints it all.
+    if (unseenFromAbove(*this)) return;
     if (LayerHost* h = host()) h->markDirty();
 }
 
@@ -357,6 +373,9 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
         frozen = frozen || l->speed_ == 0;
         unseen = unseen || l->model_.hidden;
     }
+    // Nor does a layer under a clear one that nothing fades in (the pill's faces while the
+    // panel is open); the change that shows it again asks for a frame.
+    unseen = unseen || unseenFromAbove(*this);
     // A host that has shown its tree and is hidden now (a pulse on a chip no longer live, a
     // screen behind another) shows none of it either; showing it again asks for a frame.
     if (!unseen)
