@@ -813,8 +813,8 @@ TEST_F(FrameClockTest, AHiddenHostsLoopsStandStillUntilItShows) {
     EXPECT_GT(host.framesPresented(), presented);
 }
 
-// Under a layer that shows nothing (clear, with nothing fading it in) a change or a loop
-// repaints nothing and lets the clock sleep; the change that shows the layer again repaints
+// Under a layer that shows nothing (clear, with nothing fading it in) a change, a layer that
+// comes or goes or a loop repaints nothing and lets the clock sleep; the change that shows the layer again repaints
 // the host with them. A clear layer being faded in shows what lies under it all along.
 TEST_F(FrameClockTest, UnderAClearLayerNothingRepaintsUntilItShows) {
     struct Case {
@@ -849,6 +849,11 @@ TEST_F(FrameClockTest, UnderAClearLayerNothingRepaintsUntilItShows) {
         step(1.0 / 60);
         const int presented = host.framesPresented();
         dot->setPosition({30, 30});
+        auto comes = Layer::create();
+        comes->setFrame({40, 0, 10, 10});
+        veil->addSublayer(comes);
+        comes->removeFromSuperlayer();
+        veil->addSublayer(comes);
         BasicAnimation spin("transform.rotation.z", 0.0, -2 * M_PI, 1.8);
         spin.repeatCount = Animation::repeatForever;
         dot->addAnimation(spin, "spin");
