@@ -1,7 +1,10 @@
 #include "VetraCore/AgentsScreen/SessionLook.h"
 
+#include "VetraCore/Sessions/Ranking.h"
+
 #include <algorithm>
 #include <cmath>
+#include <QHash>
 
 namespace vetra {
 
@@ -96,6 +99,37 @@ double cardWidth(double width, int sessions, bool usageShown) {
     const int n = std::max(sessions, 1);
     const double usage = usageShown ? 220 : 0;
     return std::min(std::max((width - 32 - usage - 12.0 * (n - 1)) / n, 236.0), 320.0);
+}
+
+QList<LiveSession> rowOrder(const QList<LiveSession>& sessions, const QList<LiveSession>& shown) {
+    QHash<QString, std::pair<int, qsizetype>> before; // id: rank and place in the row
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        before.insert(shown[i].id, {Ranking::rank(shown[i].activity), i});
+    QList<LiveSession> out = sessions;
+    std::stable_sort(out.begin(), out.end(), [](const LiveSession& a, const LiveSession& b) {
+        return Ranking::rank(a.activity) < Ranking::rank(b.activity);
+    });
+    for (qsizetype from = 0; from < out.size();) {
+        const int r = Ranking::rank(out[from].activity);
+        qsizetype to = from;
+        while (to < out.size() && Ranking::rank(out[to].activity) == r)
+            ++to;
+        // The places of the rank's sessions that stay, filled with them in the row's order.
+        QList<qsizetype> places;
+        QList<std::pair<qsizetype, LiveSession>> staying;
+        for (qsizetype i = from; i < to; ++i) {
+            const auto was = before.constFind(out[i].id);
+            if (was == before.constEnd() || was->first != r) continue;
+            places.append(i);
+            staying.append({was->second, out[i]});
+        }
+        std::sort(staying.begin(), staying.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (qsizetype k = 0; k < places.size(); ++k)
+            out[places[k]] = staying[k].second;
+        from = to;
+    }
+    return out;
 }
 
 QList<LiveTailItem> timeline(const LiveSession& s) {

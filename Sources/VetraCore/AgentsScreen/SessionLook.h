@@ -57,6 +57,14 @@ namespace AgentsLayout {
 // the usage card shown or not.
 double cardWidth(double width, int sessions, bool usageShown);
 
+// The order of the cards in the row after the store hands over `sessions` (in its order)
+// while the row shows `shown`. Sessions that keep their activity's rank keep their order
+// among themselves, however recent their latest activity: with several agents at work each
+// write would otherwise send the cards sliding past one another. A session that is new or
+// changed rank takes the place the store gives it (the latest activity first); the ranks
+// come in the store's order, working first.
+QList<LiveSession> rowOrder(const QList<LiveSession>& sessions, const QList<LiveSession>& shown);
+
 // The steps the timeline draws, newest first: the last 16 of the tail, the agent's latest
 // words standing in for the newest text step (or put in front when there is none).
 QList<LiveTailItem> timeline(const LiveSession& session);

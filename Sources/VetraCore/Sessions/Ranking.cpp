@@ -7,8 +7,6 @@
 
 namespace vetra::Ranking {
 
-namespace {
-
 int rank(LiveActivity a) {
     switch (a) {
     case LiveActivity::thinking:
@@ -25,6 +23,8 @@ int rank(LiveActivity a) {
     }
     return 4;
 }
+
+namespace {
 
 std::optional<QString> firstQuestion(const std::optional<QList<LiveQuestion>>& qs) {
     if (!qs || qs->isEmpty()) return std::nullopt;

@@ -32,6 +32,25 @@ Layer::~Layer() {
     if (mask_) mask_->maskOwner_ = nullptr;
 }
 
+namespace {
+
+// Whether a layer above `layer` (or the layer it masks) is hidden, or clear with nothing
+// moving its opacity: nothing of `layer` shows then, whatever it does.
+bool unseenFromAbove(const Layer& layer) {
+    const auto up = [](const Layer* l) { return l->superlayer() ? l->superlayer() : l->maskOwner(); };
+    for (const Layer* l = up(&layer); l; l = up(l))
+        if (l->model().hidden || (l->model().opacity <= 0 && !l->hasAnimations())) return true;
+    return false;
+}
+
+// Whether nothing beneath `layer` shows: it or a layer above is hidden or clear, with
+// nothing moving its opacity. Sublayers that come or go there change no picture.
+bool showsNothingBeneath(const Layer& layer) {
+    return layer.model().hidden || (layer.model().opacity <= 0 && !layer.hasAnimations()) || unseenFromAbove(layer);
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- tree
 
 void Layer::adopt(Layer* parent, const LayerPtr& layer) {
@@ -52,7 +71,7 @@ void Layer::detach(Layer* sublayer) {
         sublayers_.erase(it);
         keep->superlayer_ = nullptr;
     }
-    changed();
+    if (!showsNothingBeneath(*this)) changed();
 }
 
 void Layer::addSublayer(const LayerPtr& layer) { insertSublayer(layer, qsizetype(sublayers_.size())); }
@@ -71,7 +90,7 @@ void Layer::insertSublayer(const LayerPtr& layer, qsizetype index) {
     adopt(this, keep);
     index = std::clamp<qsizetype>(index, 0, qsizetype(sublayers_.size()));
     sublayers_.insert(sublayers_.begin() + index, keep);
-    changed();
+    if (!showsNothingBeneath(*this)) changed();
 }
 
 void Layer::insertSublayerBelow(const LayerPtr& layer, const Layer* sibling) {
@@ -133,7 +152,11 @@ LayerHost* Layer::host() const {
     return l->host_;
 }
 
+
 void Layer::changed() {
+    // Under a layer that shows nothing a change shows nothing either: the host keeps its
+    // picture (a still one too). The change that shows that layer again repaints it all.
+    if (unseenFromAbove(*this)) return;
     if (LayerHost* h = host()) h->markDirty();
 }
 
@@ -357,6 +380,9 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
         frozen = frozen || l->speed_ == 0;
         unseen = unseen || l->model_.hidden;
     }
+    // Nor does a layer under a clear one that nothing fades in (the pill's faces while the
+    // panel is open); the change that shows it again asks for a frame.
+    unseen = unseen || unseenFromAbove(*this);
     // A host that has shown its tree and is hidden now (a pulse on a chip no longer live, a
     // screen behind another) shows none of it either; showing it again asks for a frame.
     if (!unseen)

@@ -1,4 +1,5 @@
 #include "VetraCore/AgentsScreen/SessionLook.h"
+#include "VetraCore/Sessions/Ranking.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,47 @@ TEST(AgentsLayout, CardWidth) {
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(AgentsLayout::cardWidth(c.width, c.n, c.usage), c.expected) << c.n << " " << c.usage;
+}
+
+// The row as a text: each card's id and a letter for its rank, "a0 b0 c1".
+TEST(AgentsLayout, RowOrderKeepsPlacesWithinARank) {
+    const auto list = [](const QString& text) {
+        QList<LiveSession> out;
+        for (const QString& one : text.split(u' ', Qt::SkipEmptyParts)) {
+            LiveSession s = session(one.endsWith(u'0')   ? LiveActivity::tool
+                                    : one.endsWith(u'1') ? LiveActivity::waiting
+                                                         : LiveActivity::idle);
+            s.id = one.left(1);
+            out.append(s);
+        }
+        return out;
+    };
+    const auto text = [](const QList<LiveSession>& row) {
+        QStringList out;
+        for (const LiveSession& s : row)
+            out.append(s.id + QString::number(Ranking::rank(s.activity)));
+        return out.join(u' ');
+    };
+    struct Case {
+        const char* what;
+        const char* shown;
+        const char* store;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"the latest writer keeps its place", "a0 b0 c0", "c0 a0 b0", "a0 b0 c0"},
+        {"nothing shown yet: the store's order", "", "c0 a0 b1", "c0 a0 b1"},
+        {"a new session takes the store's place", "a0 b0", "c0 b0 a0", "c0 a0 b0"},
+        {"a new session last in the store comes last", "a0 b0", "b0 a0 c0", "a0 b0 c0"},
+        {"a session that starts work leads the workers", "a0 b0 c2", "c0 b0 a0", "c0 a0 b0"},
+        {"a session that stops goes to its rank", "a0 b0 c0", "b0 c0 a1", "b0 c0 a1"},
+        {"a session that leaves leaves a gap closed", "a0 b0 c0", "c0 a0", "a0 c0"},
+        {"ranks come in order", "a2 b0", "b0 a2", "b0 a2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text(AgentsLayout::rowOrder(list(QString::fromLatin1(c.store)), list(QString::fromLatin1(c.shown)))),
+                  QString::fromLatin1(c.row))
+            << c.what;
 }
 
 TEST(AgentsLayout, TimelineSteps) {

@@ -815,6 +815,69 @@ TEST_F(FrameClockTest, AHiddenHostsLoopsStandStillUntilItShows) {
     EXPECT_GT(host.framesPresented(), presented);
 }
 
+// Under a layer that shows nothing (clear, with nothing fading it in) a change, a layer that
+// comes or goes or a loop repaints nothing and lets the clock sleep; the change that shows the layer again repaints
+// the host with them. A clear layer being faded in shows what lies under it all along.
+TEST_F(FrameClockTest, UnderAClearLayerNothingRepaintsUntilItShows) {
+    struct Case {
+        const char* name;
+        bool fading;
+        bool hidden;
+    };
+    const Case cases[] = {{"clear", false, false}, {"hidden", false, true}, {"fading in", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& clock = FrameClock::shared();
+        LayerHost host;
+        host.resize(60, 60);
+        auto root = Layer::create();
+        host.setRootLayer(root);
+        auto veil = Layer::create();
+        veil->setFrame({0, 0, 60, 60});
+        root->addSublayer(veil);
+        auto dot = Layer::create();
+        dot->setFrame({0, 0, 10, 10});
+        dot->setBackgroundColor(Qt::red);
+        veil->addSublayer(dot);
+        host.show();
+        ASSERT_TRUE(waitFor([&] { return host.windowHandle() && host.windowHandle()->isExposed(); }));
+        host.repaint();
+        if (c.hidden)
+            veil->setHidden(true);
+        else
+            veil->setOpacity(0);
+        if (c.fading) veil->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 10.0), "fade");
+        step(1.0 / 60);
+        step(1.0 / 60);
+        const int presented = host.framesPresented();
+        dot->setPosition({30, 30});
+        auto comes = Layer::create();
+        comes->setFrame({40, 0, 10, 10});
+        veil->addSublayer(comes);
+        comes->removeFromSuperlayer();
+        veil->addSublayer(comes);
+        BasicAnimation spin("transform.rotation.z", 0.0, -2 * M_PI, 1.8);
+        spin.repeatCount = Animation::repeatForever;
+        dot->addAnimation(spin, "spin");
+        for (int i = 0; i < 5; ++i)
+            step(1.0 / 60);
+        if (c.fading) {
+            EXPECT_GT(host.framesPresented(), presented + 3);
+            EXPECT_TRUE(clock.isTicking());
+            continue;
+        }
+        EXPECT_EQ(host.framesPresented(), presented);
+        EXPECT_FALSE(clock.isTicking());
+        if (c.hidden)
+            veil->setHidden(false);
+        else
+            veil->setOpacity(1);
+        step(1.0 / 60);
+        EXPECT_GT(host.framesPresented(), presented);
+        EXPECT_TRUE(clock.isTicking()) << "the loop moves again";
+    }
+}
+
 TEST_F(FrameClockTest, ChangesOutsideAHostDoNotTick) {
     step(0);
     step(0);

@@ -79,6 +79,7 @@ AgentCard::AgentCard(const LiveSession& session, double width, double height, st
 }
 
 void AgentCard::setSession(const LiveSession& session) {
+    const QString was = shownKey() + Ago::text(session_.lastActivityAt, now_());
     session_ = session;
     TileEnvironment::setInk(this, TokenStyle{toneOf(session_).ink});
     setAccessibleName(label(session_));
@@ -86,7 +87,10 @@ void AgentCard::setSession(const LiveSession& session) {
     chip_->setSession(session_);
     hidden_->setId(session_.id);
     place();
-    update();
+    // A store change reaches every card of the row, and most of them draw what they drew:
+    // a card repaints (with all that shows through it behind) only when its own words,
+    // figures or colours changed; its face and chip repaint themselves.
+    if (shownKey() + Ago::text(session_.lastActivityAt, now_()) != was) update();
 }
 
 void AgentCard::setCardSize(double width, double height) {

@@ -180,20 +180,32 @@ double StateChip::paint(QPainter& p, const QPointF& at, const SessionLook::Chip&
                         const QString& tileInk, ThemeName scheme) {
     const QSizeF sz = size(chip, large);
     const QRectF r(at, sz);
-    QPainterPath shape;
-    shape.addRoundedRect(r, sz.height() / 2, sz.height() / 2);
+    const QColor fill = TokenStyle::resolved(chip.fill, scheme);
+    const QColor ink = TokenStyle::resolved(inkToken(chip, tileInk), scheme);
+    const QString shadow = QStringLiteral("sh-near");
+    const double reach = themeShadowReach(shadow, scheme);
+    // A pulsing dot repaints the chip under it at every frame: the chip is copied from its
+    // picture rather than shadowed, filled and lettered anew each time.
+    const QString key = QStringList{QStringLiteral("state-chip"), chip.text, QString::number(large),
+                                    QString::number(fill.rgba()), QString::number(ink.rgba()),
+                                    themeShadowText(shadow, scheme), QString::number(int(Theme::skin())),
+                                    QString::number(sz.width())}
+                            .join(QChar(0x1f));
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    paintShadow(p, r, sz.height() / 2, QStringLiteral("sh-near"), scheme);
-    p.fillPath(shape, TokenStyle::resolved(chip.fill, scheme));
-    const QColor ink = TokenStyle::resolved(inkToken(chip, tileInk), scheme);
-    const double pad = large ? 12 : 10;
-    const QPointF dot(r.left() + pad + 5, r.center().y());
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink);
-    p.drawEllipse(dot, 3, 3);
-    PaintCache::text(p, QRectF(r.left() + pad + 16, r.top(), sz.width(), sz.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     chip.text, chipFont(large), ink);
+    PaintCache::paint(p, r.adjusted(-reach, -reach, reach, reach), key, [&](QPainter& q) {
+        QPainterPath shape;
+        shape.addRoundedRect(r, sz.height() / 2, sz.height() / 2);
+        paintShadow(q, r, sz.height() / 2, shadow, scheme);
+        q.fillPath(shape, fill);
+        const double pad = large ? 12 : 10;
+        const QPointF dot(r.left() + pad + 5, r.center().y());
+        q.setPen(Qt::NoPen);
+        q.setBrush(ink);
+        q.drawEllipse(dot, 3, 3);
+        PaintCache::text(q, QRectF(r.left() + pad + 16, r.top(), sz.width(), sz.height()),
+                         Qt::AlignVCenter | Qt::AlignLeft, chip.text, chipFont(large), ink);
+    });
     p.restore();
     return sz.width();
 }

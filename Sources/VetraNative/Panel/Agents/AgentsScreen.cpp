@@ -6,6 +6,7 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraCore/Sessions/HeldAsks.h"
+#include "VetraCore/Sessions/Ranking.h"
 #include "VetraNative/Panel/Agents/AgentCard.h"
 #include "VetraNative/Panel/Agents/AgentDetail.h"
 #include "VetraNative/Panel/Agents/AgentMascot.h"
@@ -287,16 +288,35 @@ AgentsScreen::AgentsScreen(PanelModel& model, SessionStore* store, ApprovalServi
     // A session whose ask the app holds waits for the user, whatever its status file says.
     if (approvals_)
         connect(approvals_, &ApprovalService::queueChanged, this, [this] { setSessions(listed_); });
-    sessions_ = approvals_ ? HeldAsks::onSessions(listed_, approvals_->held()) : listed_;
+    arrange();
     overview_->setSessions(sessions_);
     apply();
 }
 
 void AgentsScreen::setSessions(const QList<LiveSession>& sessions) {
     listed_ = sessions;
-    sessions_ = approvals_ ? HeldAsks::onSessions(listed_, approvals_->held()) : listed_;
+    arrange();
     overview_->setSessions(sessions_);
     apply();
+}
+
+void AgentsScreen::arrange() {
+    QList<LiveSession> next = approvals_ ? HeldAsks::onSessions(listed_, approvals_->held()) : listed_;
+    // While the screen is on view the cards hold their places within their rank: the store
+    // puts the latest writer first, and with agents at work the cards would slide past one
+    // another at every write. Out of view the screen takes the store's order as it is.
+    if (ctx_.panelOpen() && isVisible()) {
+        QList<LiveSession> row = AgentsLayout::rowOrder(next, sessions_);
+        // The store keeps colours apart down its own order, so one order for the row and
+        // another for the colours would turn cards of sessions sharing a colour into each
+        // other's colour at every write: the row's order gives them out instead.
+        bool reordered = false;
+        for (qsizetype i = 0; i < row.size() && !reordered; ++i)
+            reordered = row[i].id != next[i].id;
+        if (reordered) Ranking::assignColors(row);
+        next = std::move(row);
+    }
+    sessions_ = std::move(next);
 }
 
 void AgentsScreen::apply() {

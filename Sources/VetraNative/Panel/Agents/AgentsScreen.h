@@ -98,6 +98,9 @@ protected:
 
 private:
     void apply();
+    // The list shown from the store's: the asks the app holds laid over it, and on view the
+    // row's order and colours.
+    void arrange();
     void swapIn(QWidget* view);
 
     PanelModel& model_;
@@ -107,7 +110,7 @@ private:
     TileContext& ctx_;
     std::function<double()> now_;
     QList<LiveSession> listed_;   // as the store lists them
-    QList<LiveSession> sessions_; // as shown: with the asks the app holds laid over them
+    QList<LiveSession> sessions_; // as shown: with the asks the app holds laid over them, in the row's order
     AgentsOverview* overview_;
     AgentDetail* detail_ = nullptr;
 };

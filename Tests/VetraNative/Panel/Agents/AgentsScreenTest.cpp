@@ -5,6 +5,7 @@
 #include "VetraCore/Panel/RailHooks.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
+#include "VetraCore/Sessions/Ranking.h"
 #include "VetraCore/Support/Text.h"
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Approve/HostileRequests.h"
@@ -21,6 +22,7 @@
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/HoldToConfirm.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
+#include "VetraNative/Panel/Kit/PaintCache.h"
 #include "VetraNative/Panel/Tiles/PanelWheelRouter.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Theme/Theme.h"
@@ -731,6 +733,45 @@ TEST_F(Screen, ChipWordsCrossFadeWhenTheStateChanges) {
     FrameClock::shared().setTimeSource({});
 }
 
+// The pulsing dot repaints its chip at every frame, and the chip comes from a kept picture:
+// in each scheme and state it shows what the chip drawn afresh shows, and a repaint of a
+// chip already drawn makes no new picture.
+TEST_F(Screen, AChipFromItsPictureLooksDrawnAfresh) {
+    const auto shot = [](StateChip& chip) {
+        QImage img(chip.QWidget::size() * 2, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(2);
+        img.fill(Qt::white);
+        chip.render(&img, {}, {}, QWidget::DrawChildren);
+        return img;
+    };
+    LiveSession thinking = waiting(QStringLiteral("one"));
+    thinking.activity = LiveActivity::thinking;
+    thinking.waitingFor.reset();
+    for (ThemePref scheme : {ThemePref::light, ThemePref::dark})
+        for (const LiveSession& s : {waiting(QStringLiteral("one")), thinking}) {
+            ThemeController::shared().choose(scheme);
+            StateChip chip(s, false, ctx);
+            chip.resize(chip.sizeHint());
+            const QImage kept = shot(chip);
+            const int records = PaintCache::records();
+            EXPECT_EQ(shot(chip), kept);
+            EXPECT_EQ(PaintCache::records(), records) << "a repaint copies the picture";
+            PaintCache::setEnabled(false);
+            const QImage afresh = shot(chip);
+            PaintCache::setEnabled(true);
+            // A picture laid over the ground rounds a blend step differently from a drawing on it.
+            int stray = 0;
+            for (int y = 0; y < kept.height(); ++y)
+                for (int x = 0; x < kept.width(); ++x) {
+                    const QRgb a = kept.pixel(x, y), b = afresh.pixel(x, y);
+                    stray += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                       std::abs(qBlue(a) - qBlue(b))}) > 2;
+                }
+            EXPECT_EQ(stray, 0) << chip.chip().text.toStdString();
+        }
+    ThemeController::shared().choose(ThemePref::light);
+}
+
 namespace {
 // Steps the layer engine's clock by hand.
 struct ManualClock {
@@ -947,6 +988,82 @@ TEST_F(Screen, CardsThatStaySlideToTheirNewPlaces) {
         clock.step(3);
     }
     Theme::setSkin(Skin::og);
+}
+
+// Agents at work write in turns: the store puts the latest writer first, but on the open
+// screen no card slides for it, no card takes another's colour (three sessions whose ids
+// ask for one colour share it out down the list), and only the card whose words changed
+// repaints (what its face and chip repaint of the cards around them aside).
+TEST_F(Screen, AWriteRepaintsItsCardAloneAndMovesNone) {
+    openPanelOnAgents();
+    ManualClock clock;
+    QStringList ids;
+    for (int i = 0; ids.size() < 3; ++i) {
+        const QString id = QStringLiteral("s%1").arg(i);
+        if (ids.isEmpty() || SessionColors::forSession(id) == SessionColors::forSession(ids[0])) ids.append(id);
+    }
+    QList<LiveSession> list;
+    for (const QString& id : ids) {
+        LiveSession s = waiting(id);
+        s.activity = LiveActivity::tool;
+        s.waitingFor.reset();
+        s.detail = QStringLiteral("npm test");
+        list.append(s);
+    }
+    // As the store hands the list over: coloured down its order.
+    const auto publishColoured = [this](QList<LiveSession> list) {
+        Ranking::assignColors(list);
+        publish(list);
+    };
+    publishColoured(list);
+    auto view = screen();
+    const QList<AgentCard*> cards = view->overview()->cards();
+    ASSERT_EQ(cards.size(), 3);
+    // Painted area of each card outside its children (the face, the chip).
+    struct Painted : QObject {
+        QHash<QObject*, qint64> area;
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            if (e->type() == QEvent::Paint) {
+                auto* card = static_cast<QWidget*>(watched);
+                QRegion own = static_cast<QPaintEvent*>(e)->region();
+                for (auto* child : card->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    if (child->isVisible()) own -= child->geometry();
+                for (const QRect& r : own)
+                    area[watched] += qint64(r.width()) * r.height();
+            }
+            return false;
+        }
+    } painted;
+    for (AgentCard* card : cards)
+        card->installEventFilter(&painted);
+    ASSERT_TRUE(waitFor([&] { return painted.area.size() == 3; })) << "the row is on screen";
+    const QList<int> xs{cards[0]->x(), cards[1]->x(), cards[2]->x()};
+    const QStringList colours{cards[0]->session().color, cards[1]->session().color, cards[2]->session().color};
+    ASSERT_EQ(QSet<QString>(colours.begin(), colours.end()).size(), 3);
+
+    for (int write = 0; write < 3; ++write) {
+        SCOPED_TRACE(write);
+        // The last of the row writes: it has the latest activity and a new last action.
+        LiveSession latest = list.takeLast();
+        latest.lastActivityAt += 1000 * (write + 1);
+        latest.detail = QStringLiteral("npm run step-%1").arg(write);
+        list.prepend(latest);
+        painted.area.clear();
+        publishColoured(list);
+        ASSERT_TRUE(waitFor([&] { return painted.area.value(cards[2]) > 0; }));
+        clock.step(0.05);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->overview()->cards(), cards) << "the row keeps its order";
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(cards[i]->x(), xs[i]) << "no card slides";
+            EXPECT_EQ(cards[i]->session().color, colours[i]) << "no card changes colour";
+        }
+        EXPECT_EQ(painted.area.value(cards[0]), 0);
+        EXPECT_EQ(painted.area.value(cards[1]), 0);
+        EXPECT_GE(painted.area.value(cards[2]), qint64(cards[2]->width()) * cards[2]->height() / 2);
+        list.removeFirst();
+        list.append(latest);
+    }
 }
 
 namespace {
