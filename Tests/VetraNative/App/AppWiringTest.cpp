@@ -36,6 +36,7 @@
 #include "VetraNative/Setup/DataFilesPage.h"
 #include "VetraCore/Sync/DataFolder.h"
 #include "VetraNative/Time/TimeEngine.h"
+#include "VetraNative/Presence/PresenceController.h"
 #include "VetraNative/Setup/SetupNotchPage.h"
 #include "VetraNative/Setup/SetupPanelTile.h"
 #include "VetraNative/Shelf/ShelfHub.h"
@@ -622,6 +623,28 @@ TEST_F(AppWiring, TheNotchPagePlaysItsPreviewsOnTheRunningPill) {
     input::click(chip);
     ASSERT_TRUE(island->demo().has_value()) << "the chip plays the bubble";
     EXPECT_TRUE(island->demo()->music);
+}
+
+// A timer that ends rings on the pill as the ring card, a Stop and a minute more; its Stop
+// ends the ring, and with it the timer's line leaves the pill and the card goes.
+TEST_F(AppWiring, ATimerThatEndsRingsOnThePillAndItsStopTakesTheLineAway) {
+    TimeEngine& time = *app->services()->time();
+    IslandLiveService& live = app->services()->live();
+    NotchController& notch = *app->notch();
+    const auto ringCard = [&] { return notch.asking() && notch.asking()->id == PresenceController::ringCardId; };
+    time.act({TimeAction::timerSet(TimeTool::timerMinMs), TimeAction::plain(TimeAction::Kind::timerStart)});
+    ASSERT_TRUE(vetra::test::waitFor([&] { return live.line() && live.line()->kind == IslandLive::Kind::timer; }));
+    ASSERT_TRUE(vetra::test::waitFor([&] { return time.state().ringing.has_value(); }, 30000));
+    ASSERT_TRUE(vetra::test::waitFor(ringCard)) << "the ring has no card to stop it on the pill";
+    EXPECT_EQ(notch.asking()->yes, QStringLiteral("Stop"));
+    EXPECT_EQ(notch.asking()->no, QStringLiteral("+1 min"));
+    ASSERT_TRUE(live.line());
+    EXPECT_EQ(live.line()->kind, IslandLive::Kind::ringing);
+
+    notch.asking()->approve(); // Stop
+    EXPECT_FALSE(time.state().ringing);
+    EXPECT_TRUE(vetra::test::waitFor([&] { return !live.line(); })) << "the timer's line stayed on the pill";
+    EXPECT_TRUE(vetra::test::waitFor([&] { return !ringCard(); }));
 }
 
 namespace {
