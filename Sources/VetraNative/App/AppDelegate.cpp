@@ -944,11 +944,11 @@ void AppDelegate::checkTimeEngine() {
         const bool carded = !fired.late && ringing && presence && presence->ring(*ringing, engine->state(), answers);
         // An alarm that could not ring on the pill (late, or the pill out of sight) goes to the
         // desktop's notices instead.
-        if (carded) {
-        } else if (fired.kind == Fired::Kind::alarm && presence) {
-            presence->postAlarm(words.title, words.body, fired.alarmId.value_or(QString()));
-        } else {
-            c->peek(words.title, words.body, 5000);
+        if (!carded) {
+            if (fired.kind == Fired::Kind::alarm && presence)
+                presence->postAlarm(words.title, words.body, fired.alarmId.value_or(QString()));
+            else
+                c->peek(words.title, words.body, 5000);
         }
         if (!fired.late && chime) chime->start();
     });
