@@ -186,7 +186,7 @@ name, root, known = sys.argv[2], sys.argv[3], sys.argv[4]
 def line(t, extra):
     props = {p["name"]: p["value"] for p in t.get("properties", [])}
     env = props.get("ENVIRONMENT", [])
-    command = [a for a in t["command"] if not (extra and a.startswith("--gtest_filter="))] + extra
+    command = [a for a in (t.get("command") or []) if not (extra and a.startswith("--gtest_filter="))] + extra
     print(t["name"])
     print("cd " + shlex.quote(props.get("WORKING_DIRECTORY", ".")) + " && env " +
           " ".join(shlex.quote(e) for e in env) + " " + " ".join(shlex.quote(a) for a in command))
@@ -219,7 +219,7 @@ for folder, _, files in os.walk(root):
                 names.append(os.path.relpath(here, root).replace(os.sep, "") + "Tests")
                 for program in names:
                     for t in tests:
-                        if any(os.path.basename(a) == program for a in t["command"]):
+                        if any(os.path.basename(a) == program for a in t.get("command") or []):
                             line(t, ["--gtest_filter=" + name])
                 here = os.path.dirname(here)
 sys.exit(1)
