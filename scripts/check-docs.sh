@@ -44,5 +44,26 @@ for doc in "${docs[@]}"; do
   # A path under build/ is something the build makes, not a file of the repository.
   done < <(grep -oP '(?<![/\w.])((Sources|Tests|scripts|cmake|Benchmarks|Fuzz|Resources|docs|Tools)/[A-Za-z0-9_./+*-]+|[A-Za-z0-9_+*-]+\.(cpp|h|sh|cmake|py)(?!\w|\.\w))' "$doc" | sort -u)
 done
+
+# A note that something is not built yet names what is missing; once the code has it, the note
+# is out of date. The sentence that holds the claim (up to its full stop, across lines) is
+# read, and each name in backticks in it that the sources define or call fails the check.
+stale=0
+for doc in "${docs[@]}"; do
+  while IFS=$'\t' read -r claim name; do
+    [ -n "$name" ] || continue
+    if git grep -qwF -- "${name##*/}" -- Sources; then
+      echo "$doc says \"$claim\" of $name, which the sources have"
+      stale=1
+    fi
+  done < <(perl -0777 -ne '
+    s/\s+/ /g;
+    while (/((?:not (?:built|wired|written|done) yet|not yet (?:built|wired|written))[^.]*\.)/gi) {
+      my $s = $1; my $claim = substr($s, 0, 60);
+      while ($s =~ /`([^`]+)`/g) { my $n = $1; $n =~ s/[(:].*//; $n =~ s/\s.*//; print "$claim\t$n\n" if length $n; }
+    }' "$doc")
+done
+
 [ "$missing" = 0 ] && echo "docs: every file the READMEs name is there"
-exit "$missing"
+[ "$stale" = 0 ] && echo "docs: no note calls something not built yet that the sources have"
+[ "$missing" = 0 ] && [ "$stale" = 0 ]

@@ -8,7 +8,10 @@
 # A case counts as failed when its result line says so (a parameterised case's too), when the
 # program crashed or was killed for hanging while it ran, or when the program ended in it; a
 # program that failed with no such case (it exited non-zero after its cases passed, or before
-# the first) counts under its own name. A pass of stage 2 that goes on for longer than the
+# the first) counts under its own name. A run that leaves a process behind fails too: every
+# run is started with a mark of its own in the environment, which the processes it starts
+# inherit, and any still alive once the run has ended (after a grace of a few seconds for
+# those already on their way out) is named, counted as a failure of that run and ended. A pass of stage 2 that goes on for longer than the
 # time-out is killed, with whatever wrapper it runs in. Prints every case that failed at least
 # once, how, the shuffle seed of each failing pass (GTEST_RANDOM_SEED=<seed> replays its
 # order), and the runs' times; exits 1 when anything failed.
@@ -64,6 +67,42 @@ trap 'exit 130' INT TERM
 declare -A failed=() how=() seeds=() program_of=()
 unknown=0
 
+# The processes still alive whose environment carries the mark: "pid command" lines.
+marked() {
+  local mark=$1 d pid
+  for d in /proc/[0-9]*; do
+    pid=${d#/proc/}
+    [ "$pid" = "$$" ] && continue
+    { tr '\0' '\n' <"$d/environ"; } 2>/dev/null | grep -qxF "HUNT_FLAKY_RUN=$mark" || continue
+    # A zombie has ended already; its parent only has not collected it.
+    [ "$({ sed -E 's/^.*\) (.).*$/\1/' "$d/stat"; } 2>/dev/null)" = Z ] && continue
+    echo "$pid $({ tr '\0' ' ' <"$d/cmdline"; } 2>/dev/null | cut -c1-160)"
+  done
+}
+leftover=0
+declare -A left_by=()
+# After a run marked `mark` (named `what`): the processes it left behind, each named and ended;
+# counts the run as failed when there are any.
+check_left() {
+  local mark=$1 what=$2 found i pid line
+  for i in $(seq 1 20); do
+    found=$(marked "$mark")
+    [ -z "$found" ] && return 0
+    sleep 0.5
+  done
+  echo "  $what left $(wc -l <<<"$found") process(es) behind:"
+  while IFS= read -r line; do
+    echo "    $line"
+    pid=${line%% *}
+    kill -TERM "$pid" 2>/dev/null
+  done <<<"$found"
+  sleep 2
+  while IFS= read -r line; do kill -KILL "${line%% *}" 2>/dev/null; done < <(marked "$mark")
+  leftover=$((leftover + 1))
+  left_by[$what]=$(( ${left_by[$what]:-0} + 1 ))
+  return 1
+}
+
 # Takes the findings test-outcome.py prints; prints each and counts it.
 record() {
   local tag kind name what seed program found=1
@@ -88,10 +127,12 @@ echo "hunt-flaky: processors $cpus, $runs whole runs, $repeat repeats of each su
 for i in $(seq 1 "$runs"); do
   start=$(date +%s)
   log="$work/run$i.log"
-  (cd "$build" && taskset -c "$cpus" ctest -j "$ncpu" --timeout "$timeout" --output-on-failure >"$log" 2>&1)
+  mark="$$-run$i-$RANDOM"
+  (cd "$build" && HUNT_FLAKY_RUN=$mark taskset -c "$cpus" ctest -j "$ncpu" --timeout "$timeout" --output-on-failure >"$log" 2>&1)
   took=$(( $(date +%s) - start ))
   summary=$(grep -E 'tests passed|tests failed|No tests were found' "$log" | tail -n 1)
   echo "run $i: ${took} s: $summary"
+  check_left "$mark" "run $i"
   if record < <(python3 "$outcome" ctest-log "$build/Testing/Temporary/LastTest.log" "$log"); then
     mkdir -p "$logs"
     cp "$log" "$logs/run$i.log"
@@ -145,7 +186,7 @@ name, root, known = sys.argv[2], sys.argv[3], sys.argv[4]
 def line(t, extra):
     props = {p["name"]: p["value"] for p in t.get("properties", [])}
     env = props.get("ENVIRONMENT", [])
-    command = [a for a in t["command"] if not (extra and a.startswith("--gtest_filter="))] + extra
+    command = [a for a in (t.get("command") or []) if not (extra and a.startswith("--gtest_filter="))] + extra
     print(t["name"])
     print("cd " + shlex.quote(props.get("WORKING_DIRECTORY", ".")) + " && env " +
           " ".join(shlex.quote(e) for e in env) + " " + " ".join(shlex.quote(a) for a in command))
@@ -178,7 +219,7 @@ for folder, _, files in os.walk(root):
                 names.append(os.path.relpath(here, root).replace(os.sep, "") + "Tests")
                 for program in names:
                     for t in tests:
-                        if any(os.path.basename(a) == program for a in t["command"]):
+                        if any(os.path.basename(a) == program for a in t.get("command") or []):
                             line(t, ["--gtest_filter=" + name])
                 here = os.path.dirname(here)
 sys.exit(1)
@@ -191,9 +232,11 @@ PY
     program=$(head -n 1 "$work/cmd")
     command=$(tail -n +2 "$work/cmd")
     start=$(date +%s)
-    found=$(cd "$build" && python3 "$outcome" run --program "$program" --log "$work/repeat.log" --timeout "$timeout" -- \
-      taskset -c "$cpus" bash -c "$command --gtest_repeat=$repeat --gtest_shuffle")
+    mark="$$-repeat-$RANDOM$RANDOM"
+    found=$(cd "$build" && HUNT_FLAKY_RUN=$mark python3 "$outcome" run --program "$program" --log "$work/repeat.log" \
+      --timeout "$timeout" -- taskset -c "$cpus" bash -c "$command --gtest_repeat=$repeat --gtest_shuffle")
     took=$(( $(date +%s) - start ))
+    check_left "$mark" "$name"
     IFS=$'\t' read -r _ ok bad finished began < <(grep '^tally' <<<"$found")
     echo "repeat: $name: ${ok:-0} passed, ${bad:-0} failed, ${finished:-0} of $repeat passes finished in ${took} s"
     if record <<<"$found"; then
@@ -206,7 +249,12 @@ PY
 fi
 
 echo
+if [ "$leftover" -gt 0 ]; then
+  echo "hunt-flaky: runs that left processes behind:"
+  for what in "${!left_by[@]}"; do echo "  $what: ${left_by[$what]}"; done
+fi
 if [ "${#failed[@]}" -eq 0 ]; then
+  [ "$leftover" -gt 0 ] && exit 1
   if [ "$unknown" -gt 0 ]; then
     echo "hunt-flaky: no case failed, but $unknown of the names asked for name no test"
     exit 2

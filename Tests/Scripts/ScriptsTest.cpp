@@ -57,6 +57,11 @@ struct StandIns {
     }
     // A program that exits 1 and prints nothing.
     void silent(const char* name) { tests += QByteArray("add_test([=[") + name + "]=] \"/bin/sh\" \"-c\" \"exit 1\")\n"; }
+    // A check that passes but leaves a process of its own behind, out of its group.
+    void leaving(const char* name) {
+        tests += QByteArray("add_test([=[") + name +
+                 "]=] \"/bin/sh\" \"-c\" \"setsid sleep 297 >/dev/null 2>&1 </dev/null & echo left\")\n";
+    }
     // No GoogleTest program: a check ctest judges by what it prints.
     void printing(const char* name) {
         tests += QByteArray("add_test([=[") + name + "]=] \"/bin/sh\" \"-c\" \"echo all good\")\n";
@@ -136,6 +141,24 @@ TEST(HuntFlaky, NamesACrashAHangAFailedParameterisedCaseAndASilentExitAndFailsTh
     QFile kept(s.build + QStringLiteral("/flaky-logs/run1-tests.log"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "the failed run's output is kept";
     EXPECT_TRUE(kept.readAll().contains(("with a seed of " + seen.captured(1) + " .").toUtf8())) << out;
+}
+
+// A run whose tests all pass but leave a process behind fails: the process is named, and it is
+// ended before the script ends.
+TEST(HuntFlaky, ARunThatLeavesAProcessBehindFailsAndTheProcessIsEnded) {
+    StandIns s;
+    s.program("fine", "");
+    s.leaving("leaves");
+    const Ran ran = script(QStringLiteral("hunt-flaky.sh"),
+                           hunt(s.ready(), {QStringLiteral("--runs"), QStringLiteral("1"), QStringLiteral("--repeat"), QStringLiteral("0")}));
+    const std::string out = ran.output.toStdString();
+    EXPECT_EQ(ran.code, 1) << out;
+    EXPECT_TRUE(ran.output.contains(QStringLiteral("run 1 left 1 process(es) behind"))) << out;
+    EXPECT_TRUE(ran.output.contains(QStringLiteral("sleep 297"))) << out;
+    QProcess ps;
+    ps.start(QStringLiteral("pgrep"), {QStringLiteral("-f"), QStringLiteral("^sleep 297$")});
+    ps.waitForFinished(10000);
+    EXPECT_TRUE(ps.readAllStandardOutput().trimmed().isEmpty()) << "the left process was not ended";
 }
 
 TEST(HuntFlaky, RepeatsEveryProgramWholeAndExitsZeroOnlyWhenNothingFailed) {

@@ -17,6 +17,22 @@
 
 namespace {
 
+// Mappings of memory shared with another process (the X server's shared-memory segments:
+// System V ones, or memory handed over as a file descriptor).
+int sharedSegments() {
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps) return -1;
+    int n = 0;
+    char line[4096];
+    while (std::fgets(line, sizeof line, maps)) {
+        char perms[8] = {};
+        if (std::sscanf(line, "%*s %7s", perms) != 1 || perms[3] != 's') continue;
+        if (std::strstr(line, "/SYSV") || std::strstr(line, "memfd:") || std::strstr(line, "/dev/shm/")) ++n;
+    }
+    std::fclose(maps);
+    return n;
+}
+
 long waits() {
     rusage u{};
     getrusage(RUSAGE_THREAD, &u);
@@ -58,7 +74,7 @@ int main(int argc, char** argv) {
     constexpr int repaints = 40;
     for (int i = 0; i < repaints; ++i) square.repaint();
     const long after = waits();
-    std::printf("repaints %d waits %ld environment %s\n", repaints, after - before,
+    std::printf("repaints %d waits %ld shared %d environment %s\n", repaints, after - before, sharedSegments(),
                 qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM") ? "set" : "clear");
     return 0;
 }

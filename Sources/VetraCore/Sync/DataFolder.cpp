@@ -72,8 +72,32 @@ bool write(const QString& path, const Pointer& pointer) {
     return writeFileAtomically(path, *bytes + '\n');
 }
 
+const QList<OwnFile>& ownFiles() {
+    static const QList<OwnFile> files{
+        {OwnFile::Base::data, VetraStore::fileName(), true},
+        {OwnFile::Base::data, QStringLiteral("time.json"), true},             // alarms, timers, focus
+        {OwnFile::Base::data, QStringLiteral("claude-status.json"), false},   // the status line's copy
+        {OwnFile::Base::data, QStringLiteral("Favicons"), false},             // the shelf's icons
+        {OwnFile::Base::state, QStringLiteral("Vetra Native/log.txt"), false}, // the crash log
+        {OwnFile::Base::state, QStringLiteral("Pindle/wheel.log"), false},     // the scroll trace
+    };
+    return files;
+}
+
+QStringList ownPaths(const QString& dataDir, const QString& stateHome) {
+    QStringList out;
+    for (const OwnFile& f : ownFiles())
+        out << QDir(f.base == OwnFile::Base::data ? dataDir : stateHome).filePath(f.name);
+    return out;
+}
+
 const QStringList& movedFiles() {
-    static const QStringList files{VetraStore::fileName(), QStringLiteral("time.json")};
+    static const QStringList files = [] {
+        QStringList names;
+        for (const OwnFile& f : ownFiles())
+            if (f.moves) names << f.name;
+        return names;
+    }();
     return files;
 }
 

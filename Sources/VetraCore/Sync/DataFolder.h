@@ -28,9 +28,21 @@ QString pointerPath(const QString& configHome);
 std::optional<Pointer> read(const QString& path);
 // Written atomically and private to the user; the folder is made when missing.
 bool write(const QString& path, const Pointer& pointer);
+// Every file the app writes of its own, in one table: what an erase removes, and which of them
+// move with the data folder. ".env" files are the user's, which the app never writes, and are
+// not here; neither is the pointer file above, which says where the data lives.
+struct OwnFile {
+    enum class Base { data, state }; // the data folder, or the state home ($XDG_STATE_HOME)
+    Base base;
+    QString name; // below its base; a folder for a cache of many files
+    bool moves;   // goes with the data folder when it moves
+};
+const QList<OwnFile>& ownFiles();
+// The table's paths in this run, the store first.
+QStringList ownPaths(const QString& dataDir, const QString& stateHome);
 // The files that move with the folder, the store first: the rest of the folder is kept or
 // made again where it is (favicons are a cache; the status-line file belongs to Claude Code's
-// own setting and ".env" files are the user's, which the app never writes).
+// own setting).
 const QStringList& movedFiles();
 
 // Notes a move of the data from `current` to `target` for the next start, once DataFiles'

@@ -926,18 +926,41 @@ void AppDelegate::checkTimeEngine() {
     QPointer<PresenceController> presence(presence_);
     // This run's chime; a ring after the run has gone chimes nowhere.
     QPointer<RingChimePlayer> chime(services() ? &root_->chime() : nullptr);
-    engine->addFiredListener([presence, chime, c = &ctx()](const Fired& fired) {
+    // The ring card's buttons: each stops the chime and answers the ring on the engine.
+    QPointer<TimeEngine> time(engine);
+    const auto answer = [time, chime](const TimeAction& action) {
+        if (chime) chime->stop();
+        if (time && time->state().ringing) time->act(action);
+    };
+    PresenceController::RingAnswers answers;
+    answers.stop = [answer] { answer(TimeAction::plain(TimeAction::Kind::ringStop)); };
+    answers.snooze = [answer] { answer(TimeAction::plain(TimeAction::Kind::ringSnooze)); };
+    answers.more = [answer](double ms) { answer(TimeAction::ringMore(ms)); };
+    engine->addFiredListener([engine, presence, chime, answers, c = &ctx()](const Fired& fired) {
         const auto clock = [](double ms) { return TimeTool::whenWords(ms, LocalCal::current()); };
         const auto words = TimeTool::words(fired, clock);
-        if (fired.kind == Fired::Kind::alarm && presence)
-            presence->postAlarm(words.title, words.body, fired.alarmId.value_or(QString()));
-        else
-            c->peek(words.title, words.body, 5000);
+        // What rings now shows as the ring card, which is how it is stopped from the pill.
+        const std::optional<Ringing> ringing = engine->state().ringing;
+        const bool carded = !fired.late && ringing && presence && presence->ring(*ringing, engine->state(), answers);
+        // An alarm that could not ring on the pill (late, or the pill out of sight) goes to the
+        // desktop's notices instead.
+        if (!carded) {
+            if (fired.kind == Fired::Kind::alarm && presence)
+                presence->postAlarm(words.title, words.body, fired.alarmId.value_or(QString()));
+            else
+                c->peek(words.title, words.body, 5000);
+        }
         if (!fired.late && chime) chime->start();
     });
     QPointer<IslandLiveService> line(services() ? &root_->live() : nullptr);
-    engine->addChangeListener([engine, line, chime] {
-        if (!engine->state().ringing && chime) chime->stop();
+    auto rang = std::make_shared<bool>(false);
+    engine->addChangeListener([engine, line, chime, presence, rang] {
+        const bool rings = engine->state().ringing.has_value();
+        if (!rings) {
+            if (chime) chime->stop();
+            if (*rang && presence) presence->ringEnded();
+        }
+        *rang = rings;
         if (line) line->refresh();
     });
     engine->check();

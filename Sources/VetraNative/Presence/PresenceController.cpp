@@ -3,11 +3,14 @@
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Presence/PresenceWords.h"
+#include "VetraCore/Time/TimeWords.h"
 #include "VetraNative/Notch/NotchController.h"
+#include "VetraNative/Notch/RingPeekArt.h"
 #include "VetraNative/Platform/DesktopNotifications.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/System/Visibility.h"
 
+#include <QImage>
 #include <QTimer>
 
 namespace vetra {
@@ -118,6 +121,52 @@ NoticeQueue::ShowResult PresenceController::finished(const Notice& notice, const
     if (!deps_.ctx || !deps_.ctx->peekAsk(ask)) return NoticeQueue::ShowResult::skip();
     deps_.ctx->flash(Mood::happy, 7000);
     return NoticeQueue::ShowResult::shown(7000);
+}
+
+bool PresenceController::ring(const Ringing& ringing, const TimeState& state, RingAnswers answers) {
+    if (!deps_.notch || !deps_.ctx || deps_.notch->pillHidden()) return false;
+    if (deps_.ctx->panelOpen()) {
+        deps_.ctx->selectTab(QStringLiteral("time"), true, true, true);
+        return true;
+    }
+    const TimeTool::Words words = TimeTool::doneWords(ringing, state);
+    const bool alarm = ringing.kind == Fired::Kind::alarm;
+    const IslandLive::Kind kind = ringing.kind == Fired::Kind::focus    ? IslandLive::Kind::focus
+                                  : ringing.kind == Fired::Kind::break_ ? IslandLive::Kind::break_
+                                  : ringing.kind == Fired::Kind::timer  ? IslandLive::Kind::timer
+                                                                         : IslandLive::Kind::ringing;
+    PeekAsk ask;
+    ask.title = words.title;
+    ask.sub = words.body;
+    ask.ms = 12000;
+    ask.yes = QStringLiteral("Stop");
+    ask.no = alarm ? QStringLiteral("Snooze") : QStringLiteral("+1 min");
+    const auto a = std::make_shared<RingAnswers>(std::move(answers));
+    ask.approve = [a] {
+        if (a->stop) a->stop();
+    };
+    ask.deny = [a, alarm] {
+        if (alarm) {
+            if (a->snooze) a->snooze();
+        } else if (a->more) {
+            a->more(60000);
+        }
+    };
+    ask.id = ringCardId;
+    ask.other = ask.approve;
+    ask.tone = NoticeGlow::Tone::clock(IslandLive::rawValue(kind));
+    if (!alarm)
+        ask.more = std::pair{QStringLiteral("+5 min"), std::function<void()>([a] {
+                                 if (a->more) a->more(300000);
+                             })};
+    ask.color = QStringLiteral("#F27BB5");
+    const QImage badge = RingPeekArt::image(kind, 36);
+    if (!badge.isNull()) ask.image = std::make_shared<const QImage>(badge);
+    return deps_.ctx->peekAsk(ask);
+}
+
+void PresenceController::ringEnded() {
+    if (deps_.ctx) deps_.ctx->retractAsk(ringCardId);
 }
 
 void PresenceController::postAlarm(const QString& title, const QString& body, const QString& alarmId) {

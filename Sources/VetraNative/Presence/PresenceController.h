@@ -4,6 +4,7 @@
 #include "VetraCore/Presence/Presence.h"
 #include "VetraCore/Sessions/LiveSession.h"
 #include "VetraCore/Support/Subscription.h"
+#include "VetraCore/Time/TimeState.h"
 
 #include <functional>
 #include <memory>
@@ -65,6 +66,21 @@ public:
     // shows on the pill only.
     void postAlarm(const QString& title, const QString& body, const QString& alarmId);
     bool screensAsleep() const;
+
+    // What the ring card's buttons do to the time engine.
+    struct RingAnswers {
+        std::function<void()> stop;
+        std::function<void()> snooze;          // an alarm's
+        std::function<void(double ms)> more;   // a minute or five more
+    };
+    // Something of the time engine rings. With the panel open the Time tile comes forward;
+    // otherwise the ring card shows on the pill: Stop, "+1 min" (Snooze for an alarm) and
+    // "+5 min" (not for an alarm), and a tap on it stops the ring, so the ringing line leaves
+    // the pill when the user is done with it. False when neither could show.
+    bool ring(const Ringing& ringing, const TimeState& state, RingAnswers answers);
+    // The ring ended, whichever way: its card goes with it.
+    void ringEnded();
+    static inline const QString ringCardId = QStringLiteral("ring");
 
 private:
     NoticeQueue::ShowResult finished(const Notice& notice, const LiveSession& session);

@@ -22,6 +22,8 @@
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QPainter>
 #include <QPainterPath>
@@ -66,6 +68,7 @@ DataFilesModel::DataFilesModel(Deps deps, QObject* parent) : QObject(parent), de
     if (!deps_.reveal) deps_.reveal = [](const QString& path) { FileManager::reveal(path); };
     if (deps_.pointerPath.isEmpty()) deps_.pointerPath = DataFolder::userPointerPath();
     if (deps_.standardDir.isEmpty()) deps_.standardDir = VetraStore::standardDir();
+    if (deps_.stateHome.isEmpty()) deps_.stateHome = xdg("XDG_STATE_HOME", QStringLiteral("/.local/state"));
     if (!deps_.envFolder) deps_.envFolder = [] { return Env::current(QStringLiteral("VETRA_DATA_DIR")); };
     if (!deps_.saveVault)
         deps_.saveVault = [hub](QString folder) -> QCoro::Task<void> {
@@ -233,7 +236,15 @@ void DataFilesModel::restart() { deps_.restart(); }
 MoveResult DataFilesModel::erase() {
     const DataFacts f = deps_.facts();
     const bool keys = deps_.clearKeys();
-    DataFiles::eraseFiles({f.crashLog.path});
+    // Every file of the app's, as the data folder's table lists them, but the store; a cache
+    // folder goes with everything in it.
+    QStringList files = DataFolder::ownPaths(f.dataDir, deps_.stateHome).mid(1);
+    if (!files.contains(f.crashLog.path)) files << f.crashLog.path;
+    const DataFiles::Ops removal{[](const QString& path) {
+        return QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? QDir(path).removeRecursively()
+                                                                         : QFile::remove(path);
+    }};
+    DataFiles::eraseFiles(files, removal);
     // The store last: emptied in one step, never removed under the running app's feet, and
     // empty for good in this run.
     if (const int error = deps_.store->erase())

@@ -50,6 +50,8 @@ public:
         // Clears the keys saved in Setup and the Google sign-in; false when the keyring
         // refused. Default: every key the vault itself holds.
         std::function<bool()> clearKeys;
+        // The state home the crash log and the scroll trace are kept under ($XDG_STATE_HOME).
+        QString stateHome;
     };
 
     explicit DataFilesModel(Deps deps, QObject* parent = nullptr);

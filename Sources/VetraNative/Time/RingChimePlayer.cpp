@@ -2,6 +2,7 @@
 
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/StillRuns.h"
 #include "VetraNative/Platform/EventSound.h"
 
 #include <cmath>
@@ -17,7 +18,8 @@ const double kChimeVolumeDb = 20 * std::log10(0.55);
 RingChimePlayer::RingChimePlayer(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
     if (!deps_.sound) deps_.sound = [] { return EventSound::makeCanberra(); };
     if (!deps_.now) deps_.now = [] { return Clock::now(); };
-    if (!deps_.silent) deps_.silent = [] { return Env::offscreen() || Env::noNotify(); };
+    // Off-screen, no-notify and still-picture runs make no sound.
+    if (!deps_.silent) deps_.silent = [] { return Env::offscreen() || Env::noNotify() || RenderHarness::dir().has_value(); };
 }
 
 RingChimePlayer::~RingChimePlayer() { stop(); }

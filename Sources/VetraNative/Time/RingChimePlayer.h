@@ -22,7 +22,7 @@ public:
         // Made when a chime starts; null plays nothing. Default: libcanberra.
         std::function<std::unique_ptr<EventSound>()> sound;
         std::function<double()> now;
-        std::function<bool()> silent; // default: off-screen or notifications off
+        std::function<bool()> silent; // default: off-screen, notifications off, or a render run
     };
 
     explicit RingChimePlayer(Deps deps, QObject* parent = nullptr);

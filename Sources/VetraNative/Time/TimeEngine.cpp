@@ -60,6 +60,10 @@ std::unique_ptr<TimeEngine> TimeEngine::makeForApp() {
     deps.file = QDir(VetraStore::defaultDir()).filePath(QStringLiteral("time.json"));
     auto engine = std::make_unique<TimeEngine>(std::move(deps));
     engine->listenTo(&TimeChanges::shared(), &Visibility::shared());
+    // An erase of the app's data takes the time state with it; the store tells on its thread,
+    // the main one, before the app starts again.
+    TimeEngine* made = engine.get();
+    engine->storeErased_ = VetraStore::shared().onErase([made] { made->erase(); });
     if (QCoreApplication::instance()) {
         TimeEngine* e = engine.get();
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, e, [e] { e->flush(); });
@@ -133,8 +137,20 @@ void TimeEngine::persist() {
         writeTimer_->start(static_cast<int>(deps_.writeGapMs - since));
 }
 
+void TimeEngine::erase() {
+    erased_ = true;
+    writeTimer_->stop();
+    pending_ = false;
+    QFile::remove(deps_.file);
+    setState(TimeTool::load(std::nullopt, now(), cal()));
+    written_ = TimeTool::fileBytes(state_);
+    arm();
+    callChangeListeners();
+}
+
 void TimeEngine::writeNow() {
-    if (!pending_) return;
+    // After an erase the run keeps nothing: the next start begins from a first start's state.
+    if (!pending_ || erased_) return;
     pending_ = false;
     const QByteArray bytes = TimeTool::fileBytes(state_);
     sinceWrite_.start();

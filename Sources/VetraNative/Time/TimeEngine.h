@@ -61,6 +61,11 @@ public:
     void wake();
     // Writes a pending state now (at quit).
     void flush();
+    // The user erased the app's data: the alarms, the timer, the focus cycle and the
+    // stopwatch go back to a first start's, "time.json" is removed, nothing stays armed, and
+    // nothing of this run is written again. The app's engine hears the store's erase.
+    void erase();
+    bool erased() const { return erased_; }
 
     // Listeners stay for the engine's life (it lives as long as its start of the app), and
     // are told in the order they were added.
@@ -104,7 +109,9 @@ private:
     QTimer* writeTimer_ = nullptr;
     QElapsedTimer sinceWrite_;
     int writes_ = 0;
+    bool erased_ = false;
     Subscription woke_;
+    Subscription storeErased_;
 };
 
 } // namespace vetra

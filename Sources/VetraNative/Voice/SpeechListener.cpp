@@ -80,14 +80,19 @@ QCoro::Task<std::optional<QString>> SpeechListener::authorize() {
     const auto make = deps_.recognizer;
     const bool named = !deps_.source.isEmpty();
     const std::function<std::optional<QString>()> check = [sound, recognizer, make, named]() -> std::optional<QString> {
+        // "Permission" on Linux is whether there is a microphone to record; without one
+        // nothing of the recogniser is made or opened.
+        if (!named && !sound->hasCaptureSource()) return VoiceWords::micDenied;
         if (!*recognizer && make) *recognizer = make();
         if (!*recognizer) return VoiceWords::unavailable;
-        if (const auto why = (*recognizer)->missing()) return why;
-        // "Permission" on Linux is whether there is a microphone to record.
-        if (!named && !sound->hasCaptureSource()) return VoiceWords::micDenied;
-        return std::nullopt;
+        return (*recognizer)->missing();
     };
-    co_return co_await offMain(*queue_, check, VoiceWords::unavailable);
+    QPointer<SpeechListener> self(this);
+    const std::optional<QString> why = co_await offMain(*queue_, check, VoiceWords::unavailable);
+    // A recogniser the check made and no listen followed goes after the same idle time as one
+    // a listen used.
+    if (self && !self->live_) self->keepTimer_->start(int(self->deps_.keepFor * 1000));
+    co_return why;
 }
 
 QCoro::Task<bool> SpeechListener::microphone() {

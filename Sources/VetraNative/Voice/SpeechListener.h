@@ -47,9 +47,10 @@ public:
 };
 
 // The microphone through the app's one sound-server client (a 16 kHz mono capture of the
-// default input), recognised on the speech queue. The recogniser is made, and its model
-// loaded, by the first recognition, while the audio it hears meanwhile waits in the feed;
-// it is let go a few idle minutes after the last. The server's thread only copies samples
+// default input), recognised on the speech queue. The microphone is asked about first: without
+// one nothing of the recogniser is made. The recogniser is made by the check before a listen,
+// its model loaded by the first recognition while the audio it hears meanwhile waits in the
+// feed, and it is let go a few idle minutes after the last check or recognition, whichever. The server's thread only copies samples
 // and measures the level; the recogniser runs on "app.pindle.speech"; partial and final text
 // and levels (at most every 0.08 s) reach the main thread through queued calls that a newer
 // recognition makes stale.

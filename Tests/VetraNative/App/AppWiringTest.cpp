@@ -34,6 +34,9 @@
 #include "VetraNative/Setup/Services/SetupHomeHub.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/DataFilesPage.h"
+#include "VetraCore/Sync/DataFolder.h"
+#include "VetraNative/Time/TimeEngine.h"
+#include "VetraNative/Presence/PresenceController.h"
 #include "VetraNative/Setup/SetupNotchPage.h"
 #include "VetraNative/Setup/SetupPanelTile.h"
 #include "VetraNative/Shelf/ShelfHub.h"
@@ -622,6 +625,28 @@ TEST_F(AppWiring, TheNotchPagePlaysItsPreviewsOnTheRunningPill) {
     EXPECT_TRUE(island->demo()->music);
 }
 
+// A timer that ends rings on the pill as the ring card, a Stop and a minute more; its Stop
+// ends the ring, and with it the timer's line leaves the pill and the card goes.
+TEST_F(AppWiring, ATimerThatEndsRingsOnThePillAndItsStopTakesTheLineAway) {
+    TimeEngine& time = *app->services()->time();
+    IslandLiveService& live = app->services()->live();
+    NotchController& notch = *app->notch();
+    const auto ringCard = [&] { return notch.asking() && notch.asking()->id == PresenceController::ringCardId; };
+    time.act({TimeAction::timerSet(TimeTool::timerMinMs), TimeAction::plain(TimeAction::Kind::timerStart)});
+    ASSERT_TRUE(vetra::test::waitFor([&] { return live.line() && live.line()->kind == IslandLive::Kind::timer; }));
+    ASSERT_TRUE(vetra::test::waitFor([&] { return time.state().ringing.has_value(); }, 30000));
+    ASSERT_TRUE(vetra::test::waitFor(ringCard)) << "the ring has no card to stop it on the pill";
+    EXPECT_EQ(notch.asking()->yes, QStringLiteral("Stop"));
+    EXPECT_EQ(notch.asking()->no, QStringLiteral("+1 min"));
+    ASSERT_TRUE(live.line());
+    EXPECT_EQ(live.line()->kind, IslandLive::Kind::ringing);
+
+    notch.asking()->approve(); // Stop
+    EXPECT_FALSE(time.state().ringing);
+    EXPECT_TRUE(vetra::test::waitFor([&] { return !live.line(); })) << "the timer's line stayed on the pill";
+    EXPECT_TRUE(vetra::test::waitFor([&] { return !ringCard(); }));
+}
+
 namespace {
 // The app, with the assistant's tools run as the model would ask for them.
 class AppWiringWithTools : public AppWiring {
@@ -746,6 +771,44 @@ TEST_F(AppWiringWithBots, ABotMessageReachesTheBridgeOnlyAfterTheYesAndOpeningCl
     hub.open(hub.rows()[0]);
     EXPECT_TRUE(vetra::test::waitFor(
         [&] { return bridgeDoc()[QStringLiteral("bots")]->items().at(0)[QStringLiteral("unread")]->number() == 0.0; }));
+}
+
+// The data page's erase takes the time state with the rest: the run's engine lets go of its
+// alarm, timer and paused focus, no file of the app's table is left in the data folder but
+// the emptied store, and the next start's engine over that folder begins from nothing.
+TEST_F(AppWiringWithTools, AnEraseTakesTheAlarmsAndTimersWithIt) {
+    vetra::test::TempDir state;
+    ScopedEnv stateHome{"XDG_STATE_HOME", state.path().toUtf8()};
+    TimeEngine& time = *app->services()->time();
+    time.act({TimeAction::alarmAdd(23, 50, QString(), {}), TimeAction::timerSet(30000),
+              TimeAction::plain(TimeAction::Kind::timerStart), TimeAction::plain(TimeAction::Kind::focusStart),
+              TimeAction::plain(TimeAction::Kind::focusPause)});
+    time.flush();
+    const QString dataDir = VetraStore::defaultDir();
+    const QString file = QDir(dataDir).filePath(QStringLiteral("time.json"));
+    ASSERT_TRUE(QFile::exists(file)) << "the run wrote its alarms";
+
+    DataFilesModel::Deps d = DataFilesModel::forApp(*app->services()->connections(), *app->services()->store());
+    d.restart = [] {};
+    DataFilesModel data(std::move(d));
+    ASSERT_TRUE(data.erase().ok);
+    EXPECT_TRUE(time.state().alarms.isEmpty());
+    EXPECT_FALSE(time.state().timer.endsAt);
+    EXPECT_EQ(time.state().focus.leftMs, TimeTool::load(std::nullopt, Clock::now(), LocalCal::current()).focus.leftMs);
+    const QStringList left = QDir(dataDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& path : DataFolder::ownPaths(dataDir, state.path()).mid(1))
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString() << " in " << left.join(", ").toStdString();
+    // Whatever the run does before it starts again stays out of the folder.
+    time.act({TimeAction::alarmAdd(7, 0, QString(), {}), TimeAction::plain(TimeAction::Kind::timerStart)});
+    time.flush();
+    EXPECT_FALSE(QFile::exists(file));
+
+    TimeEngine::Deps next;
+    next.file = file;
+    TimeEngine restarted(std::move(next));
+    EXPECT_TRUE(restarted.state().alarms.isEmpty());
+    EXPECT_FALSE(restarted.state().timer.endsAt);
+    EXPECT_FALSE(restarted.state().ringing);
 }
 
 // The data page's erase leaves nothing of the run's to come back: at the next minute the

@@ -1,7 +1,9 @@
 // The Mail and local mail tiles in their cards, in each state they can be in, drawn offscreen
 // light and dark (kept under VETRA_SHOTS when set, for a look by eye).
 #include "MailRig.h"
+#include "VetraCore/Mail/MailStages.h"
 #include "VetraCore/Mail/MailText.h"
+#include "VetraCore/Support/Clock.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Mail/LocalMailService.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
@@ -9,6 +11,7 @@
 #include "VetraNative/Mail/Views/LocalMailTile.h"
 #include "VetraNative/Mail/Views/MailBody.h"
 #include "VetraNative/Mail/Views/MailParts.h"
+#include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Mail/Views/MailTile.h"
 #include "VetraNative/Panel/Tiles/StatusText.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
@@ -157,7 +160,7 @@ TEST_P(MailTilesRender, EachLocalMailStateHasItsFace) {
          LocalMailBody::Case::empty},
         {"list",
          [&] {
-             LocalMailInbox inbox = LocalMailBody::sampleInbox();
+             LocalMailInbox inbox = RenderStages::localInbox(Clock::now());
              for (int i = 0; i < 4; ++i) inbox.messages << inbox.messages[i]; // eight: six are shown
              script->next = {inbox, QString(), false};
              read();
@@ -189,6 +192,71 @@ TEST_P(MailTilesRender, EachLocalMailStateHasItsFace) {
     for (IconButton* b : tile.actions(ctx)->findChildren<IconButton*>())
         if (b->accessibleName() == QStringLiteral("Stop reading mail")) b->click();
     EXPECT_FALSE(service.on());
+}
+
+namespace {
+// The texts of the dimmed sample behind a tile's invitation (drawn, never shown as widgets).
+QStringList sampleTexts(QWidget& body) {
+    QStringList out;
+    auto* sample = body.findChild<QWidget*>(QStringLiteral("mail-sample"));
+    if (!sample) return out;
+    for (StatusText* t : sample->findChildren<StatusText*>()) out << t->text();
+    return out;
+}
+} // namespace
+
+// Behind both mail tiles' invitations stand the fixed sample inboxes, and nothing else: the
+// triaged inbox's "now" and "today" cards with their prepared replies, and the local inbox's
+// first four messages, aged from now.
+TEST(MailTiles, TheSamplesAreTheFixedSampleInboxes) {
+    const std::optional<MailView> stage = RenderStages::inbox();
+    ASSERT_TRUE(stage);
+    const auto board = fromJSON<MailDashboard>(stage->dashboard);
+    ASSERT_TRUE(board);
+    QStringList wanted;
+    for (const QString& key : {QStringLiteral("now"), QStringLiteral("today")})
+        for (const MailCard& card : board->section(key)) {
+            wanted << card.summary;
+            if (const auto action = fromJSON<MailAction>(stage->actions.value(card.id))) wanted << action->title;
+        }
+    ASSERT_EQ(wanted.size(), 4) << "two cards, each with its prepared reply";
+
+    MailRig rig(false, false);
+    TileContext ctx(false);
+    MailTile tile(*rig.mail, ctx, {});
+    MailView signedOut;
+    signedOut.source = QStringLiteral("gmail");
+    signedOut.connection = QStringLiteral("not_connected");
+    MailView connected = signedOut;
+    connected.connection = QStringLiteral("connected");
+    for (const MailView& view : {signedOut, connected}) {
+        SCOPED_TRACE(view.connection.toStdString());
+        tile.show(view, false);
+        MailBody body(tile);
+        const QStringList said = sampleTexts(body);
+        for (const QString& w : wanted) EXPECT_TRUE(said.contains(w)) << w.toStdString() << " in " << said.join(" | ").toStdString();
+        for (const QString& t : said) EXPECT_FALSE(t.contains(QStringLiteral("Mira Okafor"))) << "an older sample";
+    }
+
+    TempDir data;
+    VetraStore store(data.path());
+    NoOpener opener;
+    const double now = 1'790'000'000'000.0;
+    LocalMailService service(std::make_unique<ScriptedIndex>(), store, ctx, opener,
+                             LocalMailService::Deps{[now] { return now; }, {}});
+    LocalMailBody local(service);
+    ASSERT_EQ(local.shown(), LocalMailBody::Case::off);
+    const LocalMailInbox inbox = RenderStages::localInbox(now);
+    const QStringList said = sampleTexts(local);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(said.contains(inbox.messages[i].subject)) << inbox.messages[i].subject.toStdString();
+        EXPECT_TRUE(said.contains(LocalMail::split(inbox.messages[i].sender).name));
+    }
+    EXPECT_FALSE(said.contains(inbox.messages[4].subject)) << "four rows, not five";
+    EXPECT_TRUE(said.contains(QStringLiteral("4m"))) << "the first message is four minutes old";
+    auto* hero = local.findChild<MailHeroRow*>();
+    ASSERT_TRUE(hero);
+    EXPECT_EQ(hero->number()->text(), QString::number(inbox.unread));
 }
 
 // The privacy note opens a card with the whole sentence instead of a tooltip.

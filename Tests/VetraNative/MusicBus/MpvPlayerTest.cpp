@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <cmath>
 #include <QProcess>
+
+#include <csignal>
+#include <sys/prctl.h>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -46,6 +49,20 @@ TEST(MpvPlayer, TitlePlayPauseAndSeekReachTheRealPlayer) {
     vetra::test::TempDir dir;
     const QString tone = dir.write(QStringLiteral("tone.wav"), toneWav(120));
     QProcess player;
+    // The player ends with the case however it ends: a failed assertion leaves through the
+    // guard, and a test program that dies takes the player with it.
+    player.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    struct EndsWithTheCase {
+        QProcess& p;
+        ~EndsWithTheCase() {
+            if (p.state() == QProcess::NotRunning) return;
+            p.terminate();
+            if (!p.waitForFinished(10000)) {
+                p.kill();
+                p.waitForFinished(-1);
+            }
+        }
+    } ends{player};
     player.setProgram(mpv);
     player.setArguments({QStringLiteral("--no-config"), QStringLiteral("--ao=null"), QStringLiteral("--vo=null"),
                          QStringLiteral("--no-terminal"), QStringLiteral("--script=") + QString::fromLatin1(kMpvScript),

@@ -1,5 +1,6 @@
 #include "VetraNative/Music/PlayerProcess.h"
 
+#include "EngineWait.h"
 #include "Support/EventLoop.h"
 #include "Support/FakeVideoSite.h"
 #include "Support/ProcessTree.h"
@@ -9,6 +10,7 @@
 
 using namespace vetra;
 using vetra::test::FakeVideoSite;
+using vetra::test::kEngineMs;
 using vetra::test::waitFor;
 
 namespace {
@@ -32,7 +34,7 @@ struct ProcessRig {
     // player waits behind them.
     ~ProcessRig() {
         unmount();
-        waitFor([&] { return vetra::test::allGone(left); }, 60000);
+        waitFor([&] { return vetra::test::allGone(left); }, kEngineMs);
     }
     // Lets the player go as the case's own unmount does, and keeps the program's tree for the
     // end of the case to wait on: a tree let go in the middle of a case outlives it otherwise.
@@ -41,9 +43,7 @@ struct ProcessRig {
         player.unmount();
     }
     QSet<qint32> left;
-    // A web engine starting under a sanitizer on a busy machine can take far longer than a
-    // person would wait; the bound is only how long to wait before calling it lost.
-    bool heardSay(const QString& what) { return waitFor([&] { return heard.contains(what); }, 60000); }
+    bool heardSay(const QString& what) { return waitFor([&] { return heard.contains(what); }, kEngineMs); }
 };
 
 PlayerProcess::Options realPlayer(const FakeVideoSite& site) {
@@ -66,7 +66,7 @@ TEST(PlayerProcess, PlaysInTheProgramAndLeavesNoProcessBehind) {
     ASSERT_TRUE(rig.heardSay(QStringLiteral("ready")));
     rig.player.setVolume(55);
     rig.player.load(QStringLiteral("dQw4w9WgXcQ"), 12.5);
-    ASSERT_TRUE(waitFor([&] { return !rig.states.isEmpty() && rig.states.last().state == 1; }));
+    ASSERT_TRUE(waitFor([&] { return !rig.states.isEmpty() && rig.states.last().state == 1; }, kEngineMs));
     EXPECT_EQ(rig.states.last(), (PlayerReport{1, 12.5, 215, QStringLiteral("Fake dQw4w9WgXcQ"), QStringLiteral("Fake Channel")}));
     EXPECT_TRUE(rig.heardSay(QStringLiteral("dur 215")));
     EXPECT_EQ(site.seen("/did/volume"), QList<QByteArray>{"/did/volume?v=55"});
@@ -76,7 +76,7 @@ TEST(PlayerProcess, PlaysInTheProgramAndLeavesNoProcessBehind) {
     EXPECT_GT(tree.size(), 1);
     rig.player.unmount();
     EXPECT_FALSE(rig.player.mounted());
-    EXPECT_TRUE(waitFor([&] { return vetra::test::allGone(tree); }));
+    EXPECT_TRUE(waitFor([&] { return vetra::test::allGone(tree); }, kEngineMs));
     EXPECT_FALSE(rig.heard.contains(QStringLiteral("gone")));
     EXPECT_FALSE(rig.heard.contains(QStringLiteral("offline")));
 }
@@ -93,7 +93,7 @@ TEST(PlayerProcess, AnEndedRendererIsGoneAndTheNextMountIsAFreshProgram) {
         for (qint32 pid : vetra::test::processTree(first))
             if (const auto s = ProcFS::stat(pid); s && s->ppid != first && pid != first) renderer = pid;
         return renderer > 0;
-    }));
+    }, kEngineMs));
     ::kill(renderer, SIGKILL);
     ASSERT_TRUE(rig.heardSay(QStringLiteral("gone")));
     rig.unmount();
@@ -144,5 +144,5 @@ TEST(PlayerProcess, AProgramThatWillNotQuitIsKilled) {
     ASSERT_TRUE(rig.heardSay(QStringLiteral("ready")));
     const QSet<qint32> tree = vetra::test::processTree(rig.player.pid());
     rig.player.unmount();
-    EXPECT_TRUE(waitFor([&] { return vetra::test::allGone(tree); }));
+    EXPECT_TRUE(waitFor([&] { return vetra::test::allGone(tree); }, kEngineMs));
 }

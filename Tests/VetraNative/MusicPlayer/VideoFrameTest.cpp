@@ -1,6 +1,7 @@
 #include "VetraNative/Music/Views/VideoFrame.h"
 
 #include "../../VetraCore/Connections/FakeHTTP.h"
+#include "EngineWait.h"
 #include "Support/EventLoop.h"
 #include "Support/FakeVideoSite.h"
 #include "Support/TempDir.h"
@@ -13,6 +14,7 @@
 #include <xcb/xcb.h>
 
 using namespace vetra;
+using vetra::test::kEngineMs;
 using vetra::test::waitFor;
 
 namespace {
@@ -52,7 +54,7 @@ struct VideoRig {
     }
     bool plays() {
         music->playLink(QStringLiteral("aaaaaaaaaaa"), QStringLiteral("Song"), 0);
-        return waitFor([&] { return music->clock().playing; });
+        return waitFor([&] { return music->clock().playing; }, kEngineMs);
     }
     // The card's own window, the one the video is lent into.
     static quint32 host(VideoFrame& frame) {
@@ -73,7 +75,7 @@ TEST(VideoFrame, TheVideoIsLentIntoTheCardAndGoesBackWhilePlayingOn) {
     frame->setVideo(QStringLiteral("aaaaaaaaaaa"));
     frame->show();
     frame->setLive(true);
-    ASSERT_TRUE(waitFor([&] { return frame->shown() != 0; }));
+    ASSERT_TRUE(waitFor([&] { return frame->shown() != 0; }, kEngineMs));
     const quint32 lent = frame->shown();
     ASSERT_NE(VideoRig::host(*frame), 0u);
     EXPECT_EQ(parentOf(lent), VideoRig::host(*frame));
@@ -83,15 +85,15 @@ TEST(VideoFrame, TheVideoIsLentIntoTheCardAndGoesBackWhilePlayingOn) {
     EXPECT_EQ(frame->shown(), 0u);
     EXPECT_EQ(VideoRig::host(*frame), 0u);
     EXPECT_EQ(rig.music->videoHolder(), nullptr);
-    EXPECT_TRUE(waitFor([&] { return parentOf(lent) == 0; })); // the program let its window go
+    EXPECT_TRUE(waitFor([&] { return parentOf(lent) == 0; }, kEngineMs)); // the program let its window go
     rig.music->pause();
-    ASSERT_TRUE(waitFor([&] { return !rig.site.seen("/did/pause").isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !rig.site.seen("/did/pause").isEmpty(); }, kEngineMs));
     EXPECT_EQ(rig.site.seen("/did/made").size(), 1);
     EXPECT_TRUE(rig.music->playing() == false);
 
     // Open again: a new window is lent at once.
     frame->setLive(true);
-    ASSERT_TRUE(waitFor([&] { return frame->shown() != 0; }));
+    ASSERT_TRUE(waitFor([&] { return frame->shown() != 0; }, kEngineMs));
     EXPECT_EQ(parentOf(frame->shown()), VideoRig::host(*frame));
     delete frame;
 }
@@ -103,12 +105,12 @@ TEST(VideoFrame, AnOldCardGoingAfterANewOneLeavesTheNewOnesVideo) {
     old->setGeometry(0, 0, 320, 200);
     old->show();
     old->setLive(true);
-    ASSERT_TRUE(waitFor([&] { return old->shown() != 0; }));
+    ASSERT_TRUE(waitFor([&] { return old->shown() != 0; }, kEngineMs));
     auto* fresh = new VideoFrame(*rig.music, &rig.window);
     fresh->setGeometry(0, 100, 320, 200);
     fresh->show();
     fresh->setLive(true);
-    ASSERT_TRUE(waitFor([&] { return fresh->shown() != 0; }));
+    ASSERT_TRUE(waitFor([&] { return fresh->shown() != 0; }, kEngineMs));
     EXPECT_EQ(old->shown(), 0u);
     const quint32 lent = fresh->shown();
     delete old;

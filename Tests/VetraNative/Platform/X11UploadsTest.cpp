@@ -1,7 +1,9 @@
-// The app's windows hand their pixels to the X server without waiting on it: a small window
-// repainted over and over keeps the main thread running, where Qt's shared-memory way makes it
-// wait for the server before every repaint. And the choice stays out of the environment the
-// app's own programs are started with.
+// The app's windows hand their pixels to the X server without waiting on it: they share no
+// memory with the server, so a repaint over pixels just handed over has nothing of the
+// server's to wait for, where Qt's shared-memory way waits for the server before every repaint.
+// What is shared is read from the probe's own mappings, which a loaded machine does not
+// change; how often the thread waited is printed beside it, since load changes that. And the
+// choice stays out of the environment the app's own programs are started with.
 #include "VetraNative/Platform/X11Uploads.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +11,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <cstdio>
+
 namespace {
 
 struct Probe {
     int repaints = -1;
     long waits = -1;
+    int shared = -1; // memory segments shared with the server
     QString environment;
 };
 
@@ -32,12 +37,13 @@ Probe probe(const QStringList& arguments) {
     }
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
-    const auto m = QRegularExpression(QStringLiteral("repaints (\\d+) waits (\\d+) environment (\\w+)")).match(out);
+    const auto m =
+        QRegularExpression(QStringLiteral("repaints (\\d+) waits (\\d+) shared (-?\\d+) environment (\\w+)")).match(out);
     if (!m.hasMatch()) {
         ADD_FAILURE() << "unexpected probe output: " << out.toStdString();
         return {};
     }
-    return {m.captured(1).toInt(), m.captured(2).toLong(), m.captured(3)};
+    return {m.captured(1).toInt(), m.captured(2).toLong(), m.captured(3).toInt(), m.captured(4)};
 }
 
 } // namespace
@@ -46,12 +52,12 @@ TEST(X11Uploads, RepaintsOfTheSamePixelsDoNotWaitForTheServer) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "no X display";
     const Probe qt = probe({});
     const Probe app = probe({QStringLiteral("--app")});
-    // Qt's own way waits before nearly every repaint: the server this runs on shares memory,
-    // so the comparison means something.
     ASSERT_GT(qt.repaints, 0);
-    EXPECT_GE(qt.waits, qt.repaints * 3 / 4) << "Qt's way did not wait: this server may not share memory";
-    EXPECT_LE(app.waits, app.repaints / 8) << "the app's repaints waited " << app.waits << " times for "
-                                           << app.repaints;
+    ASSERT_GT(app.repaints, 0);
+    // Qt's own way shares the window's pixels with this server: the comparison means something.
+    ASSERT_GE(qt.shared, 1) << "Qt's way shared nothing: this server may not share memory";
+    EXPECT_EQ(app.shared, 0) << "the app's window shares " << app.shared << " segments with the server";
+    std::printf("repaints %d: Qt's way waited %ld times, the app's %ld\n", app.repaints, qt.waits, app.waits);
     EXPECT_EQ(app.environment.toStdString(), "clear");
     EXPECT_EQ(qt.environment.toStdString(), "clear");
 }

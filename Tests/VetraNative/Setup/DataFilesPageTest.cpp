@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -29,6 +30,7 @@ namespace {
 struct DataPageRig {
     test::TempDir dir;
     test::TempDir elsewhere;
+    test::TempDir state; // the state home
     VetraStore store{dir.path()};
     QStringList revealed;
     QStringList vaults;
@@ -66,6 +68,7 @@ struct DataPageRig {
             co_return;
         };
         d.restart = [this] { ++restarts; };
+        d.stateHome = state.path();
         d.clearKeys = [this] {
             ++keyClears;
             return keyringAgrees;
@@ -223,12 +226,33 @@ TEST(DataFilesPage, Pictures) {
     ThemeController::shared().choose(ThemePref::light);
 }
 
-// Erasing asks for a held press; then the keys, the crash log and, last, the store go, the
-// store emptied in place so the app reads a fresh store at once and keeps nothing written to
-// it afterwards, and once the page has said so the app starts again from the welcome.
+namespace {
+// Every file and folder below `dir`, as paths relative to it.
+QStringList everythingIn(const QString& dir) {
+    QStringList out;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) out << QDir(dir).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+} // namespace
+
+// Erasing asks for a held press; then the keys, every file of the app's and, last, the store
+// go, the store emptied in place so the app reads a fresh store at once and keeps nothing
+// written to it afterwards, and once the page has said so the app starts again from the welcome.
 TEST(DataFilesPage, AHeldEraseRemovesWhatTheResetPlanNamesTheStoreLast) {
     DataPageRig rig;
     rig.crashLog = rig.dir.write(QStringLiteral("state/log.txt"), "crashed once\n");
+    // What a run leaves: alarms and timers, the status line's copy, the shelf's icons, the
+    // crash log and the scroll trace under the state home.
+    rig.dir.write(QStringLiteral("time.json"), R"({"alarms":[{"id":"a","hour":23,"minute":50,"on":true}]})");
+    rig.dir.write(QStringLiteral("claude-status.json"), "{}");
+    rig.dir.write(QStringLiteral("Favicons/github.com.png"), "png");
+    rig.state.write(QStringLiteral("Vetra Native/log.txt"), "crashed\n");
+    rig.state.write(QStringLiteral("Pindle/wheel.log"), "2026-01-01 wheel\n");
+    for (const QString& path : DataFolder::ownPaths(rig.dir.path(), rig.state.path()))
+        ASSERT_TRUE(QFileInfo::exists(path)) << "the case leaves every file of the table: " << path.toStdString();
     DataFilesPage page(*rig.model);
     HoldButton* erase = page.eraseButton();
     ASSERT_NE(erase, nullptr);
@@ -255,7 +279,9 @@ TEST(DataFilesPage, AHeldEraseRemovesWhatTheResetPlanNamesTheStoreLast) {
             if (l->text() == QStringLiteral("Erased. Pindle starts again now, from the welcome.")) return true;
         return false;
     }));
-    EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("vetra-store.json")});
+    // The data folder keeps only the emptied store; the state home keeps the folders alone.
+    EXPECT_EQ(everythingIn(rig.dir.path()), (QStringList{QStringLiteral("state"), QStringLiteral("vetra-store.json")}));
+    EXPECT_EQ(everythingIn(rig.state.path()), (QStringList{QStringLiteral("Pindle"), QStringLiteral("Vetra Native")}));
     EXPECT_EQ(rig.restarts, 0) << "the words come first";
     ASSERT_TRUE(vetra::test::waitFor([&] { return rig.restarts == 1; }, DataFilesModel::restartAfterMs + 3000));
 

@@ -161,3 +161,31 @@ TEST(TimeEngine, HostSentences) {
     for (int i = 0; i < 11; ++i) rig.engine->setAlarm(6, i, {});
     EXPECT_EQ(rig.engine->setAlarm(6, 30, {}), "There are already twelve alarms.");
 }
+
+// An erase takes the whole time state: the alarms, a running timer and a paused focus go, the
+// file goes, nothing stays armed, and what the run does afterwards is never written.
+TEST(TimeEngine, AnEraseDropsEverythingAndWritesNothingAfter) {
+    Rig rig(0);
+    rig.dir.write(QStringLiteral("time.json"), "{}");
+    rig.engine->act({TimeAction::alarmAdd(23, 50, QStringLiteral("Alarm"), {}), TimeAction::timerSet(30000),
+                     TimeAction::plain(K::timerStart), TimeAction::plain(K::focusStart),
+                     TimeAction::plain(K::focusPause)});
+    ASSERT_EQ(rig.engine->state().alarms.size(), 1);
+    ASSERT_TRUE(rig.engine->armedAt());
+    int changes = 0;
+    rig.engine->addChangeListener([&] { ++changes; });
+    const qsizetype writes = rig.written.size();
+
+    rig.engine->erase();
+    EXPECT_TRUE(rig.engine->erased());
+    EXPECT_EQ(rig.engine->state(), TimeTool::load(std::nullopt, rig.now, rig.cal));
+    EXPECT_TRUE(rig.engine->state().alarms.isEmpty());
+    EXPECT_FALSE(rig.engine->state().timer.endsAt);
+    EXPECT_FALSE(rig.engine->armedAt()) << "nothing left to go off";
+    EXPECT_FALSE(QFile::exists(rig.dir.file(QStringLiteral("time.json"))));
+    EXPECT_EQ(changes, 1) << "the tile and the pill hear of it";
+
+    rig.engine->act({TimeAction::alarmAdd(7, 0, QString(), {}), TimeAction::plain(K::timerStart)});
+    rig.engine->flush();
+    EXPECT_EQ(rig.written.size(), writes) << "nothing of the run is written back";
+}

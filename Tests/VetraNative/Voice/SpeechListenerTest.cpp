@@ -3,12 +3,14 @@
 // still heard, and the recogniser is let go once the listener has been idle a while.
 #include "VetraNative/Voice/SpeechListener.h"
 #include "VetraNative/Voice/SpeechRecognizer.h"
+#include "VetraCore/Voice/VoiceWords.h"
 
 #include "Support/EventLoop.h"
 
 #include <gtest/gtest.h>
 #include <QCoroTask>
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -123,11 +125,12 @@ public:
     std::mutex lock;
     std::function<void(const float*, int)> consume; // under lock
     int taps = 0;
+    std::atomic<bool> capture = true; // a microphone is plugged in
 
     void start() override {}
     const Facts& facts() const override { return facts_; }
     Subscription onFactsChanged(std::function<void()>) override { return {}; }
-    bool hasCaptureSource() override { return true; }
+    bool hasCaptureSource() override { return capture; }
     bool outputMonitorOpens() override { return true; }
     std::unique_ptr<MonitorTap> tapInput(TapSpec spec) override {
         ++taps;
@@ -255,4 +258,25 @@ TEST(SpeechListener, HoldsInQuickSuccessionLoadTheModelOnce) {
     EXPECT_EQ(rig.record->count(rig.record->made), 1);
     EXPECT_EQ(rig.record->count(rig.record->loads), 1);
     EXPECT_EQ(rig.record->count(rig.record->destroyed), 0);
+}
+
+// Without a microphone the check says so and makes nothing of the recogniser, so nothing of
+// it is held; with one, a recogniser the check made and no hold used goes after the idle time.
+TEST(SpeechListener, TheCheckMakesNothingWithoutAMicrophoneAndWhatItMakesIsLetGo) {
+    {
+        SCOPED_TRACE("no microphone");
+        Rig rig(0.05);
+        rig.mic->capture = false;
+        EXPECT_EQ(QCoro::waitFor(rig.listener->authorize()), VoiceWords::micDenied);
+        EXPECT_EQ(rig.record->count(rig.record->made), 0) << "the recogniser was made without a microphone";
+        EXPECT_EQ(rig.record->count(rig.record->checks), 0);
+    }
+    {
+        SCOPED_TRACE("a microphone, and no hold after the check");
+        Rig rig(0.05);
+        ASSERT_EQ(QCoro::waitFor(rig.listener->authorize()), std::nullopt);
+        EXPECT_EQ(rig.record->count(rig.record->made), 1);
+        ASSERT_TRUE(waitFor([&] { return rig.record->count(rig.record->destroyed) == 1; }))
+            << "the recogniser the check made was kept";
+    }
 }

@@ -6,7 +6,9 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
+#include "VetraNative/Platform/SoundServer.h"
 #include "VetraNative/Voice/SpeechListener.h"
+#include "VetraNative/Voice/SpeechRecognizer.h"
 #include "VetraNative/Voice/Speaker.h"
 
 #include "Support/ContextStandIns.h"
@@ -14,6 +16,8 @@
 #include "Support/TempDir.h"
 
 #include <QCoroSignal>
+#include <QFile>
+#include <atomic>
 #include <QCoroTask>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -207,3 +211,54 @@ TEST(VoiceController, AHoldCutsTheSpeechAndSleepCancelsListening) {
     EXPECT_EQ(rig.transport->posts, 1) << "the cancelled hold ran nothing";
 }
 
+
+namespace {
+// A sound server with no input device: the machine has no microphone.
+class NoMicrophone : public SoundServer {
+public:
+    void start() override {}
+    const Facts& facts() const override { return facts_; }
+    Subscription onFactsChanged(std::function<void()>) override { return {}; }
+    bool hasCaptureSource() override { return false; }
+    bool outputMonitorOpens() override { return true; }
+
+private:
+    Facts facts_;
+};
+
+// The speech recogniser's library is mapped into this process.
+bool recogniserMapped() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(PocketSphinxRecognizer::installedLibrary);
+}
+} // namespace
+
+// The talk key on a machine without a microphone offers the typed box, and nothing of the
+// recogniser is made or opened for it: its library is not mapped and its model not loaded,
+// so the run's memory stays where it was.
+TEST(VoiceController, ATalkKeyWithoutAMicrophoneLoadsNoRecogniser) {
+    test::VoiceParts parts;
+    const bool mappedBefore = recogniserMapped();
+    auto made = std::make_shared<std::atomic<int>>(0);
+    SpeechListener::Deps listen;
+    listen.sound = std::make_shared<NoMicrophone>();
+    listen.recognizer = [made] {
+        ++*made;
+        return std::make_unique<PocketSphinxRecognizer>();
+    };
+    auto listener = std::make_shared<SpeechListener>(listen);
+    VoiceController::Deps d = parts.deps(1.7e12);
+    d.listener = listener;
+    VoiceController voice(std::move(d));
+    voice.pressTalkKey();
+    ASSERT_TRUE(waitFor([&] { return voice.boxShown(); })) << "the typed box is offered";
+    EXPECT_FALSE(voice.listening());
+    EXPECT_EQ(made->load(), 0) << "the recogniser was made for a machine with no microphone";
+    if (!mappedBefore) {
+        EXPECT_FALSE(recogniserMapped()) << "the recogniser's library was opened";
+    }
+    // A second press is the same.
+    voice.pressTalkKey();
+    test::turnTheLoop();
+    EXPECT_EQ(made->load(), 0);
+}

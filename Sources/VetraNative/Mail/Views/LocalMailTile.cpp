@@ -1,5 +1,6 @@
 #include "VetraNative/Mail/Views/LocalMailTile.h"
 
+#include "VetraCore/Mail/MailStages.h"
 #include "VetraCore/Panel/TileCatalog.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Mail/LocalMailService.h"
@@ -114,30 +115,6 @@ QString LocalMailBody::age(double received, double now) {
     return QDateTime::fromMSecsSinceEpoch(qint64(received)).toString(QStringLiteral("ddd"));
 }
 
-const LocalMailInbox& LocalMailBody::sampleInbox() {
-    static const LocalMailInbox inbox = [] {
-        const double at = 1'790'000'000'000;
-        const auto mail = [at](const QString& id, const QString& sender, const QString& subject, double minutes,
-                               bool unread) {
-            LocalMailMessage m;
-            m.id = id;
-            m.sender = sender;
-            m.subject = subject;
-            m.received = at - minutes * 60000;
-            m.unread = unread;
-            return m;
-        };
-        LocalMailInbox in;
-        in.unread = 3;
-        in.messages = {mail("s1", "Mira Okafor <mira@example.com>", "Signed contract attached", 4, true),
-                       mail("s2", "Tomas Lind <tomas@example.com>", "Design review: Thursday or Friday?", 38, true),
-                       mail("s3", "Ada Brenner <ada@example.com>", "Budget draft for a quick look", 150, false),
-                       mail("s4", "Lena Park <lena@example.com>", "Photos from the offsite", 300, true)};
-        return in;
-    }();
-    return inbox;
-}
-
 QWidget* LocalMailBody::hero(const LocalMailInbox& inbox, bool loading, QWidget* parent) {
     // A notmuch index has no accounts: the second line says where the count is from.
     QWidget* trailing = loading ? new WorkingDots(QStringLiteral("muted-deep")) : nullptr;
@@ -212,12 +189,15 @@ void LocalMailBody::rebuild() {
         auto* column = new QVBoxLayout(sample);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(12);
-        column->addWidget(hero(sampleInbox(), false, sample));
+        // The fixed sample inbox of made-up people, received so many minutes before now.
+        const LocalMailInbox stage = RenderStages::localInbox(now);
+        sample->setObjectName(QStringLiteral("mail-sample"));
+        column->addWidget(hero(stage, false, sample));
         auto* rows = new QVBoxLayout;
         rows->setSpacing(0);
-        for (qsizetype i = 0; i < 4 && i < sampleInbox().messages.size(); ++i) {
+        for (qsizetype i = 0; i < 4 && i < stage.messages.size(); ++i) {
             if (i > 0) rows->addWidget(MailParts::rule(sample));
-            rows->addWidget(row(sampleInbox().messages[i], 1'790'000'000'000, sample));
+            rows->addWidget(row(stage.messages[i], now, sample));
         }
         column->addLayout(rows);
         next = new PreviewEmpty(QStringLiteral("Your local mail, here"),

@@ -48,8 +48,6 @@ public:
     void rebuild();
     // "now", "5m", "3h", else the weekday.
     static QString age(double received, double now);
-    // Made-up mail for the sample behind the invitation.
-    static const LocalMailInbox& sampleInbox();
 
 private:
     QWidget* hero(const LocalMailInbox& inbox, bool loading, QWidget* parent);

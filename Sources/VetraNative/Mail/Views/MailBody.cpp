@@ -1,5 +1,6 @@
 #include "VetraNative/Mail/Views/MailBody.h"
 
+#include "VetraCore/Mail/MailStages.h"
 #include "VetraCore/Mail/MailText.h"
 #include "VetraNative/Mail/Views/MailParts.h"
 #include "VetraNative/Mail/Views/MailTile.h"
@@ -278,29 +279,9 @@ MailBody::Layout MailBody::decide(const std::optional<MailView>& view, bool hasD
     return Layout::waiting;
 }
 
-const MailDashboard& MailBody::sampleBoard() {
-    static const MailDashboard board = [] {
-        const auto card = [](const QString& id, const QString& sender, const QString& summary, Urgency u, bool reply) {
-            MailCard c;
-            c.id = id;
-            c.threadId = id;
-            c.sender = sender;
-            c.senderEmail = sender.section(u' ', 0, 0).toLower() + QStringLiteral("@example.com");
-            c.summary = summary;
-            c.urgency = u;
-            c.needsReply = reply;
-            return c;
-        };
-        MailDashboard d;
-        d.now = {card(QStringLiteral("s1"), QStringLiteral("Mira Okafor"),
-                      QStringLiteral("Needs the signed contract back before the 3pm call."), Urgency::now, true)};
-        d.today = {card(QStringLiteral("s2"), QStringLiteral("Tomas Lind"),
-                        QStringLiteral("Asks which of two dates works for the design review."), Urgency::today, true),
-                   card(QStringLiteral("s3"), QStringLiteral("Ada Brenner"),
-                        QStringLiteral("Shared the draft budget and wants a quick look."), Urgency::today, false)};
-        return d;
-    }();
-    return board;
+const std::optional<MailView>& MailBody::sampleInbox() {
+    static const std::optional<MailView> sample = RenderStages::inbox();
+    return sample;
 }
 
 void MailBody::rebuild() {
@@ -507,7 +488,7 @@ QWidget* MailBody::failureLine(const QString& cardId, const QString& sentence, Q
 }
 
 QWidget* MailBody::section(const QString& key, const QString& label, const QList<MailCard>& cards,
-                           const MailView* view, QWidget* parent) {
+                           const MailView* view, QWidget* parent, const MailView* sample) {
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -529,7 +510,8 @@ QWidget* MailBody::section(const QString& key, const QString& label, const QList
         for (const MailCard& card : cards) {
             if (!first) rows->addWidget(MailParts::rule(list));
             first = false;
-            const auto action = view ? fromJSON<MailAction>(view->actions.value(card.id)) : std::nullopt;
+            const MailView* holder = view ? view : sample;
+            const auto action = holder ? fromJSON<MailAction>(holder->actions.value(card.id)) : std::nullopt;
             rows->addWidget(row(card, action, view && view->needsKey, key, list));
         }
         column->addWidget(list);
@@ -633,12 +615,18 @@ QWidget* MailBody::notConnected(const MailView& view) {
 }
 
 QWidget* MailBody::sample() {
+    const std::optional<MailView>& inbox = sampleInbox();
+    const std::optional<MailDashboard> board =
+        inbox ? fromJSON<MailDashboard>(inbox->dashboard) : std::optional<MailDashboard>();
     auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("mail-sample"));
+    // A sample that does not decode leaves the preview without rows.
+    if (!board) return box;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     for (const MailText::Section& s : MailText::sections().mid(0, 2))
-        column->addWidget(section(s.key, s.label, sampleBoard().section(s.key), nullptr, box));
+        column->addWidget(section(s.key, s.label, board->section(s.key), nullptr, box, &*inbox));
     return box;
 }
 

@@ -29,14 +29,17 @@ public:
     static Layout decide(const std::optional<MailView>& view, bool hasDashboard);
     Layout shown() const { return shown_; }
     void rebuild();
-    // The dimmed sample behind the invitations: made-up people, never real mail.
-    static const MailDashboard& sampleBoard();
+    // The dimmed sample behind the invitations: the fixed sample inbox of made-up people,
+    // decoded once for the process, never real mail. Nothing when it does not decode.
+    static const std::optional<MailView>& sampleInbox();
 
 private:
     QWidget* inbox(const MailView& view, const MailDashboard& board);
     QWidget* hero(const MailDashboard& board, QWidget* parent);
+    // `view` is the inbox the section belongs to; a sample's section takes no clicks and
+    // reads its prepared actions from `sample`.
     QWidget* section(const QString& key, const QString& label, const QList<MailCard>& cards, const MailView* view,
-                     QWidget* parent);
+                     QWidget* parent, const MailView* sample = nullptr);
     QWidget* row(const MailCard& card, const std::optional<MailAction>& action, bool needsKey, const QString& key,
                  QWidget* parent);
     QWidget* keyRow(QWidget* parent);

@@ -3,7 +3,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Summary/SummaryPulse.h"
 #include "VetraCore/Support/EnumQText.h"
-#include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/StillRuns.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Layers/Animation.h"
 #include "VetraNative/Layers/FrameClock.h"
@@ -34,7 +34,8 @@ int partCount(Shape s) {
     return 1;
 }
 
-bool renderMode() { return !Env::value(QStringLiteral("VETRA_RENDER")).value_or(QString()).isEmpty(); }
+// A render run's folder is there, even an empty one.
+bool renderMode() { return RenderHarness::dir().has_value(); }
 
 QList<LayerValue> keyframes(double period, const std::function<double(double)>& f) {
     QList<LayerValue> out;

@@ -246,10 +246,16 @@ struct KeyboardNotch {
     }
     // The other window takes the keys the way a person gives them: by clicking into it.
     bool giveKeysToOther() {
-        // A click on a window the manager has only just mapped can come before it listens.
-        for (int tries = 0; tries < 5; ++tries) {
+        // A click on a window the manager has only just mapped can come before it listens, and
+        // the first click outside the open panel is the panel's own (it folds the panel). The
+        // keys count as given once a click has landed in the other window, not only once that
+        // window is active: the panel's last lease may be handing the keys back there already,
+        // and a click still on its way would take them from whatever asks for them next.
+        PressCount presses(&other);
+        for (int tries = 0; tries < 8; ++tries) {
             click(*x, other.mapToGlobal(other.rect().center()));
-            if (waitFor([&] { return other.isActiveWindow() && x->activeWindow() == quint32(other.winId()); }, 2000))
+            if (waitFor([&] { return presses.count > 0 && other.isActiveWindow() && x->activeWindow() == quint32(other.winId()); },
+                        1500))
                 return true;
         }
         return false;

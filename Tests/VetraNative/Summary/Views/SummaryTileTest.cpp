@@ -7,6 +7,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Summary/SummaryPulse.h"
+#include "VetraCore/Support/Env.h"
 #include "VetraNative/Layers/Animation.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
@@ -16,6 +17,7 @@
 
 #include "../SummaryRig.h"
 #include "Support/EventLoop.h"
+#include "Support/TestEnv.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -149,6 +151,38 @@ TEST(SummaryLive, RunsOnlyWhileSeenAndRestsOnItsPicture) {
     mark->set(SummaryLive::Kind::bar(0.01), QStringLiteral("ink-green"));
     EXPECT_DOUBLE_EQ(mark->parts()[1]->transform().scaleX, 0.04) << "a bar always shows a little";
     ctx.setPanelOpen(true);
+}
+
+// A render run, even with an empty folder, keeps every mark still on its picture where it
+// would otherwise move; without the variable the same mark moves.
+TEST(SummaryLive, ARenderRunKeepsEveryMarkStill) {
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> render;
+        bool moves;
+    };
+    const Case cases[] = {{"no render run", std::nullopt, true},
+                          {"render folder", QByteArray("/tmp/stills"), false},
+                          {"empty render folder", QByteArray(""), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv render("VETRA_RENDER", c.render);
+        Env::resetForTesting();
+        TileContext ctx;
+        ctx.setScreen({PanelScreen::workspace, std::nullopt});
+        ctx.setPanelOpen(true);
+        ThemeController::shared().choose(ThemePref::light);
+        QWidget host;
+        host.resize(100, 40);
+        auto* mark = new SummaryLive(SummaryLive::Kind::edge(12), QStringLiteral("ink-pink"), ctx, &host);
+        mark->setGeometry(0, 0, 80, 32);
+        host.show();
+        test::turnTheLoop();
+        EXPECT_EQ(mark->allowed(), c.moves);
+        EXPECT_EQ(mark->running(), c.moves);
+        EXPECT_EQ(mark->parts()[0]->animation(QStringLiteral("opacity")) != nullptr, c.moves);
+    }
+    Env::resetForTesting();
 }
 
 namespace {

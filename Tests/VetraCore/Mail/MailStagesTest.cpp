@@ -1,7 +1,9 @@
-#include "VetraNative/App/RenderStages.h"
+#include "VetraCore/Mail/MailStages.h"
+#include "VetraCore/Mail/Dashboard.h"
 
 #include "Support/TestEnv.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/StillRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,11 @@ TEST(RenderStages, SampleInboxDecodesWithFiveCardsAndTwoActions) {
     for (const char* list : {"now", "today", "thisWeek", "waitingOnMe", "fyi", "suspicious"})
         cards += int(view->dashboard.member(QString::fromLatin1(list))->array()->size());
     EXPECT_EQ(cards, 5);
+    // The cards are cards the mail tile can draw: the dashboard decodes whole.
+    const auto board = fromJSON<MailDashboard>(view->dashboard);
+    ASSERT_TRUE(board) << "the sample dashboard does not decode";
+    EXPECT_EQ(board->now.size() + board->today.size() + board->thisWeek.size() + board->fyi.size(), 5);
+    EXPECT_EQ(board->stats.byUrgency.size(), 5);
     EXPECT_EQ(view->actions.size(), 2);
     EXPECT_EQ(view->actions.value(QStringLiteral("m1")).member(QStringLiteral("title"))->string(),
               QStringLiteral("Reply: Signed, go ahead"));

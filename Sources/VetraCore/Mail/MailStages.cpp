@@ -1,14 +1,10 @@
-#include "VetraNative/App/RenderStages.h"
-
-#include "VetraCore/Support/Env.h"
+#include "VetraCore/Mail/MailStages.h"
 
 #include <unistd.h>
 
 namespace vetra {
 
 namespace {
-std::optional<QString> dirOf(const char* name) { return Env::value(QString::fromLatin1(name)); }
-
 JSONValue card(const char* id, const char* sender, const char* email, bool vip, const char* subject,
                const char* urgency, const char* category, const char* summary, bool needsReply, double confidence,
                const char* source) {
@@ -43,18 +39,6 @@ JSONValue replyAction(const char* id, const char* cardId, const char* title, con
 }
 } // namespace
 
-namespace RenderHarness {
-std::optional<QString> dir() { return dirOf("VETRA_RENDER"); }
-} // namespace RenderHarness
-namespace Capture {
-std::optional<QString> dir() { return dirOf("VETRA_CAPTURE"); }
-} // namespace Capture
-namespace LiveShots {
-std::optional<QString> dir() { return dirOf("VETRA_LIVESHOT"); }
-} // namespace LiveShots
-
-bool isStillRun() { return RenderHarness::dir().has_value() || Capture::dir().has_value(); }
-
 namespace RenderStages {
 
 std::optional<MailView> view(const JSONObject& object) {
@@ -69,19 +53,19 @@ std::optional<MailView> view(const JSONObject& object) {
 
 JSONObject inboxJSON() {
     const JSONValue m1 = card("m1", "Priya Nair", "priya@northwind.example", true, "PO sign-off by noon", "now",
-                              "work",
+                              "action_needed",
                               "Needs your sign-off on the Q4 purchase order before noon, or the vendor slot goes.",
                               true, 0.95, "llm");
-    const JSONValue m2 = card("m2", "GitHub", "noreply@github.com", false, "CI failed on main", "fyi", "notification",
+    const JSONValue m2 = card("m2", "GitHub", "noreply@github.com", false, "CI failed on main", "someday", "notification",
                               "The build on main failed in the payments tests after the last merge.", false, 0.9,
                               "rules");
-    const JSONValue m3 = card("m3", "Tomas Berg", "tomas@harbourlight.example", false, "SOW review", "today", "work",
+    const JSONValue m3 = card("m3", "Tomas Berg", "tomas@harbourlight.example", false, "SOW review", "today", "action_needed",
                               "Wants comments on the statement of work before tomorrow's call.", true, 0.88, "llm");
-    const JSONValue m4 = card("m4", "Coastal Bank Alerts", "alerts@coastalbank.example", false, "OTP", "fyi",
+    const JSONValue m4 = card("m4", "Coastal Bank Alerts", "alerts@coastalbank.example", false, "OTP", "someday",
                               "notification", "A one-time code for a card payment. Read on this computer only.", false, 1,
                               "local");
     const JSONValue m5 = card("m5", "People Team", "people@northwind.example", false, "Offsite RSVP", "this_week",
-                              "work", "RSVP for the December offsite by Friday.", true, 0.9, "llm");
+                              "action_needed", "RSVP for the December offsite by Friday.", true, 0.9, "llm");
     const JSONValue dashboard = JSONValue::object({
         {QStringLiteral("generatedAt"), "2026-09-28T09:00:00Z"},
         {QStringLiteral("now"), JSONValue::array({m1})},
@@ -99,7 +83,8 @@ JSONObject inboxJSON() {
                             {QStringLiteral("byUrgency"), JSONValue::object({{QStringLiteral("now"), 1},
                                                                              {QStringLiteral("today"), 1},
                                                                              {QStringLiteral("this_week"), 1},
-                                                                             {QStringLiteral("fyi"), 2}})}})},
+                                                                             {QStringLiteral("someday"), 2},
+                                                                             {QStringLiteral("ignore"), 0}})}})},
     });
     return JSONObject{
         {QStringLiteral("source"), "demo"},
@@ -130,11 +115,11 @@ LocalMailInbox localInbox(double nowMs) {
         bool read;
     };
     static const Row rows[] = {
-        {"Maya Chen", "Launch deck, last pass", 4, false},
-        {"Tomas Berg", "Re: SOW review", 38, false},
-        {"GitHub", "3 issues assigned to you", 95, true},
-        {"Sam Okafor", "Coffee Thursday?", 300, true},
-        {"Apple", "Your receipt from Apple", 1500, true},
+        {"Maya Chen <maya@northwind.example>", "Launch deck, last pass", 4, false},
+        {"Tomas Berg <tomas@harbourlight.example>", "Re: SOW review", 38, false},
+        {"GitHub <noreply@github.com>", "3 issues assigned to you", 95, true},
+        {"Sam Okafor <sam@northwind.example>", "Coffee Thursday?", 300, true},
+        {"Apple <no_reply@email.apple.com>", "Your receipt from Apple", 1500, true},
     };
     LocalMailInbox inbox;
     inbox.unread = 7;
