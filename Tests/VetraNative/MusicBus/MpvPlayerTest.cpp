@@ -1,3 +1,4 @@
+#include "Support/EndsWithProgram.h"
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 #include "VetraNative/Music/NowPlayingService.h"
@@ -7,8 +8,6 @@
 #include <cmath>
 #include <QProcess>
 
-#include <csignal>
-#include <sys/prctl.h>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -51,7 +50,7 @@ TEST(MpvPlayer, TitlePlayPauseAndSeekReachTheRealPlayer) {
     QProcess player;
     // The player ends with the case however it ends: a failed assertion leaves through the
     // guard, and a test program that dies takes the player with it.
-    player.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    test::endsWithProgram(player);
     struct EndsWithTheCase {
         QProcess& p;
         ~EndsWithTheCase() {
