@@ -49,6 +49,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QDateTime>
@@ -240,6 +241,89 @@ protected:
         holdFor(400);
         test::click(*x, chip->mapToGlobal(chip->rect().center()));
         ASSERT_TRUE(waitFor([&] { return app->ctx().activeTab() == id; }, 5000)) << "the tab chip";
+    }
+    static void writeFile(const QString& path, const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    // A vault with one note, "Plan", the app launched over it and the note opened from its row
+    // in the Notes tab, as a user clicks it.
+    void openThePlanNote(NotesBody*& body, QString& notePath) {
+        const QString vaultPath = home + QStringLiteral("/Vault");
+        notePath = vaultPath + QStringLiteral("/Vetra/Notes/plan.md");
+        QDir().mkpath(vaultPath + QStringLiteral("/Vetra/Notes"));
+        ASSERT_NO_FATAL_FAILURE(writeFile(notePath, "# Plan\n\n- [ ] one\n"));
+        VetraStore::shared().write({{QStringLiteral("OBSIDIAN_VAULT_PATH"), JSONValue(vaultPath)}});
+        launch();
+        ASSERT_NO_FATAL_FAILURE(openAtTab(QStringLiteral("notes")));
+        NoteRowView* row = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            const auto bodies = app->panelView()->findChildren<NotesBody*>();
+            body = bodies.isEmpty() ? nullptr : bodies.first();
+            row = nullptr;
+            if (body)
+                for (NoteRowView* r : body->rows())
+                    if (r->row().title == QLatin1String("Plan") && r->isVisible() &&
+                        QApplication::widgetAt(r->mapToGlobal(r->rect().center())) == r)
+                        row = r;
+            return row != nullptr;
+        }, 10000)) << "the note's row is on screen";
+        holdFor(600); // the rail's glide ends
+        test::click(*x, row->mapToGlobal(row->rect().center()));
+        NotesController& notes = *app->services()->notes();
+        ASSERT_TRUE(waitFor([&] { return notes.open() && notes.open()->readable; }, 5000)) << "a click on the row opens it";
+    }
+    // The open note's button with this title that is on screen (under its own middle), if any.
+    static QAbstractButton* noteButton(NotesBody* body, const QString& title) {
+        if (!body->detail()) return nullptr;
+        for (QAbstractButton* b : body->detail()->findChildren<QAbstractButton*>())
+            if (b->text() == title && b->isVisible()) {
+                QWidget* under = QApplication::widgetAt(b->mapToGlobal(b->rect().center()));
+                if (under == b || b->isAncestorOf(under)) return b;
+            }
+        return nullptr;
+    }
+    // Clicks the open note's button once it is on screen and still; false when it never came.
+    bool pressNoteButton(NotesBody* body, const QString& title) const {
+        QAbstractButton* b = nullptr;
+        if (!waitFor([&] { return (b = noteButton(body, title)) != nullptr; }, 5000)) return false;
+        holdFor(300); // a view sliding in ends its glide
+        test::click(*x, b->mapToGlobal(b->rect().center()));
+        return true;
+    }
+    // Edit, " my line" typed through XTest, Obsidian changing the note meanwhile, then Save:
+    // the save conflicts. `mine` is the editor's text at the save.
+    void editIntoAConflict(NotesBody* body, const QString& notePath, QString& mine) {
+        NotesController& notes = *app->services()->notes();
+        ASSERT_TRUE(pressNoteButton(body, QStringLiteral("Edit")));
+        ASSERT_TRUE(waitFor([&] { return notes.editing() && body->detail()->editor() && body->detail()->editor()->hasFocus() &&
+                                          x->activeWindow() == notchWindow(); }, 5000))
+            << "Edit gives the editor the keys";
+        typeText(*x, QStringLiteral(" my line"));
+        ASSERT_TRUE(waitFor([&] { return notes.editorText().endsWith(QLatin1String(" my line")); }, 5000))
+            << "the editor reads " << notes.editorText().toStdString();
+        mine = notes.editorText();
+        EXPECT_TRUE(mine.startsWith(QLatin1String("# Plan"))) << "the caret started before the text";
+        ASSERT_NO_FATAL_FAILURE(writeFile(notePath, "# Plan\n\ntheirs\n"));
+        {
+            QFile touched(notePath);
+            ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+            touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+        }
+        ASSERT_TRUE(pressNoteButton(body, QStringLiteral("Save")));
+        ASSERT_TRUE(waitFor([&] { return notes.message() && notes.message()->theirs && notes.message()->mine; }, 5000))
+            << "the save conflicts";
+    }
+    // The one copy saved beside the note, read whole.
+    static void readTheCopy(const QString& notePath, QString& text) {
+        const QFileInfo note(notePath);
+        QStringList copies = note.dir().entryList(QDir::Files);
+        copies.removeAll(note.fileName());
+        ASSERT_EQ(copies.size(), 1);
+        QFile f(note.dir().filePath(copies.first()));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        text = QString::fromUtf8(f.readAll());
     }
     VetraBody* assistantBody() const {
         if (!app->panelView()) return nullptr;
@@ -663,69 +747,13 @@ TEST_F(AssistantOnScreen, TheClipboardShortcutBringsTheRunsPickerUpAndPutsItAway
 // and the note's own buttons: the message and every answer are on screen inside the card,
 // "Show theirs" keeps the user's text, and "Save mine as a copy" puts it on disk.
 TEST_F(AssistantOnScreen, ANotesConflictInTheTileShowsEveryAnswerAndKeepsTheUsersText) {
-    const QString vaultPath = home + QStringLiteral("/Vault");
-    const QString notePath = vaultPath + QStringLiteral("/Vetra/Notes/plan.md");
-    QDir().mkpath(vaultPath + QStringLiteral("/Vetra/Notes"));
-    const auto write = [](const QString& path, const QByteArray& text) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    };
-    write(notePath, "# Plan\n\n- [ ] one\n");
-    VetraStore::shared().write({{QStringLiteral("OBSIDIAN_VAULT_PATH"), JSONValue(vaultPath)}});
-    launch();
-    ASSERT_NO_FATAL_FAILURE(openAtTab(QStringLiteral("notes")));
     NotesBody* body = nullptr;
-    NoteRowView* row = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        const auto bodies = app->panelView()->findChildren<NotesBody*>();
-        body = bodies.isEmpty() ? nullptr : bodies.first();
-        row = nullptr;
-        if (body)
-            for (NoteRowView* r : body->rows())
-                if (r->row().title == QLatin1String("Plan") && r->isVisible() &&
-                    QApplication::widgetAt(r->mapToGlobal(r->rect().center())) == r)
-                    row = r;
-        return row != nullptr;
-    }, 10000)) << "the note's row is on screen";
-    holdFor(600); // the rail's glide ends
-    test::click(*x, row->mapToGlobal(row->rect().center()));
+    QString notePath;
+    ASSERT_NO_FATAL_FAILURE(openThePlanNote(body, notePath));
     NotesController& notes = *app->services()->notes();
-    ASSERT_TRUE(waitFor([&] { return notes.open() && notes.open()->readable; }, 5000)) << "a click on the row opens it";
-    // The button with this title that is on screen (under its own middle), if any.
-    const auto button = [&](const QString& title) -> QAbstractButton* {
-        if (!body->detail()) return nullptr;
-        for (QAbstractButton* b : body->detail()->findChildren<QAbstractButton*>())
-            if (b->text() == title && b->isVisible()) {
-                QWidget* under = QApplication::widgetAt(b->mapToGlobal(b->rect().center()));
-                if (under == b || b->isAncestorOf(under)) return b;
-            }
-        return nullptr;
-    };
-    QAbstractButton* edit = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (edit = button(QStringLiteral("Edit"))) != nullptr; }, 5000));
-    holdFor(400); // the note view's slide ends
-    test::click(*x, edit->mapToGlobal(edit->rect().center()));
-    ASSERT_TRUE(waitFor([&] { return notes.editing() && body->detail()->editor() && body->detail()->editor()->hasFocus() &&
-                                      x->activeWindow() == notchWindow(); }, 5000))
-        << "Edit gives the editor the keys";
-    typeText(*x, QStringLiteral(" my line"));
-    ASSERT_TRUE(waitFor([&] { return notes.editorText().endsWith(QLatin1String(" my line")); }, 5000))
-        << "the editor reads " << notes.editorText().toStdString();
-    const QString mine = notes.editorText();
-    EXPECT_TRUE(mine.startsWith(QLatin1String("# Plan"))) << "the caret started before the text";
-    // Obsidian changes the note meanwhile.
-    write(notePath, "# Plan\n\ntheirs\n");
-    {
-        QFile touched(notePath);
-        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
-        touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
-    }
-    QAbstractButton* save = button(QStringLiteral("Save"));
-    ASSERT_TRUE(save);
-    test::click(*x, save->mapToGlobal(save->rect().center()));
-    ASSERT_TRUE(waitFor([&] { return notes.message() && notes.message()->theirs && notes.message()->mine; }, 5000))
-        << "the save conflicts";
+    const auto button = [&](const QString& title) { return noteButton(body, title); };
+    QString mine;
+    ASSERT_NO_FATAL_FAILURE(editIntoAConflict(body, notePath, mine));
     holdFor(600); // the box comes in
     // The card the tile is drawn in, as far as the panel shows it.
     QWidget* card = body;
@@ -769,14 +797,9 @@ TEST_F(AssistantOnScreen, ANotesConflictInTheTileShowsEveryAnswerAndKeepsTheUser
     holdFor(300);
     test::click(*x, copy->mapToGlobal(copy->rect().center()));
     ASSERT_TRUE(waitFor([&] { return !notes.message(); }, 5000)) << "the copy is saved";
-    QStringList copies = QDir(vaultPath + QStringLiteral("/Vetra/Notes")).entryList(QDir::Files);
-    copies.removeAll(QStringLiteral("plan.md"));
-    ASSERT_EQ(copies.size(), 1);
-    QFile f(vaultPath + QStringLiteral("/Vetra/Notes/") + copies.first());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString copied = QString::fromUtf8(f.readAll());
-    EXPECT_TRUE(copied.contains(QStringLiteral("- [ ] one\n my line")))
-        << copied.toStdString();
+    QString copied;
+    ASSERT_NO_FATAL_FAILURE(readTheCopy(notePath, copied));
+    EXPECT_TRUE(copied.contains(QStringLiteral("- [ ] one\n my line"))) << copied.toStdString();
     QFile note(notePath);
     ASSERT_TRUE(note.open(QIODevice::ReadOnly));
     EXPECT_EQ(note.readAll(), QByteArray("# Plan\n\ntheirs\n")) << "their text is left as it was";
@@ -1038,65 +1061,14 @@ TEST_F(AssistantOnScreen, ASixStepReplyIsReadWholeAndTheBoxStaysWhereItWas) {
 // keeps the conflict's answers, and "Save mine as a copy" then writes the text to disk; after
 // it the note shows what is on disk.
 TEST_F(AssistantOnScreen, CancelInASaveConflictKeepsTheTextAndItsAnswers) {
-    const QString vaultPath = home + QStringLiteral("/Vault");
-    const QString notePath = vaultPath + QStringLiteral("/Vetra/Notes/plan.md");
-    QDir().mkpath(vaultPath + QStringLiteral("/Vetra/Notes"));
-    const auto write = [](const QString& path, const QByteArray& text) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    };
-    write(notePath, "# Plan\n\n- [ ] one\n");
-    VetraStore::shared().write({{QStringLiteral("OBSIDIAN_VAULT_PATH"), JSONValue(vaultPath)}});
-    launch();
-    ASSERT_NO_FATAL_FAILURE(openAtTab(QStringLiteral("notes")));
     NotesBody* body = nullptr;
-    NoteRowView* row = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        const auto bodies = app->panelView()->findChildren<NotesBody*>();
-        body = bodies.isEmpty() ? nullptr : bodies.first();
-        row = nullptr;
-        if (body)
-            for (NoteRowView* r : body->rows())
-                if (r->row().title == QLatin1String("Plan") && r->isVisible() &&
-                    QApplication::widgetAt(r->mapToGlobal(r->rect().center())) == r)
-                    row = r;
-        return row != nullptr;
-    }, 10000)) << "the note's row is on screen";
-    holdFor(600); // the rail's glide ends
-    test::click(*x, row->mapToGlobal(row->rect().center()));
+    QString notePath;
+    ASSERT_NO_FATAL_FAILURE(openThePlanNote(body, notePath));
     NotesController& notes = *app->services()->notes();
-    ASSERT_TRUE(waitFor([&] { return notes.open() && notes.open()->readable; }, 5000)) << "a click on the row opens it";
-    const auto button = [&](const QString& title) -> QAbstractButton* {
-        if (!body->detail()) return nullptr;
-        for (QAbstractButton* b : body->detail()->findChildren<QAbstractButton*>())
-            if (b->text() == title && b->isVisible()) {
-                QWidget* under = QApplication::widgetAt(b->mapToGlobal(b->rect().center()));
-                if (under == b || b->isAncestorOf(under)) return b;
-            }
-        return nullptr;
-    };
-    const auto press = [&](const QString& title) {
-        QAbstractButton* b = nullptr;
-        if (!waitFor([&] { return (b = button(title)) != nullptr; }, 5000)) return false;
-        holdFor(300); // a view sliding in ends its glide
-        test::click(*x, b->mapToGlobal(b->rect().center()));
-        return true;
-    };
-    ASSERT_TRUE(press(QStringLiteral("Edit")));
-    ASSERT_TRUE(waitFor([&] { return notes.editing() && body->detail()->editor() && body->detail()->editor()->hasFocus(); }, 5000));
-    typeText(*x, QStringLiteral(" my line"));
-    ASSERT_TRUE(waitFor([&] { return notes.editorText().endsWith(QLatin1String(" my line")); }, 5000));
-    const QString mine = notes.editorText();
-    write(notePath, "# Plan\n\ntheirs\n");
-    {
-        QFile touched(notePath);
-        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
-        touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
-    }
-    ASSERT_TRUE(press(QStringLiteral("Save")));
-    ASSERT_TRUE(waitFor([&] { return notes.message() && notes.message()->theirs && notes.message()->mine; }, 5000))
-        << "the save conflicts";
+    const auto button = [&](const QString& title) { return noteButton(body, title); };
+    QString mine;
+    ASSERT_NO_FATAL_FAILURE(editIntoAConflict(body, notePath, mine));
+    const auto press = [&](const QString& title) { return pressNoteButton(body, title); };
     const QString look = ThemeController::shared().current() == ThemeName::dark ? QStringLiteral("dark") : QStringLiteral("light");
     // Cancel, twice: each time the editor is back with the text and the box keeps its answers.
     for (int i = 0; i < 2; ++i) {
@@ -1116,12 +1088,9 @@ TEST_F(AssistantOnScreen, CancelInASaveConflictKeepsTheTextAndItsAnswers) {
     keepScreen(QStringLiteral("notes-conflict-after-cancel-") + look);
     ASSERT_TRUE(press(QStringLiteral("Save mine as a copy")));
     ASSERT_TRUE(waitFor([&] { return !notes.message() && !notes.editing(); }, 5000)) << "the copy is saved";
-    QStringList copies = QDir(vaultPath + QStringLiteral("/Vetra/Notes")).entryList(QDir::Files);
-    copies.removeAll(QStringLiteral("plan.md"));
-    ASSERT_EQ(copies.size(), 1);
-    QFile f(vaultPath + QStringLiteral("/Vetra/Notes/") + copies.first());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("- [ ] one\n my line")));
+    QString copied;
+    ASSERT_NO_FATAL_FAILURE(readTheCopy(notePath, copied));
+    EXPECT_TRUE(copied.contains(QStringLiteral("- [ ] one\n my line"))) << copied.toStdString();
     EXPECT_TRUE(waitFor([&] { return notes.open() && notes.open()->body.contains(QLatin1String("theirs")); }, 5000))
         << "the note shows " << (notes.open() ? notes.open()->body.toStdString() : std::string("nothing"));
     keepScreen(QStringLiteral("notes-conflict-settled-") + look);
