@@ -35,6 +35,7 @@
 #include "VetraNative/Theme/ThemeController.h"
 #include "VetraNative/Voice/VoiceController.h"
 #include "VetraNative/Voice/Views/VetraTile.h"
+#include "VetraNative/Notch/Window/OtherTerminal.h"
 #include "VetraNative/Notch/Window/XTestInput.h"
 
 #include "Support/EventLoop.h"
@@ -415,50 +416,6 @@ protected:
     }
 };
 
-// A terminal of another program that holds the keys first; what reaches it is kept in a file,
-// key by key. It ends with the test.
-struct Terminal {
-    std::shared_ptr<X11Connection> x = X11Connection::shared();
-    QString heard;
-    QProcess process;
-    std::optional<xcb_window_t> window;
-
-    explicit Terminal(QString file) : heard(std::move(file)) {}
-    bool start() {
-        process.start(QStringLiteral("xterm"),
-                      {QStringLiteral("-T"), QStringLiteral("terminal"), QStringLiteral("-geometry"), QStringLiteral("60x8+60+480"),
-                       QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-                       QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(heard)});
-        if (!process.waitForStarted(10000)) return false;
-        return waitFor([&] {
-            for (const xcb_window_t w : x->clientList())
-                if (x->windowClass(w) == QLatin1String("XTerm")) window = w;
-            return window && QFile::exists(heard);
-        }, 20000);
-    }
-    ~Terminal() {
-        if (process.state() == QProcess::NotRunning) return;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    QString text() const {
-        QFile f(heard);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-    bool hasKeys() const { return window && x->activeWindow() == *window; }
-    bool takeKeys() {
-        for (int tries = 0; tries < 5 && window; ++tries) {
-            const std::optional<QRect> at = x->windowFrame(*window);
-            if (!at) return false;
-            test::click(*x, at->center());
-            if (waitFor([&] { return hasKeys(); }, 3000)) return true;
-        }
-        return false;
-    }
-};
 
 // A chord of the app's default shortcuts, pressed as a person presses it.
 void chord(X11Connection& x, quint32 key) {
@@ -933,7 +890,9 @@ TEST_F(AssistantOnScreen, AStyleChangeKeepsTheActiveChipWhollyInTheStrip) {
 // keys again. Words left in the box when the open-or-close key folds the panel are gone when
 // the talk key opens the box again.
 TEST_F(AssistantOnScreen, EscapeClearsTheBoxThenFoldsAndTheTalkKeyStartsEmpty) {
-    Terminal term(homeDir.file(QStringLiteral("terminal.txt")));
+    test::OtherTerminal term(homeDir.file(QStringLiteral("terminal.txt")));
+    term.title = QStringLiteral("terminal");
+    term.geometry = QStringLiteral("60x8+60+480");
     if (!term.start()) GTEST_SKIP() << "no xterm here";
     launch();
     VoiceController& voice = *app->services()->voice();

@@ -5,6 +5,7 @@
 // real view, in the notch window, with the app's keyboard keeper and global keys.
 #include "InputTrace.h"
 #include "OnScreenNotch.h"
+#include "OtherTerminal.h"
 
 #include "../../Day/DayRig.h"
 #include "../../Home/HomeRig.h"
@@ -1411,48 +1412,6 @@ TEST(PanelKeyboardOnScreen, ThePinFormPopoverTakesTheKeysAndPinsOnReturn) {
 
 namespace panelKeyboardOnScreen {
 
-// A terminal of another program that holds the keys before the panel is used; what reaches
-// it is kept in a file, key by key. It ends with the row.
-struct OtherTerminal {
-    std::shared_ptr<X11Connection> x = X11Connection::shared();
-    test::TempDir dir;
-    QString heard = dir.file(QStringLiteral("terminal.txt"));
-    QProcess process;
-    std::optional<xcb_window_t> window;
-
-    bool start() {
-        process.start(QStringLiteral("xterm"),
-                      {QStringLiteral("-T"), QStringLiteral("another program"), QStringLiteral("-geometry"),
-                       QStringLiteral("40x5+40+520"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-                       QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(heard)});
-        if (!process.waitForStarted(10000)) return false;
-        return waitFor([&] {
-            for (const xcb_window_t w : x->clientList())
-                if (x->windowClass(w) == QLatin1String("XTerm")) window = w;
-            return window && QFile::exists(heard);
-        }, 20000);
-    }
-    ~OtherTerminal() {
-        if (process.state() == QProcess::NotRunning) return;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    QString text() const { return fileText(heard); }
-    bool hasKeys() const { return window && x->activeWindow() == *window; }
-    // The user clicks into it; a click the manager was not ready for is given again.
-    bool takeKeys() {
-        for (int tries = 0; tries < 5 && window; ++tries) {
-            const std::optional<QRect> at = x->windowFrame(*window);
-            if (!at) return false;
-            click(*x, at->center());
-            if (waitFor([&] { return hasKeys(); }, 3000)) return true;
-        }
-        return false;
-    }
-};
 
 // A picture of the whole screen from the X server, kept where reviewers look when asked to
 // (VETRA_SHOTS).
@@ -1567,7 +1526,8 @@ TEST(PanelKeyboardOnScreen, AFocusedWidgetThatMakesWayLeavesTheRailAndTheKeysOnI
         SCOPED_TRACE(c.name);
         Services s;
         KeyboardNotch k;
-        OtherTerminal term;
+        test::TempDir termDir;
+        test::OtherTerminal term(termDir.file(QStringLiteral("terminal.txt")));
         ASSERT_TRUE(term.start()) << "no terminal came up";
         TileMakers makers;
         fillRail(s, k.n->ctx, makers);
@@ -1611,7 +1571,8 @@ TEST(PanelKeyboardOnScreen, EscapeGoesToTheFieldWithTheKeysNotToTheSheetBesideIt
     ASSERT_TRUE(X11Connection::shared()->hasXTest());
     Services s;
     KeyboardNotch k;
-    OtherTerminal term;
+    test::TempDir termDir;
+    test::OtherTerminal term(termDir.file(QStringLiteral("terminal.txt")));
     ASSERT_TRUE(term.start()) << "no terminal came up";
     TileMakers makers;
     MusicService::Deps md;
