@@ -469,6 +469,18 @@ void makeNotes(Services& s, TileContext& ctx, TileMakers& m) {
     m.notes = [&s] { return held(s.notesTile.get()); };
 }
 
+// The GitHub tile over the rig's store and its stand-in for the web.
+void makeGitHub(Services& s, TileMakers& m) {
+    GitHubService::Deps d;
+    d.store = &s.store;
+    d.http = &s.http;
+    d.webHost = QStringLiteral("https://h");
+    d.fallbackHost = QStringLiteral("https://j");
+    s.github = std::make_unique<GitHubService>(std::move(d));
+    s.githubTile = std::make_unique<GitHubTile>(*s.github);
+    m.gitHub = [&s] { return held(s.githubTile.get()); };
+}
+
 // The Today tile over the day's rig; its to-dos are saved through a reminders service over the
 // rig's calendar store, as the app's Today saves through the run's.
 void makeToday(Services& s, TileMakers& m) {
@@ -630,16 +642,7 @@ const QList<Row>& rows() {
 [](Services&, KeyboardNotch& k, RealPanel& p) { return clickButton(k, p.view, QStringLiteral("Type a city")); },
          false, 1},
         {"github's user name", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("github"),
-         [](Services& s, TileContext&, TileMakers& m) {
-             GitHubService::Deps d;
-             d.store = &s.store;
-             d.http = &s.http;
-             d.webHost = QStringLiteral("https://h");
-             d.fallbackHost = QStringLiteral("https://j");
-             s.github = std::make_unique<GitHubService>(std::move(d));
-             s.githubTile = std::make_unique<GitHubTile>(*s.github);
-             m.gitHub = [&s] { return held(s.githubTile.get()); };
-         },
+         [](Services& s, TileContext&, TileMakers& m) { makeGitHub(s, m); },
          [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Your GitHub username")); }, {}, false, 1},
         {"assistant's box", {XK_h, XK_i}, QStringLiteral("hi"), QString(),
          [](Services& s, TileContext& ctx, TileMakers& m) {
@@ -1460,14 +1463,7 @@ void fillRail(Services& s, TileContext& ctx, TileMakers& m) {
     m.clocks = [&s] { return held(s.clocks.get()); };
     s.remindersTile = std::make_unique<RemindersTile>(*s.reminders);
     m.reminders = [&s] { return held(s.remindersTile.get()); };
-    GitHubService::Deps gd;
-    gd.store = &s.store;
-    gd.http = &s.http;
-    gd.webHost = QStringLiteral("https://h");
-    gd.fallbackHost = QStringLiteral("https://j");
-    s.github = std::make_unique<GitHubService>(std::move(gd));
-    s.githubTile = std::make_unique<GitHubTile>(*s.github);
-    m.gitHub = [&s] { return held(s.githubTile.get()); };
+    makeGitHub(s, m);
 }
 
 } // namespace panelKeyboardOnScreen
