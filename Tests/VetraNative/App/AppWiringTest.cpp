@@ -773,12 +773,21 @@ TEST_F(AppWiringWithBots, ABotMessageReachesTheBridgeOnlyAfterTheYesAndOpeningCl
         [&] { return bridgeDoc()[QStringLiteral("bots")]->items().at(0)[QStringLiteral("unread")]->number() == 0.0; }));
 }
 
+namespace {
+// The app with a state folder of the case's own, set before the app starts its threads: a
+// thread starting reads the environment, and a change to it meanwhile can pull the memory
+// from under that read.
+class AppWiringWithAStateFolder : public AppWiringWithTools {
+protected:
+    vetra::test::TempDir state;
+    ScopedEnv stateHome{"XDG_STATE_HOME", state.path().toUtf8()};
+};
+} // namespace
+
 // The data page's erase takes the time state with the rest: the run's engine lets go of its
 // alarm, timer and paused focus, no file of the app's table is left in the data folder but
 // the emptied store, and the next start's engine over that folder begins from nothing.
-TEST_F(AppWiringWithTools, AnEraseTakesTheAlarmsAndTimersWithIt) {
-    vetra::test::TempDir state;
-    ScopedEnv stateHome{"XDG_STATE_HOME", state.path().toUtf8()};
+TEST_F(AppWiringWithAStateFolder, AnEraseTakesTheAlarmsAndTimersWithIt) {
     TimeEngine& time = *app->services()->time();
     time.act({TimeAction::alarmAdd(23, 50, QString(), {}), TimeAction::timerSet(30000),
               TimeAction::plain(TimeAction::Kind::timerStart), TimeAction::plain(TimeAction::Kind::focusStart),
@@ -814,9 +823,7 @@ TEST_F(AppWiringWithTools, AnEraseTakesTheAlarmsAndTimersWithIt) {
 // The data page's erase leaves nothing of the run's to come back: at the next minute the
 // erased "every minute" trigger does not fire and nothing is written back to the store, which
 // stays empty; the app starts again once the page has said so.
-TEST_F(AppWiringWithTools, AnEraseStaysErasedUntilTheAppStartsAgain) {
-    vetra::test::TempDir state;
-    ScopedEnv stateHome{"XDG_STATE_HOME", state.path().toUtf8()};
+TEST_F(AppWiringWithAStateFolder, AnEraseStaysErasedUntilTheAppStartsAgain) {
     SchedulerService& scheduler = *app->services()->scheduler();
     EXPECT_TRUE(run("create_trigger", R"({"phrase":"every minute","action":"stretch"})").startsWith("Set: stretch"));
     ASSERT_EQ(scheduler.triggers().size(), 1);
