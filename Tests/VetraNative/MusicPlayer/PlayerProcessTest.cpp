@@ -35,6 +35,10 @@ struct ProcessRig {
     ~ProcessRig() {
         unmount();
         waitFor([&] { return vetra::test::allGone(left); }, kEngineMs);
+        // A web engine stuck in its start (a sanitized one on a busy machine) can keep a
+        // forked helper that no signal of its parent reaches: it ends here, with its case.
+        for (const qint32 pid : std::as_const(left))
+            if (!vetra::test::allGone({pid})) ::kill(pid_t(pid), SIGKILL);
     }
     // Lets the player go as the case's own unmount does, and keeps the program's tree for the
     // end of the case to wait on: a tree let go in the middle of a case outlives it otherwise.
