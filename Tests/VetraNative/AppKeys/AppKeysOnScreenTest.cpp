@@ -49,6 +49,7 @@
 #include <QProcess>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <xcb/xcb.h>
 
 #include <memory>
@@ -96,6 +97,9 @@ protected:
     ScopedEnv homeEnv{"HOME", home.toUtf8()};
     ScopedEnv dataHomeEnv{"XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8()};
     ScopedEnv noNotify{"VETRA_NO_NOTIFY", QByteArray("1")};
+    // What a case adds to the environment before its launch: it goes with the case, after the
+    // app and its threads, so no thread starting reads the environment while it changes.
+    std::optional<ScopedEnv> caseEnv;
     std::shared_ptr<X11Connection> x = X11Connection::shared();
     std::unique_ptr<AppDelegate> app;
     std::vector<std::unique_ptr<QProcess>> children;
@@ -193,7 +197,7 @@ protected:
 // Control+V as ^V, and the primary selection held another text); then the same from an app
 // that pastes with Control+V only.
 TEST_F(AppKeysOnScreen, ThePickerPastesIntoATerminalAndIntoAnAppWithTheKeysEachTakes) {
-    ScopedEnv noWelcome{"VETRA_NO_WELCOME", QByteArray("1")};
+    caseEnv.emplace("VETRA_NO_WELCOME", QByteArray("1"));
     launch();
     ASSERT_TRUE(waitFor([&] { return app->hasLaunched() && app->services() && app->services()->shelf(); }, 20000));
     ShelfHub& hub = *app->services()->shelf();
