@@ -2,7 +2,8 @@
 // which crashes, hangs, prints a sanitizer report or fails a parameterised case on demand, and a shell that exits 1
 // without a word), scripts/hunt-flaky.sh names every case that failed, how, with the shuffle
 // seed of the failing pass, and exits non-zero; scripts/run-suite.sh (the suite runner of
-// scripts/test.sh) names a case that failed once and passed when run again as flaky.
+// scripts/test.sh) names a case that failed once and passed when run again as flaky; the
+// tests' X wrapper gives a run a session bus of its own.
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <chrono>
 #include <sched.h>
+#include <thread>
 
 using namespace vetra;
 
@@ -27,10 +30,15 @@ Ran script(const QString& name, const QStringList& args, const QMap<QString, QSt
     // The stand-ins run as written, whatever filter or seed this program was given.
     for (const QString& key : e.keys())
         if (key.startsWith(QLatin1String("GTEST_"))) e.remove(key);
-    for (auto it = env.begin(); it != env.end(); ++it) e.insert(it.key(), it.value());
+    // A null value takes the variable out of the script's environment.
+    for (auto it = env.begin(); it != env.end(); ++it)
+        it.value().isNull() ? e.remove(it.key()) : e.insert(it.key(), it.value());
     p.setProcessEnvironment(e);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), QStringList{QStringLiteral(VETRA_SOURCE_ROOT "/scripts/") + name} + args);
+    // A bare name is one of scripts/; a path is from the source root.
+    const QString path = name.contains(u'/') ? QStringLiteral(VETRA_SOURCE_ROOT "/") + name
+                                             : QStringLiteral(VETRA_SOURCE_ROOT "/scripts/") + name;
+    p.start(QStringLiteral("bash"), QStringList{path} + args);
     if (!p.waitForStarted(10000)) return {-1, QStringLiteral("bash did not start")};
     // Far past what the stand-ins take (a few seconds): a script that waits for a hung case
     // forever fails here instead of holding the suite.
@@ -82,6 +90,18 @@ QString aProcessor() {
         for (int i = 0; i < CPU_SETSIZE; ++i)
             if (CPU_ISSET(i, &set)) return QString::number(i);
     return QStringLiteral("0");
+}
+
+// Whether a process is gone (or only a zombie left for its new parent to reap) within `ms`.
+bool endsWithin(int pid, int ms) {
+    for (int waited = 0;; waited += 50) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) return true;
+        const QByteArray line = stat.readAll();
+        if (line.mid(line.lastIndexOf(')') + 2, 1) == "Z") return true;
+        if (waited >= ms) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 QStringList hunt(const QString& build, QStringList more) {
@@ -207,6 +227,43 @@ TEST(RunSuite, NamesACaseThatFailedOnceAsFlakyAndFailsOnOneThatFailsTwice) {
         EXPECT_EQ(ran.code, c.code) << ran.output.toStdString();
         EXPECT_TRUE(ran.output.contains(QLatin1String(c.says))) << ran.output.toStdString();
         EXPECT_EQ(ran.output.contains(QLatin1String("FLAKY")), c.code == 0) << ran.output.toStdString();
+    }
+}
+
+// Every on-screen test runs inside Tests/Tools/with-xvfb.sh. A run given no session bus gets
+// one of its own, which ends with it: without one, libdbus in the programs under test starts
+// a bus through X11 autolaunch, forking from a threaded process (which can hang a sanitized
+// child for good) and leaving its daemons behind. A bus the caller names is kept.
+TEST(WithXvfb, ARunWithoutABusGetsOneOfItsOwnThatEndsWithItAndANamedOneIsKept) {
+    const QString ask = QStringLiteral(
+        "echo \"bus=[$DBUS_SESSION_BUS_ADDRESS]\"; "
+        "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+        "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.DBus 2>&1");
+    struct Case {
+        QString given;
+        bool ownBus;
+    };
+    const Case cases[] = {
+        {QString(), true},
+        {QStringLiteral("unix:path=/nonexistent/bus"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given.toStdString());
+        const Ran ran = script(QStringLiteral("Tests/Tools/with-xvfb.sh"), {QStringLiteral("sh"), QStringLiteral("-c"), ask},
+                               {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), c.given}});
+        const std::string out = ran.output.toStdString();
+        const QRegularExpressionMatch bus = QRegularExpression(QStringLiteral("bus=\\[(.*)\\]")).match(ran.output);
+        ASSERT_TRUE(bus.hasMatch()) << out;
+        if (!c.ownBus) {
+            EXPECT_EQ(bus.captured(1), c.given) << out;
+            continue;
+        }
+        EXPECT_EQ(ran.code, 0) << out;
+        EXPECT_TRUE(bus.captured(1).startsWith(QLatin1String("unix:"))) << out;
+        const QRegularExpressionMatch daemon = QRegularExpression(QStringLiteral("uint32 (\\d+)")).match(ran.output);
+        ASSERT_TRUE(daemon.hasMatch()) << "the bus did not answer:\n" << out;
+        // The wrapper ends its daemon as it ends; the daemon may take a moment to go.
+        EXPECT_TRUE(endsWithin(daemon.captured(1).toInt(), 60000)) << "the run's bus outlived it";
     }
 }
 

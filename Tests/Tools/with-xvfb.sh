@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Runs a command on a private X server with an EWMH window manager (openbox), then
-# tears both down. Usage: with-xvfb.sh <command> [args...]
+# Runs a command on a private X server with an EWMH window manager (openbox), and on a
+# private session bus where none is given, then tears them down.
+# Usage: with-xvfb.sh <command> [args...]
 # The X server picks a free display itself (-displayfd), so runners started in parallel
 # never share one.
 set -u
+# A session bus of the run's own, unless the caller chose one. Without it, libdbus in every
+# program here that touches D-Bus starts a bus through X11 autolaunch: it forks from a
+# threaded process and frees memory in the child, which under the sanitizer's allocator can
+# spin for good (seen with the web player), and the daemons it starts outlive the run.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  exec dbus-run-session -- "$0" "$@"
+fi
 work=$(mktemp -d)
 Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
