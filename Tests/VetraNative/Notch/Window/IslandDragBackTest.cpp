@@ -9,6 +9,8 @@
 #include "VetraNative/Platform/X11Connection.h"
 
 #include <gtest/gtest.h>
+#include <QDrag>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QTimer>
 #include <QUrl>
@@ -52,6 +54,15 @@ struct DragEnters : QObject {
     }
 };
 
+// Where the server has the window's top left corner.
+QPoint serverOrigin(X11Connection& x, QWidget& window) {
+    auto* at = xcb_translate_coordinates_reply(
+        x.xcb(), xcb_translate_coordinates(x.xcb(), xcb_window_t(window.winId()), x.root(), 0, 0), nullptr);
+    const QPoint origin = at ? QPoint(at->dst_x, at->dst_y) : window.mapToGlobal(QPoint(0, 0));
+    free(at);
+    return origin;
+}
+
 void press(X11Connection& x, bool down) {
     xcb_test_fake_input(x.xcb(), down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE,
                         0, 0, 0);
@@ -86,30 +97,77 @@ TEST(IslandDragBack, AFileDraggedOutAndBackIsNotTakenBack) {
         [&] { return view.isVisible() && view.windowHandle() && view.windowHandle()->isExposed(); }));
     test::turnTheLoop();
 
+    // Points on the screen from where the server has the window: Qt's own idea of its place
+    // can lag behind the window manager's move.
+    const QPoint origin = serverOrigin(*x, view);
     const QRectF file = *card->frame(0);
-    const QPoint start =
-        view.mapToGlobal(QPointF(file.center().x(), view.height() - file.center().y()).toPoint());
-    const QPoint away = view.mapToGlobal(QPoint(view.width() / 2, view.height() + 150));
-    ASSERT_FALSE(QRect(view.mapToGlobal(QPoint(0, 0)), view.size()).contains(away));
+    const QPoint start = origin + QPointF(file.center().x(), view.height() - file.center().y()).toPoint();
+    const QPoint away = origin + QPoint(view.width() / 2, view.height() + 150);
+    ASSERT_FALSE(QRect(origin, view.size()).contains(away));
 
-    // The moves that carry the drag out and back run from timers, inside the drag's own loop.
-    bool released = false;
+    // The press waits until the server has the pointer in the island's window, where it will
+    // deliver it.
     test::pointTo(*x, start);
+    ASSERT_TRUE(test::waitFor([&] { return test::pointerIn(*x, xcb_window_t(view.winId())); }));
     test::turnTheLoop();
     press(*x, true);
     test::turnTheLoop();
-    QTimer::singleShot(300, [&] { test::pointTo(*x, away); });
-    QTimer::singleShot(700, [&] { test::pointTo(*x, start + QPoint(0, 4)); });
-    QTimer::singleShot(1000, [&] { test::pointTo(*x, start + QPoint(2, 2)); });
-    QTimer::singleShot(1300, [&] {
-        press(*x, false);
-        released = true;
+
+    // The moves that carry the drag out and back run inside the drag's own loop, each once the
+    // one before has shown: the drag begun, the pointer out of the island's window, the drag
+    // back over the island.
+    enum class Step { starting, out, back, release, done };
+    Step step = Step::starting;
+    int entersBefore = 0;
+    int backEnters = 0;
+    QElapsedTimer inStep;
+    inStep.start();
+    const auto next = [&](Step s) {
+        step = s;
+        inStep.restart();
+    };
+    // A move the drag did not answer is given up on after a while, so a broken drag ends the
+    // case (and fails it) instead of holding the pointer.
+    constexpr int giveUpMs = 30000;
+    QTimer steps;
+    steps.setInterval(30);
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        switch (step) {
+        case Step::starting:
+            if (view.findChild<QDrag*>() || inStep.elapsed() > giveUpMs) {
+                test::pointTo(*x, away);
+                next(Step::out);
+            }
+            break;
+        case Step::out:
+            if (!test::pointerIn(*x, xcb_window_t(view.winId())) || inStep.elapsed() > giveUpMs) {
+                entersBefore = enters.count;
+                test::pointTo(*x, start + QPoint(0, 4));
+                next(Step::back);
+            }
+            break;
+        case Step::back:
+            if (enters.count > entersBefore || inStep.elapsed() > giveUpMs) {
+                backEnters = enters.count - entersBefore;
+                test::pointTo(*x, start + QPoint(2, 2));
+                next(Step::release);
+            }
+            break;
+        case Step::release:
+            press(*x, false);
+            next(Step::done);
+            break;
+        case Step::done:
+            break;
+        }
     });
+    steps.start();
     test::pointTo(*x, start + QPoint(12, 0)); // past three points: the drag starts
-    ASSERT_TRUE(test::waitFor([&] { return released; }));
+    ASSERT_TRUE(test::waitFor([&] { return step == Step::done && !view.findChild<QDrag*>(); }, 4 * giveUpMs));
+    steps.stop();
     test::turnTheLoop();
 
-    EXPECT_GE(enters.count, 1) << "the drag came back over the island";
+    EXPECT_GE(backEnters, 1) << "the drag came back over the island";
     EXPECT_EQ(dragsOver, 0) << "no drop target look for its own file";
     EXPECT_EQ(drops, 0) << "its own file is not taken back";
     FrameClock::shared().flush();
