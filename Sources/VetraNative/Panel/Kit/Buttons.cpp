@@ -437,6 +437,15 @@ IconButton::IconButton(const QString& symbol, const QString& label, bool on, dou
     hoverTween_ = new KitTween(this, 0);
     onTween_ = new KitTween(this, on ? 1 : 0);
     if (action) connect(this, &QAbstractButton::clicked, this, [action] { action(); });
+    // The disc fills the button's square, so its shadow falls outside it.
+    setGraphicsEffect(new ShadowOutside({QStringLiteral("sh-near"), QStringLiteral("sh-2")}, [this](QPainter& p) {
+        if (SkinLooks::nativeControls() || SkinLooks::gelControls()) return;
+        const QRectF r(0, 0, size_, size_);
+        press_->apply(p, r);
+        QPainterPath circle;
+        circle.addEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
+        paintShadowBlend(p, circle, std::clamp(hoverTween_->value(), 0.0, 1.0), ThemeController::shared().current());
+    }, this));
 }
 
 void IconButton::setSymbol(const QString& symbol) {
@@ -493,9 +502,9 @@ void IconButton::paintEvent(QPaintEvent*) {
     press_->apply(p, r);
     QPainterPath circle;
     circle.addEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
-    // Both ends of the on and hover changes, blended by how far each has come.
+    // Both ends of the on change, blended by how far it has come (the hover look is the
+    // shadow, drawn outside the button by its effect).
     const double on = std::clamp(onTween_->value(), 0.0, 1.0);
-    const double hover = std::clamp(hoverTween_->value(), 0.0, 1.0);
     const bool was = on_;
     auto colours = [&](bool state, QColor& disc, QColor& ink) {
         auto* self = const_cast<IconButton*>(this);
@@ -516,7 +525,6 @@ void IconButton::paintEvent(QPaintEvent*) {
             p.restore();
         }
     } else {
-        paintShadowBlend(p, circle, hover, scheme);
         p.fillPath(circle, mixColour(discOff, discOn, on));
         if (on > 0) {
             p.save();

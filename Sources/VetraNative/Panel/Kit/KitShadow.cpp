@@ -22,16 +22,24 @@ const QList<ThemeShadow>& parsedShadows(const QString& text) {
     return *found;
 }
 
+// A shadow whose negative spread takes more than half the shape's narrow side shrinks it to
+// nothing and casts nothing (the outline subtraction would instead leave the middle of the
+// shape, a large soft blot under a small button).
+bool castsNothing(const ThemeShadow& s, const QSizeF& shape) {
+    return s.spread < 0 && 2 * -s.spread >= std::min(shape.width(), shape.height());
+}
+
 } // namespace
 
 QString themeShadowText(const QString& token, ThemeName scheme) {
     return ThemeTokens::shadows(resolve(Theme::skin(), scheme), Theme::style(), Theme::skin()).value(token);
 }
 
-double themeShadowReach(const QString& token, ThemeName scheme) {
+double themeShadowReach(const QString& token, ThemeName scheme, const QSizeF& shape) {
     double reach = 0;
     for (const auto& s : parsedShadows(themeShadowText(token, scheme)))
-        if (!s.inset) reach = std::max(reach, std::max(std::abs(s.x), std::abs(s.y)) + std::max(s.spread, 0.0) + s.blur);
+        if (!s.inset && !(shape.isValid() && castsNothing(s, shape)))
+            reach = std::max(reach, std::max(std::abs(s.x), std::abs(s.y)) + std::max(s.spread, 0.0) + s.blur);
     return reach;
 }
 
@@ -47,12 +55,13 @@ void paintThemeShadow(QPainter& painter, const QPainterPath& shape, const QStrin
         const QPainterPath::Element e = shape.elementAt(i);
         key += u'|' + QString::number(int(e.type)) + u',' + QString::number(e.x, 'g', 6) + u',' + QString::number(e.y, 'g', 6);
     }
-    const double reach = themeShadowReach(token, scheme) + 1;
+    const QSizeF size = shape.boundingRect().size();
+    const double reach = themeShadowReach(token, scheme, size) + 1;
     const QRectF bounds = shape.boundingRect().adjusted(-reach, -reach, reach, reach);
-    PaintCache::paint(painter, bounds, key, [&shape, &text, scheme](QPainter& p) {
+    PaintCache::paint(painter, bounds, key, [&shape, &text, scheme, size](QPainter& p) {
         p.setPen(Qt::NoPen);
         for (const auto& s : parsedShadows(text)) {
-            if (s.inset) continue;
+            if (s.inset || castsNothing(s, size)) continue;
             const RGBA c = Theme::rgba(s.color, scheme);
             QPainterPath moved = shape.translated(s.x, s.y);
             if (s.spread != 0) {
@@ -73,6 +82,28 @@ void paintThemeShadow(QPainter& painter, const QPainterPath& shape, const QStrin
             p.drawPath(moved);
         }
     });
+}
+
+ShadowOutside::ShadowOutside(QStringList tokens, std::function<void(QPainter&)> paint, QObject* parent)
+    : QGraphicsEffect(parent), tokens_(std::move(tokens)), paint_(std::move(paint)) {}
+
+QRectF ShadowOutside::boundingRectFor(const QRectF& rect) const {
+    // The room is asked for every update of the widget; the style or skin can change what
+    // the tokens reach, so it is read each time (a handful of parsed lists).
+    double reach = 0;
+    for (const QString& token : tokens_)
+        for (const ThemeName scheme : {ThemeName::light, ThemeName::dark})
+            reach = std::max(reach, themeShadowReach(token, scheme, rect.size()));
+    const double room = std::ceil(reach) + 1;
+    return rect.adjusted(-room, -room, room, room);
+}
+
+void ShadowOutside::draw(QPainter* painter) {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (paint_) paint_(*painter);
+    painter->restore();
+    drawSource(painter);
 }
 
 } // namespace vetra

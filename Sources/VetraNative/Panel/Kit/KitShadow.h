@@ -2,8 +2,12 @@
 
 #include "VetraCore/Theme/ThemeName.h"
 
+#include <QGraphicsEffect>
 #include <QPainterPath>
+#include <QSizeF>
 #include <QString>
+
+#include <functional>
 
 class QPainter;
 
@@ -15,8 +19,28 @@ namespace vetra {
 void paintThemeShadow(QPainter& painter, const QPainterPath& shape, const QString& token, ThemeName scheme);
 
 // The token's shadow list as the current style and skin give it for `scheme` (empty when
-// the token is unknown), and how far its outer shadows reach past the shape in points.
+// the token is unknown), and how far its outer shadows reach past the shape in points. Given
+// the shape's size, a shadow whose negative spread shrinks that shape to nothing is left out,
+// as it is drawn.
 QString themeShadowText(const QString& token, ThemeName scheme);
-double themeShadowReach(const QString& token, ThemeName scheme);
+double themeShadowReach(const QString& token, ThemeName scheme, const QSizeF& shape = {});
+
+// Lets a widget's shadow fall past its own rectangle, as a card's does. What a widget paints
+// is cut to its rectangle, and a round button fills its square to the edge: its hover shadow
+// drawn there showed as a grey square under the disc. Set on the widget, this draws `paint`
+// (the shadow, in the widget's coordinates) first and the widget over it; the room it takes
+// past the rectangle is the reach of the tokens `paint` may draw, in either scheme.
+class ShadowOutside : public QGraphicsEffect {
+public:
+    ShadowOutside(QStringList tokens, std::function<void(QPainter&)> paint, QObject* parent = nullptr);
+    QRectF boundingRectFor(const QRectF& rect) const override;
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    QStringList tokens_;
+    std::function<void(QPainter&)> paint_;
+};
 
 } // namespace vetra

@@ -58,6 +58,16 @@ RoundButton::RoundButton(PanelIcon::Kind icon, const QString& label, Tint tint, 
     hoverTween_ = new KitTween(this, 0);
     tintTween_ = new KitTween(this, 1);
     if (!down_ && action) connect(this, &QAbstractButton::clicked, this, [action] { action(); });
+    // The disc fills the button's square, so its shadow falls outside it.
+    setGraphicsEffect(new ShadowOutside({QStringLiteral("sh-near"), QStringLiteral("sh-2")}, [this](QPainter& p) {
+        const SkinSpec::Controls controls = Theme::skinSpec().controls;
+        if ((!down_ && controls == SkinSpec::Controls::native) || controls == SkinSpec::Controls::gel) return;
+        const QRectF r(0, 0, side, side);
+        press_->apply(p, r);
+        QPainterPath circle;
+        circle.addEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
+        paintHoverShadow(p, circle, std::clamp(hoverTween_->value(), 0.0, 1.0), ThemeController::scheme());
+    }, this));
 }
 
 RoundButton::~RoundButton() { letGo(); }
@@ -161,7 +171,6 @@ void RoundButton::paintEvent(QPaintEvent*) {
     }
     press_->apply(p, r);
     const double t = std::clamp(tintTween_->value(), 0.0, 1.0);
-    const double hover = std::clamp(hoverTween_->value(), 0.0, 1.0);
     QPainterPath circle;
     circle.addEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
     if (skin.controls == SkinSpec::Controls::gel) {
@@ -172,7 +181,6 @@ void RoundButton::paintEvent(QPaintEvent*) {
         paintGelShape(p, r, gels[int(tint_)], false);
         p.restore();
     } else {
-        paintHoverShadow(p, circle, hover, scheme);
         p.fillPath(circle, mixColour(discColour(fromTint_, scheme), discColour(tint_, scheme), t));
         SkinLooks::paintOutline(p, circle, scheme);
     }

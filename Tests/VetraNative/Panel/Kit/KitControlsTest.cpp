@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include "VetraNative/Panel/Kit/HoldToConfirm.h"
+#include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include "VetraNative/Panel/Kit/Input.h"
@@ -48,6 +49,33 @@ struct ControlsTest : ::testing::Test {
                                 float(top.blueF() * alpha + ground.blueF() * (1 - alpha)));
     }
 };
+
+// "sh-2" is a near shadow and a far one pulled in by a negative spread of 24 points: under a
+// card both show; under a 34-point disc the far one shrinks to nothing and only the near
+// one, a few points deep, is cast.
+TEST_F(ControlsTest, AShadowWhoseSpreadSwallowsTheShapeCastsNothing) {
+    struct Case {
+        QRectF shape;
+        bool farShadow;
+    };
+    const Case cases[] = {{QRectF(60, 20, 34, 34), false}, {QRectF(20, 20, 120, 80), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape.width());
+        QImage image(240, 240, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addEllipse(c.shape);
+        paintThemeShadow(p, shape, QStringLiteral("sh-2"), ThemeName::light);
+        p.end();
+        const int x = int(c.shape.center().x());
+        EXPECT_GT(qAlpha(image.pixel(x, int(c.shape.bottom()) + 2)), 0) << "the near shadow is cast";
+        EXPECT_EQ(qAlpha(image.pixel(x, int(c.shape.bottom()) + 20)) > 0, c.farShadow);
+        const double reach = themeShadowReach(QStringLiteral("sh-2"), ThemeName::light, c.shape.size());
+        EXPECT_EQ(reach > 20, c.farShadow) << reach;
+    }
+}
 
 TEST_F(ControlsTest, SizesByKindAndStyle) {
     EXPECT_EQ(PindleButton::height(PindleButton::Kind::soft, false), 32);
