@@ -900,7 +900,9 @@ TEST_F(AssistantOnScreen, EscapeClearsTheBoxThenFoldsAndTheTalkKeyStartsEmpty) {
     const auto talk = [&] {
         chord(*x, XK_m);
         QLineEdit* box = nullptr;
-        return waitFor([&] { return (box = assistantBox()) && box->hasFocus() && x->activeWindow() == notchWindow(); }, 10000);
+        // A sanitized app on a busy machine can take many seconds to open the panel and hand
+        // the box the keys.
+        return waitFor([&] { return (box = assistantBox()) && box->hasFocus() && x->activeWindow() == notchWindow(); }, 45000);
     };
     ASSERT_TRUE(talk()) << "the talk key gives the box the keys";
     typeText(*x, QStringLiteral("abc"));

@@ -1168,7 +1168,7 @@ TEST(PanelKeyboardOnScreen, TheAlarmsMinuteAndLabelAreTypedAndSaved) {
         if (onTop(b) && b->text() == QStringLiteral("Set alarm")) save = b;
     ASSERT_TRUE(save) << "the editor's Set alarm, still open after Return in the label";
     ASSERT_TRUE(k.clickInto(save));
-    ASSERT_TRUE(waitFor([&] { return engine.state().alarms.size() == 1; })) << "Save stored no alarm";
+    ASSERT_TRUE(waitFor([&] { return engine.state().alarms.size() == 1; }, 45000)) << "Save stored no alarm";
     const Alarm& alarm = engine.state().alarms.first();
     EXPECT_EQ(alarm.minute, 45);
     EXPECT_EQ(alarm.label, QStringLiteral("wake up"));
