@@ -17,6 +17,9 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vetra {
 
@@ -124,6 +127,21 @@ private:
         const char* start = p_;
         bool escaped = false, onlyAscii = true;
         for (;;) {
+#if defined(__SSE2__)
+            // Sixteen bytes at once; as signed bytes, control characters and the bytes of
+            // multi-byte characters are all below a space.
+            const __m128i quote = _mm_set1_epi8('"'), slash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(0x20);
+            while (end_ - p_ >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+                const __m128i stop =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)), _mm_cmplt_epi8(v, space));
+                if (const int mask = _mm_movemask_epi8(stop)) {
+                    p_ += __builtin_ctz(unsigned(mask));
+                    break;
+                }
+                p_ += 16;
+            }
+#endif
             while (end_ - p_ >= 8) {
                 quint64 w;
                 std::memcpy(&w, p_, 8);
@@ -220,17 +238,23 @@ private:
         return true;
     }
 
+    // A key against a literal, the length first: most keys differ in it.
+    template <size_t N>
+    static bool is(QByteArrayView key, const char (&text)[N]) {
+        return key.size() == qsizetype(N - 1) && std::memcmp(key.data(), text, N - 1) == 0;
+    }
+
     // The slot of a key in its place, or -1 for a key of no interest.
     static int slot(Place place, QByteArrayView key) {
         switch (place) {
         case Place::top:
-            return key == "type" ? 0 : key == "timestamp" ? 1 : key == "requestId" ? 2 : key == "message" ? 3
-                 : key == "quotaLimits" ? 4 : -1;
+            return is(key, "type") ? 0 : is(key, "timestamp") ? 1 : is(key, "requestId") ? 2 : is(key, "message") ? 3
+                 : is(key, "quotaLimits") ? 4 : -1;
         case Place::message:
-            return key == "id" ? 0 : key == "model" ? 1 : key == "usage" ? 2 : -1;
+            return is(key, "id") ? 0 : is(key, "model") ? 1 : is(key, "usage") ? 2 : -1;
         case Place::usage:
-            return key == "input_tokens" ? 0 : key == "output_tokens" ? 1 : key == "cache_read_input_tokens" ? 2
-                 : key == "cache_creation_input_tokens" ? 3 : -1;
+            return is(key, "input_tokens") ? 0 : is(key, "output_tokens") ? 1 : is(key, "cache_read_input_tokens") ? 2
+                 : is(key, "cache_creation_input_tokens") ? 3 : -1;
         case Place::other:
             return -1;
         }
@@ -573,7 +597,7 @@ UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length, bool ski
     if (row.type.escaped) return Skim::decode();
     if (!row.type.is("assistant")) return Skim::skip();
     if (!row.stamp.plain()) return row.stamp.escaped ? Skim::decode() : Skim::skip();
-    const auto at = Clock::parseISO(QString::fromUtf8(row.stamp.at, row.stamp.size));
+    const auto at = Clock::parseIsoUtf8(row.stamp.bytes());
     if (!at) return Skim::skip();
     if (row.message != 1 || row.usage != 1) return Skim::skip();
     if (!row.model.plain() || !row.id.plain()) return Skim::decode(); // defaults and fallbacks
