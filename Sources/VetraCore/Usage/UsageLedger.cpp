@@ -121,38 +121,44 @@ private:
         return n;
     }
 
+    // Moves p_ to the first byte that ends or escapes a string, is a control character or
+    // starts a multi-byte character, or to the end.
+    void toStop() {
+#if defined(__SSE2__)
+        // Sixteen bytes at once; as signed bytes, control characters and the bytes of
+        // multi-byte characters are all below a space.
+        const __m128i quote = _mm_set1_epi8('"'), slash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(0x20);
+        while (end_ - p_ >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+            const __m128i stop =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)), _mm_cmplt_epi8(v, space));
+            if (const int mask = _mm_movemask_epi8(stop)) {
+                p_ += __builtin_ctz(unsigned(mask));
+                return;
+            }
+            p_ += 16;
+        }
+#endif
+        while (end_ - p_ >= 8) {
+            quint64 w;
+            std::memcpy(&w, p_, 8);
+            if (!plainWord(w)) break;
+            p_ += 8;
+        }
+        while (p_ < end_) {
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) return;
+            ++p_;
+        }
+    }
+
     // A string at p_ (its opening quote); `out` learns where its text is.
     bool string(RowText* out, bool* ascii = nullptr) {
         ++p_;
         const char* start = p_;
         bool escaped = false, onlyAscii = true;
         for (;;) {
-#if defined(__SSE2__)
-            // Sixteen bytes at once; as signed bytes, control characters and the bytes of
-            // multi-byte characters are all below a space.
-            const __m128i quote = _mm_set1_epi8('"'), slash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(0x20);
-            while (end_ - p_ >= 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
-                const __m128i stop =
-                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)), _mm_cmplt_epi8(v, space));
-                if (const int mask = _mm_movemask_epi8(stop)) {
-                    p_ += __builtin_ctz(unsigned(mask));
-                    break;
-                }
-                p_ += 16;
-            }
-#endif
-            while (end_ - p_ >= 8) {
-                quint64 w;
-                std::memcpy(&w, p_, 8);
-                if (!plainWord(w)) break;
-                p_ += 8;
-            }
-            while (p_ < end_) {
-                const auto c = static_cast<unsigned char>(*p_);
-                if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
-                ++p_;
-            }
+            toStop();
             if (p_ >= end_) return false;
             const auto c = static_cast<unsigned char>(*p_);
             if (c == '"') break;
