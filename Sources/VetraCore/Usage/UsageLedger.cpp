@@ -612,12 +612,12 @@ UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length, bool ski
     const qint64* counts = row.counts;
     if (counts[0] == 0 && counts[1] == 0 && counts[2] == 0 && counts[3] == 0) return Skim::skip();
 
-    keyBuffer_.clear();
-    keyBuffer_.append(row.id.at, row.id.size).append(':');
-    if (row.request.plain()) keyBuffer_.append(row.request.at, row.request.size);
-    // Claude Code writes one reply as several rows that repeat its key: the repeats stop here.
+    // The digest of "id:request id", taken in pieces from the row's bytes. Claude Code writes
+    // one reply as several rows that repeat its key: the repeats stop here.
     digest_.reset();
-    digest_.addData(keyBuffer_);
+    digest_.addData(row.id.bytes());
+    digest_.addData(QByteArrayView(":", 1));
+    if (row.request.plain()) digest_.addData(row.request.bytes());
     const ClaudeUsage::Key key = ClaudeUsage::Key::fromDigest(digest_.resultView());
     if (skipKnown && holds(key)) return Skim::skip();
 
