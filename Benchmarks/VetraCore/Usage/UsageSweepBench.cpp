@@ -106,9 +106,18 @@ int main(int argc, char** argv) {
     struct Totals {
         qint64 input = 0, output = 0, cacheRead = 0, cacheWrite = 0;
     };
+    // The entries are in time order, so a day's text and bounds are worked out once per day
+    // instead of once per entry (the zone arithmetic would outweigh the sweep).
     QMap<QString, QMap<QString, Totals>> daily;
+    QMap<QString, Totals>* day = nullptr;
+    double dayStart = 0, dayEnd = -1;
     for (const auto& e : sorted) {
-        Totals& t = daily[cal.dayString(e.at)][e.model.name()];
+        if (!day || e.at < dayStart || e.at >= dayEnd) {
+            dayStart = cal.startOfDay(e.at);
+            dayEnd = cal.addDays(dayStart, 1);
+            day = &daily[cal.dayString(e.at)];
+        }
+        Totals& t = (*day)[e.model.name()];
         t.input += e.input;
         t.output += e.output;
         t.cacheRead += e.cacheRead;

@@ -47,7 +47,7 @@ bool fitsInt32(qint64 v) {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Two ASCII digits at `at`, or -1.
-int twoDigits(const QByteArray& b, qsizetype at) {
+int twoDigits(QByteArrayView b, qsizetype at) {
     if (at + 1 >= b.size() || !isDigit(b[at]) || !isDigit(b[at + 1])) return -1;
     return (b[at] - '0') * 10 + (b[at + 1] - '0');
 }
@@ -106,8 +106,7 @@ namespace {
 
 // `cal` is only needed (and, when null, only built) for a text without a zone: most texts
 // carry one, and building the process's calendar reads the zone database.
-std::optional<double> parseIsoIn(const QString& text, const LocalCal* cal) {
-    const QByteArray b = text.toUtf8();
+std::optional<double> parseIsoIn(QByteArrayView b, const LocalCal* cal) {
     if (b.size() < 19) return std::nullopt;
     auto digits = [&](qsizetype from, qsizetype count) -> std::optional<int> {
         int v = 0;
@@ -162,9 +161,11 @@ std::optional<double> parseIsoIn(const QString& text, const LocalCal* cal) {
 
 } // namespace
 
-std::optional<double> parseISO(const QString& text) { return parseIsoIn(text, nullptr); }
+std::optional<double> parseISO(const QString& text) { return parseIsoIn(text.toUtf8(), nullptr); }
 
-std::optional<double> parseISO(const QString& text, const LocalCal& cal) { return parseIsoIn(text, &cal); }
+std::optional<double> parseIsoUtf8(QByteArrayView text) { return parseIsoIn(text, nullptr); }
+
+std::optional<double> parseISO(const QString& text, const LocalCal& cal) { return parseIsoIn(text.toUtf8(), &cal); }
 
 std::optional<double> parseLstart(const QString& text) { return parseLstart(text, LocalCal::current()); }
 

@@ -22,6 +22,8 @@ double now();
 std::optional<double> parseISO(const QString& text);
 // The same, reading a date-time without a zone in the given calendar's zone.
 std::optional<double> parseISO(const QString& text, const LocalCal& cal);
+// `parseISO` of the UTF-8 text, without making a string of it first (for readers of raw rows).
+std::optional<double> parseIsoUtf8(QByteArrayView text);
 // The start-time text of `ps -o lstart` ("Thu Sep  5 14:07:00 2024") as local time.
 std::optional<double> parseLstart(const QString& text);
 std::optional<double> parseLstart(const QString& text, const LocalCal& cal);

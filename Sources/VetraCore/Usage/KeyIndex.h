@@ -11,7 +11,10 @@ namespace vetra {
 
 // Which keys a list of entries holds, without a second copy of the keys: an open-addressed
 // table (linear probing, half to three quarters full) of 32-bit positions into the list,
-// 5 to 8 bytes per entry where a set of keys needed about 22. The list stays its owner's; every call that
+// 5 to 8 bytes per entry where a set of keys needed about 22. The bits of a slot that its
+// position does not need hold a few bits of the key, so a probe passes over most slots of
+// other keys without reading their entries (a lookup in a table larger than the caches
+// would otherwise wait for memory at every slot of its run). The list stays its owner's; every call that
 // needs a key is given `keyAt(position)`. Entries are only ever appended at the end or
 // dropped from the front; anything else (a sort) calls `rebuild`.
 class KeyIndex {
@@ -19,11 +22,13 @@ public:
     // The position of the entry with this key, or -1.
     template <typename KeyAt> qsizetype find(const ClaudeUsage::Key& key, KeyAt&& keyAt) const {
         if (slots_.empty()) return -1;
+        const quint32 tag = tagOf(key);
         for (size_t i = start(key);; i = next(i)) {
             const quint32 slot = slots_[i];
             if (slot == 0) return -1;
-            if (slot - 1 >= base_) {
-                const qsizetype position = qsizetype(slot - 1 - base_);
+            const quint32 ordinal = slot & mask_;
+            if ((slot & ~mask_) == tag && ordinal - 1 >= base_) {
+                const qsizetype position = qsizetype(ordinal - 1 - base_);
                 if (keyAt(position) == key) return position;
             }
         }
@@ -36,7 +41,7 @@ public:
     // held); `keyAt` must already answer for it.
     template <typename KeyAt> void appended(const ClaudeUsage::Key& key, KeyAt&& keyAt) {
         ++live_;
-        if (4 * (used_ + 1) > 3 * slots_.size() || quint64(base_) + quint64(live_) >= quint64(limit)) {
+        if (4 * (used_ + 1) > 3 * slots_.size() || quint64(base_) + quint64(live_) >= quint64(limit())) {
             rebuild(live_, keyAt, 4);
             return;
         }
@@ -59,7 +64,12 @@ public:
     size_t capacity() const { return slots_.size(); }
 
 private:
-    static constexpr quint32 limit = 0xFFFF'FFF0u;
+    // Ordinals stay below this; past it the table is built afresh from position 0. It is at
+    // least four times the slots, so that happens at most once every few table sizes of
+    // appends.
+    quint32 limit() const { return mask_ - 15; }
+    // The key's bits kept in the slot: the top bits of a word that `start` does not use.
+    quint32 tagOf(const ClaudeUsage::Key& key) const { return key.words[1] & ~mask_; }
     // The key is a digest: its bits are already evenly spread, so a word of it scaled to the
     // table's size is a fair start.
     size_t start(const ClaudeUsage::Key& key) const { return size_t((quint64(key.words[0]) * slots_.size()) >> 32); }
@@ -70,6 +80,11 @@ private:
     template <typename KeyAt> void rebuild(qsizetype count, KeyAt&& keyAt, size_t spread) {
         std::vector<quint32>().swap(slots_);
         slots_.assign(std::max<size_t>(64, spread * size_t(count) / 2 + 2), 0);
+        // Ordinal + 1 takes the low bits: at least 24, and enough for four times the slots.
+        int bits = 24;
+        while (bits < 32 && (quint64(1) << bits) < 4 * quint64(slots_.size()))
+            ++bits;
+        mask_ = quint32((quint64(1) << bits) - 1);
         base_ = 0;
         used_ = 0;
         live_ = count;
@@ -82,14 +97,15 @@ private:
         for (size_t i = start(key);; i = next(i)) {
             quint32& slot = slots_[i];
             if (slot == 0) ++used_;
-            if (slot == 0 || slot - 1 < base_) {
-                slot = ordinal + 1;
+            if (slot == 0 || (slot & mask_) - 1 < base_) {
+                slot = tagOf(key) | (ordinal + 1);
                 return;
             }
         }
     }
 
-    std::vector<quint32> slots_; // ordinal + 1; 0 is empty
+    std::vector<quint32> slots_; // the key's tag, then ordinal + 1 in the bits of `mask_`; 0 is empty
+    quint32 mask_ = 0xFFFF'FFFFu;
     quint32 base_ = 0;           // ordinal of position 0
     size_t used_ = 0;            // slots that are not empty (held or left)
     qsizetype live_ = 0;

@@ -17,6 +17,9 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vetra {
 
@@ -118,23 +121,44 @@ private:
         return n;
     }
 
+    // Moves p_ to the first byte that ends or escapes a string, is a control character or
+    // starts a multi-byte character, or to the end.
+    void toStop() {
+#if defined(__SSE2__)
+        // Sixteen bytes at once; as signed bytes, control characters and the bytes of
+        // multi-byte characters are all below a space.
+        const __m128i quote = _mm_set1_epi8('"'), slash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(0x20);
+        while (end_ - p_ >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+            const __m128i stop =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)), _mm_cmplt_epi8(v, space));
+            if (const int mask = _mm_movemask_epi8(stop)) {
+                p_ += __builtin_ctz(unsigned(mask));
+                return;
+            }
+            p_ += 16;
+        }
+#endif
+        while (end_ - p_ >= 8) {
+            quint64 w;
+            std::memcpy(&w, p_, 8);
+            if (!plainWord(w)) break;
+            p_ += 8;
+        }
+        while (p_ < end_) {
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) return;
+            ++p_;
+        }
+    }
+
     // A string at p_ (its opening quote); `out` learns where its text is.
     bool string(RowText* out, bool* ascii = nullptr) {
         ++p_;
         const char* start = p_;
         bool escaped = false, onlyAscii = true;
         for (;;) {
-            while (end_ - p_ >= 8) {
-                quint64 w;
-                std::memcpy(&w, p_, 8);
-                if (!plainWord(w)) break;
-                p_ += 8;
-            }
-            while (p_ < end_) {
-                const auto c = static_cast<unsigned char>(*p_);
-                if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
-                ++p_;
-            }
+            toStop();
             if (p_ >= end_) return false;
             const auto c = static_cast<unsigned char>(*p_);
             if (c == '"') break;
@@ -220,17 +244,23 @@ private:
         return true;
     }
 
+    // A key against a literal, the length first: most keys differ in it.
+    template <size_t N>
+    static bool is(QByteArrayView key, const char (&text)[N]) {
+        return key.size() == qsizetype(N - 1) && std::memcmp(key.data(), text, N - 1) == 0;
+    }
+
     // The slot of a key in its place, or -1 for a key of no interest.
     static int slot(Place place, QByteArrayView key) {
         switch (place) {
         case Place::top:
-            return key == "type" ? 0 : key == "timestamp" ? 1 : key == "requestId" ? 2 : key == "message" ? 3
-                 : key == "quotaLimits" ? 4 : -1;
+            return is(key, "type") ? 0 : is(key, "timestamp") ? 1 : is(key, "requestId") ? 2 : is(key, "message") ? 3
+                 : is(key, "quotaLimits") ? 4 : -1;
         case Place::message:
-            return key == "id" ? 0 : key == "model" ? 1 : key == "usage" ? 2 : -1;
+            return is(key, "id") ? 0 : is(key, "model") ? 1 : is(key, "usage") ? 2 : -1;
         case Place::usage:
-            return key == "input_tokens" ? 0 : key == "output_tokens" ? 1 : key == "cache_read_input_tokens" ? 2
-                 : key == "cache_creation_input_tokens" ? 3 : -1;
+            return is(key, "input_tokens") ? 0 : is(key, "output_tokens") ? 1 : is(key, "cache_read_input_tokens") ? 2
+                 : is(key, "cache_creation_input_tokens") ? 3 : -1;
         case Place::other:
             return -1;
         }
@@ -573,7 +603,7 @@ UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length, bool ski
     if (row.type.escaped) return Skim::decode();
     if (!row.type.is("assistant")) return Skim::skip();
     if (!row.stamp.plain()) return row.stamp.escaped ? Skim::decode() : Skim::skip();
-    const auto at = Clock::parseISO(QString::fromUtf8(row.stamp.at, row.stamp.size));
+    const auto at = Clock::parseIsoUtf8(row.stamp.bytes());
     if (!at) return Skim::skip();
     if (row.message != 1 || row.usage != 1) return Skim::skip();
     if (!row.model.plain() || !row.id.plain()) return Skim::decode(); // defaults and fallbacks
@@ -582,12 +612,12 @@ UsageLedger::Skim UsageLedger::skim(const char* line, qsizetype length, bool ski
     const qint64* counts = row.counts;
     if (counts[0] == 0 && counts[1] == 0 && counts[2] == 0 && counts[3] == 0) return Skim::skip();
 
-    keyBuffer_.clear();
-    keyBuffer_.append(row.id.at, row.id.size).append(':');
-    if (row.request.plain()) keyBuffer_.append(row.request.at, row.request.size);
-    // Claude Code writes one reply as several rows that repeat its key: the repeats stop here.
+    // The digest of "id:request id", taken in pieces from the row's bytes. Claude Code writes
+    // one reply as several rows that repeat its key: the repeats stop here.
     digest_.reset();
-    digest_.addData(keyBuffer_);
+    digest_.addData(row.id.bytes());
+    digest_.addData(QByteArrayView(":", 1));
+    if (row.request.plain()) digest_.addData(row.request.bytes());
     const ClaudeUsage::Key key = ClaudeUsage::Key::fromDigest(digest_.resultView());
     if (skipKnown && holds(key)) return Skim::skip();
 

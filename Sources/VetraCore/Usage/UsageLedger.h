@@ -140,7 +140,6 @@ private:
     qint64 chunk_;
     qint64 maxLine_;
     std::vector<char> buffer_;
-    QByteArray keyBuffer_;
     QCryptographicHash digest_{QCryptographicHash::Blake2s_128};
     int sweepThreads_;
     // Model ids and their prices by the bytes of their name, so a row's model is found

@@ -495,6 +495,94 @@ TEST(LedgerReaders, AgreeOverRandomRows) {
     EXPECT_GT(settled, rows / 10);
 }
 
+// Long strings, which the byte-level reader looks through many bytes at a time: a byte that
+// ends, escapes or breaks a string, or starts a multi-byte character, at every place of a
+// block, in the reply's text, its model and its id.
+TEST(LedgerReaders, AgreeOverLongStringsWithAByteOfNoteAtEveryPlace) {
+    struct Odd {
+        const char* name;
+        std::string bytes;
+        bool valid;   // the JSON reader takes the row
+        bool escaped; // ... and only it decodes the string
+    };
+    const Odd odds[] = {
+        {"an escaped quote", "\\\"", true, true},
+        {"an escaped backslash", "\\\\", true, true},
+        {"an escaped line feed", "\\n", true, true},
+        {"an escaped letter", "\\u00e9", true, true},
+        {"a quote ending the string early", "\"", false, false},
+        {"a raw control character", "\x01", false, false},
+        {"a raw unit separator", "\x1f", false, false},
+        {"a raw tab", "\t", false, false},
+        {"a raw delete, which JSON allows", "\x7f", true, false},
+        {"a two-byte character", "\xc3\xa9", true, false},
+        {"a three-byte character", "\xe2\x82\xac", true, false},
+        {"a four-byte character", "\xf0\x9f\x98\x80", true, false},
+        {"a lone continuation byte", "\x80", false, false},
+        {"a cut two-byte character", "\xc3", false, false},
+        {"a byte UTF-8 never uses", "\xff", false, false},
+        {"an encoded surrogate", "\xed\xa0\x80", false, false},
+    };
+    const struct {
+        const char* name;
+        std::string plain; // the value in the shaped row, which the long string follows
+    } fields[] = {{"text", "\"hi"}, {"model", "\"claude-sonnet-4-20250514"}, {"id", "\"msg_01"}};
+    TempDir dir;
+    UsageLedger ledger(dir.path());
+    for (const auto& field : fields) {
+        for (const Odd& odd : odds) {
+            for (int place = 0; place <= 40; ++place) {
+                std::string row = shapedRow;
+                const std::size_t at = row.find(field.plain);
+                ASSERT_NE(at, std::string::npos);
+                row.insert(at + field.plain.size(), std::string(size_t(place), 'a') + odd.bytes + std::string(size_t(40 - place), 'b'));
+                const std::string what = std::string(field.name) + ", " + odd.name + " at " + std::to_string(place);
+                const auto fast = ledger.readRow(row.data(), qsizetype(row.size()));
+                const auto json = UsageLedger::decodeRow(row.data(), qsizetype(row.size()));
+                ASSERT_TRUE(fast == json) << what << "\n fast: " << lineText(fast) << "\n json: " << lineText(json);
+                EXPECT_EQ(json.has_value(), odd.valid) << what;
+                // A valid row without escapes is settled from its bytes alone.
+                const auto verdict = ledger.skim(row.data(), qsizetype(row.size()));
+                if (odd.valid && !odd.escaped) {
+                    EXPECT_EQ(verdict.kind, UsageLedger::Skim::Kind::line) << what;
+                }
+            }
+        }
+    }
+}
+
+// Rows read in pieces of every size give what one read gives; the last line, not yet ended,
+// waits for its line feed.
+TEST_F(LedgerFixture, RowsSplitAcrossReadsAndAnUnendedLastLine) {
+    QByteArray rows;
+    const QString texts[] = {QStringLiteral("plain words, then more plain words and more"),
+                             QStringLiteral("déjà vu – “quoted” ✓ 😀 and some more text to pass a block"),
+                             QStringLiteral("an escaped \\\"quote\\\" and a \\\\ backslash\\n and a line feed")};
+    for (int r = 0; r < 9; ++r) {
+        QByteArray line = row(now - 1000 + r, QStringLiteral("msg_%1").arg(r), r + 1);
+        line.replace(R"("usage":)", R"("content":[{"type":"text","text":")" + texts[r % 3].toUtf8() + R"("}],"usage":)");
+        rows += line;
+        if (r % 4 == 0) rows += R"({"type":"user","message":{"content":")" + texts[(r + 1) % 3].toUtf8() + "\"}}\n";
+    }
+    const QByteArray last = row(now - 10, QStringLiteral("msg_last"), 3);
+    const QString path = dir.write("projects/p/s.jsonl", rows + last.left(last.size() - 9));
+
+    UsageLedger whole(root());
+    whole.sweep(now);
+    ASSERT_EQ(whole.entries().size(), 9);
+    EXPECT_EQ(whole.cursor(path)->offset, rows.size());
+    for (const qint64 chunk : {1, 2, 7, 16, 31, 64, 100, 333}) {
+        UsageLedger pieces(root(), chunk);
+        pieces.sweep(now);
+        EXPECT_EQ(pieces.entries(), whole.entries()) << chunk;
+        EXPECT_EQ(pieces.cursor(path)->offset, rows.size()) << chunk;
+    }
+    append(path, last.right(9));
+    EXPECT_TRUE(whole.ingest(path, now));
+    ASSERT_EQ(whole.entries().size(), 10);
+    EXPECT_EQ(whole.entries().last().key, "msg_last:req_1");
+}
+
 // One long line grows the read buffer only while it is read.
 TEST_F(LedgerFixture, TheReadBufferShrinksBackAfterALongLine) {
     const QByteArray reply = row(now - 100, "msg_long", 4);
