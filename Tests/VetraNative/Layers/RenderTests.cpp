@@ -1,6 +1,7 @@
 // Small trees rendered to pictures and checked at a few pixels, a pill morphing between
 // two sizes frame by frame, and the blur.
 #include "LayerTestSupport.h"
+#include "Support/PooledThreads.h"
 
 #include "VetraNative/Layers/ColorFilters.h"
 #include "VetraNative/Layers/GaussianBlur.h"
@@ -14,10 +15,7 @@
 #include <array>
 #include <cmath>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QMap>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -1080,25 +1078,6 @@ TEST(PaintBands, DeviceBandsDrawWhatOneDrawDraws) {
 } // namespace vetra::test
 
 namespace vetra::test {
-namespace {
-
-// What the threads of Qt's pools have done so far: each one's voluntary switches, by thread.
-// A pool thread is started for, and woken by, nothing but work handed to it.
-QMap<QString, qint64> pooledThreadSwitches() {
-    QMap<QString, qint64> out;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("Thread (pooled)")) continue;
-        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
-        if (!status.open(QIODevice::ReadOnly)) continue;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("voluntary_ctxt_switches:")) out[tid] = line.mid(24).trimmed().toLongLong();
-    }
-    return out;
-}
-
-} // namespace
 
 // A chip's pulse (a see-through ring a dozen rows high) and a mascot's figure turned on its
 // stage, drawn by a host that sits inside its window as child widgets do, hand nothing to the
@@ -1148,7 +1127,7 @@ TEST(PaintBands, SmallSeeThroughShapesAndTurnedPicturesStayOnThePaintingThread) 
         // Painted as a window paints its children: the host's place is in the painter's
         // mapping, under a repaint region of two parts.
         host.render(&window, at, QRegion(0, 0, 150, 70) + QRegion(0, 70, 150, 80), QWidget::DrawChildren);
-        EXPECT_EQ(pooledThreadSwitches(), before) << "a pool thread was woken";
+        EXPECT_EQ(pooledThreadWakes(before, pooledThreadSwitches()), 0) << "a pool thread was woken";
 
         const QImage alone = host.renderToImage(c.ratio);
         const QImage placed =
