@@ -807,6 +807,43 @@ TEST_F(Screen, AChipDrawnAfreshHandsNothingToAPool) {
     ThemeController::shared().choose(ThemePref::light);
 }
 
+// A face or a card on its way in or out (scaled, faded, blurred where the skin blurs its
+// swaps) is drawn from its picture on the painting thread alone: in one draw of the scaled
+// picture the raster engine handed its rows to its pool on every frame of the swap.
+TEST_F(Screen, ASwapDrawsItsPictureOnThePaintingThread) {
+    struct Ground : QWidget {
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.fillRect(rect(), QColor(240, 236, 250));
+            p.setPen(QColor(40, 40, 60));
+            for (int y = 8; y < height(); y += 14)
+                p.drawLine(8, y, width() - 8, y);
+        }
+    };
+    for (double blur : {0.0, 3.0}) {
+        SCOPED_TRACE(blur);
+        QWidget row;
+        row.resize(260, 260);
+        auto* face = new Ground;
+        face->setParent(&row);
+        face->setGeometry(30, 30, 180, 190);
+        auto* effect = new SwapEffect(face);
+        effect->setLook(SwapLook{0.6, 0.92, blur, 0.5});
+        face->setGraphicsEffect(effect);
+        QImage img(row.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(2);
+        const auto draw = [&] {
+            img.fill(Qt::white);
+            row.render(&img, {}, {}, QWidget::DrawChildren);
+        };
+        draw();
+        const auto before = test::pooledThreadSwitches();
+        draw();
+        EXPECT_EQ(test::pooledThreadWakes(before, test::pooledThreadSwitches()), 0) << "a pool thread was woken";
+        EXPECT_NE(img.pixel(240, 240), qRgb(255, 255, 255)) << "the face is drawn";
+    }
+}
+
 namespace {
 // Steps the layer engine's clock by hand.
 struct ManualClock {
