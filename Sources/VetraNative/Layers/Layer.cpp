@@ -449,7 +449,7 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
         // move a fraction of a pixel on most frames: a frame is drawn only once they have
         // moved by what shows, and the clock sleeps until then.
         const double frame = 1.0 / FrameClock::shared().refreshRate();
-        next = pacedLoopChange(mediaTime, h->paintedAt(), frame, h->devicePixelRatioF(), &due);
+        next = pacedLoopChange(mediaTime, h->paintedAt(), frame, h->devicePixelRatioF(), h->loopRate(), &due);
     }
     if (nextChange) *nextChange = next;
     due_ = next;
@@ -466,13 +466,31 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
     return running;
 }
 
-double Layer::pacedLoopChange(double mediaTime, double shownAt, double frame, double pixelsPerPoint,
+double Layer::pacedLoopChange(double mediaTime, double shownAt, double frame, double pixelsPerPoint, double rate,
                               bool* due) const {
     const LayerProperties now = presentation(mediaTime);
     // Where the host's last picture shows the layer. A frame that is being drawn anyway (the
     // clock woke for this layer or another) takes along what has moved half the least step.
     const double shownBy = visibleChange(presentation(shownAt), now, pixelsPerPoint);
     *due = shownBy >= 0.5;
+    if (rate > 0 && 1 / rate > frame) {
+        // A host that draws its loops at fewer pictures a second than the screen shows (a
+        // mascot's stage, a pulse) has them on the steps of one grid of media time of that
+        // period, shared by every host of that rate: one picture a step at most, however
+        // often other trees wake the clock, and none where the loop has not moved by what
+        // shows; the clock sleeps between.
+        const double period = 1 / rate;
+        const double slot = std::floor(mediaTime / period + 1e-6);
+        if (slot <= std::floor(shownAt / period + 1e-6)) *due = false;
+        const LayerProperties& from = *due ? now : presentation(shownAt);
+        const auto step = [&](int k) { return (slot + k) * period; };
+        int last = 1;
+        for (int k = 1; k <= 16; k *= 2) {
+            if (visibleChange(from, presentation(step(k)), pixelsPerPoint) >= 1) return step(last);
+            last = k;
+        }
+        return step(16);
+    }
     const LayerProperties& from = *due ? now : presentation(shownAt);
     // A loop that shows something new by the next frame (a spinner) is drawn at every one.
     if (visibleChange(from, presentation(mediaTime + frame), pixelsPerPoint) >= 1) {

@@ -197,8 +197,10 @@ protected:
     template <typename T> static bool sameValue(const T& a, const T& b) { return a == b; }
     static bool sameValue(const QImage& a, const QImage& b) { return a.cacheKey() == b.cacheKey(); }
     // When a layer whose only motion is loops next shows a change worth a frame, and whether
-    // the frame at `mediaTime` should draw it (`LayerHost` last drew the tree at `shownAt`).
-    double pacedLoopChange(double mediaTime, double shownAt, double frame, double pixelsPerPoint, bool* due) const;
+    // the frame at `mediaTime` should draw it (`LayerHost` last drew the tree at `shownAt`);
+    // `rate`: the host's most pictures a second for its loops (0: every frame if need be).
+    double pacedLoopChange(double mediaTime, double shownAt, double frame, double pixelsPerPoint, double rate,
+                           bool* due) const;
     LayerProperties model_;
 
 private:

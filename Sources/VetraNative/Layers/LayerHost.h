@@ -69,6 +69,11 @@ public:
     void setKeepsStillPicture(bool keep);
     // How many times the tree itself was drawn (into the host or into its still picture).
     int treeDraws() const { return treeDraws_; }
+    // The most pictures a second of the tree's loops that never end (a breath, a pulse), on
+    // steps of media time every host of the same rate shares; 0 (the default): as many as
+    // the screen shows, when they move that fast. Anything else still draws at every frame.
+    void setLoopRate(double perSecond) { loopRate_ = perSecond; }
+    double loopRate() const { return loopRate_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -105,6 +110,7 @@ private:
     // Repaints since the tree stood still, while it has no picture.
     int stillRepaints_ = 0;
     int treeDraws_ = 0;
+    double loopRate_ = 0;
 };
 
 } // namespace vetra

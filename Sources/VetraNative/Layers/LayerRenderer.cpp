@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
 #include <vector>
@@ -76,6 +77,24 @@ private:
 void drawImageParts(QPainter& p, const LayerProperties& P, const QImage& img, const QRectF& full, const QRectF& src,
                     const QRectF& dest, double scale, bool yUp);
 
+// Whether the outermost rows and columns of `part` of the picture are all clear; kept per
+// picture and part, since a mascot's figure asks on every frame.
+bool clearRim(const QImage& img, const QRect& part) {
+    static QHash<QPair<qint64, QRect>, bool> known;
+    const QRect r = part & img.rect();
+    if (r.width() < 2 || r.height() < 2) return false;
+    const auto key = qMakePair(img.cacheKey(), r);
+    if (auto it = known.constFind(key); it != known.constEnd()) return *it;
+    if (known.size() > 256) known.clear();
+    bool clear = img.hasAlphaChannel();
+    for (int x = r.left(); clear && x <= r.right(); ++x)
+        clear = qAlpha(img.pixel(x, r.top())) == 0 && qAlpha(img.pixel(x, r.bottom())) == 0;
+    for (int y = r.top(); clear && y <= r.bottom(); ++y)
+        clear = qAlpha(img.pixel(r.left(), y)) == 0 && qAlpha(img.pixel(r.right(), y)) == 0;
+    known.insert(key, clear);
+    return clear;
+}
+
 void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
     const QImage& img = P.contents;
     const double W = img.width(), H = img.height();
@@ -130,6 +149,13 @@ void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
         p.scale(1, -1);
     }
     p.setRenderHint(QPainter::SmoothPixmapTransform, P.smoothMagnification);
+    // A turned picture is filled as a shape, and with smoothed edges every row is cut into so
+    // many runs that the engine hands even a few rows to its pool and waits, waking its
+    // threads on every frame of a mascot rocking. A picture whose outermost pixels are clear
+    // (a sprite in its cell) shows nothing along those edges: it is drawn unsmoothed there, a
+    // run a row, the same pixels.
+    if (p.deviceTransform().type() > QTransform::TxScale && clearRim(img, src.toAlignedRect()))
+        p.setRenderHint(QPainter::Antialiasing, false);
     // A tall picture, scaled and filtered on its way, in bands: in one draw the engine hands
     // its rows to its pool and waits, which woke several threads on every frame of a mascot.
     drawInDeviceBands(p, dest, [&] { drawImageParts(p, P, img, full, src, dest, scale, yUp); });

@@ -68,8 +68,10 @@ private:
 };
 
 // Rows from which a see-through shape is drawn through a picture (below, its blend stays on
-// the painting thread anyway), and the most pixels such a picture may have.
-constexpr int solidPictureRows = 32;
+// the painting thread anyway), and the most pixels such a picture may have. The engine counts
+// runs, not rows: a smoothed outline is cut into a run for every pixel of partial cover along
+// it, so a ring a dozen rows high (a chip's pulse) already makes more than the pool takes.
+constexpr int solidPictureRows = 8;
 constexpr qint64 solidPicturePixels = 1 << 21;
 
 // Draws `paint` (a solid-coloured shape, given the colour to use) at `alpha` through an
@@ -80,7 +82,10 @@ bool throughPicture(QPainter& painter, const QRectF& logicalBox, const QColor& c
     if (alpha >= 1 || alpha <= 0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
     const QTransform toDevice = painter.deviceTransform();
     if (!toDevice.isAffine()) return false;
-    const QPaintDevice* device = painter.device();
+    // What the painter really draws into: a widget's painter draws into its window's picture,
+    // and its device mapping places the widget there.
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine && engine->paintDevice() ? engine->paintDevice() : painter.device();
     if (!device) return false;
     // Which way is judged by the whole shape, not by the part the painter's clip lets
     // through: the two ways differ in the last step of rounding, and a part repainted must
@@ -101,12 +106,9 @@ bool throughPicture(QPainter& painter, const QRectF& logicalBox, const QColor& c
         opaque.setAlpha(255);
         paint(q, opaque);
     }
-    const double ratio = device->devicePixelRatioF();
     painter.save();
-    // Device pixels, one for one.
-    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
     painter.setOpacity(alpha);
-    drawImageInBands(painter, QPointF(px.topLeft()), picture.image);
+    drawPixelsInBands(painter, px.topLeft(), picture.image);
     painter.restore();
     return true;
 }

@@ -7,10 +7,13 @@
 #include "VetraNative/Layers/ShapeLayer.h"
 #include "VetraNative/Layers/Transaction.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QSet>
 #include <QWindow>
 
 namespace vetra::test {
@@ -777,6 +780,86 @@ TEST_F(FrameClockTest, SlowLoopsDrawOnlyTheFramesThatShowSomethingNew) {
         square->removeAllAnimations();
         step(1.0 / 60);
     }
+}
+
+// A host with a rate for its loops (a mascot's stage, a pulse) draws a loop that moves
+// further every frame on the steps of one grid of that period alone, one picture a step,
+// however often the clock is woken; the clock sleeps between the steps, two hosts of that
+// rate share them, and what shows never lags the loop by more than one step. A one-shot
+// animation on such a host still draws at every frame.
+TEST_F(FrameClockTest, AHostsLoopRateDrawsItsLoopsOnTheStepsOfThatRateAlone) {
+    auto& clock = FrameClock::shared();
+    struct Stage {
+        LayerHost host;
+        LayerPtr root = Layer::create(), square = Layer::create();
+    };
+    std::array<Stage, 2> stages;
+    for (Stage& s : stages) {
+        s.host.resize(140, 140);
+        s.host.setLoopRate(20);
+        s.host.setRootLayer(s.root);
+        s.square->setFrame({10, 10, 120, 120});
+        s.square->setBackgroundColor(Qt::darkCyan);
+        s.root->addSublayer(s.square);
+        s.host.show();
+    }
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(stages.begin(), stages.end(),
+                           [](Stage& s) { return s.host.windowHandle() && s.host.windowHandle()->isExposed(); });
+    }));
+    for (Stage& s : stages) {
+        s.host.repaint();
+        ASSERT_TRUE(s.host.hasPainted());
+    }
+    // A radian a second, the two out of step: at 60 frames a second both move every frame.
+    for (int i = 0; i < 2; ++i) {
+        BasicAnimation swing("transform.rotation.z", 0.0, 1.0, 1.0);
+        swing.autoreverses = true;
+        swing.repeatCount = Animation::repeatForever;
+        swing.timeOffset = 0.37 * i;
+        stages[i].square->addAnimation(swing, "loop");
+    }
+    step(1.0 / 60);
+    const int before[] = {stages[0].host.framesPresented(), stages[1].host.framesPresented()};
+    int awake = 0;
+    double lag = 0;
+    QSet<double> drawnAt;
+    for (int i = 0; i < 120; ++i) {
+        step(1.0 / 60);
+        QCoreApplication::processEvents();
+        awake += clock.isTicking();
+        for (Stage& s : stages) {
+            drawnAt.insert(s.host.paintedAt());
+            lag = std::max(lag, std::abs(number(*s.square, QStringLiteral("transform.rotation.z")) -
+                                         layervalue::toDouble(s.square->presentationValue(
+                                             QStringLiteral("transform.rotation.z"), s.host.paintedAt()))));
+        }
+    }
+    // Two seconds at twenty steps a second: forty pictures each, a step's worth of slack.
+    for (int i = 0; i < 2; ++i) {
+        const int frames = stages[i].host.framesPresented() - before[i];
+        EXPECT_GE(frames, 38) << i;
+        EXPECT_LE(frames, 41) << i;
+    }
+    EXPECT_EQ(awake, 0) << "the clock sleeps between the steps";
+    // Both drew on the same frames: no more distinct times than steps (and the first paint).
+    EXPECT_LE(drawnAt.size(), 43);
+    EXPECT_LE(lag, 1.0 / 20 + 1e-6);
+
+    // A one-shot on the same host draws at every frame while it plays.
+    stages[1].square->removeAllAnimations();
+    BasicAnimation once("transform.rotation.z", 0.0, 1.0, 0.5);
+    stages[1].square->addAnimation(once, "once");
+    step(1.0 / 60);
+    const int onceBefore = stages[1].host.framesPresented();
+    for (int i = 0; i < 20; ++i) {
+        step(1.0 / 60);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(stages[1].host.framesPresented() - onceBefore, 20);
+    for (Stage& s : stages)
+        s.square->removeAllAnimations();
+    step(1.0 / 60);
 }
 
 // A host that has shown its tree and is hidden lets the clock sleep, loops and all, and its

@@ -1,6 +1,7 @@
 // Small trees rendered to pictures and checked at a few pixels, a pill morphing between
 // two sizes frame by frame, and the blur.
 #include "LayerTestSupport.h"
+#include "Support/PooledThreads.h"
 
 #include "VetraNative/Layers/ColorFilters.h"
 #include "VetraNative/Layers/GaussianBlur.h"
@@ -1071,6 +1072,81 @@ TEST(PaintBands, DeviceBandsDrawWhatOneDrawDraws) {
             EXPECT_GE(draws, 3);
         else
             EXPECT_EQ(draws, 1);
+    }
+}
+
+} // namespace vetra::test
+
+namespace vetra::test {
+
+// A chip's pulse (a see-through ring a dozen rows high) and a mascot's figure turned on its
+// stage, drawn by a host that sits inside its window as child widgets do, hand nothing to the
+// raster engine's pool: its rows are cut into so many runs that the engine would share them
+// out, waking threads on every frame for what the painting thread does alone. They land
+// where one draw would put them.
+TEST(PaintBands, SmallSeeThroughShapesAndTurnedPicturesStayOnThePaintingThread) {
+    // A sprite in its cell: clear round the edge.
+    QImage art(90, 110, QImage::Format_ARGB32_Premultiplied);
+    art.fill(Qt::transparent);
+    for (int y = 2; y < art.height() - 2; ++y)
+        for (int x = 2; x < art.width() - 2; ++x)
+            art.setPixelColor(x, y, QColor::fromRgb((x * 9) % 256, (y * 4) % 256, (x * y) % 256, (x + 2 * y) % 200 + 50));
+    struct Case {
+        const char* name;
+        double ratio;
+    };
+    for (const Case& c : {Case{"at one pixel a point", 1}, Case{"at two", 2}}) {
+        SCOPED_TRACE(c.name);
+        LayerHost host;
+        host.resize(150, 150);
+        auto root = Layer::create();
+        host.setRootLayer(root);
+        auto figure = Layer::create();
+        figure->setFrame({20, 10, 100, 120});
+        figure->setContents(art);
+        figure->setContentsGravity(ContentsGravity::Resize);
+        figure->setSmoothMagnification(true);
+        figure->setTransform(Transform::fromMatrix(QTransform().rotateRadians(0.06).scale(1.02, 0.99)));
+        root->addSublayer(figure);
+        auto ring = ShapeLayer::create();
+        ring->setFrame({100, 100, 26, 26});
+        QPainterPath circle;
+        circle.addRoundedRect(QRectF(0, 0, 26, 26), 13, 13);
+        ring->setPath(circle);
+        ring->setFillColor(Qt::transparent);
+        ring->setStrokeColor(QColor(30, 110, 230));
+        ring->setLineWidth(1.5);
+        ring->setOpacity(0.45);
+        root->addSublayer(ring);
+
+        const QPoint at(37, 53);
+        QImage window(int(260 * c.ratio), int(260 * c.ratio), QImage::Format_ARGB32_Premultiplied);
+        window.setDevicePixelRatio(c.ratio);
+        window.fill(Qt::transparent);
+        const auto before = pooledThreadSwitches();
+        // Painted as a window paints its children: the host's place is in the painter's
+        // mapping, under a repaint region of two parts.
+        host.render(&window, at, QRegion(0, 0, 150, 70) + QRegion(0, 70, 150, 80), QWidget::DrawChildren);
+        EXPECT_EQ(pooledThreadWakes(before, pooledThreadSwitches()), 0) << "a pool thread was woken";
+
+        const QImage alone = host.renderToImage(c.ratio);
+        const QImage placed =
+            window.copy(QRect((QPointF(at) * c.ratio).toPoint(), (QSizeF(150, 150) * c.ratio).toSize()));
+        ASSERT_EQ(placed.size(), alone.size());
+        int most = 0;
+        for (int y = 0; y < alone.height(); ++y)
+            for (int x = 0; x < alone.width(); ++x) {
+                const QRgb a = alone.pixel(x, y), b = placed.pixel(x, y);
+                most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                 std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        EXPECT_LE(most, 1) << "drawn where one draw puts it";
+        // The ring is there, round the middle of its box (y grows upwards in the host).
+        int ink = 0;
+        for (int y = int(24 * c.ratio); y < int(50 * c.ratio); ++y)
+            for (int x = int(100 * c.ratio); x < int(126 * c.ratio); ++x)
+                ink += qAlpha(alone.pixel(x, y)) > 0;
+        EXPECT_GT(ink, 40 * c.ratio);
     }
 }
 

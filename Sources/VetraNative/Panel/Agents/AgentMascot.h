@@ -23,6 +23,8 @@ class MascotStage : public LayerHost {
     Q_OBJECT
 public:
     explicit MascotStage(QWidget* parent = nullptr);
+    // The most pictures a second the loops are drawn at.
+    static constexpr double loopRate = 20;
     // Shows a set's state; the same set, state and size again changes nothing.
     void show(const QString& set, const QString& state, double size);
     void setLive(bool live);

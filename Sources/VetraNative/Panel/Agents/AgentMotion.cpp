@@ -1,5 +1,7 @@
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 
+#include "VetraNative/Layers/PaintBands.h"
+
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Layers/GaussianBlur.h"
 #include "VetraNative/Sessions/NotchHideStore.h"
@@ -127,12 +129,17 @@ void SwapEffect::draw(QPainter* painter) {
     painter->scale(look_.scale, look_.scale);
     painter->translate(-c);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    // Scaled and faded, a face's or a card's picture is blended row by row, and in one draw
+    // the engine hands its rows to its pool on every frame of the swap: in bands of device
+    // rows the painting thread does it alone.
+    const QRectF shown(QPointF(offset), source.deviceIndependentSize());
     if (look_.blur > 0.05) {
         // The blur radius is about two standard deviations.
         const QImage blurred = gaussianBlur(source.toImage(), look_.blur / 2 * source.devicePixelRatio());
-        painter->drawImage(QPointF(offset), blurred);
+        drawInDeviceBands(*painter, QRectF(QPointF(offset), blurred.deviceIndependentSize()),
+                          [&] { painter->drawImage(QPointF(offset), blurred); });
     } else {
-        painter->drawPixmap(QPointF(offset), source);
+        drawInDeviceBands(*painter, shown, [&] { painter->drawPixmap(QPointF(offset), source); });
     }
     painter->restore();
 }

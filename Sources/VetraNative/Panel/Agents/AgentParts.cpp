@@ -184,6 +184,23 @@ double StateChip::paint(QPainter& p, const QPointF& at, const SessionLook::Chip&
     const QColor ink = TokenStyle::resolved(inkToken(chip, tileInk), scheme);
     const QString shadow = QStringLiteral("sh-near");
     const double reach = themeShadowReach(shadow, scheme);
+    const QTransform device = p.deviceTransform();
+    if (p.opacity() < 1 && device.type() <= QTransform::TxScale && device.m11() > 0 && device.m11() == device.m22()) {
+        // Fading (its words cross-fade) the chip is drawn whole at full strength, from its
+        // kept picture, into a picture of its own laid on faded: drawn afresh at that opacity,
+        // its capsule and its words are blended run by run, and the engine hands the runs to
+        // its pool on every frame of the fade.
+        const QRect px = device.mapRect(r.adjusted(-reach - 1, -reach - 1, reach + 1, reach + 1)).toAlignedRect();
+        ScratchImage picture(px.size(), 1);
+        {
+            QPainter q(&picture.image);
+            q.setRenderHints(p.renderHints());
+            q.setWorldTransform(device * QTransform::fromTranslate(-px.x(), -px.y()));
+            paint(q, at, chip, large, tileInk, scheme);
+        }
+        drawPixelsInBands(p, px.topLeft(), picture.image);
+        return sz.width();
+    }
     // A pulsing dot repaints the chip under it at every frame: the chip is copied from its
     // picture rather than shadowed, filled and lettered anew each time.
     const QString key = QStringList{QStringLiteral("state-chip"), chip.text, QString::number(large),
@@ -197,7 +214,9 @@ double StateChip::paint(QPainter& p, const QPointF& at, const SessionLook::Chip&
         QPainterPath shape;
         shape.addRoundedRect(r, sz.height() / 2, sz.height() / 2);
         paintShadow(q, r, sz.height() / 2, shadow, scheme);
-        q.fillPath(shape, fill);
+        // Drawn afresh (its words cross-fading, a card scaling in or out) the capsule is often
+        // see-through, and blended run by run its rows would go to the engine's pool.
+        fillSolidPath(q, shape, fill);
         const double pad = large ? 12 : 10;
         const QPointF dot(r.left() + pad + 5, r.center().y());
         q.setPen(Qt::NoPen);

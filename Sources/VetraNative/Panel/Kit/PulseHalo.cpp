@@ -15,6 +15,9 @@ QString number(double v) { return QString::number(v); }
 HaloView::HaloView(QWidget* parent) : LayerHost(parent) {
     setFlipped(true);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A ring a few points wide moves by a pixel or so a frame at the screen's rate; twenty
+    // pictures a second look the same and let a row of chips pulse on a third of the frames.
+    setLoopRate(loopRate);
     root_ = Layer::create();
     ring_ = ShapeLayer::create();
     ring_->setFillColor(Qt::transparent);

@@ -31,6 +31,7 @@
 #include "../Kit/Input.h"
 #include "Support/ContextStandIns.h"
 #include "Support/EventLoop.h"
+#include "Support/PooledThreads.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 
@@ -770,6 +771,77 @@ TEST_F(Screen, AChipFromItsPictureLooksDrawnAfresh) {
             EXPECT_EQ(stray, 0) << chip.chip().text.toStdString();
         }
     ThemeController::shared().choose(ThemePref::light);
+}
+
+// A chip drawn other than from its picture (its words cross-fading) lays its see-through
+// capsule on the painting thread alone: blended run by run, the capsule's rows would go to
+// the raster engine's pool, which woke its threads on every frame of the cross-fade.
+TEST_F(Screen, AChipDrawnAfreshHandsNothingToAPool) {
+    LiveSession thinking = waiting(QStringLiteral("one"));
+    thinking.activity = LiveActivity::thinking;
+    thinking.waitingFor.reset();
+    for (ThemePref scheme : {ThemePref::light, ThemePref::dark}) {
+        ThemeController::shared().choose(scheme);
+        const SessionLook::Chip chip = SessionLook::chip(thinking);
+        QImage img(240, 80, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(2);
+        const auto draw = [&] {
+            img.fill(Qt::white);
+            QPainter p(&img);
+            // As the old words fade out and the new ones in.
+            p.setOpacity(0.6);
+            p.translate(10, 6);
+            StateChip::paint(p, QPointF(0, 0), chip, true, QStringLiteral("ink"), ThemeController::scheme());
+        };
+        // The first draw makes the pictures kept for every frame (the shadow's).
+        draw();
+        const auto before = test::pooledThreadSwitches();
+        draw();
+        EXPECT_EQ(test::pooledThreadWakes(before, test::pooledThreadSwitches()), 0) << "a pool thread was woken";
+        int inked = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                inked += img.pixel(x, y) != qRgb(255, 255, 255);
+        EXPECT_GT(inked, 400) << "the chip is drawn";
+    }
+    ThemeController::shared().choose(ThemePref::light);
+}
+
+// A face or a card on its way in or out (scaled, faded, blurred where the skin blurs its
+// swaps) is drawn from its picture on the painting thread alone: in one draw of the scaled
+// picture the raster engine handed its rows to its pool on every frame of the swap.
+TEST_F(Screen, ASwapDrawsItsPictureOnThePaintingThread) {
+    struct Ground : QWidget {
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.fillRect(rect(), QColor(240, 236, 250));
+            p.setPen(QColor(40, 40, 60));
+            for (int y = 8; y < height(); y += 14)
+                p.drawLine(8, y, width() - 8, y);
+        }
+    };
+    for (double blur : {0.0, 3.0}) {
+        SCOPED_TRACE(blur);
+        QWidget row;
+        row.resize(260, 260);
+        auto* face = new Ground;
+        face->setParent(&row);
+        face->setGeometry(30, 30, 180, 190);
+        auto* effect = new SwapEffect(face);
+        effect->setLook(SwapLook{0.6, 0.92, blur, 0.5});
+        face->setGraphicsEffect(effect);
+        QImage img(row.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(2);
+        const auto draw = [&] {
+            img.fill(Qt::white);
+            row.render(&img, {}, {}, QWidget::DrawChildren);
+        };
+        draw();
+        const auto before = test::pooledThreadSwitches();
+        draw();
+        EXPECT_EQ(test::pooledThreadWakes(before, test::pooledThreadSwitches()), 0) << "a pool thread was woken";
+        EXPECT_NE(img.pixel(240, 240), qRgb(255, 255, 255)) << "the face is drawn";
+    }
 }
 
 namespace {

@@ -4,9 +4,16 @@
 #include "VetraNative/Layers/ShapeLayer.h"
 #include "VetraNative/Panel/Agents/AgentMascot.h"
 #include "VetraNative/Panel/Agents/StageArt.h"
+#include "VetraNative/Panel/Kit/PulseHalo.h"
 #include "VetraNative/Theme/Theme.h"
 
+#include "Support/EventLoop.h"
+
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QWindow>
 
 using namespace vetra;
 
@@ -194,4 +201,49 @@ TEST_F(Stage, AMissingSetShowsNothing) {
     EXPECT_TRUE(stage.figure()->contents().isNull());
     EXPECT_TRUE(stage.props().empty());
     EXPECT_EQ(StageArt::cachedCount(), kept);
+}
+
+// The stage's loops and a chip's pulse are drawn at twenty pictures a second at most while
+// the screen refreshes sixty times: over two seconds the stage at work
+// (typing, a lift, a glowing screen), thinking (a rock and three bubbles) and a chip's ring
+// each repaint forty times or fewer, and still move.
+TEST_F(Stage, ItsLoopsAndAChipsPulseDrawTwentyPicturesASecondAtMost) {
+    HaloView halo;
+    halo.resize(18, 18);
+    halo.QWidget::show();
+    struct Case {
+        const char* name;
+        LayerHost* host;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"at work", &stage, [&] { showLive(mint, QStringLiteral("working")); }},
+        {"thinking", &stage, [&] { showLive(mint, QStringLiteral("thinking")); }},
+        {"a chip's pulse", &halo, [&] { halo.set(6, 3, QStringLiteral("blue"), 2.2, 1.5, 1.4); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stage.setLive(false);
+        c.start();
+        ASSERT_TRUE(waitFor([&] { return c.host->windowHandle() && c.host->windowHandle()->isExposed(); }));
+        c.host->repaint();
+        // Past the cross-fade of a new state.
+        for (int i = 0; i < 30; ++i) {
+            media += 1.0 / 60;
+            FrameClock::shared().tick();
+            QCoreApplication::processEvents();
+        }
+        const int before = c.host->framesPresented();
+        for (int i = 0; i < 120; ++i) {
+            media += 1.0 / 60;
+            FrameClock::shared().tick();
+            QCoreApplication::processEvents();
+        }
+        const int frames = c.host->framesPresented() - before;
+        EXPECT_LE(frames, 41);
+        EXPECT_GE(frames, 8) << "it still moves";
+    }
+    stage.setLive(false);
+    halo.set(6, 3, QStringLiteral("blue"), 2.2, 1.5, 1.4);
+    halo.ring()->removeAllAnimations();
 }
