@@ -179,7 +179,10 @@ void WidgetLayer::sync(QWidget* host, bool flipped, double time) {
     if (!visible || opacity <= 0) {
         widget_->hide();
         if (showsPicture_) {
+            // A panel folds by fading its picture out: hidden, nothing draws the picture (the
+            // size of the open panel) until the next move takes a new one.
             showsPicture_ = false;
+            picture_ = QImage();
             changed();
         }
         return;

@@ -32,6 +32,9 @@ public:
 
     // True while the layer draws the widget's picture instead of showing the live widget.
     bool showsPicture() const { return showsPicture_; }
+    // Whether a picture of the widget is held (it is let go once the live widget or nothing
+    // shows).
+    bool holdsPicture() const { return !picture_.isNull(); }
     // Takes a new picture of the widget now (for a widget that changed during a morph).
     void refreshPicture();
 

@@ -2,6 +2,7 @@
 
 #include "VetraNative/Panel/Kit/AquaGel.h"
 #include "VetraNative/Panel/Kit/PaintCache.h"
+#include "VetraNative/Panel/Tiles/TileKitShadow.h"
 #include "VetraNative/Panel/Tiles/StillCanvas.h"
 #include "VetraNative/Support/GiveBack.h"
 
@@ -11,6 +12,7 @@ void giveBack() {
     PaintCache::clear();
     StillCanvas::clearCache();
     GelArt::clearCache();
+    ShadowImage::clearComposed();
     GiveBack::now();
 }
 

@@ -82,6 +82,29 @@ TEST_F(WidgetLayerTest, WhileTheTreeMovesAPictureTakesTheFadeAndTheMask) {
     EXPECT_FALSE(widget.isVisible());
 }
 
+// A fade that ends hidden (a panel folding) lets the picture it drew go; so does one that
+// lands on the live widget.
+TEST_F(WidgetLayerTest, APictureIsLetGoOnceItNoLongerShows) {
+    struct Case {
+        const char* name;
+        bool endsHidden;
+    };
+    for (const Case& c : {Case{"ends hidden", true}, Case{"lands live", false}}) {
+        BasicAnimation fade("opacity", 1.0, 0.2, 0.5);
+        clip->addAnimation(fade, "fade");
+        step(0.25);
+        ASSERT_TRUE(panel->showsPicture()) << c.name;
+        ASSERT_TRUE(panel->holdsPicture()) << c.name;
+        if (c.endsHidden) clip->setHidden(true);
+        step(0.3);
+        EXPECT_FALSE(panel->showsPicture()) << c.name;
+        EXPECT_FALSE(panel->holdsPicture()) << c.name << ": the picture stays after it stopped showing";
+        EXPECT_EQ(widget.isVisible(), !c.endsHidden) << c.name;
+        clip->setHidden(false);
+        step(0.016);
+    }
+}
+
 // A host never shown still has its resize to deliver: drawing the widget's picture
 // delivers it, which syncs the host again in the middle of the sync.
 TEST(WidgetLayerHostTest, APictureTakenInsideAHostNotYetShownSyncsOnce) {

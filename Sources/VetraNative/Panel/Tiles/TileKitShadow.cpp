@@ -211,26 +211,37 @@ struct Composed {
     QPointF origin; // points from the shape's top-left to the image's
 };
 
+// What a composed shadow's full key is made of, read cheaply: a rail asks again for the same
+// few cards at every frame, and the full key costs a slice lookup per layer to build.
+struct Quick {
+    QString token;
+    ThemeName theme;
+    ThemeStyle style;
+    Skin skin;
+    QSizeF size;
+    ShadowShape::Kind kind;
+    double radius;
+    double scale;
+    bool operator==(const Quick& o) const {
+        return token == o.token && theme == o.theme && style == o.style && skin == o.skin && size == o.size &&
+               kind == o.kind && radius == o.radius && scale == o.scale;
+    }
+};
+
+struct ComposedCache {
+    QHash<QString, Composed> byKey;
+    QList<std::pair<Quick, std::optional<Composed>>> recent;
+};
+
+ComposedCache& composedCache() {
+    static ComposedCache one;
+    return one;
+}
+
 std::optional<Composed> composed(const QList<ThemeShadow>& all, const QString& token, QSizeF size,
                                  const ShadowShape& shape, ThemeName theme, double scale) {
-    static QHash<QString, Composed> cache;
-    // What the full key below is made of, read cheaply: a rail asks again for the same few
-    // cards at every frame, and the full key costs a slice lookup per layer to build.
-    struct Quick {
-        QString token;
-        ThemeName theme;
-        ThemeStyle style;
-        Skin skin;
-        QSizeF size;
-        ShadowShape::Kind kind;
-        double radius;
-        double scale;
-        bool operator==(const Quick& o) const {
-            return token == o.token && theme == o.theme && style == o.style && skin == o.skin && size == o.size &&
-                   kind == o.kind && radius == o.radius && scale == o.scale;
-        }
-    };
-    static QList<std::pair<Quick, std::optional<Composed>>> recent;
+    QHash<QString, Composed>& cache = composedCache().byKey;
+    QList<std::pair<Quick, std::optional<Composed>>>& recent = composedCache().recent;
     const Quick quick{token, theme, Theme::style(), Theme::skin(), size, shape.kind, shape.radius, scale};
     for (const auto& [k, c] : recent)
         if (k == quick) return c;
@@ -273,6 +284,13 @@ std::optional<Composed> composed(const QList<ThemeShadow>& all, const QString& t
 }
 
 } // namespace
+
+int ShadowImage::composedHeld() { return int(composedCache().byKey.size()); }
+
+void ShadowImage::clearComposed() {
+    composedCache().byKey.clear();
+    composedCache().recent.clear();
+}
 
 void paintShadowBehind(QPainter& painter, const QRectF& rect, const ShadowShape& shape, const QString& token,
                        ThemeName theme, bool opaque) {
