@@ -335,10 +335,12 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
     test::waitFor([] { return false; }, 100);
     pointTo(ScreenApp::centreOf(keep));
     ASSERT_TRUE(test::waitFor([] { return ToolTips::installed() && ToolTips::installed()->shown(); })) << "no tip came";
+    // Where the tip stands, read as it shows: a tip goes after its ten seconds, which a slow
+    // read of a settled screen on a busy machine can outlast.
+    const QRect tip = ToolTips::installed()->shown()->geometry();
     expectScreen(
         "a tooltip",
         [&] {
-            const QRect tip = ToolTips::installed()->shown()->geometry();
             return Drawn{near(s.islandRegion() + rounded(tip, 7)),
                          {{"the panel", s.islandCore()}, {"the tip", shrunk(rounded(tip, 7), 3)}}};
         },
