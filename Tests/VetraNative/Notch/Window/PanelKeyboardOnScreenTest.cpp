@@ -521,6 +521,35 @@ void makeHome(Services& s, TileContext& ctx, TileMakers& m) {
     m.home = [&s] { return held(s.homeTile.get()); };
 }
 
+// Music over a scripted page, nothing playing, its tile built.
+void makeMusicTile(Services& s) {
+    MusicService::Deps md;
+    md.store = &s.store;
+    md.http = &s.http;
+    md.page = std::make_unique<test::ScriptedPage>();
+    md.panelOpen = [] { return true; };
+    s.music = std::make_unique<MusicService>(std::move(md));
+    s.musicTile = std::make_unique<MusicTile>(s.music.get(), nullptr, s.pulse);
+}
+
+void makeMusic(Services& s, TileMakers& m) {
+    makeMusicTile(s);
+    m.music = [&s] { return held(s.musicTile.get()); };
+}
+
+// Weather over the fake web service, its tile built.
+void makeWeather(Services& s, TileMakers& m) {
+    WeatherService::Deps d;
+    d.store = &s.store;
+    d.http = &s.http;
+    d.zone = [] { return QByteArray("Etc/UTC"); };
+    d.forecastHost = QStringLiteral("https://f");
+    d.geocodeHost = QStringLiteral("https://g");
+    s.weather = std::make_unique<WeatherService>(std::move(d));
+    s.weatherTile = std::make_unique<WeatherTile>(*s.weather);
+    m.weather = [&s] { return held(s.weatherTile.get()); };
+}
+
 const QList<Row>& rows() {
     static const QList<Row> all = {
         {"notes capture", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("notes"),
@@ -616,19 +645,11 @@ const QList<Row>& rows() {
          [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Add a reminder")); }, {}, false, 1},
         {"weather's place search", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("weather"),
          [](Services& s, TileContext&, TileMakers& m) {
-             WeatherService::Deps d;
-             d.store = &s.store;
-             d.http = &s.http;
-             d.zone = [] { return QByteArray("Etc/UTC"); };
-             d.forecastHost = QStringLiteral("https://f");
-             d.geocodeHost = QStringLiteral("https://g");
              // Whatever is looked up is found as one place.
              s.http.onJSON(QStringLiteral("https://g/"), 200,
                            *JSONValue::parse(QStringLiteral(
                                R"({"results":[{"name":"Hilo","latitude":19.7,"longitude":-155.1,"country":"X"}]})")));
-             s.weather = std::make_unique<WeatherService>(std::move(d));
-             s.weatherTile = std::make_unique<WeatherTile>(*s.weather);
-             m.weather = [&s] { return held(s.weatherTile.get()); };
+             makeWeather(s, m);
          },
          [](Services&, QWidget* panel) {
              QPointer<QWidget> in(panel);
@@ -669,16 +690,7 @@ const QList<Row>& rows() {
          [](Services& s, TileContext& ctx, TileMakers& m) { makeHome(s, ctx, m); },
          [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Run a routine by its name")); }, {}, false, 1},
         {"music's search", {XK_h, XK_i}, QStringLiteral("hi"), QStringLiteral("music"),
-         [](Services& s, TileContext&, TileMakers& m) {
-             MusicService::Deps md;
-             md.store = &s.store;
-             md.http = &s.http;
-             md.page = std::make_unique<test::ScriptedPage>();
-             md.panelOpen = [] { return true; };
-             s.music = std::make_unique<MusicService>(std::move(md));
-             s.musicTile = std::make_unique<MusicTile>(s.music.get(), nullptr, s.pulse);
-             m.music = [&s] { return held(s.musicTile.get()); };
-         },
+         [](Services& s, TileContext&, TileMakers& m) { makeMusic(s, m); },
          [](Services&, QWidget* panel) { return lineEntry(panel, QStringLiteral("Search a song")); },
          // Its "Search a song" button opens the sheet; it sits at the body's bottom left while
          // nothing plays.
@@ -1183,13 +1195,7 @@ TEST(PanelKeyboardOnScreen, MusicsSearchButtonGivesTheSearchFieldTheKeys) {
     Services s;
     KeyboardNotch k;
     auto& x = *k.x;
-    MusicService::Deps md;
-    md.store = &s.store;
-    md.http = &s.http;
-    md.page = std::make_unique<test::ScriptedPage>();
-    md.panelOpen = [] { return true; };
-    s.music = std::make_unique<MusicService>(std::move(md));
-    s.musicTile = std::make_unique<MusicTile>(s.music.get(), nullptr, s.pulse);
+    makeMusicTile(s);
     QWidget* body = s.musicTile->body(k.n->ctx);
     ASSERT_TRUE(k.openWith(body));
     k.n->keyboard.endLeases();
@@ -1571,23 +1577,8 @@ TEST(PanelKeyboardOnScreen, EscapeGoesToTheFieldWithTheKeysNotToTheSheetBesideIt
     test::OtherTerminal term(termDir.file(QStringLiteral("terminal.txt")));
     ASSERT_TRUE(term.start()) << "no terminal came up";
     TileMakers makers;
-    MusicService::Deps md;
-    md.store = &s.store;
-    md.http = &s.http;
-    md.page = std::make_unique<test::ScriptedPage>();
-    md.panelOpen = [] { return true; };
-    s.music = std::make_unique<MusicService>(std::move(md));
-    s.musicTile = std::make_unique<MusicTile>(s.music.get(), nullptr, s.pulse);
-    makers.music = [&s] { return held(s.musicTile.get()); };
-    WeatherService::Deps wd;
-    wd.store = &s.store;
-    wd.http = &s.http;
-    wd.zone = [] { return QByteArray("Etc/UTC"); };
-    wd.forecastHost = QStringLiteral("https://f");
-    wd.geocodeHost = QStringLiteral("https://g");
-    s.weather = std::make_unique<WeatherService>(std::move(wd));
-    s.weatherTile = std::make_unique<WeatherTile>(*s.weather);
-    makers.weather = [&s] { return held(s.weatherTile.get()); };
+    makeMusic(s, makers);
+    makeWeather(s, makers);
     RealPanel panel(k, s.bar, makers);
     ASSERT_TRUE(k.openWith(nullptr));
     k.n->keyboard.endLeases();
