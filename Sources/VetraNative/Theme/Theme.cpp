@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHash>
+#include <QResource>
 #include <cmath>
 
 // The resource file lives in a static library; its registration must be pulled in by name.
@@ -264,6 +265,18 @@ void ensureResources() {
 
 namespace {
 
+// A font the program carries uncompressed is registered where it lies: from a path, Qt would
+// read the whole file into the heap, and FreeType would read each face it opens into it once
+// more, about 3 MiB that stay for the run. In place, only the pages a drawn glyph reads come
+// in, and they are the program file's, which the system can take back.
+int addFont(const QString& path) {
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data())
+        return QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size()));
+    return QFontDatabase::addApplicationFont(path);
+}
+
 int addFonts(const QString& folder) {
     const QDir dir(folder);
     if (!dir.exists()) return 0;
@@ -271,7 +284,7 @@ int addFonts(const QString& folder) {
     for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
         const QString ext = name.section(QLatin1Char('.'), -1).toLower();
         if (ext != QStringLiteral("ttf") && ext != QStringLiteral("otf")) continue;
-        if (QFontDatabase::addApplicationFont(dir.filePath(name)) >= 0) ++registered;
+        if (addFont(dir.filePath(name)) >= 0) ++registered;
     }
     return registered;
 }

@@ -5,7 +5,11 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 using namespace vetra;
 
@@ -123,6 +127,42 @@ TEST_F(ThemeTest, RegistersOnlyTrueTypeAndOpenTypeFiles) {
     QFile::copy(S(":/Fonts/Literata-Bold.ttf"), dir.path() + S("/C.woff"));
     EXPECT_EQ(Theme::registerFonts(dir.path()), 2);
     EXPECT_EQ(Theme::registerFonts(dir.path() + S("/missing")), 0);
+}
+
+namespace {
+// Bytes the heap hands out now, in every arena and in blocks of their own.
+qint64 heapInUse() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+} // namespace
+
+// The bundled fonts are 1.7 MB: registered from their paths, each was read whole into the heap
+// (and each face drawn once more). Registered where the program holds them, the heap grows by
+// fontconfig's notes on them alone, and every face still draws.
+TEST_F(ThemeTest, TheBundledFontsAreRegisteredWhereTheProgramHoldsThem) {
+    const qint64 before = heapInUse();
+    ASSERT_EQ(Theme::registerFonts(), 13);
+    const qint64 grown = heapInUse() - before;
+    EXPECT_LT(grown, 1024 * 1024) << "registering the fonts took " << grown << " bytes of heap";
+
+    QImage canvas(400, 40, QImage::Format_ARGB32_Premultiplied);
+    for (const char* family : {"Geist", "Geist Mono", "IBM Plex Mono", "Literata"}) {
+        QFont font(S(family));
+        font.setPixelSize(14);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(4, 30, S("Quiet agents, 0123456789"));
+        painter.end();
+        EXPECT_EQ(QFontInfo(font).family(), S(family));
+        int inked = 0;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                inked += canvas.pixel(x, y) != 0xffffffffu;
+        EXPECT_GT(inked, 100) << family << " drew nothing";
+    }
 }
 
 TEST_F(ThemeTest, BundledFacesAreCachedOnlyOnceRegistered) {
