@@ -5,9 +5,10 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <unicode/dtptngen.h>
+#include <string>
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
+#include <unicode/ures.h>
 
 namespace vetra {
 
@@ -418,18 +419,35 @@ std::optional<double> parse(const std::optional<QString>& text) {
 
 namespace WallClock {
 
+// The locale's preferred hour as the supplemental time data gives it for its language and
+// region, then its region, then the world: the letter a pattern generator's "j" turns into.
+// A generator would read (and keep mapped) over a megabyte of the locale's calendar data for
+// that one letter.
 bool uses24h(const QLocale& locale) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale icuLocale(locale.name().toUtf8().constData());
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(icuLocale, status));
-    QString pattern = QStringLiteral("h");
-    if (U_SUCCESS(status) && generator) {
-        const icu::UnicodeString best = generator->getBestPattern(icu::UnicodeString(u"j"), status);
-        if (U_SUCCESS(status) && best.length() > 0)
-            pattern = QString(reinterpret_cast<const QChar*>(best.getBuffer()), best.length());
+    icu::Locale icuLocale(locale.name().toUtf8().constData());
+    icuLocale.addLikelySubtags(status);
+    const std::string language = icuLocale.getLanguage();
+    const std::string region = icuLocale.getCountry();
+    status = U_ZERO_ERROR;
+    UResourceBundle* supplemental = ures_openDirect(nullptr, "supplementalData", &status);
+    UResourceBundle* times = ures_getByKey(supplemental, "timeData", nullptr, &status);
+    char16_t hour = u'h';
+    for (const std::string& key : {language + '_' + region, region, std::string("001")}) {
+        if (U_FAILURE(status) || key.empty() || key.back() == '_') continue;
+        UErrorCode found = U_ZERO_ERROR;
+        UResourceBundle* entry = ures_getByKey(times, key.c_str(), nullptr, &found);
+        int32_t length = 0;
+        const UChar* preferred = U_SUCCESS(found) ? ures_getStringByKey(entry, "preferred", &length, &found) : nullptr;
+        ures_close(entry);
+        if (U_SUCCESS(found) && preferred && length > 0) {
+            hour = preferred[0];
+            break;
+        }
     }
-    return pattern.contains(QLatin1Char('H')) || pattern.contains(QLatin1Char('k'));
+    ures_close(times);
+    ures_close(supplemental);
+    return hour == u'H' || hour == u'k';
 }
 
 QString shortTime(double ms, bool use24, const LocalCal& cal) {

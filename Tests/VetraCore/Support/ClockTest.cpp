@@ -5,6 +5,9 @@
 
 #include <limits>
 #include <QDateTime>
+#include <QFile>
+#include <memory>
+#include <unicode/dtptngen.h>
 
 using namespace vetra;
 using vetra::test::ScopedEnv;
@@ -224,6 +227,53 @@ TEST(WallClock, NextMinute) {
     EXPECT_EQ(WallClock::nextMinute(120'000), 180'000);
     EXPECT_EQ(WallClock::nextMinute(120'001), 180'000);
     EXPECT_EQ(WallClock::nextMinute(179'999.5), 180'000);
+}
+
+namespace {
+// Resident KiB of ICU's data file in this process.
+qint64 icuDataResident() {
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly)) return -1;
+    qint64 kib = 0;
+    bool inData = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QByteArray first = line.left(line.indexOf(' '));
+        if (first == "Rss:") {
+            if (inData) kib += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+        } else if (first.contains('-') && !first.endsWith(':')) {
+            inData = line.contains("/libicudata.so"); // a mapping's first line
+        }
+    }
+    return kib;
+}
+} // namespace
+
+// The hour cycle comes from the time data alone: reading it for five locales nothing read
+// before takes in about 64 KiB of ICU's data (a pattern generator took 640).
+TEST(WallClock, TheHourCycleReadsNoneOfALocalesCalendarData) {
+    ASSERT_GT(icuDataResident(), 0) << "the map reads as the process's";
+    (void)WallClock::uses24h(QLocale(QLocale::Swahili, QLocale::Kenya));
+    const qint64 before = icuDataResident();
+    for (const QLocale& locale : {QLocale(QLocale::Faroese, QLocale::FaroeIslands), QLocale(QLocale::Maltese, QLocale::Malta),
+                                  QLocale(QLocale::Luxembourgish, QLocale::Luxembourg),
+                                  QLocale(QLocale::Welsh, QLocale::UnitedKingdom), QLocale(QLocale::Icelandic, QLocale::Iceland)})
+        (void)WallClock::uses24h(locale);
+    EXPECT_LT(icuDataResident() - before, 256) << "KiB of ICU data came in";
+}
+
+// The same answer as a pattern generator's for every locale Qt knows.
+TEST(WallClock, TheHourCycleIsThePatternGeneratorsForEveryLocale) {
+    const QList<QLocale> locales = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    ASSERT_GT(locales.size(), 300);
+    for (const QLocale& locale : locales) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(icu::Locale(locale.name().toUtf8().constData()), status));
+        ASSERT_TRUE(U_SUCCESS(status) && generator) << locale.name().toStdString();
+        const icu::UnicodeString best = generator->getBestPattern(icu::UnicodeString(u"j"), status);
+        const bool generator24 = best.indexOf(u'H') >= 0 || best.indexOf(u'k') >= 0;
+        EXPECT_EQ(WallClock::uses24h(locale), generator24) << locale.name().toStdString();
+    }
 }
 
 TEST(WallClock, Uses24hFollowsTheLocale) {
