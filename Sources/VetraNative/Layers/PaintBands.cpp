@@ -62,6 +62,12 @@ public:
         if (freeList_.size() > keep) freeList_.resize(keep);
     }
     static constexpr size_t keep = 4;
+    size_t keptBytes() const {
+        size_t bytes = 0;
+        for (const auto& b : freeList_) bytes += b.size();
+        return bytes;
+    }
+    void letGo() { std::vector<std::vector<uchar>>().swap(freeList_); }
 
 private:
     std::vector<std::vector<uchar>> freeList_;
@@ -128,6 +134,10 @@ ScratchImage::~ScratchImage() {
     image = QImage();
     if (!buffer.empty()) ScratchPool::local().give(std::move(buffer));
 }
+
+size_t ScratchImage::keptBytes() { return ScratchPool::local().keptBytes(); }
+
+void ScratchImage::letGoKept() { ScratchPool::local().letGo(); }
 
 void fillSolidPath(QPainter& painter, const QPainterPath& path, const QColor& color) {
     if (throughPicture(painter, path.controlPointRect(), color,

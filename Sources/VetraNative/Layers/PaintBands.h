@@ -55,6 +55,10 @@ struct ScratchImage {
 
     ScratchImage(QSize px, double dpr);
     ~ScratchImage();
+    // Bytes of the calling thread's kept buffers, and letting them go: a folded panel draws
+    // nothing for a while, and a panel-sized buffer is megabytes.
+    static size_t keptBytes();
+    static void letGoKept();
     ScratchImage(const ScratchImage&) = delete;
     ScratchImage& operator=(const ScratchImage&) = delete;
 };

@@ -1,5 +1,7 @@
 #include "VetraNative/Notch/PanelMemory.h"
 
+#include "VetraNative/Layers/PaintBands.h"
+#include "VetraNative/Music/Views/PosterStage.h"
 #include "VetraNative/Panel/Kit/AquaGel.h"
 #include "VetraNative/Panel/Kit/PaintCache.h"
 #include "VetraNative/Panel/Tiles/TileKitShadow.h"
@@ -13,6 +15,8 @@ void giveBack() {
     StillCanvas::clearCache();
     GelArt::clearCache();
     ShadowImage::clearComposed();
+    PosterStage::letGoHidden();
+    ScratchImage::letGoKept();
     GiveBack::now();
 }
 

@@ -1,5 +1,7 @@
 #include "VetraNative/Notch/PanelMemory.h"
 
+#include "VetraNative/Layers/PaintBands.h"
+#include "VetraNative/Music/Views/PosterStage.h"
 #include "VetraNative/Panel/Tiles/TileKitShadow.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,35 @@ TEST(PanelMemory, TheGiveBackLetsTheCardsComposedShadowsGo) {
     ASSERT_GE(ShadowImage::composedHeld(), 2) << "each card size has its composed shadow";
     PanelMemory::giveBack();
     EXPECT_EQ(ShadowImage::composedHeld(), 0);
+}
+
+// The painting thread keeps its offscreen buffers between frames, a panel's size each (4 MiB
+// at 2x); a folded panel draws nothing for a while, so the give-back lets them go.
+TEST(PanelMemory, TheGiveBackLetsThePaintingThreadsScratchBuffersGo) {
+    { ScratchImage panel(QSize(1040, 1000), 2); }
+    { ScratchImage card(QSize(400, 300), 2); }
+    ASSERT_GE(ScratchImage::keptBytes(), size_t(1040 * 1000 * 4));
+    PanelMemory::giveBack();
+    EXPECT_EQ(ScratchImage::keptBytes(), 0u);
+    // Drawing goes on as before, from fresh memory.
+    ScratchImage again(QSize(64, 64), 1);
+    EXPECT_EQ(again.image.size(), QSize(64, 64));
+}
+
+// The music tile's poster behind a folded panel bakes its placeholder and veil again when it
+// shows; until then the give-back lets them go.
+TEST(PanelMemory, TheGiveBackLetsAHiddenPostersPicturesGo) {
+    MusicPulse pulse{MusicPulse::Deps{}};
+    PosterStage stage{pulse};
+    stage.resize(360, 300);
+    stage.show();
+    stage.configure(PosterStage::Config{PosterStage::Look::cover, QImage(), QStringLiteral("rest"), false, false});
+    ASSERT_FALSE(stage.scene().art->contents().isNull());
+    stage.hide();
+    PanelMemory::giveBack();
+    EXPECT_TRUE(stage.scene().art->contents().isNull());
+    stage.show();
+    EXPECT_FALSE(stage.scene().art->contents().isNull());
 }
 
 } // namespace

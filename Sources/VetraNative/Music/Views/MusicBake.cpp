@@ -39,6 +39,7 @@ QString sizeText(double size) {
 
 int cachedCount() { return int(bakes().size()); }
 void clearForTesting() { bakes().clear(); }
+void clear() { bakes().clear(); }
 
 QImage image(const QString& key, QSizeF size, const std::function<void(QPainter&)>& draw) {
     auto& cache = bakes();

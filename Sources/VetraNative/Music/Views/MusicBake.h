@@ -50,6 +50,8 @@ QRectF square(const QImage& image);
 QString sizeText(double size);
 int cachedCount();
 void clearForTesting();
+// Lets every baked picture go; pictures still laid on a layer stay with it.
+void clear();
 } // namespace MusicBake
 
 } // namespace vetra

@@ -93,6 +93,13 @@ void MusicPulse::heard(const std::optional<std::vector<double>>& levels) {
 
 // ---- the stage
 
+namespace {
+QList<PosterStage*>& posterStagesAlive() {
+    static QList<PosterStage*> stages;
+    return stages;
+}
+} // namespace
+
 PosterStage::PosterStage(MusicPulse& pulse, QWidget* parent) : LayerHost(parent), pulse_(&pulse) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     reduceMotion = [] { return ThemeController::shared().reduceMotion(); };
@@ -114,9 +121,32 @@ PosterStage::PosterStage(MusicPulse& pulse, QWidget* parent) : LayerHost(parent)
     scene_ = makeScene();
     adopt(scene_);
     setRootLayer(root_);
+    posterStagesAlive().append(this);
 }
 
-PosterStage::~PosterStage() = default;
+PosterStage::~PosterStage() { posterStagesAlive().removeAll(this); }
+
+void PosterStage::letGoHidden() {
+    for (PosterStage* stage : posterStagesAlive())
+        if (!stage->isVisible()) stage->letGoPictures();
+    MusicBake::clear();
+}
+
+void PosterStage::letGoPictures() {
+    if (laidOut_.isEmpty()) return;
+    // Laid out for no size: the next show lays the stage out again and bakes anew.
+    laidOut_ = QSizeF();
+    washFor_.clear();
+    veilFor_.clear();
+    for (const LayerPtr& l : {wash_, veil_, scene_.art, scene_.grooves, scene_.label, scene_.sheen, scene_.cover,
+                              scene_.sleeveShade, scene_.discShade})
+        if (l) l->setContents(QImage());
+}
+
+void PosterStage::showEvent(QShowEvent* event) {
+    LayerHost::showEvent(event);
+    if (config_ && QSizeF(size()) != laidOut_) layOut();
+}
 
 PosterStage::Scene PosterStage::makeScene() {
     Scene s{Layer::create(), Layer::create(), Layer::create(), Layer::create(), Layer::create(), Layer::create(),

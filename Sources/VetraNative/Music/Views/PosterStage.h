@@ -87,6 +87,11 @@ public:
     // Whether the stage shows in a window now (a swap only moves what someone sees).
     std::function<bool()> onScreen;
 
+    // Every stage not shown in a window lets its baked pictures go (the veil, the wash, the
+    // placeholder and the record's cuts: megabytes at 2x), and so does the bakery; a stage
+    // bakes them again as it shows, before its first frame. For a folded panel.
+    static void letGoHidden();
+
     // The layers, for tests and the tile's own reads.
     // `record` turns: it holds the record's specks and its label over `grooves`, the record's
     // picture, which (all circles) stands still.
@@ -106,11 +111,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     Scene makeScene();
     void adopt(const Scene& scene);
     void layOut();
+    void letGoPictures();
     void dress(const QSizeF& size);
     void lay(Scene& s, const QSizeF& size);
     void play(bool animated);

@@ -6,6 +6,7 @@
 #include "VetraNative/Music/Views/MusicBake.h"
 #include "VetraNative/System/AudioLevels.h"
 
+#include <algorithm>
 #include <QPainter>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -276,4 +277,40 @@ TEST(MusicPulse, ListensUntilASecondAfterItStopsAndOnlyWhereAllowed) {
         EXPECT_FALSE(pulse.listening());
     }
     EXPECT_EQ(rig.tap.starts, 1);
+}
+
+// A folded panel's stage lets its baked pictures go, megabytes at 2x, and bakes the same
+// pictures again as it shows; a stage on screen keeps what it shows.
+TEST(PosterStage, AHiddenStageLetsItsPicturesGoAndShowsTheSameOnesAgain) {
+    struct Case {
+        PosterStage::Look look;
+        QImage art; // none: the placeholder
+        bool hidden;
+    };
+    const auto baked = [](const PosterStage& stage) {
+        const PosterStage::Scene& s = stage.scene();
+        QList<QImage> out;
+        for (const LayerPtr& l : {s.art, s.grooves, s.label, s.sheen, s.cover, s.sleeveShade, s.discShade, stage.wash()})
+            out.append(l ? l->contents() : QImage());
+        return out;
+    };
+    for (const Case& c : {Case{PosterStage::Look::cover, QImage(), true}, Case{PosterStage::Look::vinyl, solid(Qt::blue), true},
+                          Case{PosterStage::Look::ground, solid(Qt::green), true}, Case{PosterStage::Look::cover, QImage(), false}}) {
+        SCOPED_TRACE(int(c.look));
+        MusicBake::clearForTesting();
+        StageRig rig;
+        rig.stage.show();
+        rig.stage.configure(StageRig::config(c.look, c.art, "a", false));
+        const QList<QImage> before = baked(rig.stage);
+        const qsizetype pictures = std::count_if(before.begin(), before.end(), [](const QImage& i) { return !i.isNull(); });
+        ASSERT_GE(pictures, 1);
+        if (c.hidden) rig.stage.hide();
+        PosterStage::letGoHidden();
+        const QList<QImage> held = baked(rig.stage);
+        const qsizetype kept = std::count_if(held.begin(), held.end(), [](const QImage& i) { return !i.isNull(); });
+        EXPECT_EQ(MusicBake::cachedCount(), 0);
+        EXPECT_EQ(kept, c.hidden ? 0 : pictures);
+        rig.stage.show();
+        EXPECT_EQ(baked(rig.stage), before) << "the same pictures as it showed before";
+    }
 }
