@@ -5,6 +5,7 @@
 #include "VetraNative/App/AppDelegate.h"
 #include "VetraNative/App/AppServices.h"
 
+#include "VetraCore/Panel/BarHooks.h"
 #include "VetraNative/Notch/NotchController.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Platform/FontConfigStart.h"
@@ -108,10 +109,10 @@ protected:
     }
 };
 
-// At the pill's first paint the desktop's permissions are not yet being read and the pill
-// does not yet watch for dragged files; both start on the turns after it, with the pill on
-// the screen.
-TEST_F(StartOnScreen, ThePermissionsReadAndTheDragWatchWaitForThePillsFirstFrame) {
+// At the pill's first paint the desktop's permissions are not yet being read, the pill does
+// not yet watch for dragged files and the panel's bar has not yet read the talk key; all three
+// come on the turns after it, with the pill on the screen.
+TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchAndTheTalkKeyWaitForThePillsFirstFrame) {
     const QRect top(QGuiApplication::primaryScreen()->geometry().center().x() - 150, 0, 300, 40);
     const QImage desktop = test::rootFramebuffer(top);
 
@@ -123,21 +124,28 @@ TEST_F(StartOnScreen, ThePermissionsReadAndTheDragWatchWaitForThePillsFirstFrame
     ASSERT_NE(app->services(), nullptr);
     Permissions& permissions = app->services()->setup()->permissions();
 
+    BarHooks* bar = app->services()->bar();
+    ASSERT_NE(bar, nullptr);
+
     std::optional<int> readsAtFirstPaint;
     std::optional<bool> watchingAtFirstPaint;
+    std::optional<bool> talkKeyAtFirstPaint;
     AtFirstPaint look([&] {
         readsAtFirstPaint = permissions.refreshesAsked();
         watchingAtFirstPaint = app->notch()->dragWatch() != nullptr;
+        talkKeyAtFirstPaint = bar->talkKey().has_value();
     });
     pill->installEventFilter(&look);
     ASSERT_TRUE(waitFor([&] { return look.seen; }, 30000));
     pill->removeEventFilter(&look);
     EXPECT_EQ(readsAtFirstPaint, std::optional(0));
     EXPECT_EQ(watchingAtFirstPaint, std::optional(false));
+    EXPECT_EQ(talkKeyAtFirstPaint, std::optional(false));
 
-    // Both come once the frame is out.
+    // They come once the frame is out.
     EXPECT_TRUE(waitFor([&] { return permissions.refreshesAsked() >= 1; }, 30000));
     EXPECT_TRUE(waitFor([&] { return app->notch()->dragWatch() != nullptr; }, 30000));
+    EXPECT_TRUE(waitFor([&] { return bar->talkKey().has_value(); }, 30000));
     // The pill is what the screen shows at its top centre.
     EXPECT_TRUE(waitFor([&] { return changed(desktop, test::rootFramebuffer(top)) > 300; }, 30000));
 }
