@@ -78,7 +78,11 @@ void BackgroundSlot::load(std::function<void()> then) {
         }
     }
     if (start) {
-        queue_->async([inner = inner_, box = box_] { fill(inner, box); });
+        auto queueRead = [queue = queue_, inner = inner_, box = box_] {
+            queue->async([inner, box] { fill(inner, box); });
+        };
+        if (firstReadStarts) firstReadStarts(std::move(queueRead));
+        else queueRead();
         return;
     }
     if (then) SerialQueue::onMain(std::move(then));

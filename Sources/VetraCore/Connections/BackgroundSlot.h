@@ -50,6 +50,10 @@ public:
     // How long a keyring may take to answer the first read before it reads as not answering.
     // The read goes on; its answer, when it comes, is taken as ever.
     std::chrono::milliseconds patience{10000};
+    // When the first read goes to the keyring: handed the work that queues it, on the thread
+    // of the first load; none queues it at once. Until it goes, reads are pending (and their
+    // patience runs) as while any first read is under way.
+    std::function<void(std::function<void()> queueRead)> firstReadStarts;
 
 private:
     struct Idle {};

@@ -209,7 +209,6 @@ void AppDelegate::applicationDidFinishLaunching() {
     installKeyMenu();
     installAgentProbes();
     startBotsHook();
-    registerFonts();
     runStoreMigrations();
     startTheme();
     settleAndLaunch();
@@ -311,10 +310,19 @@ void AppDelegate::welcomeThenLaunch() {
     // and settings the setup rows, the report of what is real and the tiles read afterwards,
     // all of them in the setup model from its first moment.
     startServices();
-    // The desktop's permissions and the day's first reading of the calendar store start now,
-    // so the welcome's rows have them when it shows, or take them in place; on later runs the
-    // report of what is real and the settings tile read them too.
-    if (!Env::headless() && !Env::offscreen()) root_->setup()->permissions().refresh();
+    // The first widgets (the welcome's or the pill's) are the first to draw text: the wait for
+    // fontconfig's load on its worker comes here, once the services have come up beside it.
+    registerFonts();
+    // The desktop's permissions and the day's first reading of the calendar store start once
+    // the first window (the welcome or the pill) has painted, whose processors they would
+    // share; the welcome's rows take them in place, and on later runs the report of what is
+    // real and the settings tile read them too.
+    if (!Env::headless() && !Env::offscreen()) {
+        QPointer<Permissions> permissions(&root_->setup()->permissions());
+        FirstFrame::after(permissions, [permissions] {
+            if (permissions) permissions->refresh();
+        });
+    }
     if (Env::headless() || Env::offscreen() || Env::flag(QStringLiteral("VETRA_NO_WELCOME"))) return launch();
     // Runs launch once: when the welcome hands off to the notch, or when its window closes
     // first, or at once when the first run was already seen.
@@ -493,7 +501,11 @@ void AppDelegate::buildNotch() {
         },
         this);
     screens_->start();
-    notch_->startDragWatch();
+    // A drag of files can only reach a pill that is on screen: its watch starts after the first
+    // frame, whose X round trips it would lengthen.
+    FirstFrame::after(notch_, [notch] {
+        if (notch) notch->startDragWatch();
+    });
     if (Env::offscreen() || !X11Connection::shared()->available()) return;
     awayWatch_ = std::make_unique<OutOfTheWayWatch>();
     awayWatch_->onFullscreen = [self](bool on) {

@@ -7,6 +7,7 @@
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraNative/Connections/SecretServiceSlot.h"
 #include "VetraNative/Platform/BusNames.h"
+#include "VetraNative/Support/FirstFrame.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -44,6 +45,13 @@ std::shared_ptr<SecretSlot> make(const QString& account, const QString& label,
                                if (const auto late = weak.lock(); late && late->silent()) onLoaded();
                            });
     }
+    // The keyring's session key exchange and first read would share the processors the pill's
+    // first frame is drawn on: they go once it is out. Reads before then are pending, as they
+    // are while any first read runs.
+    if (QCoreApplication::instance())
+        slot->firstReadStarts = [](std::function<void()> queueRead) {
+            FirstFrame::after(QCoreApplication::instance(), std::move(queueRead));
+        };
     slot->load(std::move(onLoaded));
     return slot;
 }

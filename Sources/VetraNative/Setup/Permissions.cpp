@@ -82,6 +82,7 @@ void Permissions::useDay(DayService& day) {
 }
 
 void Permissions::refresh(std::function<void()> done) {
+    ++refreshes_;
     if (fetchKnown) fetchKnown();
     QPointer<Permissions> self(this);
     auto probe = probe_;

@@ -52,6 +52,8 @@ public:
 
     // Reads every kind again; `done` runs on the main thread once the new states are set.
     void refresh(std::function<void()> done = {});
+    // How many reads of every kind were asked for so far.
+    int refreshesAsked() const { return refreshes_; }
     // Reads one kind again and sets it alone; `done` gets its state on the main thread. The
     // setup rows read the microphone through here, so they and the welcome show one fact.
     void check(Setup::PermissionKind kind, std::function<void(Setup::PermissionGrant)> done = {});
@@ -76,6 +78,7 @@ signals:
     void askingChanged();
 
 private:
+    int refreshes_ = 0;
     void setStates(const Setup::PermissionStates& states);
     void setAsking(bool asking);
 

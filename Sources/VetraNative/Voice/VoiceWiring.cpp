@@ -240,7 +240,9 @@ void showSpaceHint(BarHooks& bar) {
     BarHooks* hooks = &bar;
     const auto publish = [hooks] { hooks->setTalkKey(AppShortcuts::shared().readableKey(ShortcutId::dictate)); };
     QObject::connect(&AppShortcuts::shared(), &AppShortcuts::viewsChanged, hooks, publish);
-    publish();
+    // Only the open panel's bar shows the key, and reading it works out every shortcut's
+    // state: the first read waits for the pill's first frame.
+    FirstFrame::after(hooks, publish);
 }
 
 // Going to sleep drops any listening at once.

@@ -168,6 +168,32 @@ TEST_F(BackgroundSlotTest, CallbacksRunOnTheMainThreadInOrderAfterOneRead) {
     EXPECT_EQ(inner->reads, 1);
 }
 
+// A first read whose start is held goes nowhere near the keyring: reads are pending until the
+// start lets it go, then served from the one read.
+TEST_F(BackgroundSlotTest, AHeldFirstReadReachesTheKeyringOnlyOnceItsStartLetsItGo) {
+    std::function<void()> held;
+    int starts = 0;
+    slot.firstReadStarts = [&](std::function<void()> queueRead) {
+        ++starts;
+        held = std::move(queueRead);
+    };
+    bool loaded = false;
+    slot.load([&] { loaded = true; });
+    EXPECT_EQ(readError(slot), VaultError::pending());
+    EXPECT_EQ(readError(slot), VaultError::pending());
+    queue->sync([] {});
+    EXPECT_EQ(inner->reads, 0);
+    EXPECT_FALSE(loaded);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(starts, 1);
+
+    held();
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
+    EXPECT_EQ(slot.read(), QByteArray("blob"));
+    EXPECT_EQ(inner->reads, 1);
+    EXPECT_EQ(starts, 1);
+}
+
 // A keyring that holds the first read past the slot's patience reads as not answering, and the
 // answer that comes at last is taken as ever.
 TEST_F(BackgroundSlotTest, AReadHeldPastItsPatienceReadsAsNotAnsweringUntilItEnds) {

@@ -4,9 +4,11 @@
 #include "VetraCore/Connections/BackgroundSlot.h"
 #include "VetraCore/Connections/MemorySlot.h"
 #include "VetraCore/Connections/VaultError.h"
+#include "VetraCore/Support/SerialQueue.h"
 #include "VetraCore/Support/ChildProcess.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Connections/SecretSlots.h"
+#include "VetraNative/Support/FirstFrame.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -14,6 +16,7 @@
 #include <QProcessEnvironment>
 #include <QDBusConnection>
 #include <QThread>
+#include <QWidget>
 
 // glib names a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -160,6 +163,36 @@ TEST_F(KeyringTest, BackgroundSlotReadsOnTheKeychainQueue) {
     slot->settle();
     EXPECT_EQ(slot->read(), QByteArray("blob"));
     EXPECT_TRUE(slot->available());
+}
+
+// The keyring's first read (its session key exchange with it) waits for the process's first
+// frame: drained, the keychain queue has read nothing until a window has painted.
+TEST_F(KeyringTest, TheFirstReadWaitsForTheFirstFrame) {
+    store(SecretServiceSlot::service(), account, "Pindle connections", "blob");
+    ScopedEnv vault("VETRA_VAULT", std::nullopt);
+    Env::resetForTesting();
+    FirstFrame::resetForTesting();
+    bool loaded = false;
+    auto slot = SecretSlots::make(account, SecretSlots::credentialsLabel(), [&] { loaded = true; });
+    Env::resetForTesting();
+    ASSERT_NE(std::dynamic_pointer_cast<BackgroundSlot>(slot), nullptr);
+    BackgroundSlot::keyringQueue()->sync([] {});
+    EXPECT_FALSE(FirstFrame::shown());
+    std::optional<VaultError> early;
+    try {
+        slot->read();
+    } catch (const VaultError& e) {
+        early = e;
+    }
+    EXPECT_EQ(early, std::optional(VaultError::pending()));
+    EXPECT_FALSE(loaded);
+
+    QWidget window;
+    window.resize(40, 20);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return loaded; }, 30000));
+    EXPECT_TRUE(FirstFrame::shown());
+    EXPECT_EQ(slot->read(), QByteArray("blob"));
 }
 
 TEST_F(KeyringTest, MemoryVaultNeverTouchesTheKeyring) {

@@ -1,0 +1,172 @@
+// The start as main() runs it, on a private X server with a window manager and another
+// program's terminal holding the keys first: the pill's first frame waits for nothing it does
+// not draw. What waits is counted at the pill's first paint, and the pill is read back from
+// the screen.
+#include "VetraNative/App/AppDelegate.h"
+#include "VetraNative/App/AppServices.h"
+
+#include "VetraCore/Panel/BarHooks.h"
+#include "VetraNative/Notch/NotchController.h"
+#include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Platform/FontConfigStart.h"
+#include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Setup/Permissions.h"
+#include "VetraNative/Setup/SetupModel.h"
+#include "VetraNative/Support/FirstFrame.h"
+#include "VetraCore/Support/Env.h"
+
+#include "Support/EventLoop.h"
+#include "Support/RootScreen.h"
+#include "Support/SeenBefore.h"
+#include "Support/TempDir.h"
+#include "Support/TestEnv.h"
+#include "Support/TestStore.h"
+#include "../Notch/Window/OtherTerminal.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+using namespace vetra;
+using test::ScopedEnv;
+using test::waitFor;
+
+namespace {
+
+// What stood at the first paint of the window it watches.
+class AtFirstPaint : public QObject {
+public:
+    explicit AtFirstPaint(std::function<void()> look) : look_(std::move(look)) {}
+    bool seen = false;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen) {
+            seen = true;
+            look_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> look_;
+};
+
+// Whether a thread of this process carries the name (the kernel keeps 15 characters of it).
+bool threadNamed(const QByteArray& name) {
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name.left(15)) return true;
+    }
+    return false;
+}
+
+// How many pixels of the area differ between two reads of the screen.
+int changed(const QImage& before, const QImage& after) {
+    int n = 0;
+    for (int y = 0; y < before.height() && y < after.height(); ++y)
+        for (int x = 0; x < before.width() && x < after.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) ++n;
+    return n;
+}
+
+class StartOnScreen : public ::testing::Test {
+protected:
+    test::ScopedTestStore store;
+    test::TempDir homeDir;
+    QString home = QDir(homeDir.path()).canonicalPath();
+    ScopedEnv homeEnv{"HOME", home.toUtf8()};
+    ScopedEnv dataHomeEnv{"XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8()};
+    ScopedEnv noNotify{"VETRA_NO_NOTIFY", QByteArray("1")};
+    std::shared_ptr<X11Connection> x = X11Connection::shared();
+    std::unique_ptr<test::OtherTerminal> terminal;
+    std::unique_ptr<AppDelegate> app;
+
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(x->available());
+        Env::resetForTesting();
+        FirstFrame::resetForTesting();
+        FontConfigStart::resetForTesting();
+        test::seenBefore();
+        terminal = std::make_unique<test::OtherTerminal>(homeDir.file(QStringLiteral("heard")));
+        ASSERT_TRUE(terminal->start());
+        ASSERT_TRUE(terminal->takeKeys());
+    }
+    void TearDown() override {
+        app.reset();
+        terminal.reset();
+        FontConfigStart::resetForTesting();
+        Env::resetForTesting();
+    }
+};
+
+// At the pill's first paint the desktop's permissions are not yet being read, the pill does
+// not yet watch for dragged files and the panel's bar has not yet read the talk key; all three
+// come on the turns after it, with the pill on the screen.
+TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchAndTheTalkKeyWaitForThePillsFirstFrame) {
+    const QRect top(QGuiApplication::primaryScreen()->geometry().center().x() - 150, 0, 300, 40);
+    const QImage desktop = test::rootFramebuffer(top);
+
+    app = std::make_unique<AppDelegate>();
+    app->applicationDidFinishLaunching();
+    NotchPanel* pill = app->notchPanel();
+    ASSERT_NE(pill, nullptr);
+    ASSERT_NE(app->notch(), nullptr);
+    ASSERT_NE(app->services(), nullptr);
+    Permissions& permissions = app->services()->setup()->permissions();
+
+    BarHooks* bar = app->services()->bar();
+    ASSERT_NE(bar, nullptr);
+
+    std::optional<int> readsAtFirstPaint;
+    std::optional<bool> watchingAtFirstPaint;
+    std::optional<bool> talkKeyAtFirstPaint;
+    AtFirstPaint look([&] {
+        readsAtFirstPaint = permissions.refreshesAsked();
+        watchingAtFirstPaint = app->notch()->dragWatch() != nullptr;
+        talkKeyAtFirstPaint = bar->talkKey().has_value();
+    });
+    pill->installEventFilter(&look);
+    ASSERT_TRUE(waitFor([&] { return look.seen; }, 30000));
+    pill->removeEventFilter(&look);
+    EXPECT_EQ(readsAtFirstPaint, std::optional(0));
+    EXPECT_EQ(watchingAtFirstPaint, std::optional(false));
+    EXPECT_EQ(talkKeyAtFirstPaint, std::optional(false));
+
+    // They come once the frame is out.
+    EXPECT_TRUE(waitFor([&] { return permissions.refreshesAsked() >= 1; }, 30000));
+    EXPECT_TRUE(waitFor([&] { return app->notch()->dragWatch() != nullptr; }, 30000));
+    EXPECT_TRUE(waitFor([&] { return bar->talkKey().has_value(); }, 30000));
+    // The pill is what the screen shows at its top centre.
+    EXPECT_TRUE(waitFor([&] { return changed(desktop, test::rootFramebuffer(top)) > 300; }, 30000));
+}
+
+// The services come up while fontconfig loads on its worker: the wait for the load comes
+// after them, before the first widget draws text. A load held until a queue the services make
+// has started proves it.
+TEST_F(StartOnScreen, TheServicesComeUpWhileTheFontsLoad) {
+    std::atomic<bool> servicesSeen{false};
+    FontConfigStart::beginWith([&servicesSeen] {
+        // The day service's queue is made with the run's services.
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired() && !threadNamed("app.pindle.day")) QThread::msleep(5);
+        servicesSeen = threadNamed("app.pindle.day");
+    });
+    app = std::make_unique<AppDelegate>();
+    app->applicationDidFinishLaunching();
+    EXPECT_TRUE(servicesSeen);
+    EXPECT_FALSE(FontConfigStart::pending());
+    ASSERT_NE(app->notchPanel(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return FirstFrame::shown(); }, 30000));
+}
+
+} // namespace
