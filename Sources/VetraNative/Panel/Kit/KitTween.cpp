@@ -12,6 +12,17 @@ namespace vetra {
 namespace {
 const QString kKey = QStringLiteral("kit-tween");
 const QString kPath = QStringLiteral("position.x");
+
+// Inside a window on screen, under a part of it that is hidden (a screen behind the one
+// shown, a tile on it): nothing of the owner shows. A window not shown yet plays its moves as
+// asked, since what it is being built to show comes in sight with it.
+bool outOfSight(const QWidget* owner) {
+    const QWidget* window = owner->window();
+    if (window == owner || !window->isVisible()) return false;
+    for (const QWidget* w = owner->parentWidget(); w && w != window; w = w->parentWidget())
+        if (w->isHidden()) return true;
+    return false;
+}
 } // namespace
 
 KitTween::KitTween(QWidget* owner, double value) : QObject(owner), owner_(owner), layer_(Layer::create()), target_(value) {
@@ -42,6 +53,14 @@ void KitTween::animate(double to, const MotionCurve& curve, double delay) {
     if (to == target_ && (moving() || value() == to)) return;
     if (!(curve.length() > 0)) {
         set(to);
+        return;
+    }
+    // A move nobody sees would keep the frame clock at the screen's rate for its whole length
+    // (a list off screen taking each change of the sessions with an arrival, many a second):
+    // it lands at once, and the owner takes its last frame.
+    if (owner_ && outOfSight(owner_)) {
+        set(to);
+        if (onFrame) onFrame();
         return;
     }
     const double from = value();
