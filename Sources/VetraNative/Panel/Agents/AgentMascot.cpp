@@ -93,9 +93,10 @@ MascotStage::MascotStage(QWidget* parent)
     : LayerHost(parent), phase_(QRandomGenerator::global()->generateDouble()) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFlipped(false);
-    // The loops are small and slow (a breath, a rock, the typing): twenty pictures a second
-    // show them as smoothly, at a third of the frames of eight stages drawn at the screen's
-    // rate. One-shot moments (the alert, the cheer) and fades still take every frame.
+    // The loops are small and slow (a breath, a rock, the typing), like the sprite sheets'
+    // ten frames a second: ten pictures a second show them as the sheets move, at a sixth of
+    // the frames of eight stages drawn at the screen's rate. One-shot moments (the alert, the
+    // cheer) and fades still take every frame.
     setLoopRate(loopRate);
     root_ = Layer::create();
     lift_ = Layer::create();

@@ -24,7 +24,7 @@ class MascotStage : public LayerHost {
 public:
     explicit MascotStage(QWidget* parent = nullptr);
     // The most pictures a second the loops are drawn at.
-    static constexpr double loopRate = 20;
+    static constexpr double loopRate = 10;
     // Shows a set's state; the same set, state and size again changes nothing.
     void show(const QString& set, const QString& state, double size);
     void setLive(bool live);

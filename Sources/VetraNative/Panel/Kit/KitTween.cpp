@@ -12,6 +12,18 @@ namespace vetra {
 namespace {
 const QString kKey = QStringLiteral("kit-tween");
 const QString kPath = QStringLiteral("position.x");
+
+// Inside a window on screen, under a part of it that was hidden on purpose (a screen behind
+// the one shown, a tile on it): nothing of the owner shows. A part that has not been shown
+// yet (a new row whose layout shows it in a moment) and a window not shown yet play their
+// moves as asked: what they are being built to show comes in sight with them.
+bool outOfSight(const QWidget* owner) {
+    const QWidget* window = owner->window();
+    if (window == owner || !window->isVisible()) return false;
+    for (const QWidget* w = owner->parentWidget(); w && w != window; w = w->parentWidget())
+        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) return true;
+    return false;
+}
 } // namespace
 
 KitTween::KitTween(QWidget* owner, double value) : QObject(owner), owner_(owner), layer_(Layer::create()), target_(value) {
@@ -68,6 +80,15 @@ void KitTween::animate(double to, const MotionCurve& curve, double delay) {
 }
 
 void KitTween::frame() {
+    // A move nobody sees would keep the frame clock at the screen's rate for its whole length
+    // (a list on a screen behind the one on view taking each change of the sessions with an
+    // arrival, many a second): at its first frame out of sight it lands, and the owner takes
+    // its last frame. Judged at a frame, not when asked: a part being built is often still
+    // hidden when its entrance is set going, and shown by the time the frame comes.
+    if (moving() && owner_ && outOfSight(owner_)) {
+        layer_->removeAnimation(kKey);
+        layer_->setPosition(QPointF(target_, 0));
+    }
     if (!moving()) {
         disconnect(frames_);
         frames_ = {};

@@ -15,7 +15,8 @@ namespace vetra {
 // a highlight's place). It moves on the layer engine: the number is the presentation of an
 // undrawn layer, so the frame clock drives it and a test steps it with an injected time.
 // While it moves, every frame repaints the owner and runs `onFrame`; once it rests the
-// clock no longer wakes it.
+// clock no longer wakes it. Under a part of a shown window that was hidden on purpose a move
+// lands at its first frame.
 class KitTween : public QObject {
     Q_OBJECT
 public:

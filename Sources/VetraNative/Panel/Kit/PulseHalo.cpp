@@ -15,8 +15,9 @@ QString number(double v) { return QString::number(v); }
 HaloView::HaloView(QWidget* parent) : LayerHost(parent) {
     setFlipped(true);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    // A ring a few points wide moves by a pixel or so a frame at the screen's rate; twenty
-    // pictures a second look the same and let a row of chips pulse on a third of the frames.
+    // A ring a few points wide moves by a pixel or so a frame at the screen's rate; ten
+    // pictures a second, on the steps the mascots' stages take, still read as a pulse and let
+    // a row of chips pulse on a sixth of the frames, in the stages' own.
     setLoopRate(loopRate);
     root_ = Layer::create();
     ring_ = ShapeLayer::create();

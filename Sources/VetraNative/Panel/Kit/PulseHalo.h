@@ -15,7 +15,7 @@ class HaloView : public LayerHost {
 public:
     explicit HaloView(QWidget* parent = nullptr);
     // The most pictures a second the pulse is drawn at.
-    static constexpr double loopRate = 20;
+    static constexpr double loopRate = 10;
 
     // side: the ring's box; radius: its corner radius (side / 2 is a circle); token: its
     // colour token; grow: the scale a pulse reaches; lineWidth: the stroke; period:

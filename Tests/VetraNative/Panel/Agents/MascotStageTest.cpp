@@ -203,11 +203,11 @@ TEST_F(Stage, AMissingSetShowsNothing) {
     EXPECT_EQ(StageArt::cachedCount(), kept);
 }
 
-// The stage's loops and a chip's pulse are drawn at twenty pictures a second at most while
+// The stage's loops and a chip's pulse are drawn at ten pictures a second at most while
 // the screen refreshes sixty times: over two seconds the stage at work
 // (typing, a lift, a glowing screen), thinking (a rock and three bubbles) and a chip's ring
-// each repaint forty times or fewer, and still move.
-TEST_F(Stage, ItsLoopsAndAChipsPulseDrawTwentyPicturesASecondAtMost) {
+// each repaint twenty times or fewer, and still move.
+TEST_F(Stage, ItsLoopsAndAChipsPulseDrawTenPicturesASecondAtMost) {
     HaloView halo;
     halo.resize(18, 18);
     halo.QWidget::show();
@@ -240,7 +240,7 @@ TEST_F(Stage, ItsLoopsAndAChipsPulseDrawTwentyPicturesASecondAtMost) {
             QCoreApplication::processEvents();
         }
         const int frames = c.host->framesPresented() - before;
-        EXPECT_LE(frames, 41);
+        EXPECT_LE(frames, 21);
         EXPECT_GE(frames, 8) << "it still moves";
     }
     stage.setLive(false);

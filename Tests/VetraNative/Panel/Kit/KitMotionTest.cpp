@@ -109,6 +109,58 @@ TEST_F(MotionTest, ATweenMovesOnTheFrameClockAndRestsThere) {
     EXPECT_FALSE(tween.moving());
 }
 
+TEST_F(MotionTest, ATweenUnderAHiddenPartOfAShownWindowLandsAtItsFirstFrameAndLetsTheClockSleep) {
+    // A window on screen with two screens: the one shown and one behind it, hidden.
+    QWidget window;
+    window.resize(200, 100);
+    auto* shown = new QWidget(&window);
+    auto* behind = new QWidget(&window);
+    auto* onShown = new QWidget(shown);
+    auto* onBehind = new QWidget(behind);
+    window.show();
+    behind->hide();
+    // Past what the window's showing booked.
+    step(1);
+    step(1);
+    ASSERT_FALSE(FrameClock::shared().isTicking());
+
+    KitTween hidden(onBehind, 0);
+    int frames = 0;
+    hidden.onFrame = [&] { ++frames; };
+    hidden.animate(1, Motion::fade());
+    step(1.0 / 60);
+    EXPECT_FALSE(hidden.moving());
+    EXPECT_DOUBLE_EQ(hidden.value(), 1);
+    EXPECT_EQ(frames, 1) << "the owner takes the move's last frame";
+    step(1.0 / 60);
+    EXPECT_FALSE(FrameClock::shared().isTicking());
+    EXPECT_FALSE(FrameClock::shared().isScheduled());
+    EXPECT_EQ(frames, 1);
+
+    // A part still hidden when its entrance is asked for, shown before the frame, plays it.
+    auto* later = new QWidget(shown);
+    later->hide();
+    auto* onLater = new QWidget(later);
+    KitTween entering(onLater, 0);
+    entering.animate(1, Motion::fade());
+    later->show();
+    step(0.09);
+    EXPECT_TRUE(entering.moving());
+    EXPECT_LT(entering.value(), 1);
+    step(0.2);
+    EXPECT_DOUBLE_EQ(entering.value(), 1);
+
+    // The same move in sight plays over the clock's frames.
+    KitTween seen(onShown, 0);
+    seen.animate(1, Motion::fade());
+    EXPECT_TRUE(seen.moving());
+    EXPECT_TRUE(FrameClock::shared().isTicking());
+    step(0.09);
+    EXPECT_LT(seen.value(), 1);
+    step(0.2);
+    EXPECT_DOUBLE_EQ(seen.value(), 1);
+}
+
 TEST_F(MotionTest, HoverLooksMoveWithTheSkinsMotion) {
     struct Case {
         Skin skin;
