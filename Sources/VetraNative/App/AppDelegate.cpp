@@ -43,6 +43,7 @@
 #include "VetraNative/Mascot/VetraMoments.h"
 #include "VetraNative/Notch/NotchSwitches.h"
 #include "VetraNative/Notch/NotchWiring.h"
+#include "VetraNative/Notch/PanelMemory.h"
 #include "VetraNative/Music/NowPlaying.h"
 #include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Notch/WingMusicBars.h"
@@ -134,7 +135,18 @@ AppDelegate::AppDelegate()
     ctx_->shell = root_->shell();
     panelBuild_.setSingleShot(true);
     panelBuild_.setInterval(0);
-    connect(&panelBuild_, &QTimer::timeout, this, &AppDelegate::buildPanelViews);
+    connect(&panelBuild_, &QTimer::timeout, this, [this] {
+        buildPanelViews();
+        if (!ctx().panelOpen()) startGiveBack_.start();
+    });
+    // What the hidden panel's views drew as they were built (a poster's baked artwork, the
+    // painting thread's buffers) waits for an open that may be hours away; a panel opened
+    // first keeps it.
+    startGiveBack_.setSingleShot(true);
+    startGiveBack_.setInterval(5000);
+    connect(&startGiveBack_, &QTimer::timeout, this, [this] {
+        if (!ctx().panelOpen()) PanelMemory::giveBack();
+    });
     sessionTerminal = [](const LiveSession& session, const std::optional<LiveSession>& fresh,
                          std::optional<HostKind> preferred) {
         return TerminalOpener().open(session.id, session.agent, session.cwd, fresh, preferred).text;

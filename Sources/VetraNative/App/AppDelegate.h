@@ -216,6 +216,8 @@ private:
     PanelView* panelView_ = nullptr;
     // Started by the notch window's first paint; builds the panel's views when it runs.
     QTimer panelBuild_;
+    // The panel built hidden at the start lets its pictures go as a folded one does.
+    QTimer startGiveBack_;
     NotchPanel* notchPanel_ = nullptr;
     IslandView* island_ = nullptr;
     NotchController* notch_ = nullptr;

@@ -6,6 +6,8 @@
 #include "VetraNative/App/AppServices.h"
 
 #include "VetraCore/Panel/BarHooks.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Music/Views/PosterStage.h"
 #include "VetraNative/Notch/NotchController.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Platform/FontConfigStart.h"
@@ -24,6 +26,7 @@
 #include "../Notch/Window/OtherTerminal.h"
 
 #include <QDeadlineTimer>
+#include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -167,6 +170,24 @@ TEST_F(StartOnScreen, TheServicesComeUpWhileTheFontsLoad) {
     EXPECT_FALSE(FontConfigStart::pending());
     ASSERT_NE(app->notchPanel(), nullptr);
     EXPECT_TRUE(waitFor([&] { return FirstFrame::shown(); }, 30000));
+}
+
+// The panel is built hidden after the pill's first frame, and the music tile's poster bakes its
+// placeholder as it is laid out there. Left folded, the app lets what it baked go, as a folded
+// panel does; an open bakes it again (the poster's own cases show that).
+TEST_F(StartOnScreen, APanelBuiltHiddenAtTheStartLetsItsBakedPicturesGo) {
+    app = std::make_unique<AppDelegate>();
+    app->applicationDidFinishLaunching();
+    ASSERT_TRUE(waitFor([&] { return FirstFrame::shown(); }, 30000));
+    const auto baked = [] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* stage = qobject_cast<PosterStage*>(w); stage && !stage->scene().art->contents().isNull())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor(baked, 30000)) << "the hidden panel's poster bakes as it is laid out";
+    EXPECT_TRUE(waitFor([&] { return !baked(); }, 30000));
+    EXPECT_FALSE(app->ctx().panelOpen());
 }
 
 } // namespace
