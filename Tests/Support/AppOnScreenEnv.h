@@ -4,6 +4,7 @@
 #include "Support/TestEnv.h"
 #include "Support/TestStore.h"
 
+#include <QDir>
 #include <QString>
 
 namespace vetra::test {
@@ -18,6 +19,18 @@ struct AppOnScreenEnv {
     ScopedEnv noWelcome{"VETRA_NO_WELCOME", QByteArray("1")};
     ScopedEnv onScreen{"VETRA_OFFSCREEN", std::nullopt};
     ScopedEnv socketEnv{"PINDLE_APPROVE_SOCKET", socket.toUtf8()};
+};
+
+// A home of its own for the whole app started in a test: its store, a fresh home folder
+// (`home`, canonical, as the app reads it back) with its data folder, and no desktop
+// notifications. A fixture takes it as its first base, so everything after it sees the home.
+struct AppHome {
+    ScopedTestStore store;
+    TempDir homeDir;
+    QString home = QDir(homeDir.path()).canonicalPath();
+    ScopedEnv homeEnv{"HOME", home.toUtf8()};
+    ScopedEnv dataHomeEnv{"XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8()};
+    ScopedEnv noNotify{"VETRA_NO_NOTIFY", QByteArray("1")};
 };
 
 } // namespace vetra::test

@@ -38,6 +38,7 @@
 #include "VetraNative/Notch/Window/OtherTerminal.h"
 #include "VetraNative/Notch/Window/XTestInput.h"
 
+#include "Support/AppOnScreenEnv.h"
 #include "Support/EventLoop.h"
 #include "Support/LocalHTTP.h"
 #include "Support/SeenBefore.h"
@@ -168,16 +169,10 @@ struct OtherWindow : QWidget {
     }
 };
 
-class AssistantOnScreen : public ::testing::Test {
+class AssistantOnScreen : public ::testing::Test, protected test::AppHome {
 protected:
-    test::ScopedTestStore store;
-    test::TempDir homeDir;
-    QString home = QDir(homeDir.path()).canonicalPath();
     QString bridge = home + QStringLiteral("/.local/share/vetra/bots-bridge.json");
-    ScopedEnv homeEnv{"HOME", home.toUtf8()};
-    ScopedEnv dataHomeEnv{"XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8()};
     ScopedEnv noWelcome{"VETRA_NO_WELCOME", QByteArray("1")};
-    ScopedEnv noNotify{"VETRA_NO_NOTIFY", QByteArray("1")};
     ModelStandIn model;
     ScopedEnv fakeModel{"VETRA_FAKE_ANTHROPIC", model.http.url().toUtf8()};
     // The assistant's key, which the app's own connections hub reads from the environment at

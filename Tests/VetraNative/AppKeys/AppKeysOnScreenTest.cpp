@@ -30,6 +30,7 @@
 #include "VetraNative/Setup/SetupPageViews.h"
 #include "VetraNative/Setup/SetupModel.h"
 
+#include "Support/AppOnScreenEnv.h"
 #include "Support/EventLoop.h"
 #include "Support/RootScreen.h"
 #include "Support/SeenBefore.h"
@@ -89,14 +90,8 @@ QString contents(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-class AppKeysOnScreen : public ::testing::Test {
+class AppKeysOnScreen : public ::testing::Test, protected test::AppHome {
 protected:
-    test::ScopedTestStore store;
-    test::TempDir homeDir;
-    QString home = QDir(homeDir.path()).canonicalPath();
-    ScopedEnv homeEnv{"HOME", home.toUtf8()};
-    ScopedEnv dataHomeEnv{"XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8()};
-    ScopedEnv noNotify{"VETRA_NO_NOTIFY", QByteArray("1")};
     // What a case adds to the environment before its launch: it goes with the case, after the
     // app and its threads, so no thread starting reads the environment while it changes.
     std::optional<ScopedEnv> caseEnv;

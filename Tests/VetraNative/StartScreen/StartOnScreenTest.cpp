@@ -17,6 +17,7 @@
 #include "VetraNative/Support/FirstFrame.h"
 #include "VetraCore/Support/Env.h"
 
+#include "Support/AppOnScreenEnv.h"
 #include "Support/EventLoop.h"
 #include "Support/RootScreen.h"
 #include "Support/SeenBefore.h"
@@ -81,14 +82,8 @@ int changed(const QImage& before, const QImage& after) {
     return n;
 }
 
-class StartOnScreen : public ::testing::Test {
+class StartOnScreen : public ::testing::Test, protected test::AppHome {
 protected:
-    test::ScopedTestStore store;
-    test::TempDir homeDir;
-    QString home = QDir(homeDir.path()).canonicalPath();
-    ScopedEnv homeEnv{"HOME", home.toUtf8()};
-    ScopedEnv dataHomeEnv{"XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8()};
-    ScopedEnv noNotify{"VETRA_NO_NOTIFY", QByteArray("1")};
     std::shared_ptr<X11Connection> x = X11Connection::shared();
     std::unique_ptr<test::OtherTerminal> terminal;
     std::unique_ptr<AppDelegate> app;
