@@ -122,6 +122,9 @@ TEST_F(MotionTest, ATweenUnderAHiddenPartOfAShownWindowLandsAtItsFirstFrameAndLe
     // Past what the window's showing booked.
     step(1);
     step(1);
+    // A frame an earlier case booked on another clock can still be pending, hours ahead on
+    // this one; the hidden move must book none sooner.
+    const double bookedBefore = FrameClock::shared().scheduledIn();
     ASSERT_FALSE(FrameClock::shared().isTicking());
 
     KitTween hidden(onBehind, 0);
@@ -134,7 +137,8 @@ TEST_F(MotionTest, ATweenUnderAHiddenPartOfAShownWindowLandsAtItsFirstFrameAndLe
     EXPECT_EQ(frames, 1) << "the owner takes the move's last frame";
     step(1.0 / 60);
     EXPECT_FALSE(FrameClock::shared().isTicking());
-    EXPECT_FALSE(FrameClock::shared().isScheduled());
+    if (bookedBefore < 0) EXPECT_FALSE(FrameClock::shared().isScheduled());
+    else EXPECT_GT(FrameClock::shared().scheduledIn(), bookedBefore - 1);
     EXPECT_EQ(frames, 1);
 
     // A part still hidden when its entrance is asked for, shown before the frame, plays it.
