@@ -381,6 +381,7 @@ void AppDelegate::finishLaunch() {
     // The launched line tells scripts and tests the app is up: a SIGTERM sent on reading it
     // must already end the app cleanly, so the handler comes first.
     installSignalQuit();
+    up_ = true;
     logLaunched();
 }
 

@@ -74,6 +74,9 @@ public:
     void applicationWillTerminate();
 
     bool hasLaunched() const { return launched_; }
+    // The whole start has run: the menus, the shortcuts, the cards, the approvals and the
+    // sessions are up (on a screen, a turn after the pill's first frame).
+    bool isUp() const { return up_; }
     bool onboardedBefore() const { return onboardedBefore_; }
     const QList<QAction*>& keyActions() const { return keyActions_; }
     // The live coding-agent sessions, the root's from the start; handed to the services that
@@ -249,6 +252,7 @@ private:
     // This launch came from the welcome's finale (it stores "firstRunSeen" a moment later).
     bool welcomeHandedOff_ = false;
     bool launched_ = false;
+    bool up_ = false;
     QList<QAction*> keyActions_;
     SignalQuit* sigterm_ = nullptr;
     // The session watcher as the terminal lookups off the main thread may read it; cleared

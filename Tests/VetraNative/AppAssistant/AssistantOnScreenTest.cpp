@@ -31,7 +31,6 @@
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Panel/Tiles/WorkspaceScreen.h"
 #include "VetraNative/Platform/X11Connection.h"
-#include "VetraNative/Shell/AppShortcuts.h"
 #include "VetraNative/Shelf/Views/ClipPicker.h"
 #include "VetraNative/Theme/ThemeController.h"
 #include "VetraNative/Voice/VoiceController.h"
@@ -218,9 +217,9 @@ protected:
         ASSERT_TRUE(waitFor([&] { return x->clientList().contains(notchWindow()); }, 10000));
         // The panel's views are built after the pill's first frame.
         ASSERT_TRUE(waitFor([&] { return app->panelView() && !tabs().isEmpty(); }, 10000));
-        // So are the shortcuts, maybe a turn later: a chord pressed before them goes to the
-        // terminal.
-        ASSERT_TRUE(waitFor([&] { return AppShortcuts::shared().controller() != nullptr; }, 30000));
+        // So is the rest of the start, the shortcuts with it, maybe turns later: a chord
+        // pressed before them goes to the terminal.
+        ASSERT_TRUE(waitFor([&] { return app->isUp(); }, 30000));
     }
     xcb_window_t notchWindow() const { return xcb_window_t(app->notchPanel()->winId()); }
     IslandView* island() const { return app->notchPanel()->island(); }
