@@ -121,7 +121,9 @@ TEST_F(ThemeTest, GreyImage) {
 }
 
 TEST_F(ThemeTest, RegistersOnlyTrueTypeAndOpenTypeFiles) {
-    vetra::test::TempDir dir;
+    // The font database keeps what it registered for the process: the copies stay with it, or
+    // a later case asking for Literata could be given a face whose file is gone.
+    static vetra::test::TempDir dir;
     QFile::copy(S(":/Fonts/Literata-Regular.ttf"), dir.path() + S("/A.TTF"));
     QFile::copy(S(":/Fonts/Literata-Bold.ttf"), dir.path() + S("/B.otf"));
     QFile::copy(S(":/Fonts/Literata-Bold.ttf"), dir.path() + S("/C.woff"));
