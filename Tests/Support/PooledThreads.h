@@ -34,4 +34,19 @@ inline qint64 pooledThreadWakes(const QMap<QString, qint64>& before, const QMap<
     return wakes;
 }
 
+// The fewest pool wakes over a few runs of `draw`. A drawing that hands work to a pool does so
+// every time it runs; a pool thread of an earlier case that wakes once to end itself (after its
+// idle half minute) or to finish work handed to it before, lands in one run at most.
+template <typename Draw>
+qint64 fewestPooledThreadWakes(Draw&& draw, int runs = 3) {
+    qint64 fewest = -1;
+    for (int i = 0; i < runs && fewest != 0; ++i) {
+        const auto before = pooledThreadSwitches();
+        draw();
+        const qint64 wakes = pooledThreadWakes(before, pooledThreadSwitches());
+        if (fewest < 0 || wakes < fewest) fewest = wakes;
+    }
+    return fewest;
+}
+
 } // namespace vetra::test

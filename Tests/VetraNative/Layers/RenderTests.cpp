@@ -1122,12 +1122,13 @@ TEST(PaintBands, SmallSeeThroughShapesAndTurnedPicturesStayOnThePaintingThread) 
         const QPoint at(37, 53);
         QImage window(int(260 * c.ratio), int(260 * c.ratio), QImage::Format_ARGB32_Premultiplied);
         window.setDevicePixelRatio(c.ratio);
-        window.fill(Qt::transparent);
-        const auto before = pooledThreadSwitches();
         // Painted as a window paints its children: the host's place is in the painter's
         // mapping, under a repaint region of two parts.
-        host.render(&window, at, QRegion(0, 0, 150, 70) + QRegion(0, 70, 150, 80), QWidget::DrawChildren);
-        EXPECT_EQ(pooledThreadWakes(before, pooledThreadSwitches()), 0) << "a pool thread was woken";
+        const auto draw = [&] {
+            window.fill(Qt::transparent);
+            host.render(&window, at, QRegion(0, 0, 150, 70) + QRegion(0, 70, 150, 80), QWidget::DrawChildren);
+        };
+        EXPECT_EQ(fewestPooledThreadWakes(draw), 0) << "a pool thread was woken";
 
         const QImage alone = host.renderToImage(c.ratio);
         const QImage placed =
