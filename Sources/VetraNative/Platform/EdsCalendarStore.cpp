@@ -36,6 +36,7 @@
     X(e_cal_client_get_default_timezone)                                                                     \
     X(e_cal_client_get_object_list_as_comps_sync)                                                            \
     X(e_cal_client_get_object_sync)                                                                          \
+    X(e_cal_client_get_objects_for_uid_sync)                                                                 \
     X(e_cal_client_get_timezone_sync)                                                                        \
     X(e_cal_client_get_type)                                                                                 \
     X(e_cal_client_get_view_sync)                                                                            \
@@ -252,6 +253,8 @@ struct EdsCalendarStore::Worker : public QThread {
         // What the view has told of the calendar: every component (a master and its detached
         // instances) by uid, held so a read needs no round trip to the service.
         QHash<QString, QList<ICalComponent*>> objects;
+        // Our own writes, by uid, whose notice from the view has not come yet.
+        QHash<QString, int> ownUnheard;
     };
 
     GMainContext* context = g_main_context_new();
@@ -563,11 +566,49 @@ struct EdsCalendarStore::Worker : public QThread {
         group.append(edsAs<ICalComponent>(eds().i_cal_component_clone(comp), eds().i_cal_component_get_type));
     }
 
+    // Our write, held at once so a read right after it sees it.
+    static void cacheOwn(Client& c, ICalComponent* comp) {
+        cacheStore(c, comp);
+        ++c.ownUnheard[edsText(eds().i_cal_component_get_uid(comp))];
+    }
+
+    // The view tells of each write a while after it, and lists what the calendar held when it
+    // began: a notice can carry a component as it was before a write of our own that is
+    // already held. For a uid we wrote, the calendar's copy is read instead, until as many
+    // notices as our writes have come.
     void viewStored(ECalClientView* view, const GSList* comps) {
         Client* c = clientOfView(view);
         if (!c) return;
-        for (const GSList* l = comps; l; l = l->next)
-            cacheStore(*c, edsAs<ICalComponent>(l->data, eds().i_cal_component_get_type));
+        QSet<QString> reread;
+        for (const GSList* l = comps; l; l = l->next) {
+            auto* comp = edsAs<ICalComponent>(l->data, eds().i_cal_component_get_type);
+            const QString uid = edsText(eds().i_cal_component_get_uid(comp));
+            const auto own = c->ownUnheard.find(uid);
+            if (own == c->ownUnheard.end()) {
+                cacheStore(*c, comp);
+                continue;
+            }
+            if (--*own <= 0) c->ownUnheard.erase(own);
+            if (reread.contains(uid)) continue;
+            reread.insert(uid);
+            if (!cacheFromCalendar(*c, uid)) cacheStore(*c, comp);
+        }
+    }
+
+    // Holds every component of a uid as the calendar has it now.
+    static bool cacheFromCalendar(Client& c, const QString& uid) {
+        GSList* found = nullptr;
+        GError* error = nullptr;
+        if (!eds().e_cal_client_get_objects_for_uid_sync(c.client, uid.toUtf8().constData(), &found, nullptr,
+                                                         &error)) {
+            g_clear_error(&error);
+            return false;
+        }
+        for (GSList* l = found; l; l = l->next)
+            cacheStore(c, eds().e_cal_component_get_icalcomponent(
+                              edsAs<ECalComponent>(l->data, eds().e_cal_component_get_type)));
+        eds().e_client_util_free_object_slist(found);
+        return true;
     }
 
     void viewRemoved(ECalClientView* view, const GSList* ids) {
@@ -934,7 +975,7 @@ struct EdsCalendarStore::Worker : public QThread {
             c->client, eds().e_cal_component_get_icalcomponent(comp), E_CAL_OBJ_MOD_THIS,
             E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
         g_clear_error(&error);
-        if (saved) cacheStore(*c, eds().e_cal_component_get_icalcomponent(comp));
+        if (saved) cacheOwn(*c, eds().e_cal_component_get_icalcomponent(comp));
         g_object_unref(comp);
         if (!saved) return std::nullopt;
         return title;
@@ -948,7 +989,7 @@ struct EdsCalendarStore::Worker : public QThread {
         g_clear_error(&error);
         if (ok && uid) {
             eds().i_cal_component_set_uid(ical, uid);
-            cacheStore(*c, ical);
+            cacheOwn(*c, ical);
         }
         g_object_unref(ical);
         if (!ok) return std::nullopt;

@@ -132,6 +132,20 @@ public:
         g_object_unref(comp);
     }
 
+    // Gives a to-do a new title, as an app editing it does.
+    void renameTodo(const QString& uid, const QString& title) {
+        ICalComponent* comp = nullptr;
+        GError* error = nullptr;
+        ASSERT_TRUE(e_cal_client_get_object_sync(tasks_, uid.toUtf8().constData(), nullptr, &comp, nullptr, &error))
+            << (error ? error->message : "");
+        i_cal_component_set_summary(comp, title.toUtf8().constData());
+        EXPECT_TRUE(e_cal_client_modify_object_sync(tasks_, comp, E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE, nullptr,
+                                                    &error))
+            << (error ? error->message : "");
+        g_clear_error(&error);
+        g_object_unref(comp);
+    }
+
     // Removes every event of the calendar, so a case meets only its own.
     void clearEvents() { clear(calendar_); }
     // The same for the task list: the store lives as long as the run, every repeat of it.
@@ -415,6 +429,36 @@ TEST(EdsCalendar, TicksAndAdditionsReachTheStore) {
     EXPECT_EQ(review->end, Gcal::iso(at + 1800000));
     EXPECT_EQ(edsAwait(store.lists()).size(), 1);
     EXPECT_EQ(edsAwait(store.defaultListId()), other.tasksUid());
+}
+
+// The service tells a view of what a calendar holds, and of each change, a while after the
+// fact: a tick made in the meantime must not be undone in the store by a notice that carries the
+// to-do as it was before the tick.
+TEST(EdsCalendar, ATickOutlivesTheNoticesOfWhatCameBeforeIt) {
+    OtherApp other;
+    for (const bool addedFirst : {true, false, true, false}) {
+        SCOPED_TRACE(addedFirst ? "added before the store opened" : "added as the store opened");
+        QString uid;
+        // Before the store's view lists the task list, or once it has begun to.
+        if (addedFirst) uid = other.addTodo(QStringLiteral("Water the plants"));
+        EdsCalendarStore store;
+        ASSERT_EQ(edsAwait(store.status()), 3);
+        if (!addedFirst) uid = other.addTodo(QStringLiteral("Water the plants"));
+        const QString id = EdsEventMap::refId({other.tasksUid(), uid, QString()});
+        ASSERT_TRUE(edsAwait(store.setCompleted(id, true)));
+        ASSERT_EQ(other.todoState(uid).first, I_CAL_STATUS_COMPLETED);
+        // Every read from the tick on, through the notices still owed, shows it ticked.
+        QElapsedTimer watched;
+        watched.start();
+        int shownOpen = 0;
+        while (watched.elapsed() < 4000) {
+            const QList<StoreTodo> open = edsAwait(store.openTodos(std::nullopt, std::nullopt));
+            shownOpen += std::any_of(open.cbegin(), open.cend(), [&](const StoreTodo& t) { return t.id == id; });
+            test::waitFor([] { return false; }, 50);
+        }
+        EXPECT_EQ(shownOpen, 0) << "a notice of the to-do as it was undid the tick in the store";
+        other.clearTodos();
+    }
 }
 
 TEST(EdsCalendar, TheDayOverTheRealStore) {
