@@ -1,6 +1,8 @@
 // Frame cost of the layer engine: a tree of about 200 layers with 20 running animations
-// drawn at 2x into an offscreen picture, and the clock's ticks while nothing moves.
+// drawn at 2x into an offscreen picture, the clock's ticks while nothing moves, and the blur
+// a face's swap takes at each of its frames.
 #include "Support/FrameTiming.h"
+#include "VetraNative/Layers/GaussianBlur.h"
 #include "VetraNative/Layers/LayerHost.h"
 #include "VetraNative/Layers/ShapeLayer.h"
 #include "VetraNative/Layers/TextLayer.h"
@@ -180,6 +182,25 @@ void BM_IdleTicks(benchmark::State& state) {
     QObject::disconnect(conn);
 }
 BENCHMARK(BM_IdleTicks)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// A mascot face's picture with the swap's padding (104 points and three blur radii each
+// side), blurred as a swap blurs it on each frame: at 1x, sigma 1.5; at 2x, sigma 3.
+void BM_SwapBlur(benchmark::State& state) {
+    const int scale = int(state.range(0));
+    QImage face(122 * scale, 122 * scale, QImage::Format_ARGB32_Premultiplied);
+    face.fill(Qt::transparent);
+    {
+        QPainter p(&face);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(90, 180, 140));
+        p.setPen(Qt::NoPen);
+        p.scale(scale, scale);
+        p.drawEllipse(QRectF(19, 19, 84, 84));
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gaussianBlur(face, 1.5 * scale));
+}
+BENCHMARK(BM_SwapBlur)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

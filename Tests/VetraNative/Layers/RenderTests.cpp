@@ -855,6 +855,84 @@ TEST(GaussianBlurTest, EdgesFadeOrClamp) {
     EXPECT_EQ(qAlpha(gaussianBlur(solid, 4, BlurEdges::Clamp).pixel(0, 15)), 255);
 }
 
+// Each pass gives every pixel the rounded weighted sum of the pixels along its row, then its
+// column, with the kernel's 16-bit weights: the same pixels for pictures narrower or shorter
+// than the kernel, odd sizes, both edge rules and several sigmas.
+TEST(GaussianBlurTest, EveryPixelIsTheRoundedWeightedSumOfItsNeighbours) {
+    auto weights = [](double sigma) {
+        const int radius = std::max(1, int(std::ceil(sigma * 3)));
+        std::vector<double> k;
+        double sum = 0;
+        for (int i = -radius; i <= radius; ++i) {
+            k.push_back(std::exp(-(i * i) / (2 * sigma * sigma)));
+            sum += k.back();
+        }
+        std::vector<int> out;
+        int total = 0;
+        for (double v : k) {
+            out.push_back(int(std::lround(v / sum * 65536)));
+            total += out.back();
+        }
+        out[size_t(radius)] += 65536 - total;
+        return out;
+    };
+    // One pass along x (across) or y (down), pixel by pixel.
+    auto pass = [](const QImage& in, const std::vector<int>& k, bool across, BlurEdges edges) {
+        const int radius = int(k.size() / 2);
+        QImage out(in.size(), QImage::Format_ARGB32_Premultiplied);
+        const int length = across ? in.width() : in.height();
+        for (int y = 0; y < in.height(); ++y)
+            for (int x = 0; x < in.width(); ++x) {
+                std::array<qint64, 4> sum{};
+                for (int j = -radius; j <= radius; ++j) {
+                    int at = (across ? x : y) + j;
+                    if (at < 0 || at >= length) {
+                        if (edges == BlurEdges::Transparent) continue;
+                        at = std::clamp(at, 0, length - 1);
+                    }
+                    const QRgb px = across ? in.pixel(at, y) : in.pixel(x, at);
+                    const int w = k[size_t(j + radius)];
+                    sum[0] += qint64(qAlpha(px)) * w;
+                    sum[1] += qint64(qRed(px)) * w;
+                    sum[2] += qint64(qGreen(px)) * w;
+                    sum[3] += qint64(qBlue(px)) * w;
+                }
+                auto ch = [](qint64 v) { return int(std::clamp<qint64>((v + 32768) >> 16, 0, 255)); };
+                out.setPixel(x, y, qRgba(ch(sum[1]), ch(sum[2]), ch(sum[3]), ch(sum[0])));
+            }
+        return out;
+    };
+    struct Case {
+        int w, h;
+        double sigma;
+        BlurEdges edges;
+    };
+    const Case cases[] = {{1, 1, 1.5, BlurEdges::Transparent}, {3, 40, 1.5, BlurEdges::Transparent},
+                          {40, 3, 2, BlurEdges::Clamp},        {37, 23, 0.5, BlurEdges::Transparent},
+                          {37, 23, 1.5, BlurEdges::Clamp},     {64, 50, 4, BlurEdges::Transparent}};
+    quint32 seed = 7;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (const Case& c : cases) {
+        QImage picture(c.w, c.h, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                // Premultiplied: no colour above its alpha; some pixels clear, some opaque.
+                const int a = (x + y) % 5 == 0 ? 0 : (x * y) % 7 == 0 ? 255 : int(next() % 256);
+                picture.setPixel(
+                    x, y, qRgba(int(next() % (a + 1)), int(next() % (a + 1)), int(next() % (a + 1)), a));
+            }
+        const auto k = weights(c.sigma);
+        const QImage want = pass(pass(picture, k, true, c.edges), k, false, c.edges);
+        const QImage got = gaussianBlur(picture, c.sigma, c.edges);
+        ASSERT_EQ(got.size(), picture.size());
+        int wrong = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                wrong += got.pixel(x, y) != want.pixel(x, y);
+        EXPECT_EQ(wrong, 0) << c.w << "x" << c.h << " sigma " << c.sigma;
+    }
+}
+
 TEST(ColorMatrixTest, GainsStraightColourThenClamps) {
     QImage image(3, 1, QImage::Format_ARGB32);
     image.setPixel(0, 0, qRgba(100, 50, 20, 102)); // faint edge of a blur
