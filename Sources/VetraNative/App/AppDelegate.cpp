@@ -60,6 +60,7 @@
 #include "VetraNative/Platform/DesktopNotifications.h"
 #include "VetraNative/Presence/PresenceController.h"
 #include "VetraNative/Support/FirstFrame.h"
+#include "VetraNative/Support/GiveBack.h"
 #include "VetraNative/Theme/WidgetLook.h"
 #include "VetraNative/Voice/VoiceController.h"
 #include "VetraNative/Time/RingChimePlayer.h"
@@ -141,11 +142,15 @@ AppDelegate::AppDelegate()
     });
     // What the hidden panel's views drew as they were built (a poster's baked artwork, the
     // painting thread's buffers) waits for an open that may be hours away; a panel opened
-    // first keeps it.
+    // first keeps it. The start also ran across far more of the program's and the libraries'
+    // code than the pill at rest runs; those pages go too, and what the pill uses comes back
+    // from the file cache at its next touch.
     startGiveBack_.setSingleShot(true);
     startGiveBack_.setInterval(5000);
     connect(&startGiveBack_, &QTimer::timeout, this, [this] {
-        if (!ctx().panelOpen()) PanelMemory::giveBack();
+        if (ctx().panelOpen()) return;
+        PanelMemory::giveBack();
+        GiveBack::filePages();
     });
     sessionTerminal = [](const LiveSession& session, const std::optional<LiveSession>& fresh,
                          std::optional<HostKind> preferred) {

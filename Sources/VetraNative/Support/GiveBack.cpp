@@ -2,7 +2,12 @@
 
 #include <QPixmapCache>
 
+#include <cstdio>
+#include <utility>
+#include <vector>
+
 #include <malloc.h>
+#include <sys/mman.h>
 
 namespace vetra::GiveBack {
 
@@ -11,6 +16,64 @@ void now() {
     // Freed pictures leave the heap's top and its arenas full of free pages that glibc keeps
     // for the next allocation unless asked.
     ::malloc_trim(0);
+}
+
+namespace {
+
+// A mapping of a file that reads alone and holds only the file's own bytes: a page a write
+// once copied (a relocation, a breakpoint) would be lost if let go, so any anonymous page
+// rules the whole mapping out. The system itself refuses to drop locked mappings and a
+// device's memory its driver mapped.
+struct Mapping {
+    unsigned long start = 0;
+    unsigned long end = 0;
+    bool fileReadOnly = false;
+    std::size_t rssKiB = 0;
+    std::size_t anonymousKiB = 0;
+    bool letGo() const { return fileReadOnly && rssKiB > 0 && anonymousKiB == 0; }
+};
+
+} // namespace
+
+std::size_t filePages() {
+    std::FILE* smaps = std::fopen("/proc/self/smaps", "re");
+    if (!smaps) return 0;
+    // Gathered first and let go once the listing is read, so the listing never walks
+    // mappings as they change.
+    std::vector<Mapping> found;
+    Mapping current;
+    bool any = false;
+    char line[4096];
+    while (std::fgets(line, sizeof line, smaps)) {
+        unsigned long start = 0, end = 0, offset = 0, inode = 0;
+        char perms[8] = {};
+        char device[32] = {};
+        int path = 0;
+        if (std::sscanf(line, "%lx-%lx %7s %lx %31s %lu %n", &start, &end, perms, &offset, device, &inode,
+                        &path) >= 6) {
+            if (any && current.letGo()) found.push_back(current);
+            current = Mapping{};
+            current.start = start;
+            current.end = end;
+            current.fileReadOnly =
+                perms[0] == 'r' && perms[1] != 'w' && inode != 0 && path > 0 && line[path] == '/';
+            any = true;
+            continue;
+        }
+        std::size_t kib = 0;
+        if (std::sscanf(line, "Rss: %zu kB", &kib) == 1)
+            current.rssKiB = kib;
+        else if (std::sscanf(line, "Anonymous: %zu kB", &kib) == 1)
+            current.anonymousKiB = kib;
+    }
+    if (any && current.letGo()) found.push_back(current);
+    std::fclose(smaps);
+
+    std::size_t bytes = 0;
+    for (const Mapping& m : found)
+        if (::madvise(reinterpret_cast<void*>(m.start), m.end - m.start, MADV_DONTNEED) == 0)
+            bytes += m.rssKiB * 1024;
+    return bytes;
 }
 
 } // namespace vetra::GiveBack

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace vetra {
 
 // Memory a closed view no longer needs, handed back to the system. Main thread.
@@ -8,6 +10,13 @@ namespace GiveBack {
 // Empties Qt's pixmap cache and hands the heap's free pages back to the system; the caller
 // has let its own pictures go first.
 void now();
+
+// Lets the pages the process has read from its program and library files (code and constant
+// data in mappings that cannot be written and that no write has copied) leave its resident
+// set. They stay in the system's file cache as before, so the next touch of one maps it back
+// without a read; what stays in use comes back, what only a past run of work touched does
+// not. Returns the resident bytes let go.
+std::size_t filePages();
 
 } // namespace GiveBack
 

@@ -19,6 +19,7 @@
 
 #include "Support/AppOnScreenEnv.h"
 #include "Support/EventLoop.h"
+#include "Support/MappedFile.h"
 #include "Support/RootScreen.h"
 #include "Support/SeenBefore.h"
 #include "Support/TempDir.h"
@@ -183,6 +184,22 @@ TEST_F(StartOnScreen, APanelBuiltHiddenAtTheStartLetsItsBakedPicturesGo) {
     ASSERT_TRUE(waitFor(baked, 30000)) << "the hidden panel's poster bakes as it is laid out";
     EXPECT_TRUE(waitFor([&] { return !baked(); }, 30000));
     EXPECT_FALSE(app->ctx().panelOpen());
+}
+
+// The start runs across far more code than the pill at rest: the same give-back lets the pages
+// the process read from files go. A file the test reads as a program's code stands for them.
+TEST_F(StartOnScreen, TheStartsGiveBackLetsThePagesReadFromFilesGo) {
+    test::MappedFile code;
+    ASSERT_NE(code.at, MAP_FAILED);
+    code.readAll();
+    ASSERT_GE(test::residentKiB(code.at), long(test::MappedFile::kSize / 1024));
+
+    app = std::make_unique<AppDelegate>();
+    app->applicationDidFinishLaunching();
+    ASSERT_TRUE(waitFor([&] { return FirstFrame::shown(); }, 30000));
+    EXPECT_TRUE(waitFor([&] { return test::residentKiB(code.at) == 0; }, 30000));
+    EXPECT_FALSE(app->ctx().panelOpen());
+    EXPECT_TRUE(code.sameAsFile());
 }
 
 } // namespace
