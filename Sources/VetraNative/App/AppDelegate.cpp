@@ -60,7 +60,6 @@
 #include "VetraNative/Platform/DesktopNotifications.h"
 #include "VetraNative/Presence/PresenceController.h"
 #include "VetraNative/Support/FirstFrame.h"
-#include "VetraNative/Support/GiveBack.h"
 #include "VetraNative/Theme/WidgetLook.h"
 #include "VetraNative/Voice/VoiceController.h"
 #include "VetraNative/Time/RingChimePlayer.h"
@@ -143,14 +142,12 @@ AppDelegate::AppDelegate()
     // What the hidden panel's views drew as they were built (a poster's baked artwork, the
     // painting thread's buffers) waits for an open that may be hours away; a panel opened
     // first keeps it. The start also ran across far more of the program's and the libraries'
-    // code than the pill at rest runs; those pages go too, and what the pill uses comes back
-    // from the file cache at its next touch.
+    // code than the pill at rest runs; the give-back lets those pages go too, and what the
+    // pill uses comes back from the file cache at its next touch.
     startGiveBack_.setSingleShot(true);
     startGiveBack_.setInterval(5000);
     connect(&startGiveBack_, &QTimer::timeout, this, [this] {
-        if (ctx().panelOpen()) return;
-        PanelMemory::giveBack();
-        GiveBack::filePages();
+        if (!ctx().panelOpen()) PanelMemory::giveBack();
     });
     sessionTerminal = [](const LiveSession& session, const std::optional<LiveSession>& fresh,
                          std::optional<HostKind> preferred) {

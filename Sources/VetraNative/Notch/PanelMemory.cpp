@@ -18,6 +18,9 @@ void giveBack() {
     PosterStage::letGoHidden();
     ScratchImage::letGoKept();
     GiveBack::now();
+    // The views' code and constant data a use of the panel ran across, the code of the
+    // screens it showed; the next open maps back what it runs.
+    GiveBack::filePages();
 }
 
 } // namespace vetra::PanelMemory

@@ -3,6 +3,7 @@
 #include <QPixmapCache>
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -22,8 +23,8 @@ namespace {
 
 // A mapping of a file that reads alone and holds only the file's own bytes: a page a write
 // once copied (a relocation, a breakpoint) would be lost if let go, so any anonymous page
-// rules the whole mapping out. The system itself refuses to drop locked mappings and a
-// device's memory its driver mapped.
+// rules the whole mapping out. A device's memory is left to its driver; the system itself
+// refuses to drop locked mappings.
 struct Mapping {
     unsigned long start = 0;
     unsigned long end = 0;
@@ -56,7 +57,8 @@ std::size_t filePages() {
             current.start = start;
             current.end = end;
             current.fileReadOnly =
-                perms[0] == 'r' && perms[1] != 'w' && inode != 0 && path > 0 && line[path] == '/';
+                perms[0] == 'r' && perms[1] != 'w' && inode != 0 && path > 0 && line[path] == '/' &&
+                std::strncmp(line + path, "/dev/", 5) != 0;
             any = true;
             continue;
         }

@@ -4,6 +4,8 @@
 #include "VetraNative/Music/Views/PosterStage.h"
 #include "VetraNative/Panel/Tiles/TileKitShadow.h"
 
+#include "Support/MappedFile.h"
+
 #include <gtest/gtest.h>
 #include <QImage>
 #include <QPainter>
@@ -26,6 +28,18 @@ TEST(PanelMemory, TheGiveBackLetsTheCardsComposedShadowsGo) {
     ASSERT_GE(ShadowImage::composedHeld(), 2) << "each card size has its composed shadow";
     PanelMemory::giveBack();
     EXPECT_EQ(ShadowImage::composedHeld(), 0);
+}
+
+// A use of the panel runs across the code of every screen it shows; once folded, the pages
+// read from the program's files go as the start's do, and read the same when touched again.
+TEST(PanelMemory, TheGiveBackLetsThePagesReadFromFilesGo) {
+    test::MappedFile code;
+    ASSERT_NE(code.at, MAP_FAILED);
+    code.readAll();
+    ASSERT_GE(test::residentKiB(code.at), long(test::MappedFile::kSize / 1024));
+    PanelMemory::giveBack();
+    EXPECT_EQ(test::residentKiB(code.at), 0);
+    EXPECT_TRUE(code.sameAsFile());
 }
 
 // The painting thread keeps its offscreen buffers between frames, a panel's size each (4 MiB
