@@ -835,6 +835,41 @@ void expectSameAnswers(UsageLedger& ledger, const QList<QByteArray>& rows, doubl
 
 } // namespace
 
+// The weekly meter without a known reset counts from a week before the moment it is asked.
+// As that start passes a busy minute, the meter lets each reply go at its own millisecond,
+// so the replies of the week are held one entry each, with the keys that drop a copied
+// session's repeats; no total per minute could answer in between. Replies of one minute in
+// four sessions, each written twice, one session copied, asked at every step through that
+// minute a week on, on the replies' own times among them.
+TEST_F(LedgerFixture, TheWeekWithoutAResetLetsEachReplyGoAtItsOwnMillisecond) {
+    const double minute = 60'000;
+    const double first = std::floor(now / minute) * minute - 30 * minute;
+    constexpr int replies = 240;
+    QList<QByteArray> rows;
+    QByteArray files[4];
+    for (int n = 0; n < replies; ++n) {
+        rows.append(row(first + n * 250.0 + n % 3, QStringLiteral("msg_%1").arg(n), 1 + n % 17));
+        files[n % 4] += rows.last();
+    }
+    for (int f = 0; f < 4; ++f)
+        dir.write(QStringLiteral("projects/p/s%1.jsonl").arg(f), files[f] + files[f]);
+    dir.write("projects/p/copy.jsonl", files[2]);
+    UsageLedger ledger(root());
+    ledger.setFolding(true);
+    ledger.sweep(now);
+
+    QSet<qint64> weeks;
+    for (double at = first + ClaudeUsage::week - 125; at <= first + ClaudeUsage::week + minute; at += 125) {
+        expectSameAnswers(ledger, rows, at, "at " + std::to_string(qint64(at - first)));
+        weeks.insert(ClaudeUsage::report(ledger.sorted(at), ledger.spendIndex(), ledger.hits(), std::nullopt,
+                                         ClaudeUsage::Plan::pro, false, at, at)
+                         .week.tokens);
+    }
+    // One answer before the first reply leaves, and one after each.
+    EXPECT_EQ(weeks.size(), replies + 1);
+    EXPECT_EQ(ledger.sorted(now).size(), replies);
+}
+
 // Folded replies keep no key, yet a transcript that comes back after the fold (read again
 // from its start, copied whole or from inside, grown after a restart, or restored with
 // replies never seen) counts each reply once; what the ledger holds stays one entry per
