@@ -1,7 +1,8 @@
 // The start as main() runs it on a GNOME desktop, whose do-not-disturb switch is read through
 // GSettings, on a private X server with a window manager and another program's terminal holding
-// the keys first: GIO (with GObject and the libraries under them) is not in the process when
-// the pill first paints, and comes once its first user runs, after the pill is on screen.
+// the keys first: GIO (with GObject and the libraries under them) and Qt SVG are not in the
+// process when the pill first paints; each comes with its first user, after the pill is on
+// screen.
 #include "VetraNative/App/AppDelegate.h"
 
 #include "VetraNative/Notch/NotchPanel.h"
@@ -9,6 +10,7 @@
 #include "VetraNative/Platform/GioLib.h"
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Support/FirstFrame.h"
+#include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraCore/Support/Env.h"
 
 #include "Support/AppOnScreenEnv.h"
@@ -41,16 +43,19 @@ bool mapped(const QByteArray& name) {
 
 const QByteArray kGio = "/libgio-2.0.so";
 const QByteArray kGObject = "/libgobject-2.0.so";
+const QByteArray kSvg = "/libQt6Svg.so";
 
-// Whether GIO was mapped at the first paint of the window it watches.
+// What was mapped at the first paint of the window it watches.
 class AtFirstPaint : public QObject {
 public:
     std::optional<bool> gio;
     std::optional<bool> gobject;
+    std::optional<bool> svg;
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !gio) {
             gio = mapped(kGio);
             gobject = mapped(kGObject);
+            svg = mapped(kSvg);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -64,7 +69,7 @@ int changed(const QImage& before, const QImage& after) {
     return n;
 }
 
-class StartGio : public ::testing::Test, protected test::AppHome {
+class StartOnUse : public ::testing::Test, protected test::AppHome {
 protected:
     ScopedEnv gnome{"XDG_CURRENT_DESKTOP", QByteArray("GNOME")};
     std::shared_ptr<X11Connection> x = X11Connection::shared();
@@ -90,11 +95,12 @@ protected:
     }
 };
 
-TEST_F(StartGio, GioIsNotInTheProcessAtThePillsFirstFrameAndComesWithItsFirstUserAfter) {
+TEST_F(StartOnUse, GioAndQtSvgAreNotInTheProcessAtThePillsFirstFrameAndComeWithTheirFirstUsers) {
     // Nothing before the app's start has brought it in: the program does not link it.
     ASSERT_FALSE(mapped(kGio));
     ASSERT_FALSE(mapped(kGObject));
     ASSERT_FALSE(GioLib::loaded());
+    ASSERT_FALSE(mapped(kSvg));
     const QRect top(QGuiApplication::primaryScreen()->geometry().center().x() - 150, 0, 300, 40);
     const QImage desktop = test::rootFramebuffer(top);
 
@@ -108,12 +114,17 @@ TEST_F(StartGio, GioIsNotInTheProcessAtThePillsFirstFrameAndComesWithItsFirstUse
     pill->removeEventFilter(&look);
     EXPECT_EQ(look.gio, std::optional(false));
     EXPECT_EQ(look.gobject, std::optional(false));
+    EXPECT_EQ(look.svg, std::optional(false));
 
     // The desktop's do-not-disturb read (and the apps' names) open it once the frame is out.
     EXPECT_TRUE(waitFor([] { return GioLib::loaded(); }, 30000));
     EXPECT_TRUE(mapped(kGio));
     EXPECT_TRUE(mapped(kGObject));
     EXPECT_TRUE(GioLib::problem().isEmpty());
+    // The first icon drawn from an SVG opens Qt SVG, and draws.
+    const QImage icon = SymbolIcons::image(QStringLiteral("xmark"), 16, Qt::red);
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_TRUE(mapped(kSvg));
     // The pill is what the screen shows at its top centre.
     EXPECT_TRUE(waitFor([&] { return changed(desktop, test::rootFramebuffer(top)) > 300; }, 30000));
 }
