@@ -9,8 +9,14 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms xcb-xin
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 # The fonts' configuration, loaded ahead of Qt's first use of it (Qt links it already).
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
-# GLib's loop, objects and bus, linked for the calendar store's thread and the desktop services.
-pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+# GLib (which Qt's core loads anyway) linked for the calendar store's thread; GIO and GObject
+# (the desktop services' app list, settings and bus, and the types under libsecret and libecal)
+# are opened on their first use (Platform/GioLib), so only their headers are used here.
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+pkg_check_modules(GIO REQUIRED gio-2.0 gio-unix-2.0)
+add_library(Vetra::GioHeaders INTERFACE IMPORTED)
+set_target_properties(Vetra::GioHeaders PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${GIO_INCLUDE_DIRS}"
+                      INTERFACE_COMPILE_OPTIONS "${GIO_CFLAGS_OTHER}")
 # The desktop's calendars and task lists (Evolution Data Server).
 pkg_check_modules(ECAL REQUIRED IMPORTED_TARGET libecal-2.0)
 # The ring chime's event sounds (libcanberra over the sound server).

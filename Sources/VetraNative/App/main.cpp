@@ -8,7 +8,6 @@
 #include "VetraNative/App/AppDelegate.h"
 #include "VetraNative/Support/BuildInfo.h"
 #include "VetraNative/App/SingleInstance.h"
-#include "VetraNative/Platform/GioStart.h"
 #include "VetraNative/Platform/X11Uploads.h"
 #include "VetraNative/Notch/WingMascot.h"
 #include "VetraNative/Shell/AppIcon.h"
@@ -48,8 +47,6 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     uploads.applied();
-    // GIO's first work happens here, on this thread, before any worker starts.
-    vetra::GioStart::prime();
     // Fontconfig loads on a worker while the services come up, and the bundled fonts register
     // there after it; the font registration waits for both. (A worker's loop needs the
     // application, so not before it.)

@@ -10,6 +10,7 @@
 #pragma pop_macro("signals")
 
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/Platform/GioCalls.h"
 #include "VetraNative/Support/SharedLibrary.h"
 
 #include <atomic>
@@ -48,6 +49,8 @@ struct SecretCalls {
 // one of its functions is missing.
 const SecretCalls* secretCalls() {
     static const std::optional<SecretCalls> loaded = []() -> std::optional<SecretCalls> {
+        // libsecret brings GIO, whose first work is done once for the process first.
+        if (!GioLib::load()) return std::nullopt;
         SharedLibrary library(SecretServiceSlot::installedLibrary);
         SecretCalls calls;
         VETRA_SECRET_CALLS(VETRA_LIBRARY_BIND)
@@ -93,8 +96,8 @@ const SecretSchema* schema() {
 VaultError mapped(GError* error) {
     const bool locked =
         (error->domain == secret().secret_error_get_quark() && error->code == SECRET_ERROR_IS_LOCKED) ||
-        (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED) ||
-        (error->domain == G_DBUS_ERROR &&
+        (error->domain == gio().g_io_error_quark() && error->code == G_IO_ERROR_CANCELLED) ||
+        (error->domain == gio().g_dbus_error_quark() &&
          (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_ACCESS_DENIED ||
           error->code == G_DBUS_ERROR_AUTH_FAILED));
     QString message = error->message ? QString::fromUtf8(error->message) : QString();
@@ -108,7 +111,7 @@ VaultError mapped(GError* error) {
 // then instead of holding the quit up (the keyring queue is drained before the process
 // ends). Never freed, as reads on the queue may still hold it while the process winds down.
 GCancellable* readsCancel() {
-    static GCancellable* cancel = g_cancellable_new();
+    static GCancellable* cancel = gio().g_cancellable_new();
     return cancel;
 }
 
@@ -125,7 +128,7 @@ bool itemExists(const QByteArray& service, const QByteArray& account) {
     secret().secret_service_search_for_dbus_paths_sync(secrets, schema(), attributes, readsCancel(),
                                                        &unlocked, &locked, &error);
     g_hash_table_unref(attributes);
-    g_object_unref(secrets);
+    gio().g_object_unref(secrets);
     const bool found = (unlocked && *unlocked) || (locked && *locked);
     g_strfreev(unlocked);
     g_strfreev(locked);
@@ -159,7 +162,7 @@ bool ensureDefaultCollection(SecretService* secrets) {
     SecretCollection* chosen = nullptr;
     for (GList* it = all; it; it = it->next) {
         auto* c = static_cast<SecretCollection*>(it->data);
-        if (g_strcmp0(g_dbus_proxy_get_object_path(G_DBUS_PROXY(c)), kSessionCollection) == 0) continue;
+        if (g_strcmp0(gio().g_dbus_proxy_get_object_path(static_cast<GDBusProxy*>(static_cast<gpointer>(c))), kSessionCollection) == 0) continue;
         if (!chosen ||
             (secret().secret_collection_get_locked(chosen) && !secret().secret_collection_get_locked(c)))
             chosen = c;
@@ -169,17 +172,17 @@ bool ensureDefaultCollection(SecretService* secrets) {
         ok = secret().secret_service_set_alias_sync(fresh, "default", chosen, nullptr, &error);
         if (error) g_clear_error(&error);
     }
-    g_list_free_full(all, g_object_unref);
+    g_list_free_full(all, gio().g_object_unref);
     if (ok || chosen) {
-        g_object_unref(fresh);
+        gio().g_object_unref(fresh);
         return ok; // false: a collection the service would not make the default
     }
     SecretCollection* made = secret().secret_collection_create_sync(
         fresh, "Login", "default", SECRET_COLLECTION_CREATE_NONE, nullptr, &error);
-    g_object_unref(fresh);
+    gio().g_object_unref(fresh);
     if (error) g_clear_error(&error);
     if (!made) return false;
-    g_object_unref(made);
+    gio().g_object_unref(made);
     return true;
 }
 
@@ -213,7 +216,7 @@ std::optional<QByteArray> SecretServiceSlot::read() {
     return blob;
 }
 
-void SecretServiceSlot::giveUpReads() { g_cancellable_cancel(readsCancel()); }
+void SecretServiceSlot::giveUpReads() { gio().g_cancellable_cancel(readsCancel()); }
 
 void SecretServiceSlot::write(const std::optional<QByteArray>& blob) {
     needLibrary();
@@ -233,10 +236,10 @@ void SecretServiceSlot::write(const std::optional<QByteArray>& blob) {
     try {
         place = ensureDefaultCollection(secrets);
     } catch (...) {
-        g_object_unref(secrets);
+        gio().g_object_unref(secrets);
         throw;
     }
-    g_object_unref(secrets);
+    gio().g_object_unref(secrets);
     nowhere.store(!place);
     if (!place) throw VaultError::saveFailed(nowhereSentence());
     const QByteArray label = label_.toUtf8();

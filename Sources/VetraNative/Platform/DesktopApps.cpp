@@ -2,11 +2,7 @@
 
 #include <QFileInfo>
 
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
-#pragma pop_macro("signals")
+#include "VetraNative/Platform/GioCalls.h"
 
 namespace vetra {
 
@@ -45,19 +41,21 @@ std::optional<DesktopApps::Entry> DesktopApps::match(const QList<Entry>& entries
 
 QList<DesktopApps::Entry> GioDesktopApps::entries() {
     QList<Entry> out;
-    GList* all = g_app_info_get_all();
+    if (!GioLib::load()) return out;
+    GList* all = gio().g_app_info_get_all();
     for (GList* item = all; item; item = item->next) {
-        auto* info = G_APP_INFO(item->data);
-        if (!g_app_info_should_show(info)) continue;
+        auto* info = static_cast<GAppInfo*>(item->data);
+        if (!gio().g_app_info_should_show(info)) continue;
         Entry e;
-        e.id = utf8(g_app_info_get_id(info));
-        e.name = utf8(g_app_info_get_display_name(info));
-        e.executable = utf8(g_app_info_get_executable(info));
-        e.command = utf8(g_app_info_get_commandline(info));
-        if (G_IS_DESKTOP_APP_INFO(info)) e.genericName = utf8(g_desktop_app_info_get_generic_name(G_DESKTOP_APP_INFO(info)));
+        e.id = utf8(gio().g_app_info_get_id(info));
+        e.name = utf8(gio().g_app_info_get_display_name(info));
+        e.executable = utf8(gio().g_app_info_get_executable(info));
+        e.command = utf8(gio().g_app_info_get_commandline(info));
+        if (const GType type = gio().g_desktop_app_info_get_type(); gioIs(info, type))
+            e.genericName = utf8(gio().g_desktop_app_info_get_generic_name(gioAs<GDesktopAppInfo>(info, type)));
         if (!e.id.isEmpty()) out.append(e);
     }
-    g_list_free_full(all, g_object_unref);
+    g_list_free_full(all, gio().g_object_unref);
     return out;
 }
 
@@ -66,23 +64,25 @@ namespace desktopappsdetail {
 bool launchApp(GAppInfo* app) {
     if (!app) return false;
     GError* error = nullptr;
-    const bool ok = g_app_info_launch(app, nullptr, nullptr, &error);
+    const bool ok = gio().g_app_info_launch(app, nullptr, nullptr, &error);
     g_clear_error(&error);
-    g_object_unref(app);
+    gio().g_object_unref(app);
     return ok;
 }
 
 } // namespace desktopappsdetail
 
 bool GioDesktopApps::launch(const QString& id) {
+    if (!GioLib::load()) return false;
     const QByteArray name = id.toUtf8();
-    GDesktopAppInfo* info = g_desktop_app_info_new(name.constData());
-    return launchApp(info ? G_APP_INFO(info) : nullptr);
+    GDesktopAppInfo* info = gio().g_desktop_app_info_new(name.constData());
+    return launchApp(reinterpret_cast<GAppInfo*>(info));
 }
 
 bool GioDesktopApps::launchSchemeHandler(const QString& scheme) {
+    if (!GioLib::load()) return false;
     const QByteArray bytes = scheme.toUtf8();
-    return launchApp(g_app_info_get_default_for_uri_scheme(bytes.constData()));
+    return launchApp(gio().g_app_info_get_default_for_uri_scheme(bytes.constData()));
 }
 
 } // namespace vetra

@@ -6,11 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 
-// glib names a struct member "signals", which Qt defines as a keyword.
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gio.h>
-#pragma pop_macro("signals")
+#include "VetraNative/Platform/GioCalls.h"
 
 namespace vetra {
 
@@ -36,12 +32,13 @@ namespace {
 
 // GNOME's switch is installed: its schema with the key.
 bool gnomeBannersInstalled() {
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    if (!GioLib::load()) return false;
+    GSettingsSchemaSource* source = gio().g_settings_schema_source_get_default();
     if (!source) return false;
-    GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.notifications", TRUE);
+    GSettingsSchema* schema = gio().g_settings_schema_source_lookup(source, "org.gnome.desktop.notifications", TRUE);
     if (!schema) return false;
-    const bool hasKey = g_settings_schema_has_key(schema, "show-banners");
-    g_settings_schema_unref(schema);
+    const bool hasKey = gio().g_settings_schema_has_key(schema, "show-banners");
+    gio().g_settings_schema_unref(schema);
     return hasKey;
 }
 
@@ -50,9 +47,9 @@ DesktopFocus::Reading gnomeBanners() {
     DesktopFocus::Reading r;
     if (!gnomeBannersInstalled()) return r;
     r.available = true;
-    GSettings* settings = g_settings_new("org.gnome.desktop.notifications");
-    r.focused = !g_settings_get_boolean(settings, "show-banners");
-    g_object_unref(settings);
+    GSettings* settings = gio().g_settings_new("org.gnome.desktop.notifications");
+    r.focused = !gio().g_settings_get_boolean(settings, "show-banners");
+    gio().g_object_unref(settings);
     return r;
 }
 

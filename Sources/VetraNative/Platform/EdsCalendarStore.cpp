@@ -6,6 +6,7 @@
 #include "VetraCore/Support/FileWatcher.h"
 #include "VetraCore/Support/PostedWork.h"
 #include "VetraCore/Support/SerialQueue.h"
+#include "VetraNative/Platform/GioCalls.h"
 #include "VetraNative/Support/SharedLibrary.h"
 
 #include <algorithm>
@@ -143,10 +144,12 @@ const EdsCalls& eds() { return *edsOnThisThread; }
 // A checked cast of a GObject, as the library's own cast macros make it, over the type
 // function opened with the library.
 template <class T> T* edsAs(gpointer object, GType (*type)()) {
-    return reinterpret_cast<T*>(g_type_check_instance_cast(static_cast<GTypeInstance*>(object), type()));
+    return reinterpret_cast<T*>(gio().g_type_check_instance_cast(static_cast<GTypeInstance*>(object), type()));
 }
 
 std::optional<EdsCalls> edsLoad(const QByteArray& soname) {
+    // libecal brings GIO, whose first work is done once for the process first.
+    if (!GioLib::load()) return std::nullopt;
     SharedLibrary library(soname);
     EdsCalls calls;
     VETRA_EDS_CALLS(VETRA_LIBRARY_BIND)
@@ -280,9 +283,9 @@ struct EdsCalendarStore::Worker : public QThread {
     ~Worker() override {
         post([this] {
             dropRegistry();
-            if (watch) g_bus_unwatch_name(watch);
+            if (watch) gio().g_bus_unwatch_name(watch);
             watch = 0;
-            g_clear_object(&bus);
+            gioClear(&bus);
             g_main_loop_quit(loop);
         });
         wait();
@@ -326,7 +329,7 @@ struct EdsCalendarStore::Worker : public QThread {
     bool busHasService() {
         if (!bus && !busAddress.isEmpty()) {
             GError* error = nullptr;
-            bus = g_dbus_connection_new_for_address_sync(
+            bus = gio().g_dbus_connection_new_for_address_sync(
                 busAddress.toUtf8().constData(),
                 GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                      G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
@@ -342,13 +345,13 @@ struct EdsCalendarStore::Worker : public QThread {
             if (address.isEmpty() && (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"))))
                 return false;
             GError* error = nullptr;
-            bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+            bus = gio().g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
             g_clear_error(&error);
             if (!bus) return false;
         }
         const auto ask = [this](const char* method, GVariant* args) -> GVariant* {
             GError* error = nullptr;
-            GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+            GVariant* reply = gio().g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                           "org.freedesktop.DBus", method, args, nullptr,
                                                           G_DBUS_CALL_FLAGS_NONE, kEdsBusCheckMs, nullptr, &error);
             g_clear_error(&error);
@@ -410,14 +413,14 @@ struct EdsCalendarStore::Worker : public QThread {
             return false;
         }
         for (const char* signal : {"source-added", "source-removed", "source-enabled", "source-disabled"})
-            g_signal_connect_swapped(registry, signal, G_CALLBACK(+[](Worker* self) {
+            gioConnectSwapped(registry, signal, G_CALLBACK(+[](Worker* self) {
                                          self->reconcile();
                                          self->changed();
                                      }),
                                      this);
-        g_signal_connect_swapped(registry, "source-changed", G_CALLBACK(+[](Worker* self) { self->changed(); }), this);
+        gioConnectSwapped(registry, "source-changed", G_CALLBACK(+[](Worker* self) { self->changed(); }), this);
         if (!watch)
-            watch = g_bus_watch_name_on_connection(
+            watch = gio().g_bus_watch_name_on_connection(
                 bus, registryBusName, G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
                 +[](GDBusConnection*, const gchar*, gpointer data) {
                     auto* self = static_cast<Worker*>(data);
@@ -433,24 +436,24 @@ struct EdsCalendarStore::Worker : public QThread {
 
     void dropClient(Client& c) {
         for (const QList<ICalComponent*>& group : std::as_const(c.objects))
-            for (ICalComponent* comp : group) g_object_unref(comp);
+            for (ICalComponent* comp : group) gio().g_object_unref(comp);
         c.objects.clear();
         if (c.view) {
-            g_signal_handlers_disconnect_by_data(c.view, this);
+            gioDisconnectAll(c.view, this);
             GError* error = nullptr;
             eds().e_cal_client_view_stop(c.view, &error);
             g_clear_error(&error);
         }
-        g_clear_object(&c.view);
-        g_clear_object(&c.client);
-        g_clear_object(&c.source);
+        gioClear(&c.view);
+        gioClear(&c.client);
+        gioClear(&c.source);
     }
 
     void dropRegistry() {
         for (auto& [uid, c] : clients) dropClient(c);
         clients.clear();
-        if (registry) g_signal_handlers_disconnect_by_data(registry, this);
-        g_clear_object(&registry);
+        if (registry) gioDisconnectAll(registry, this);
+        gioClear(&registry);
     }
 
     // Keeps one connected client, with a change view, per enabled calendar and task list.
@@ -464,9 +467,9 @@ struct EdsCalendarStore::Worker : public QThread {
                 auto* source = edsAs<ESource>(l->data, eds().e_source_get_type);
                 wanted.emplace(
                     edsText(eds().e_source_get_uid(source)),
-                    std::pair{edsAs<ESource>(g_object_ref(source), eds().e_source_get_type), tasks});
+                    std::pair{edsAs<ESource>((gio().g_object_ref)(source), eds().e_source_get_type), tasks});
             }
-            g_list_free_full(list, g_object_unref);
+            g_list_free_full(list, gio().g_object_unref);
         }
         for (auto it = clients.begin(); it != clients.end();) {
             if (wanted.count(it->first)) {
@@ -478,7 +481,7 @@ struct EdsCalendarStore::Worker : public QThread {
         }
         for (auto& [uid, want] : wanted) {
             if (!clients.count(uid)) connectClient(uid, want.first, want.second);
-            g_object_unref(want.first);
+            gio().g_object_unref(want.first);
         }
     }
 
@@ -496,7 +499,7 @@ struct EdsCalendarStore::Worker : public QThread {
             return;
         }
         Client c;
-        c.source = edsAs<ESource>(g_object_ref(source), eds().e_source_get_type);
+        c.source = edsAs<ESource>((gio().g_object_ref)(source), eds().e_source_get_type);
         c.client = edsAs<ECalClient>(client, eds().e_cal_client_get_type);
         c.tasks = tasks;
         if (ICalTimezone* local =
@@ -512,19 +515,19 @@ struct EdsCalendarStore::Worker : public QThread {
         ECalClientView* view = nullptr;
         if (eds().e_cal_client_get_view_sync(c.client, "#t", &view, nullptr, &error)) {
             c.view = view;
-            g_object_set_data_full(G_OBJECT(view), "vetra-source", g_strdup(uid.toUtf8().constData()), g_free);
+            gio().g_object_set_data_full(reinterpret_cast<GObject*>(view), "vetra-source", g_strdup(uid.toUtf8().constData()), g_free);
             const auto stored = +[](ECalClientView* v, const GSList* comps, Worker* self) {
                 self->viewStored(v, comps);
                 self->viewTouched(v);
             };
-            g_signal_connect(view, "objects-added", G_CALLBACK(stored), this);
-            g_signal_connect(view, "objects-modified", G_CALLBACK(stored), this);
-            g_signal_connect(view, "objects-removed", G_CALLBACK(+[](ECalClientView* v, const GSList* ids, Worker* self) {
+            gioConnect(view, "objects-added", G_CALLBACK(stored), this);
+            gioConnect(view, "objects-modified", G_CALLBACK(stored), this);
+            gioConnect(view, "objects-removed", G_CALLBACK(+[](ECalClientView* v, const GSList* ids, Worker* self) {
                                  self->viewRemoved(v, ids);
                                  self->viewTouched(v);
                              }),
                              this);
-            g_signal_connect(view, "complete", G_CALLBACK(+[](ECalClientView* v, const GError*, Worker* self) {
+            gioConnect(view, "complete", G_CALLBACK(+[](ECalClientView* v, const GError*, Worker* self) {
                                  self->viewComplete(v);
                              }),
                              this);
@@ -535,7 +538,7 @@ struct EdsCalendarStore::Worker : public QThread {
     }
 
     Client* clientOfView(ECalClientView* view) {
-        const auto* uid = static_cast<const gchar*>(g_object_get_data(G_OBJECT(view), "vetra-source"));
+        const auto* uid = static_cast<const gchar*>(gio().g_object_get_data(reinterpret_cast<GObject*>(view), "vetra-source"));
         const auto it = clients.find(edsText(uid));
         return it == clients.end() ? nullptr : &it->second;
     }
@@ -559,7 +562,7 @@ struct EdsCalendarStore::Worker : public QThread {
         QList<ICalComponent*>& group = c.objects[uid];
         for (qsizetype i = 0; i < group.size(); ++i)
             if (ridOf(group[i]) == rid) {
-                g_object_unref(group[i]);
+                gio().g_object_unref(group[i]);
                 group.removeAt(i);
                 break;
             }
@@ -623,7 +626,7 @@ struct EdsCalendarStore::Worker : public QThread {
             QList<ICalComponent*>& group = *it;
             for (qsizetype i = group.size() - 1; i >= 0; --i)
                 if (rid.isEmpty() || ridOf(group[i]) == rid) {
-                    g_object_unref(group[i]);
+                    gio().g_object_unref(group[i]);
                     group.removeAt(i);
                 }
             if (group.isEmpty()) c->objects.erase(it);
@@ -642,7 +645,7 @@ struct EdsCalendarStore::Worker : public QThread {
         ESource* account = eds().e_source_registry_ref_source(registry, parent);
         if (!account) return QString();
         const QString name = edsText(eds().e_source_get_display_name(account));
-        g_object_unref(account);
+        gio().g_object_unref(account);
         return name;
     }
 
@@ -672,8 +675,8 @@ struct EdsCalendarStore::Worker : public QThread {
         }
         const auto at = edsInstant(t, zone);
         if (isDate) *isDate = t && eds().i_cal_time_is_date(t);
-        g_clear_object(&t);
-        g_object_unref(prop);
+        gioClear(&t);
+        gio().g_object_unref(prop);
         return at;
     }
 
@@ -689,12 +692,12 @@ struct EdsCalendarStore::Worker : public QThread {
             // No DTEND: a duration, else one day for a date and no length for a time.
             ICalTime* dtend = eds().i_cal_component_get_dtend(comp);
             if (dtend && !eds().i_cal_time_is_null_time(dtend)) end = edsInstant(dtend);
-            g_clear_object(&dtend);
+            gioClear(&dtend);
             if (!end) end = allDay ? LocalCal::current().addDays(*start, 1) : *start;
         }
         if (*start < to && (*end > from || (*end == *start && *start >= from)))
             out.append(eventAt(c, comp, *start, *end, allDay, calendar, account));
-        g_clear_object(&dtstart);
+        gioClear(&dtstart);
     }
 
     // The calendar's events in the window from what the view holds: no round trip.
@@ -750,8 +753,8 @@ struct EdsCalendarStore::Worker : public QThread {
             }
             for (ICalComponent* d : detached) readSingle(c, d, from, to, calendar, account, out);
         }
-        g_object_unref(windowStart);
-        g_object_unref(windowEnd);
+        gio().g_object_unref(windowStart);
+        gio().g_object_unref(windowEnd);
     }
 
     QList<RawEvent> readEvents(double from, double to) {
@@ -816,7 +819,7 @@ struct EdsCalendarStore::Worker : public QThread {
         if (!account.isEmpty()) e.account = account;
         if (ICalProperty* url = eds().i_cal_component_get_first_property(comp, I_CAL_URL_PROPERTY)) {
             e.url = edsOptionalText(eds().i_cal_property_get_url(url));
-            g_object_unref(url);
+            gio().g_object_unref(url);
         }
         if (const auto notes = edsOptionalText(eds().i_cal_component_get_description(comp)))
             e.notes = notes->left(4000);
@@ -832,7 +835,7 @@ struct EdsCalendarStore::Worker : public QThread {
                 g_autofree gchar* partstat = eds().i_cal_property_get_parameter_as_string(p, "PARTSTAT");
                 if (edsText(partstat).toUpper() == QStringLiteral("DECLINED")) declined = true;
             }
-            g_object_unref(p);
+            gio().g_object_unref(p);
             p = eds().i_cal_component_get_next_property(comp, I_CAL_ATTENDEE_PROPERTY);
         }
         e.attendees = people;
@@ -863,7 +866,7 @@ struct EdsCalendarStore::Worker : public QThread {
         if (eds().i_cal_component_get_status(comp) == I_CAL_STATUS_COMPLETED) return true;
         ICalProperty* completed = eds().i_cal_component_get_first_property(comp, I_CAL_COMPLETED_PROPERTY);
         const bool done = completed != nullptr;
-        g_clear_object(&completed);
+        gioClear(&completed);
         return done;
     }
 
@@ -888,7 +891,7 @@ struct EdsCalendarStore::Worker : public QThread {
                 if (ICalProperty* priority =
                         eds().i_cal_component_get_first_property(ical, I_CAL_PRIORITY_PROPERTY)) {
                     t.priority = std::max(0, eds().i_cal_property_get_priority(priority));
-                    g_object_unref(priority);
+                    gio().g_object_unref(priority);
                 }
                 t.notes = edsOptionalText(eds().i_cal_component_get_description(ical));
                 out.append(t);
@@ -953,7 +956,7 @@ struct EdsCalendarStore::Worker : public QThread {
             return std::nullopt;
         }
         if (eds().i_cal_component_isa(ical) != I_CAL_VTODO_COMPONENT) {
-            g_object_unref(ical);
+            gio().g_object_unref(ical);
             return std::nullopt;
         }
         ECalComponent* comp = eds().e_cal_component_new_from_icalcomponent(ical);
@@ -963,7 +966,7 @@ struct EdsCalendarStore::Worker : public QThread {
             eds().e_cal_component_set_percent_complete(comp, 100);
             ICalTime* now = edsUtcTime(Clock::now());
             eds().e_cal_component_set_completed(comp, now);
-            g_object_unref(now);
+            gio().g_object_unref(now);
         } else {
             eds().e_cal_component_set_status(comp, I_CAL_STATUS_NEEDSACTION);
             eds().e_cal_component_set_percent_complete(comp, 0);
@@ -976,7 +979,7 @@ struct EdsCalendarStore::Worker : public QThread {
             E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
         g_clear_error(&error);
         if (saved) cacheOwn(*c, eds().e_cal_component_get_icalcomponent(comp));
-        g_object_unref(comp);
+        gio().g_object_unref(comp);
         if (!saved) return std::nullopt;
         return title;
     }
@@ -991,7 +994,7 @@ struct EdsCalendarStore::Worker : public QThread {
             eds().i_cal_component_set_uid(ical, uid);
             cacheOwn(*c, ical);
         }
-        g_object_unref(ical);
+        gio().g_object_unref(ical);
         if (!ok) return std::nullopt;
         StoreAdded added{
             EdsEventMap::refId({edsText(eds().e_source_get_uid(c->source)), edsText(uid), QString()}),
@@ -1005,7 +1008,7 @@ struct EdsCalendarStore::Worker : public QThread {
         ESource* source = eds().e_source_registry_ref_default_calendar(registry);
         if (!source) return std::nullopt;
         Client* c = clientOf(edsText(eds().e_source_get_uid(source)));
-        g_object_unref(source);
+        gio().g_object_unref(source);
         if (!c || c->tasks) return std::nullopt;
         ICalComponent* ical = eds().i_cal_component_new_vevent();
         eds().i_cal_component_set_summary(ical, draft.title.toUtf8().constData());
@@ -1013,8 +1016,8 @@ struct EdsCalendarStore::Worker : public QThread {
         ICalTime* end = edsUtcTime(draft.end());
         eds().i_cal_component_set_dtstart(ical, start);
         eds().i_cal_component_set_dtend(ical, end);
-        g_object_unref(start);
-        g_object_unref(end);
+        gio().g_object_unref(start);
+        gio().g_object_unref(end);
         return create(c, ical);
     }
 
@@ -1025,7 +1028,7 @@ struct EdsCalendarStore::Worker : public QThread {
             ESource* source = eds().e_source_registry_ref_default_task_list(registry);
             if (!source) return std::nullopt;
             c = clientOf(edsText(eds().e_source_get_uid(source)));
-            g_object_unref(source);
+            gio().g_object_unref(source);
         }
         if (!c || !c->tasks) return std::nullopt;
         ICalComponent* ical = eds().i_cal_component_new_vtodo();
@@ -1041,10 +1044,10 @@ struct EdsCalendarStore::Worker : public QThread {
             ICalTrigger* trigger = eds().i_cal_trigger_new_from_int(0);
             eds().i_cal_trigger_set_time(trigger, due);
             eds().i_cal_component_take_property(alarm, eds().i_cal_property_new_trigger(trigger));
-            g_object_unref(trigger);
+            gio().g_object_unref(trigger);
             eds().i_cal_component_take_component(ical, alarm);
         }
-        g_object_unref(due);
+        gio().g_object_unref(due);
         return create(c, ical);
     }
 
@@ -1063,7 +1066,7 @@ struct EdsCalendarStore::Worker : public QThread {
         ESource* source = eds().e_source_registry_ref_default_task_list(registry);
         if (!source) return std::nullopt;
         const QString uid = edsText(eds().e_source_get_uid(source));
-        g_object_unref(source);
+        gio().g_object_unref(source);
         return uid;
     }
 };

@@ -2,11 +2,7 @@
 
 #include <QUrl>
 
-// glib names a struct member "signals", which Qt defines as a keyword.
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gio.h>
-#pragma pop_macro("signals")
+#include "VetraNative/Platform/GioCalls.h"
 
 namespace vetra {
 
@@ -24,13 +20,14 @@ std::optional<QString> UrlOpener::schemeOf(const QString& url) {
 std::optional<QString> GioUrlOpener::open(const QString& url, const QStringList& schemes) {
     const auto scheme = schemeOf(url);
     if (!scheme || !schemes.contains(*scheme)) return cannotOpenSentence();
+    if (!GioLib::load()) return QStringLiteral("Links cannot be opened: ") + GioLib::problem();
     const QByteArray schemeBytes = scheme->toUtf8();
-    GAppInfo* app = g_app_info_get_default_for_uri_scheme(schemeBytes.constData());
+    GAppInfo* app = gio().g_app_info_get_default_for_uri_scheme(schemeBytes.constData());
     if (!app) return QStringLiteral("No app on this computer opens %1 links.").arg(*scheme);
-    g_object_unref(app);
+    gio().g_object_unref(app);
     GError* error = nullptr;
     const QByteArray bytes = QUrl(url).toEncoded();
-    if (!g_app_info_launch_default_for_uri(bytes.constData(), nullptr, &error)) {
+    if (!gio().g_app_info_launch_default_for_uri(bytes.constData(), nullptr, &error)) {
         const QString why = error ? QString::fromUtf8(error->message) : QString();
         g_clear_error(&error);
         return QStringLiteral("Could not open the link: ") + why;

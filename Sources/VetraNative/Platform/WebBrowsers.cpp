@@ -4,25 +4,22 @@
 
 #include <QUrl>
 
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
-#pragma pop_macro("signals")
+#include "VetraNative/Platform/GioCalls.h"
 
 namespace vetra {
 
 namespace {
 GDesktopAppInfo* webBrowserEntry(const QString& desktopId) {
+    if (!GioLib::load()) return nullptr;
     const QByteArray name = (desktopId + QStringLiteral(".desktop")).toUtf8();
-    return g_desktop_app_info_new(name.constData());
+    return gio().g_desktop_app_info_new(name.constData());
 }
 } // namespace
 
 bool GioWebBrowsers::installed(const QString& desktopId) {
     GDesktopAppInfo* info = webBrowserEntry(desktopId);
     if (!info) return false;
-    g_object_unref(info);
+    gio().g_object_unref(info);
     return true;
 }
 
@@ -35,9 +32,9 @@ std::optional<QString> GioWebBrowsers::open(const QString& url, const std::optio
             const QByteArray bytes = QUrl(url).toEncoded();
             GList uris{const_cast<char*>(bytes.constData()), nullptr, nullptr};
             GError* error = nullptr;
-            const bool ok = g_app_info_launch_uris(G_APP_INFO(info), &uris, nullptr, &error);
+            const bool ok = gio().g_app_info_launch_uris(reinterpret_cast<GAppInfo*>(info), &uris, nullptr, &error);
             g_clear_error(&error);
-            g_object_unref(info);
+            gio().g_object_unref(info);
             if (ok) return std::nullopt;
         }
     }

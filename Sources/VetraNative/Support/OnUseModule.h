@@ -7,10 +7,10 @@ namespace vetra {
 
 // A part of the app built as a module of its own, "pindle-<name>.so", and opened when its
 // feature first starts: the Qt modules only that part uses (Qt WebSockets with Qt Network under
-// it, Qt Positioning, Qt TextToSpeech) then load on first use, not at exec. The module and the
-// program come from one build, so a module's entry hands out an object behind a plain C++
-// interface of the feature's own; no QObject type crosses, and the module reaches no symbol of
-// the program.
+// it, Qt Positioning, Qt TextToSpeech, Qt SVG) then load on first use, not at exec. The module
+// and the program come from one build, so a module's entry hands out an object (or a picture)
+// behind a plain C++ interface of the feature's own; no QObject type crosses, and the module
+// reaches no symbol of the program.
 //
 // A module is looked for only where the app puts it, found from the program's own path and
 // never from the environment: beside the program (the build folder), then in the app's library

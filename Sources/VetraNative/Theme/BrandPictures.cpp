@@ -1,10 +1,11 @@
 #include "VetraNative/Theme/BrandPictures.h"
 
+#include "VetraNative/Theme/SvgPicture.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include <QHash>
 #include <QPainter>
-#include <QSvgRenderer>
+#include <QFile>
 
 namespace vetra::BrandPictures {
 
@@ -13,16 +14,10 @@ QImage image(BrandMark::Kind kind, int pixels) {
     const QString key = rawValue(kind) + u'@' + QString::number(pixels);
     if (auto it = cache.constFind(key); it != cache.cend()) return *it;
     Theme::ensureResources();
-    QSvgRenderer svg(QStringLiteral(":/Brand/") + rawValue(kind) + QStringLiteral(".svg"));
-    if (!svg.isValid() || pixels <= 0) return {};
-    QImage out(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    QSizeF natural = svg.defaultSize();
-    natural.scale(pixels, pixels, Qt::KeepAspectRatio);
-    svg.render(&p, QRectF((pixels - natural.width()) / 2, (pixels - natural.height()) / 2, natural.width(),
-                          natural.height()));
-    p.end();
+    QFile file(QStringLiteral(":/Brand/") + rawValue(kind) + QStringLiteral(".svg"));
+    if (pixels <= 0 || !file.open(QIODevice::ReadOnly)) return {};
+    const QImage out = SvgPicture::draw(file.readAll(), pixels, {.keepAspect = true});
+    if (out.isNull()) return {};
     cache.insert(key, out);
     return out;
 }

@@ -1,13 +1,13 @@
 #include "VetraNative/Theme/SymbolIcons.h"
 
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/Theme/SvgPicture.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include <QFile>
 #include <QHash>
 #include <QPainter>
 #include <QSet>
-#include <QSvgRenderer>
 #include <cmath>
 
 namespace vetra::SymbolIcons {
@@ -74,16 +74,9 @@ QImage image(const QString& name, double size, const QColor& colour, double dpr)
     QByteArray svg = f.readAll();
     // The icons paint with currentColor; give them the wanted colour (alpha applied below).
     svg.replace("currentColor", colour.name(QColor::HexRgb).toLatin1());
-    QSvgRenderer renderer(svg);
     const int px = std::max(1, int(std::lround(size * dpr)));
-    QImage out(px, px, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    {
-        QPainter p(&out);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(colour.alphaF());
-        renderer.render(&p, QRectF(0, 0, px, px));
-    }
+    QImage out = SvgPicture::draw(svg, px, {.opacity = colour.alphaF(), .antialias = true});
+    if (out.isNull()) return {};
     out.setDevicePixelRatio(dpr);
     cache().insert(key, out);
     return out;

@@ -30,8 +30,9 @@ void start(AppServices& services) {
 
 void startPower(PowerService& power, FocusService& focus) {
     power.start();
-    // Do not disturb is read once now, so the system tile has it before the panel first opens.
-    focus.read();
+    // Do not disturb is read once the pill is on screen, so the system tile has it before the
+    // panel first opens; on GNOME the read opens GIO, which the first frame does not need.
+    FirstFrame::after(&focus, [f = &focus] { f->read(); });
     // The energy profile is one more input of the app's visibility: power saving or heat.
     if (!Env::headless()) {
         static auto* profiles = &PowerProfiles::desktop();

@@ -1,0 +1,132 @@
+// The start as main() runs it on a GNOME desktop, whose do-not-disturb switch is read through
+// GSettings, on a private X server with a window manager and another program's terminal holding
+// the keys first: GIO (with GObject and the libraries under them) and Qt SVG are not in the
+// process when the pill first paints; each comes with its first user, after the pill is on
+// screen.
+#include "VetraNative/App/AppDelegate.h"
+
+#include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Platform/FontConfigStart.h"
+#include "VetraNative/Platform/GioLib.h"
+#include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Support/FirstFrame.h"
+#include "VetraNative/Theme/SymbolIcons.h"
+#include "VetraCore/Support/Env.h"
+
+#include "Support/AppOnScreenEnv.h"
+#include "Support/EventLoop.h"
+#include "Support/RootScreen.h"
+#include "Support/SeenBefore.h"
+#include "Support/TestEnv.h"
+#include "../Notch/Window/OtherTerminal.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using namespace vetra;
+using test::ScopedEnv;
+using test::waitFor;
+
+namespace {
+
+// Whether a file whose path holds `name` is mapped into this process.
+bool mapped(const QByteArray& name) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
+
+const QByteArray kGio = "/libgio-2.0.so";
+const QByteArray kGObject = "/libgobject-2.0.so";
+const QByteArray kSvg = "/libQt6Svg.so";
+
+// What was mapped at the first paint of the window it watches.
+class AtFirstPaint : public QObject {
+public:
+    std::optional<bool> gio;
+    std::optional<bool> gobject;
+    std::optional<bool> svg;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !gio) {
+            gio = mapped(kGio);
+            gobject = mapped(kGObject);
+            svg = mapped(kSvg);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+int changed(const QImage& before, const QImage& after) {
+    int n = 0;
+    for (int y = 0; y < before.height() && y < after.height(); ++y)
+        for (int x = 0; x < before.width() && x < after.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) ++n;
+    return n;
+}
+
+class StartOnUse : public ::testing::Test, protected test::AppHome {
+protected:
+    ScopedEnv gnome{"XDG_CURRENT_DESKTOP", QByteArray("GNOME")};
+    std::shared_ptr<X11Connection> x = X11Connection::shared();
+    std::unique_ptr<test::OtherTerminal> terminal;
+    std::unique_ptr<AppDelegate> app;
+
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(x->available());
+        Env::resetForTesting();
+        FirstFrame::resetForTesting();
+        FontConfigStart::resetForTesting();
+        test::seenBefore();
+        terminal = std::make_unique<test::OtherTerminal>(homeDir.file(QStringLiteral("heard")));
+        ASSERT_TRUE(terminal->start());
+        ASSERT_TRUE(terminal->takeKeys());
+    }
+    void TearDown() override {
+        app.reset();
+        terminal.reset();
+        FontConfigStart::resetForTesting();
+        Env::resetForTesting();
+    }
+};
+
+TEST_F(StartOnUse, GioAndQtSvgAreNotInTheProcessAtThePillsFirstFrameAndComeWithTheirFirstUsers) {
+    // Nothing before the app's start has brought it in: the program does not link it.
+    ASSERT_FALSE(mapped(kGio));
+    ASSERT_FALSE(mapped(kGObject));
+    ASSERT_FALSE(GioLib::loaded());
+    ASSERT_FALSE(mapped(kSvg));
+    const QRect top(QGuiApplication::primaryScreen()->geometry().center().x() - 150, 0, 300, 40);
+    const QImage desktop = test::rootFramebuffer(top);
+
+    app = std::make_unique<AppDelegate>();
+    app->applicationDidFinishLaunching();
+    NotchPanel* pill = app->notchPanel();
+    ASSERT_NE(pill, nullptr);
+    AtFirstPaint look;
+    pill->installEventFilter(&look);
+    ASSERT_TRUE(waitFor([&] { return look.gio.has_value(); }, 30000));
+    pill->removeEventFilter(&look);
+    EXPECT_EQ(look.gio, std::optional(false));
+    EXPECT_EQ(look.gobject, std::optional(false));
+    EXPECT_EQ(look.svg, std::optional(false));
+
+    // The desktop's do-not-disturb read (and the apps' names) open it once the frame is out.
+    EXPECT_TRUE(waitFor([] { return GioLib::loaded(); }, 30000));
+    EXPECT_TRUE(mapped(kGio));
+    EXPECT_TRUE(mapped(kGObject));
+    EXPECT_TRUE(GioLib::problem().isEmpty());
+    // The first icon drawn from an SVG opens Qt SVG, and draws.
+    const QImage icon = SymbolIcons::image(QStringLiteral("xmark"), 16, Qt::red);
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_TRUE(mapped(kSvg));
+    // The pill is what the screen shows at its top centre.
+    EXPECT_TRUE(waitFor([&] { return changed(desktop, test::rootFramebuffer(top)) > 300; }, 30000));
+}
+
+} // namespace
