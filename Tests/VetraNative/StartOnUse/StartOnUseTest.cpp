@@ -18,7 +18,7 @@
 #include "Support/RootScreen.h"
 #include "Support/SeenBefore.h"
 #include "Support/TestEnv.h"
-#include "../Notch/Window/OtherTerminal.h"
+#include "../StartScreen/AppStartOnScreen.h"
 
 #include <QEvent>
 #include <QFile>
@@ -61,38 +61,9 @@ public:
     }
 };
 
-int changed(const QImage& before, const QImage& after) {
-    int n = 0;
-    for (int y = 0; y < before.height() && y < after.height(); ++y)
-        for (int x = 0; x < before.width() && x < after.width(); ++x)
-            if (before.pixel(x, y) != after.pixel(x, y)) ++n;
-    return n;
-}
-
-class StartOnUse : public ::testing::Test, protected test::AppHome {
+class StartOnUse : public test::AppStartOnScreen {
 protected:
     ScopedEnv gnome{"XDG_CURRENT_DESKTOP", QByteArray("GNOME")};
-    std::shared_ptr<X11Connection> x = X11Connection::shared();
-    std::unique_ptr<test::OtherTerminal> terminal;
-    std::unique_ptr<AppDelegate> app;
-
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(x->available());
-        Env::resetForTesting();
-        FirstFrame::resetForTesting();
-        FontConfigStart::resetForTesting();
-        test::seenBefore();
-        terminal = std::make_unique<test::OtherTerminal>(homeDir.file(QStringLiteral("heard")));
-        ASSERT_TRUE(terminal->start());
-        ASSERT_TRUE(terminal->takeKeys());
-    }
-    void TearDown() override {
-        app.reset();
-        terminal.reset();
-        FontConfigStart::resetForTesting();
-        Env::resetForTesting();
-    }
 };
 
 TEST_F(StartOnUse, GioAndQtSvgAreNotInTheProcessAtThePillsFirstFrameAndComeWithTheirFirstUsers) {
@@ -101,12 +72,9 @@ TEST_F(StartOnUse, GioAndQtSvgAreNotInTheProcessAtThePillsFirstFrameAndComeWithT
     ASSERT_FALSE(mapped(kGObject));
     ASSERT_FALSE(GioLib::loaded());
     ASSERT_FALSE(mapped(kSvg));
-    const QRect top(QGuiApplication::primaryScreen()->geometry().center().x() - 150, 0, 300, 40);
+    const QRect top = topCentre();
     const QImage desktop = test::rootFramebuffer(top);
-
-    app = std::make_unique<AppDelegate>();
-    app->applicationDidFinishLaunching();
-    NotchPanel* pill = app->notchPanel();
+    NotchPanel* pill = startApp();
     ASSERT_NE(pill, nullptr);
     AtFirstPaint look;
     pill->installEventFilter(&look);
@@ -126,7 +94,7 @@ TEST_F(StartOnUse, GioAndQtSvgAreNotInTheProcessAtThePillsFirstFrameAndComeWithT
     EXPECT_FALSE(icon.isNull());
     EXPECT_TRUE(mapped(kSvg));
     // The pill is what the screen shows at its top centre.
-    EXPECT_TRUE(waitFor([&] { return changed(desktop, test::rootFramebuffer(top)) > 300; }, 30000));
+    EXPECT_TRUE(waitFor([&] { return test::changedPixels(desktop, test::rootFramebuffer(top)) > 300; }, 30000));
 }
 
 } // namespace

@@ -25,7 +25,7 @@
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 #include "Support/TestStore.h"
-#include "../Notch/Window/OtherTerminal.h"
+#include "AppStartOnScreen.h"
 
 #include <QDeadlineTimer>
 #include <QApplication>
@@ -74,50 +74,16 @@ bool threadNamed(const QByteArray& name) {
     return false;
 }
 
-// How many pixels of the area differ between two reads of the screen.
-int changed(const QImage& before, const QImage& after) {
-    int n = 0;
-    for (int y = 0; y < before.height() && y < after.height(); ++y)
-        for (int x = 0; x < before.width() && x < after.width(); ++x)
-            if (before.pixel(x, y) != after.pixel(x, y)) ++n;
-    return n;
-}
-
-class StartOnScreen : public ::testing::Test, protected test::AppHome {
-protected:
-    std::shared_ptr<X11Connection> x = X11Connection::shared();
-    std::unique_ptr<test::OtherTerminal> terminal;
-    std::unique_ptr<AppDelegate> app;
-
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(x->available());
-        Env::resetForTesting();
-        FirstFrame::resetForTesting();
-        FontConfigStart::resetForTesting();
-        test::seenBefore();
-        terminal = std::make_unique<test::OtherTerminal>(homeDir.file(QStringLiteral("heard")));
-        ASSERT_TRUE(terminal->start());
-        ASSERT_TRUE(terminal->takeKeys());
-    }
-    void TearDown() override {
-        app.reset();
-        terminal.reset();
-        FontConfigStart::resetForTesting();
-        Env::resetForTesting();
-    }
+class StartOnScreen : public test::AppStartOnScreen {
 };
 
 // At the pill's first paint the desktop's permissions are not yet being read, the pill does
 // not yet watch for dragged files and the panel's bar has not yet read the talk key; all three
 // come on the turns after it, with the pill on the screen.
 TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchAndTheTalkKeyWaitForThePillsFirstFrame) {
-    const QRect top(QGuiApplication::primaryScreen()->geometry().center().x() - 150, 0, 300, 40);
+    const QRect top = topCentre();
     const QImage desktop = test::rootFramebuffer(top);
-
-    app = std::make_unique<AppDelegate>();
-    app->applicationDidFinishLaunching();
-    NotchPanel* pill = app->notchPanel();
+    NotchPanel* pill = startApp();
     ASSERT_NE(pill, nullptr);
     ASSERT_NE(app->notch(), nullptr);
     ASSERT_NE(app->services(), nullptr);
@@ -146,7 +112,7 @@ TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchAndTheTalkKeyWaitForThePills
     EXPECT_TRUE(waitFor([&] { return app->notch()->dragWatch() != nullptr; }, 30000));
     EXPECT_TRUE(waitFor([&] { return bar->talkKey().has_value(); }, 30000));
     // The pill is what the screen shows at its top centre.
-    EXPECT_TRUE(waitFor([&] { return changed(desktop, test::rootFramebuffer(top)) > 300; }, 30000));
+    EXPECT_TRUE(waitFor([&] { return test::changedPixels(desktop, test::rootFramebuffer(top)) > 300; }, 30000));
 }
 
 // The services come up while fontconfig loads on its worker: the wait for the load comes
@@ -160,8 +126,7 @@ TEST_F(StartOnScreen, TheServicesComeUpWhileTheFontsLoad) {
         while (!deadline.hasExpired() && !threadNamed("app.pindle.day")) QThread::msleep(5);
         servicesSeen = threadNamed("app.pindle.day");
     });
-    app = std::make_unique<AppDelegate>();
-    app->applicationDidFinishLaunching();
+    startApp();
     EXPECT_TRUE(servicesSeen);
     EXPECT_FALSE(FontConfigStart::pending());
     ASSERT_NE(app->notchPanel(), nullptr);
@@ -172,8 +137,7 @@ TEST_F(StartOnScreen, TheServicesComeUpWhileTheFontsLoad) {
 // placeholder as it is laid out there. Left folded, the app lets what it baked go, as a folded
 // panel does; an open bakes it again (the poster's own cases show that).
 TEST_F(StartOnScreen, APanelBuiltHiddenAtTheStartLetsItsBakedPicturesGo) {
-    app = std::make_unique<AppDelegate>();
-    app->applicationDidFinishLaunching();
+    startApp();
     ASSERT_TRUE(waitFor([&] { return FirstFrame::shown(); }, 30000));
     const auto baked = [] {
         for (QWidget* w : QApplication::allWidgets())
@@ -194,8 +158,7 @@ TEST_F(StartOnScreen, TheStartsGiveBackLetsThePagesReadFromFilesGo) {
     code.readAll();
     ASSERT_GE(test::residentKiB(code.at), long(test::MappedFile::kSize / 1024));
 
-    app = std::make_unique<AppDelegate>();
-    app->applicationDidFinishLaunching();
+    startApp();
     ASSERT_TRUE(waitFor([&] { return FirstFrame::shown(); }, 30000));
     EXPECT_TRUE(waitFor([&] { return test::residentKiB(code.at) == 0; }, 30000));
     EXPECT_FALSE(app->ctx().panelOpen());
