@@ -63,7 +63,7 @@ QStringList filesUnder(const QString& root) {
 // The parts the app opens on first use, in the app's own library folder.
 QStringList installedModules() {
     QStringList out;
-    for (const char* name : {"hub", "location", "speech"})
+    for (const char* name : {"hub", "location", "speech", "svg"})
         out << QStringLiteral(VETRA_INSTALL_LIBDIR "/pindle/pindle-%1.so").arg(QLatin1String(name));
     return out;
 }
