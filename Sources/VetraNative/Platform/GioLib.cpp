@@ -47,7 +47,7 @@ const GioLib::Calls* GioLib::load() {
         VETRA_GIO_CALLS(VETRA_LIBRARY_BIND)
         if (!library.whole()) {
             gioProblem() = library.problem();
-            VLOG(QStringLiteral("gio: the desktop's app and settings library could not be gioOpened: ") + gioProblem());
+            VLOG(QStringLiteral("gio: the desktop's app and settings library could not be opened: ") + gioProblem());
             return std::nullopt;
         }
         gioOpened = true;
