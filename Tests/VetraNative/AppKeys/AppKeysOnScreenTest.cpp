@@ -364,6 +364,9 @@ TEST_F(AppKeysOnScreen, TheWelcomesKeysStepRecordsKeysPressedOnTheKeyboard) {
             rows += rawValue(v.id).toStdString() + "=" + v.accelerator.toStdString() + "/" + rawValue(v.state).toStdString() + " ";
         return rows;
     }();
+    // The rest of the app's start (its own shortcuts among it) can come turns after the
+    // hand-off on a loaded machine: the key is pressed once the whole start has run.
+    ASSERT_TRUE(waitFor([&] { return app->isUp(); }, 30000));
     ASSERT_TRUE(clickInto(*terminal));
     chord(*x, {XK_Control_L, XK_Alt_L, XK_j});
     EXPECT_TRUE(waitFor([&] {
