@@ -2,7 +2,13 @@
 
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace vetra::test {
 
@@ -25,7 +31,25 @@ QString builtProgram(const char* envName) {
     return {};
 }
 
+int sanitizerReportFd() {
+#if defined(__SANITIZE_ADDRESS__)
+    // A case that catches standard error (the log's cases do) would catch a sanitizer's report
+    // too, and the report ends the program before the case gives the text back: the report
+    // and its stack were lost, and the run said only that the program ended in that case.
+    // Reports go to the standard error the program began with, whatever a case made of it.
+    static const int fd = [] {
+        const int kept = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+        if (kept >= 0) __sanitizer_set_report_fd(reinterpret_cast<void*>(std::intptr_t(kept)));
+        return kept;
+    }();
+    return fd;
+#else
+    return -1;
+#endif
+}
+
 void applyTestDefaults() {
+    sanitizerReportFd();
     // A data folder for the whole program, gone when it ends: a case that reaches the shared
     // store without a folder of its own never writes the user's, also when every case of the
     // program runs in one process.

@@ -31,5 +31,9 @@ QString builtProgram(const char* envName);
 // Sets what every test expects of its environment when the caller did not choose: the
 // in-memory vault, the offscreen platform and the paths of the built programs.
 void applyTestDefaults();
+// Where a sanitizer's reports are written in a sanitized build: a copy of the standard error
+// the program began with, so a case that catches standard error does not catch them too.
+// -1 in a plain build.
+int sanitizerReportFd();
 
 } // namespace vetra::test
