@@ -15,6 +15,7 @@
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Agents/AgentParts.h"
 #include "VetraNative/Panel/Kit/PulseHalo.h"
+#include "VetraNative/Panel/PanelToast.h"
 #include "VetraNative/Platform/X11Connection.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,19 @@ void chord(const QList<quint32>& keysyms) {
         xcb_test_fake_input(x.xcb(), XCB_KEY_RELEASE, x.keycode(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     x.flush();
 }
+
+// Counts the paint events a widget is sent.
+class Paints : public QObject {
+public:
+    explicit Paints(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
 
 class AgentsOnScreen : public ::testing::Test {
 protected:
@@ -83,6 +97,15 @@ protected:
         }
     }
 
+    void openAgents() {
+        chord({XK_Control_L, XK_Alt_L, XK_g});
+        ASSERT_TRUE(waitFor([&] { return app->ctx().panelOpen() && app->ctx().screen().screen == PanelScreen::agents; },
+                            30000))
+            << "the shortcut never opened the agents screen";
+        ASSERT_TRUE(waitFor([&] { return !pulses().isEmpty() && !app->notchPanel()->island()->isMoving(); }, 30000))
+            << "no chip pulses on the agents screen";
+    }
+
     // The pulses of the chips on view.
     QList<HaloView*> pulses() const {
         QList<HaloView*> out;
@@ -98,12 +121,7 @@ protected:
 // period has been drawn the ring is copied from its pictures, not stroked again, while it
 // goes on pulsing on the screen at the loops' rate.
 TEST_F(AgentsOnScreen, AChipsPulseIsDrawnOncePerStepOfItsPeriodAndThenCopied) {
-    chord({XK_Control_L, XK_Alt_L, XK_g});
-    ASSERT_TRUE(waitFor([&] { return app->ctx().panelOpen() && app->ctx().screen().screen == PanelScreen::agents; },
-                        30000))
-        << "the shortcut never opened the agents screen";
-    ASSERT_TRUE(waitFor([&] { return !pulses().isEmpty() && !app->notchPanel()->island()->isMoving(); }, 30000))
-        << "no chip pulses on the agents screen";
+    ASSERT_NO_FATAL_FAILURE(openAgents());
     HaloView* halo = pulses().first();
     const int steps = int(std::lround(1.4 * HaloView::loopRate));
     // One whole period and more, drawn as the clock steps.
@@ -130,6 +148,23 @@ TEST_F(AgentsOnScreen, AChipsPulseIsDrawnOncePerStepOfItsPeriodAndThenCopied) {
                             << halo->framesPresented() - framesBefore << " frames";
     EXPECT_LE(halo->loopPicturesKept(), steps);
     EXPECT_GE(looks.size(), 4) << "the ring does not move on the screen";
+}
+
+// With no notice to show, the panel's toast, laid over the whole panel, takes no part in the
+// repaints of what moves beneath it: a second of steps paints the pulses and not the toast.
+TEST_F(AgentsOnScreen, AToastWithNothingToSayIsNotPaintedAtEachStep) {
+    ASSERT_NO_FATAL_FAILURE(openAgents());
+    ASSERT_FALSE(app->ctx().toastText().has_value()) << "a notice shows";
+    PanelToast* toast = app->notchPanel()->findChild<PanelToast*>();
+    ASSERT_NE(toast, nullptr);
+    HaloView* halo = pulses().first();
+    Paints paints(toast);
+    const int first = halo->framesPresented();
+    ASSERT_TRUE(waitFor([&] { return halo->framesPresented() - first >= 10; }, 60000));
+    EXPECT_EQ(paints.count, 0) << "over " << halo->framesPresented() - first << " frames of a pulse";
+    // A notice still shows, painted, and goes.
+    app->ctx().toast(QStringLiteral("Copied"), 30);
+    EXPECT_TRUE(waitFor([&] { return toast->isVisible() && paints.count > 0; }, 30000)) << "the notice never showed";
 }
 
 } // namespace
