@@ -113,8 +113,18 @@ void LayerHost::markDirty(const QRectF& layerRect, bool requestFrame) {
                                            : QRectF(layerRect.x(), height() - layerRect.bottom(), layerRect.width(),
                                                     layerRect.height());
         damage_ += widgetRect.toAlignedRect().adjusted(-2, -2, 2, 2) & rect();
-        // Many small parts cost the painter more than their box does.
-        if (damage_.rectCount() > 8) damage_ = damage_.boundingRect();
+        // Many small parts cost the painter more than their box does, and so do a few that
+        // mostly fill it (a mascot's figure and the bubbles beside it): each part is another
+        // pass of every widget beneath and another piece for the window system.
+        if (damage_.rectCount() > 8) {
+            damage_ = damage_.boundingRect();
+        } else if (damage_.rectCount() > 1) {
+            const QRect box = damage_.boundingRect();
+            qint64 covered = 0;
+            for (const QRect& r : damage_)
+                covered += qint64(r.width()) * r.height();
+            if (qint64(box.width()) * box.height() <= 2 * covered) damage_ = box;
+        }
     }
     if (requestFrame) FrameClock::shared().requestFrame();
 }

@@ -12,6 +12,7 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Panel/Agents/AgentMascot.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Agents/AgentParts.h"
 #include "VetraNative/Panel/Kit/PulseHalo.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QProcess>
+#include <QPaintEvent>
 #include <QSet>
 #include <X11/keysym.h>
 #include <xcb/xtest.h>
@@ -43,15 +45,19 @@ void chord(const QList<quint32>& keysyms) {
     x.flush();
 }
 
-// Counts the paint events a widget is sent.
+// Counts the paint events a widget is sent, and the rectangles of their regions.
 class Paints : public QObject {
 public:
     explicit Paints(QWidget* widget) { widget->installEventFilter(this); }
     int count = 0;
+    int rects = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++count;
+        if (event->type() == QEvent::Paint) {
+            ++count;
+            rects += static_cast<QPaintEvent*>(event)->region().rectCount();
+        }
         return false;
     }
 };
@@ -165,6 +171,23 @@ TEST_F(AgentsOnScreen, AToastWithNothingToSayIsNotPaintedAtEachStep) {
     // A notice still shows, painted, and goes.
     app->ctx().toast(QStringLiteral("Copied"), 30);
     EXPECT_TRUE(waitFor([&] { return toast->isVisible() && paints.count > 0; }, 30000)) << "the notice never showed";
+}
+
+// A mascot's step repaints its stage in one rectangle round what moved: its figure rocks and
+// breathes and its bubbles pulse beside it, and each part of a region of many is another pass
+// of every widget beneath (the panel's ground, the card) and another piece for the window
+// system to take.
+TEST_F(AgentsOnScreen, AMascotsStepRepaintsOneRectangleOfItsStage) {
+    ASSERT_NO_FATAL_FAILURE(openAgents());
+    MascotStage* stage = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (MascotStage* s : app->notchPanel()->findChildren<MascotStage*>())
+            if (s->live() && inSight(s) && !s->props().empty()) stage = s;
+        return stage != nullptr;
+    }, 30000)) << "no live mascot with bubbles on view";
+    Paints paints(stage);
+    ASSERT_TRUE(waitFor([&] { return paints.count >= 20; }, 60000)) << paints.count << " paints";
+    EXPECT_EQ(paints.rects, paints.count) << paints.rects << " rectangles over " << paints.count << " paints";
 }
 
 } // namespace
