@@ -325,6 +325,11 @@ QStringList Layer::animationKeys() const {
     return keys;
 }
 
+bool Layer::animatesInLoopsOnly() const {
+    return std::all_of(animations_.begin(), animations_.end(),
+                       [](const Running& r) { return std::isinf(r.animation->activeDuration()); });
+}
+
 bool Layer::hasRunningAnimations(double mediaTime) const {
     const double t = localTime(mediaTime);
     return std::any_of(animations_.begin(), animations_.end(),

@@ -139,6 +139,8 @@ public:
     std::shared_ptr<const Animation> animation(const QString& key) const;
     QStringList animationKeys() const;
     bool hasAnimations() const { return !animations_.empty(); }
+    // True when every animation of the layer (none too) is a loop that never ends.
+    bool animatesInLoopsOnly() const;
     // True while some animation has not yet reached its end (one not begun counts).
     bool hasRunningAnimations(double mediaTime) const;
     // Called by the frame clock: completes animations that reached their end (removing

@@ -4,6 +4,7 @@
 #include "VetraNative/Layers/LayerRenderer.h"
 #include "VetraNative/Layers/PaintBands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <QPainter>
@@ -73,6 +74,7 @@ void LayerHost::setKeepsStillPicture(bool keep) {
 
 void LayerHost::forgetStill() {
     still_ = QImage();
+    loopPictures_.clear();
     changedAt_ = currentMediaTime();
     stillRepaints_ = 0;
 }
@@ -94,7 +96,7 @@ Layer* LayerHost::hitTest(const QPointF& widgetPoint) const {
 }
 
 void LayerHost::markDirty(bool requestFrame) {
-    if (keepsStill_) forgetStill();
+    if (keepsStill_ || !loopPictures_.empty()) forgetStill();
     dirty_ = true;
     dirtyWhole_ = true;
     damage_ = QRegion();
@@ -111,8 +113,18 @@ void LayerHost::markDirty(const QRectF& layerRect, bool requestFrame) {
                                            : QRectF(layerRect.x(), height() - layerRect.bottom(), layerRect.width(),
                                                     layerRect.height());
         damage_ += widgetRect.toAlignedRect().adjusted(-2, -2, 2, 2) & rect();
-        // Many small parts cost the painter more than their box does.
-        if (damage_.rectCount() > 8) damage_ = damage_.boundingRect();
+        // Many small parts cost the painter more than their box does, and so do a few that
+        // mostly fill it (a mascot's figure and the bubbles beside it): each part is another
+        // pass of every widget beneath and another piece for the window system.
+        if (damage_.rectCount() > 8) {
+            damage_ = damage_.boundingRect();
+        } else if (damage_.rectCount() > 1) {
+            const QRect box = damage_.boundingRect();
+            qint64 covered = 0;
+            for (const QRect& r : damage_)
+                covered += qint64(r.width()) * r.height();
+            if (qint64(box.width()) * box.height() <= 2 * covered) damage_ = box;
+        }
     }
     if (requestFrame) FrameClock::shared().requestFrame();
 }
@@ -180,6 +192,7 @@ void LayerHost::paintEvent(QPaintEvent* event) {
     painted_ = true;
     paintedAt_ = currentMediaTime();
     if (keepsStill_ && paintStill(painter, paintedAt_)) return;
+    if (loopPeriod_ > 0 && paintLoopPicture(painter)) return;
     ++treeDraws_;
     paintTree(painter, QRectF(rect()), paintedAt_);
 }
@@ -211,6 +224,75 @@ bool LayerHost::paintStill(QPainter& painter, double mediaTime) {
         drawPixelsInBands(painter, device.map(QPointF(0, 0)).toPoint(), still_);
     else
         painter.drawImage(QPointF(0, 0), still_);
+    return true;
+}
+
+void LayerHost::setLoopRate(double perSecond) {
+    loopRate_ = perSecond;
+    loopPictures_.clear();
+}
+
+void LayerHost::setLoopPeriod(double seconds) {
+    loopPeriod_ = seconds;
+    loopPictures_.clear();
+}
+
+namespace {
+
+// Whether everything that moves in the tree is a loop that never ends: a one-shot animation
+// (a fade, a moment) shows each of its frames once, and takes every one as it comes.
+bool movesInLoopsOnly(const Layer& layer) {
+    if (!layer.animatesInLoopsOnly()) return false;
+    if (const Layer* mask = layer.mask().get(); mask && !movesInLoopsOnly(*mask)) return false;
+    return std::all_of(layer.sublayers().begin(), layer.sublayers().end(),
+                       [](const LayerPtr& l) { return movesInLoopsOnly(*l); });
+}
+
+} // namespace
+
+int LayerHost::loopSteps() const {
+    if (!(loopRate_ > 0) || !(loopPeriod_ > 0)) return 0;
+    const double steps = loopPeriod_ * loopRate_;
+    const double whole = std::round(steps);
+    return whole >= 1 && whole <= 64 && std::abs(steps - whole) < 1e-6 ? int(whole) : 0;
+}
+
+int LayerHost::loopPicturesKept() const {
+    return int(std::count_if(loopPictures_.begin(), loopPictures_.end(),
+                             [](const QImage& picture) { return !picture.isNull(); }));
+}
+
+bool LayerHost::paintLoopPicture(QPainter& painter) {
+    const int steps = loopSteps();
+    const double dpr = painter.device()->devicePixelRatio();
+    const QSize pixels(int(std::lround(width() * dpr)), int(std::lround(height() * dpr)));
+    const QTransform device = painter.deviceTransform();
+    // Copied one pixel for one only at a whole pixel scale, straight onto the device.
+    if (steps == 0 || !root_ || dpr != std::round(dpr) || pixels.isEmpty() || device.type() > QTransform::TxScale ||
+        device.m11() != dpr || device.m22() != dpr)
+        return false;
+    if (!movesInLoopsOnly(*root_)) {
+        loopPictures_.clear();
+        return false;
+    }
+    // The picture of a step shows the tree at the step's start, on the grid of media time every
+    // host of this rate shares; the same step of the next period shows the very same.
+    const double step = 1 / loopRate_;
+    const double slot = std::floor(paintedAt_ / step + 1e-6);
+    const double at = slot * step;
+    const int index = int(std::fmod(slot, double(steps)));
+    if (int(loopPictures_.size()) != steps) loopPictures_.assign(steps, QImage());
+    QImage& picture = loopPictures_[index];
+    if (picture.size() != pixels || picture.devicePixelRatio() != dpr) {
+        picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        ++treeDraws_;
+        paintTree(p, QRectF(rect()), at);
+    }
+    paintedAt_ = at;
+    drawPixelsInBands(painter, device.map(QPointF(0, 0)).toPoint(), picture);
     return true;
 }
 

@@ -72,8 +72,16 @@ public:
     // The most pictures a second of the tree's loops that never end (a breath, a pulse), on
     // steps of media time every host of the same rate shares; 0 (the default): as many as
     // the screen shows, when they move that fast. Anything else still draws at every frame.
-    void setLoopRate(double perSecond) { loopRate_ = perSecond; }
+    void setLoopRate(double perSecond);
     double loopRate() const { return loopRate_; }
+    // The tree's only motion repeats every `seconds` (a pulse's period), a whole number of the
+    // loop rate's steps: the host keeps the picture of each step of one period, and the same
+    // step of every later period copies it instead of drawing the tree again. Any change to the
+    // tree, a resize or hiding the host lets them go. 0 (the default): none kept.
+    void setLoopPeriod(double seconds);
+    double loopPeriod() const { return loopPeriod_; }
+    // The pictures of the loop's steps held now.
+    int loopPicturesKept() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -87,6 +95,11 @@ private:
     // enough); false when the tree is to be drawn instead.
     bool paintStill(QPainter& painter, double mediaTime);
     void forgetStill();
+    // Paints the kept picture of the loop's step now (drawing it first when it has none);
+    // false when the tree is to be drawn as usual.
+    bool paintLoopPicture(QPainter& painter);
+    // The loop's steps in a period, or 0 when the period is not a whole number of them.
+    int loopSteps() const;
     // Also called before painting and hit testing: a hidden widget gets its resize later.
     void fitRoot() const;
 
@@ -111,6 +124,8 @@ private:
     int stillRepaints_ = 0;
     int treeDraws_ = 0;
     double loopRate_ = 0;
+    double loopPeriod_ = 0;
+    std::vector<QImage> loopPictures_;
 };
 
 } // namespace vetra

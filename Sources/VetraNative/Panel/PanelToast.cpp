@@ -17,6 +17,13 @@ PanelToast::PanelToast(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     presence_ = new KitTween(this, 0);
+    // Laid over the whole panel, a toast that shows nothing would still take a paint of its own
+    // in every repaint beneath it (a mascot's step, a chip's pulse): it stays hidden until a
+    // text comes, and hides again once its way out ends.
+    presence_->onFrame = [this] {
+        if (!text_ && !presence_->moving()) hide();
+    };
+    hide();
 }
 
 double PanelToast::shown() const { return presence_->value(); }
@@ -26,9 +33,13 @@ void PanelToast::setText(const std::optional<QString>& text, bool animated) {
     // One text for another changes in place; only coming and going move.
     static const MotionCurve curve = MotionCurve::bezier(0.23, 1, 0.32, 1, 0.2);
     text_ = text;
-    if (text_) last_ = *text_;
+    if (text_) {
+        last_ = *text_;
+        show();
+    }
     if (animated) presence_->animate(text_ ? 1 : 0, curve);
     else presence_->set(text_ ? 1 : 0);
+    if (!text_ && !presence_->moving()) hide();
     update();
 }
 

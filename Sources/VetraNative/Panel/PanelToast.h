@@ -9,7 +9,7 @@ class KitTween;
 
 // The panel's one-line notice: a "visor" capsule 12 points above the panel's bottom edge,
 // centred. It takes no clicks, so what lies under it stays clickable; how long it stays
-// is the tile context's business.
+// is the tile context's business. Hidden while it shows nothing.
 class PanelToast : public QWidget {
     Q_OBJECT
 public:

@@ -67,6 +67,9 @@ void HaloView::set(double side, double radius, const QString& token, double grow
     // Between pulses the ring is invisible.
     ring_->setOpacity(0);
     ring_->addAnimation(group, pulseKey);
+    // Each pulse draws what the one before it drew, step for step: a row of chips pulsing
+    // copies its pictures rather than stroking every ring anew ten times a second.
+    setLoopPeriod(period);
 }
 
 void HaloView::recolour() {

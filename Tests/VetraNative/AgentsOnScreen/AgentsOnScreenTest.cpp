@@ -1,0 +1,193 @@
+// The agents screen left open while its sessions work and nothing is written: the app the
+// start-up builds, on a private X server with openbox and a terminal active first, opened
+// with its shortcut through XTest. The pulse round each live chip is judged by what the frame
+// clock draws and by what the root window's framebuffer shows.
+#include "VetraNative/App/AppDelegate.h"
+
+#include "Support/AppOnScreenEnv.h"
+#include "Support/EventLoop.h"
+#include "Support/RootScreen.h"
+#include "Support/TestEnv.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Panel/Agents/AgentMascot.h"
+#include "VetraNative/Panel/Agents/AgentMotion.h"
+#include "VetraNative/Panel/Agents/AgentParts.h"
+#include "VetraNative/Panel/Kit/PulseHalo.h"
+#include "VetraNative/Panel/PanelToast.h"
+#include "VetraNative/Platform/X11Connection.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QProcess>
+#include <QPaintEvent>
+#include <QSet>
+#include <X11/keysym.h>
+#include <xcb/xtest.h>
+
+using namespace vetra;
+using vetra::test::ScopedEnv;
+using vetra::test::waitFor;
+
+namespace {
+
+std::shared_ptr<X11Connection> xconn() { return X11Connection::shared(); }
+
+// Keys held in order and let go in reverse, as fingers do.
+void chord(const QList<quint32>& keysyms) {
+    X11Connection& x = *xconn();
+    for (const quint32 k : keysyms)
+        xcb_test_fake_input(x.xcb(), XCB_KEY_PRESS, x.keycode(k), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
+        xcb_test_fake_input(x.xcb(), XCB_KEY_RELEASE, x.keycode(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    x.flush();
+}
+
+// Counts the paint events a widget is sent, and the rectangles of their regions.
+class Paints : public QObject {
+public:
+    explicit Paints(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+    int rects = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+            rects += static_cast<QPaintEvent*>(event)->region().rectCount();
+        }
+        return false;
+    }
+};
+
+class AgentsOnScreen : public ::testing::Test {
+protected:
+    QProcess terminal;
+    std::optional<vetra::test::AppOnScreenEnv> env;
+    std::optional<ScopedEnv> samples;
+    std::unique_ptr<AppDelegate> app;
+
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available() || !xconn()->hasXTest())
+            GTEST_SKIP() << "no X display with XTest";
+        // Another program's window has the keys when the app starts, as on a desktop.
+        terminal.start(QStringLiteral("xterm"), {QStringLiteral("-geometry"), QStringLiteral("80x20+40+420")});
+        if (!terminal.waitForStarted(10000)) GTEST_SKIP() << "no xterm here";
+        const auto pid = terminal.processId();
+        ASSERT_TRUE(waitFor([&] {
+            const auto active = xconn()->activeWindow();
+            return active && xconn()->windowPid(*active) == quint32(pid);
+        }, 30000)) << "the terminal never became active";
+        env.emplace();
+        // Sample sessions, some of them at work: their chips pulse.
+        samples.emplace("VETRA_FAKE_SESSIONS", QByteArray("4"));
+        Env::resetForTesting();
+        app = std::make_unique<AppDelegate>();
+        app->applicationDidFinishLaunching();
+        ASSERT_NE(app->notchPanel(), nullptr);
+        ASSERT_TRUE(waitFor([&] { return app->notchPanel()->isVisible() && !app->notchPanel()->island()->isMoving(); },
+                            30000));
+        ASSERT_TRUE(waitFor([&] { return app->isUp(); }, 30000)) << "the app's start never ended";
+    }
+
+    void TearDown() override {
+        app.reset();
+        samples.reset();
+        env.reset();
+        Env::resetForTesting();
+        if (terminal.state() != QProcess::NotRunning) {
+            terminal.kill();
+            terminal.waitForFinished(10000);
+        }
+    }
+
+    void openAgents() {
+        chord({XK_Control_L, XK_Alt_L, XK_g});
+        ASSERT_TRUE(waitFor([&] { return app->ctx().panelOpen() && app->ctx().screen().screen == PanelScreen::agents; },
+                            30000))
+            << "the shortcut never opened the agents screen";
+        ASSERT_TRUE(waitFor([&] { return !pulses().isEmpty() && !app->notchPanel()->island()->isMoving(); }, 30000))
+            << "no chip pulses on the agents screen";
+    }
+
+    // The pulses of the chips on view.
+    QList<HaloView*> pulses() const {
+        QList<HaloView*> out;
+        for (StateChip* chip : app->notchPanel()->findChildren<StateChip*>())
+            if (chip->pulsing() && inSight(chip))
+                for (HaloView* halo : chip->findChildren<HaloView*>())
+                    if (inSight(halo)) out.append(halo);
+        return out;
+    }
+};
+
+// Each pulse of a chip's ring draws what the pulse before it drew, step for step: once one
+// period has been drawn the ring is copied from its pictures, not stroked again, while it
+// goes on pulsing on the screen at the loops' rate.
+TEST_F(AgentsOnScreen, AChipsPulseIsDrawnOncePerStepOfItsPeriodAndThenCopied) {
+    ASSERT_NO_FATAL_FAILURE(openAgents());
+    HaloView* halo = pulses().first();
+    const int steps = int(std::lround(1.4 * HaloView::loopRate));
+    // One whole period and more, drawn as the clock steps.
+    const int first = halo->framesPresented();
+    ASSERT_TRUE(waitFor([&] { return halo->framesPresented() - first >= 2 * steps; }, 60000))
+        << "the pulse drew " << halo->framesPresented() - first << " frames";
+    const int drawsBefore = halo->treeDraws();
+    const int framesBefore = halo->framesPresented();
+    // Three more periods, the ring read from the framebuffer at each frame it presents.
+    const QRect onScreen(halo->mapToGlobal(QPoint(0, 0)), halo->size());
+    QSet<QByteArray> looks;
+    int last = framesBefore;
+    ASSERT_TRUE(waitFor([&] {
+        if (halo->framesPresented() != last) {
+            last = halo->framesPresented();
+            QCoreApplication::processEvents();
+            const QImage shot = vetra::test::rootFramebuffer(onScreen);
+            looks.insert(QByteArray(reinterpret_cast<const char*>(shot.constBits()), int(shot.sizeInBytes())));
+        }
+        return halo->framesPresented() - framesBefore >= 3 * steps;
+    }, 60000)) << "the pulse drew " << halo->framesPresented() - framesBefore << " frames";
+    const int draws = halo->treeDraws() - drawsBefore;
+    EXPECT_LE(draws, steps) << "the ring was drawn " << draws << " times over "
+                            << halo->framesPresented() - framesBefore << " frames";
+    EXPECT_LE(halo->loopPicturesKept(), steps);
+    EXPECT_GE(looks.size(), 4) << "the ring does not move on the screen";
+}
+
+// With no notice to show, the panel's toast, laid over the whole panel, takes no part in the
+// repaints of what moves beneath it: a second of steps paints the pulses and not the toast.
+TEST_F(AgentsOnScreen, AToastWithNothingToSayIsNotPaintedAtEachStep) {
+    ASSERT_NO_FATAL_FAILURE(openAgents());
+    ASSERT_FALSE(app->ctx().toastText().has_value()) << "a notice shows";
+    PanelToast* toast = app->notchPanel()->findChild<PanelToast*>();
+    ASSERT_NE(toast, nullptr);
+    HaloView* halo = pulses().first();
+    Paints paints(toast);
+    const int first = halo->framesPresented();
+    ASSERT_TRUE(waitFor([&] { return halo->framesPresented() - first >= 10; }, 60000));
+    EXPECT_EQ(paints.count, 0) << "over " << halo->framesPresented() - first << " frames of a pulse";
+    // A notice still shows, painted, and goes.
+    app->ctx().toast(QStringLiteral("Copied"), 30);
+    EXPECT_TRUE(waitFor([&] { return toast->isVisible() && paints.count > 0; }, 30000)) << "the notice never showed";
+}
+
+// A mascot's step repaints its stage in one rectangle round what moved: its figure rocks and
+// breathes and its bubbles pulse beside it, and each part of a region of many is another pass
+// of every widget beneath (the panel's ground, the card) and another piece for the window
+// system to take.
+TEST_F(AgentsOnScreen, AMascotsStepRepaintsOneRectangleOfItsStage) {
+    ASSERT_NO_FATAL_FAILURE(openAgents());
+    MascotStage* stage = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (MascotStage* s : app->notchPanel()->findChildren<MascotStage*>())
+            if (s->live() && inSight(s) && !s->props().empty()) stage = s;
+        return stage != nullptr;
+    }, 30000)) << "no live mascot with bubbles on view";
+    Paints paints(stage);
+    ASSERT_TRUE(waitFor([&] { return paints.count >= 20; }, 60000)) << paints.count << " paints";
+    EXPECT_EQ(paints.rects, paints.count) << paints.rects << " rectangles over " << paints.count << " paints";
+}
+
+} // namespace
