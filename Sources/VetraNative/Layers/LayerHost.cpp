@@ -197,6 +197,16 @@ void LayerHost::paintEvent(QPaintEvent* event) {
     paintTree(painter, QRectF(rect()), paintedAt_);
 }
 
+QImage LayerHost::treePicture(const QSize& pixels, double dpr, double mediaTime) {
+    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    ++treeDraws_;
+    paintTree(painter, QRectF(rect()), mediaTime);
+    return picture;
+}
+
 bool LayerHost::paintStill(QPainter& painter, double mediaTime) {
     const double dpr = painter.device()->devicePixelRatio();
     const QSize pixels(int(std::lround(width() * dpr)), int(std::lround(height() * dpr)));
@@ -210,12 +220,7 @@ bool LayerHost::paintStill(QPainter& painter, double mediaTime) {
         // not wait for a whole picture first.
         constexpr double kStill = 0.25;
         if (mediaTime - changedAt_ < kStill || ++stillRepaints_ < 2) return false;
-        still_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        still_.setDevicePixelRatio(dpr);
-        still_.fill(Qt::transparent);
-        QPainter picture(&still_);
-        ++treeDraws_;
-        paintTree(picture, QRectF(rect()), mediaTime);
+        still_ = treePicture(pixels, dpr, mediaTime);
     }
     // One picture pixel to one device pixel, in bands: in one draw the engine would hand the
     // panel-tall copy to its pool, waking its threads for every small repaint over it.
@@ -284,12 +289,7 @@ bool LayerHost::paintLoopPicture(QPainter& painter) {
     if (int(loopPictures_.size()) != steps) loopPictures_.assign(steps, QImage());
     QImage& picture = loopPictures_[index];
     if (picture.size() != pixels || picture.devicePixelRatio() != dpr) {
-        picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        picture.setDevicePixelRatio(dpr);
-        picture.fill(Qt::transparent);
-        QPainter p(&picture);
-        ++treeDraws_;
-        paintTree(p, QRectF(rect()), at);
+        picture = treePicture(pixels, dpr, at);
     }
     paintedAt_ = at;
     drawPixelsInBands(painter, device.map(QPointF(0, 0)).toPoint(), picture);

@@ -91,6 +91,8 @@ protected:
 
 private:
     void paintTree(QPainter& painter, const QRectF& area, double mediaTime) const;
+    // The whole tree at `mediaTime` in a picture of its own, `pixels` at `dpr`.
+    QImage treePicture(const QSize& pixels, double dpr, double mediaTime);
     // Paints from the still picture (making it first when the tree has stood still long
     // enough); false when the tree is to be drawn instead.
     bool paintStill(QPainter& painter, double mediaTime);
