@@ -8,6 +8,7 @@
 #include "Support/EventLoop.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QWindow>
 
 namespace vetra::test {
@@ -63,16 +64,30 @@ TEST_F(LoopPictureTest, EachStepOfThePeriodIsDrawnOnceAndCopiedAfter) {
     EXPECT_LE(host.loopPicturesKept(), 4);
 }
 
-TEST_F(LoopPictureTest, AOneShotAnimationBesideTheLoopDrawsTheTreeAtEveryFrame) {
+// Counts the paints a widget takes: on a loaded machine two frames can come before one paint.
+class PaintCount : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST_F(LoopPictureTest, AOneShotAnimationBesideTheLoopDrawsTheTreeAtEveryPaint) {
     run(0.5);
     BasicAnimation slide(QStringLiteral("position.x"), LayerValue(2.0), LayerValue(30.0), 2.0);
     other->addAnimation(slide, QStringLiteral("slide"));
     run(0.1);
+    PaintCount count;
+    host.installEventFilter(&count);
     const int draws = host.treeDraws();
     const int frames = host.framesPresented();
     run(1.2);
+    host.removeEventFilter(&count);
     EXPECT_GE(host.framesPresented() - frames, 60);
-    EXPECT_EQ(host.treeDraws() - draws, host.framesPresented() - frames);
+    EXPECT_GE(count.paints, 12) << "the slide still moves";
+    EXPECT_EQ(host.treeDraws() - draws, count.paints);
     EXPECT_EQ(host.loopPicturesKept(), 0);
 }
 
