@@ -168,9 +168,12 @@ TEST_F(AgentsOnScreen, AToastWithNothingToSayIsNotPaintedAtEachStep) {
     const int first = halo->framesPresented();
     ASSERT_TRUE(waitFor([&] { return halo->framesPresented() - first >= 10; }, 60000));
     EXPECT_EQ(paints.count, 0) << "over " << halo->framesPresented() - first << " frames of a pulse";
-    // A notice still shows, painted, and goes.
-    app->ctx().toast(QStringLiteral("Copied"), 30);
+    // A notice still shows, painted, and goes; once its way out ends the toast is hidden again,
+    // so the steps after it leave it alone too.
+    app->ctx().toast(QStringLiteral("Copied"), 0.5);
     EXPECT_TRUE(waitFor([&] { return toast->isVisible() && paints.count > 0; }, 30000)) << "the notice never showed";
+    EXPECT_TRUE(waitFor([&] { return !app->ctx().toastText() && !toast->isVisible(); }, 30000))
+        << "the toast stays shown after its notice went";
 }
 
 // A mascot's step repaints its stage in one rectangle round what moved: its figure rocks and
