@@ -1,7 +1,8 @@
 // Repaints a small window many times on the display and prints how often the main thread had
 // to wait for something meanwhile (its voluntary context switches): with the app's way of
 // handing pixels to the X server (`--app`), or with Qt's own (no argument). Also prints whether
-// the environment still names the choice once the application is made.
+// the environment still names the choice once the application is made, and how many bytes the
+// X connection takes unsent before a flush must wait for the server to read.
 #include "VetraNative/Platform/X11Uploads.h"
 
 #include <QApplication>
@@ -72,9 +73,11 @@ int main(int argc, char** argv) {
     square.repaint();
     const long before = waits();
     constexpr int repaints = 40;
-    for (int i = 0; i < repaints; ++i) square.repaint();
+    for (int i = 0; i < repaints; ++i)
+        square.repaint();
     const long after = waits();
-    std::printf("repaints %d waits %ld shared %d environment %s\n", repaints, after - before, sharedSegments(),
-                qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM") ? "set" : "clear");
+    std::printf("repaints %d waits %ld shared %d environment %s room %d\n", repaints, after - before,
+                sharedSegments(), qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM") ? "set" : "clear",
+                vetra::X11Uploads::sendRoomNow());
     return 0;
 }
