@@ -22,7 +22,8 @@ struct Probe {
     long waits = -1;
     int shared = -1; // memory segments shared with the server
     QString environment;
-    int room = -1; // bytes the X connection takes unsent
+    int room = -1;        // bytes the X connection takes unsent
+    long panelWaits = -1; // waits while a whole panel frame was repainted
 };
 
 Probe probe(const QStringList& arguments) {
@@ -42,14 +43,15 @@ Probe probe(const QStringList& arguments) {
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
     const auto m =
         QRegularExpression(
-            QStringLiteral("repaints (\\d+) waits (\\d+) shared (-?\\d+) environment (\\w+) room (\\d+)"))
+            QStringLiteral(
+                "repaints (\\d+) waits (\\d+) shared (-?\\d+) environment (\\w+) room (\\d+) panel (\\d+)"))
             .match(out);
     if (!m.hasMatch()) {
         ADD_FAILURE() << "unexpected probe output: " << out.toStdString();
         return {};
     }
-    return {m.captured(1).toInt(), m.captured(2).toLong(), m.captured(3).toInt(), m.captured(4),
-            m.captured(5).toInt()};
+    return {m.captured(1).toInt(), m.captured(2).toLong(), m.captured(3).toInt(),
+            m.captured(4),         m.captured(5).toInt(),  m.captured(6).toLong()};
 }
 
 } // namespace
@@ -70,7 +72,9 @@ TEST(X11Uploads, RepaintsOfTheSamePixelsDoNotWaitForTheServer) {
 
 // A step of the agents screen flushes about 100 KB and opening the panel 1.5 MB (916 by 422
 // pixels at four bytes): with the socket's default room the flush fills it before the server
-// reads, and the main thread sleeps once more on every step until the server catches up.
+// reads, and the main thread sleeps once more on every step until the server catches up. How
+// often the thread slept while one whole panel frame was handed over is printed beside it: how
+// quickly the server reads decides whether the default room runs out.
 TEST(X11Uploads, TheConnectionTakesAWholePanelFrameUnsent) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "no X display";
     const Probe qt = probe({});
@@ -80,5 +84,7 @@ TEST(X11Uploads, TheConnectionTakesAWholePanelFrameUnsent) {
     EXPECT_GE(app.room, panelFrame) << "the app's connection takes " << app.room
                                     << " bytes unsent, Qt's default " << qt.room;
     EXPECT_GT(app.room, qt.room);
-    std::printf("room: Qt's default %d bytes, the app's %d\n", qt.room, app.room);
+    std::printf("room: Qt's default %d bytes, the app's %d; one panel frame: Qt's way waited %ld times, the "
+                "app's %ld\n",
+                qt.room, app.room, qt.panelWaits, app.panelWaits);
 }
