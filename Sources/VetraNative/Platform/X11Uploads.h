@@ -17,7 +17,7 @@ namespace vetra {
 // Those pixels go through the socket in one flush per repaint, a mascot's step of a busy
 // agents screen about 100 KB, a whole panel frame 1.5 MB. With the system's default room for
 // unsent bytes the flush fills the socket before the server has read it, and the main thread
-// sleeps until the server catches up: a second wake-up on every step. The connection is given
+// sleeps until the server catches up, once or twice a step. The connection is given
 // room for a whole panel frame, so a flush hands its bytes over and returns.
 //
 // Qt takes the choice from the environment when it connects to the display, so it is made

@@ -72,7 +72,7 @@ TEST(X11Uploads, RepaintsOfTheSamePixelsDoNotWaitForTheServer) {
 
 // A step of the agents screen flushes about 100 KB and opening the panel 1.5 MB (916 by 422
 // pixels at four bytes): with the socket's default room the flush fills it before the server
-// reads, and the main thread sleeps once more on every step until the server catches up. How
+// reads, and the main thread sleeps once or twice a step until the server catches up. How
 // often the thread slept while one whole panel frame was handed over is printed beside it: how
 // quickly the server reads decides whether the default room runs out.
 TEST(X11Uploads, TheConnectionTakesAWholePanelFrameUnsent) {
