@@ -1,19 +1,24 @@
 // Repaints a small window many times on the display and prints how often the main thread had
 // to wait for something meanwhile (its voluntary context switches): with the app's way of
 // handing pixels to the X server (`--app`), or with Qt's own (no argument). Also prints whether
-// the environment still names the choice once the application is made.
+// the environment still names the choice once the application is made, and how many bytes the
+// X connection takes unsent before a flush must wait for the server to read, and how often the
+// thread waited while one whole panel-sized frame was repainted and handed over.
 #include "VetraNative/Platform/X11Uploads.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QtGui/qguiapplication_platform.h>
 #include <QWidget>
 #include <QWindow>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <sys/resource.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -43,12 +48,32 @@ class Square : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), (++frame_ % 2) ? Qt::darkCyan : Qt::darkMagenta);
+        // In bands: a fill this tall in one go may go to the engine's pool, and the wait for
+        // its threads would count.
+        const QColor colour = (++frame_ % 2) ? Qt::darkCyan : Qt::darkMagenta;
+        for (int y = 0; y < height(); y += 16)
+            p.fillRect(QRect(0, y, width(), 16), colour);
     }
 
 private:
     int frame_ = 0;
 };
+
+bool shown(QWidget& widget) {
+    widget.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (!(widget.windowHandle() && widget.windowHandle()->isExposed()) && clock.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return widget.windowHandle() && widget.windowHandle()->isExposed();
+}
+
+// A round trip: the server has read everything sent before it.
+void roundTrip() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (c) std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
 
 } // namespace
 
@@ -60,21 +85,31 @@ int main(int argc, char** argv) {
     if (uploads) uploads->applied();
     Square square;
     square.resize(48, 48);
-    square.show();
-    QElapsedTimer shown;
-    shown.start();
-    while (!(square.windowHandle() && square.windowHandle()->isExposed()) && shown.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (!square.windowHandle() || !square.windowHandle()->isExposed()) {
+    if (!shown(square)) {
         std::fprintf(stderr, "the window was never shown\n");
         return 2;
     }
     square.repaint();
     const long before = waits();
     constexpr int repaints = 40;
-    for (int i = 0; i < repaints; ++i) square.repaint();
+    for (int i = 0; i < repaints; ++i)
+        square.repaint();
     const long after = waits();
-    std::printf("repaints %d waits %ld shared %d environment %s\n", repaints, after - before, sharedSegments(),
-                qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM") ? "set" : "clear");
+    // The panel's whole frame, 916 by 422 pixels.
+    Square panel;
+    panel.resize(916, 422);
+    if (!shown(panel)) {
+        std::fprintf(stderr, "the panel-sized window was never shown\n");
+        return 2;
+    }
+    panel.repaint();
+    roundTrip();
+    const long beforePanel = waits();
+    panel.repaint();
+    const long panelWaits = waits() - beforePanel;
+    std::printf("repaints %d waits %ld shared %d environment %s room %d panel %ld\n", repaints,
+                after - before, sharedSegments(),
+                qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM") ? "set" : "clear",
+                vetra::X11Uploads::sendRoomNow(), panelWaits);
     return 0;
 }

@@ -14,6 +14,12 @@ namespace vetra {
 // at work that copy is cheaper than the round trip; a whole panel frame (about 1.5 MB) reaches
 // the server a little later, under a millisecond on a local display.
 //
+// Those pixels go through the socket in one flush per repaint, a mascot's step of a busy
+// agents screen about 100 KB, a whole panel frame 1.5 MB. With the system's default room for
+// unsent bytes the flush fills the socket before the server has read it, and the main thread
+// sleeps until the server catches up, once or twice a step. The connection is given
+// room for a whole panel frame, so a flush hands its bytes over and returns.
+//
 // Qt takes the choice from the environment when it connects to the display, so it is made
 // there for the QApplication's construction and taken out again afterwards: the programs the
 // app starts (editors, terminals, the agents' tools) keep the environment they would have had.
@@ -21,8 +27,13 @@ class X11Uploads {
 public:
     // Before the QApplication is made.
     X11Uploads();
-    // After it is made.
+    // After it is made: also widens the connection's room for unsent bytes.
     void applied();
+    // The room asked for: a whole panel frame and some (the kernel gives twice what it grants,
+    // and grants no more than the system allows).
+    static constexpr int sendRoom = 2 << 20;
+    // The room for unsent bytes on the application's X connection now; 0 without one.
+    static int sendRoomNow();
 
     X11Uploads(const X11Uploads&) = delete;
     X11Uploads& operator=(const X11Uploads&) = delete;
