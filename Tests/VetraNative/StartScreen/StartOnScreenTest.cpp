@@ -31,6 +31,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -62,6 +64,16 @@ public:
 
 private:
     std::function<void()> look_;
+};
+
+// The area of the first paint of the window it watches.
+class FirstPaintArea : public QObject {
+public:
+    std::optional<QRegion> region;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !region) region = static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 // Whether a thread of this process carries the name (the kernel keeps 15 characters of it).
@@ -113,6 +125,36 @@ TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchAndTheTalkKeyWaitForThePills
     EXPECT_TRUE(waitFor([&] { return bar->talkKey().has_value(); }, 30000));
     // The pill is what the screen shows at its top centre.
     EXPECT_TRUE(waitFor([&] { return test::changedPixels(desktop, test::rootFramebuffer(top)) > 300; }, 30000));
+}
+
+// The pill's first frame is painted, and sent to the server, only where the window's shape
+// lets it through, not over the whole frame the panel opens into; and the screen shows what
+// a paint of the whole window shows.
+TEST_F(StartOnScreen, ThePillsFirstFrameIsPaintedOnlyWhereItsShapeShows) {
+    const QRect top = topCentre();
+    const QImage desktop = test::rootFramebuffer(top);
+    NotchPanel* pill = startApp();
+    ASSERT_NE(pill, nullptr);
+    ASSERT_FALSE(pill->translucent()) << "the test's desktop has no compositor";
+    FirstPaintArea first;
+    pill->installEventFilter(&first);
+    ASSERT_TRUE(waitFor([&] { return first.region.has_value(); }, 30000));
+    pill->removeEventFilter(&first);
+    const QRegion shape = pill->mask();
+    ASSERT_FALSE(shape.isEmpty());
+    EXPECT_TRUE(first.region->subtracted(shape).isEmpty())
+        << "first paint " << first.region->boundingRect().width() << "x" << first.region->boundingRect().height()
+        << " over a shape of " << shape.boundingRect().width() << "x" << shape.boundingRect().height();
+    EXPECT_LT(first.region->boundingRect().width() * first.region->boundingRect().height(),
+              pill->width() * pill->height() / 4);
+
+    // The pill is on the screen, as a paint of the whole window draws it.
+    ASSERT_TRUE(waitFor([&] { return test::changedPixels(desktop, test::rootFramebuffer(top)) > 300; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return FirstFrame::shown(); }, 30000));
+    const QRect frame = pill->geometry();
+    const QImage shown = test::settledFramebuffer(frame);
+    pill->repaint();
+    EXPECT_EQ(test::changedPixels(shown, test::settledFramebuffer(frame)), 0);
 }
 
 // The services come up while fontconfig loads on its worker: the wait for the load comes
