@@ -15,6 +15,7 @@
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Support/FirstFrame.h"
+#include "VetraNative/Voice/VoiceController.h"
 #include "VetraCore/Support/Env.h"
 
 #include "Support/AppOnScreenEnv.h"
@@ -90,9 +91,10 @@ class StartOnScreen : public test::AppStartOnScreen {
 };
 
 // At the pill's first paint the desktop's permissions are not yet being read, the pill does
-// not yet watch for dragged files and the panel's bar has not yet read the talk key; all three
-// come on the turns after it, with the pill on the screen.
-TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchAndTheTalkKeyWaitForThePillsFirstFrame) {
+// not yet watch for dragged files, the panel's bar has not yet read the talk key and nothing
+// has asked the sound server for a microphone; all four come on the turns after it, with the
+// pill on the screen.
+TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchTheTalkKeyAndTheMicrophoneWaitForThePillsFirstFrame) {
     const QRect top = topCentre();
     const QImage desktop = test::rootFramebuffer(top);
     NotchPanel* pill = startApp();
@@ -103,14 +105,18 @@ TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchAndTheTalkKeyWaitForThePills
 
     BarHooks* bar = app->services()->bar();
     ASSERT_NE(bar, nullptr);
+    VoiceController* voice = app->services()->voice();
+    ASSERT_NE(voice, nullptr);
 
     std::optional<int> readsAtFirstPaint;
     std::optional<bool> watchingAtFirstPaint;
     std::optional<bool> talkKeyAtFirstPaint;
+    std::optional<int> microphoneAtFirstPaint;
     AtFirstPaint look([&] {
         readsAtFirstPaint = permissions.refreshesAsked();
         watchingAtFirstPaint = app->notch()->dragWatch() != nullptr;
         talkKeyAtFirstPaint = bar->talkKey().has_value();
+        microphoneAtFirstPaint = voice->microphoneChecks();
     });
     pill->installEventFilter(&look);
     ASSERT_TRUE(waitFor([&] { return look.seen; }, 30000));
@@ -118,11 +124,13 @@ TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchAndTheTalkKeyWaitForThePills
     EXPECT_EQ(readsAtFirstPaint, std::optional(0));
     EXPECT_EQ(watchingAtFirstPaint, std::optional(false));
     EXPECT_EQ(talkKeyAtFirstPaint, std::optional(false));
+    EXPECT_EQ(microphoneAtFirstPaint, std::optional(0));
 
     // They come once the frame is out.
     EXPECT_TRUE(waitFor([&] { return permissions.refreshesAsked() >= 1; }, 30000));
     EXPECT_TRUE(waitFor([&] { return app->notch()->dragWatch() != nullptr; }, 30000));
     EXPECT_TRUE(waitFor([&] { return bar->talkKey().has_value(); }, 30000));
+    EXPECT_TRUE(waitFor([&] { return voice->microphoneChecks() == 1; }, 30000));
     // The pill is what the screen shows at its top centre.
     EXPECT_TRUE(waitFor([&] { return test::changedPixels(desktop, test::rootFramebuffer(top)) > 300; }, 30000));
 }
