@@ -3,6 +3,7 @@
 #include "VetraNative/Layers/LayerRenderer.h"
 #include <algorithm>
 #include <QPainter>
+#include <QBackingStore>
 #include <QImage>
 
 #include <QKeyEvent>
@@ -173,10 +174,31 @@ void NotchPanel::setReach(const QRegion& reach) {
 }
 
 void NotchPanel::setVisible(bool visible) {
+    if (visible && !isVisible()) readyBackingStore();
     QWidget::setVisible(visible);
     if (!visible) top_.stop();
     else if (overFullScreen_) top_.keep(xcb_window_t(winId()));
     else NotchDock::declare(this, false);
+}
+
+void NotchPanel::readyBackingStore() {
+    // Qt paints a window whole, and sends it all to the server, when its backing store has
+    // not yet got the window's size: at the first show that is the whole frame (about 1.5 MB)
+    // for the few thousand pixels of the pill the shape lets through. A store already of the
+    // window's size takes only what the show marks, which the shape bounds. It starts as the
+    // window's ground, so a shape grown later never lets through pixels nothing painted.
+    if (!onX11()) return;
+    QBackingStore* store = backingStore();
+    if (!store || store->size() == size()) return;
+    store->resize(size());
+    const QRect all = rect();
+    store->beginPaint(all);
+    {
+        QPainter p(store->paintDevice());
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(all, translucent_ ? Qt::transparent : Qt::black);
+    }
+    store->endPaint();
 }
 
 void NotchPanel::acceptFocus(bool on) {

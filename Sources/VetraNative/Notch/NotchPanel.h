@@ -115,6 +115,8 @@ private:
     QList<std::function<void()>> afterFrame_;
     QTimer afterFrameTimer_;
     void runAfterFrame();
+    // Before the first show: the backing store at the window's size, all ground.
+    void readyBackingStore();
     // The window's place and shape for what the island draws now.
     void refit();
     QPoint origin_;

@@ -211,6 +211,7 @@ void VoiceController::markVoiceUsed() {
 }
 
 QCoro::Task<void> VoiceController::checkMicrophone() {
+    ++microphoneChecks_;
     if (!deps_.listener) {
         set(noMicrophone_, true);
         co_return;

@@ -79,6 +79,8 @@ public:
     bool typingOffered() const { return voiceUsed_ || noMicrophone_; }
     // A microphone to listen with, as the sound server last said; true until it answered.
     bool hears() const { return !noMicrophone_; }
+    // How many times whether there is a microphone was asked.
+    int microphoneChecks() const { return microphoneChecks_; }
     // A sentence for under the box (why the hold could not listen), or empty.
     const QString& notice() const { return notice_; }
     // The question the box waits to have answered (a check-in's), or empty.
@@ -153,6 +155,7 @@ private:
     bool boxShown_ = false;
     bool voiceUsed_ = false;
     bool noMicrophone_ = false;
+    int microphoneChecks_ = 0;
     QString notice_;
     QString question_;
     bool listening_ = false;

@@ -220,10 +220,11 @@ std::unique_ptr<VoiceController> start(const Services& services) {
         QObject::connect(controller, &VoiceController::changed, ctx, [ctx, controller] { ctx->setHears(controller->hears()); });
         ctx->setHears(controller->hears());
     }
-    // Whether there is a microphone is asked once the start has handed back to the loop, and
-    // answered on the speech queue: the pill does not wait for the sound server.
-    QMetaObject::invokeMethod(
-        voice.get(), [controller = voice.get()] { controller->checkMicrophone(); }, Qt::QueuedConnection);
+    // Whether there is a microphone is asked once the pill's first frame is out, and answered
+    // on the speech queue: the ask opens the sound server's library with the sound-file and
+    // codec libraries it pulls in, milliseconds of a worker on the processors the frame is
+    // drawn on, and nothing shows the answer before the panel opens.
+    FirstFrame::after(voice.get(), [controller = voice.get()] { controller->checkMicrophone(); });
     return voice;
 }
 

@@ -15,6 +15,7 @@
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Support/FirstFrame.h"
+#include "VetraNative/Voice/VoiceController.h"
 #include "VetraCore/Support/Env.h"
 
 #include "Support/AppOnScreenEnv.h"
@@ -31,6 +32,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -64,6 +67,16 @@ private:
     std::function<void()> look_;
 };
 
+// The area of the first paint of the window it watches.
+class FirstPaintArea : public QObject {
+public:
+    std::optional<QRegion> region;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !region) region = static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // Whether a thread of this process carries the name (the kernel keeps 15 characters of it).
 bool threadNamed(const QByteArray& name) {
     const QDir tasks(QStringLiteral("/proc/self/task"));
@@ -78,9 +91,10 @@ class StartOnScreen : public test::AppStartOnScreen {
 };
 
 // At the pill's first paint the desktop's permissions are not yet being read, the pill does
-// not yet watch for dragged files and the panel's bar has not yet read the talk key; all three
-// come on the turns after it, with the pill on the screen.
-TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchAndTheTalkKeyWaitForThePillsFirstFrame) {
+// not yet watch for dragged files, the panel's bar has not yet read the talk key and nothing
+// has asked the sound server for a microphone; all four come on the turns after it, with the
+// pill on the screen.
+TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchTheTalkKeyAndTheMicrophoneWaitForThePillsFirstFrame) {
     const QRect top = topCentre();
     const QImage desktop = test::rootFramebuffer(top);
     NotchPanel* pill = startApp();
@@ -91,14 +105,18 @@ TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchAndTheTalkKeyWaitForThePills
 
     BarHooks* bar = app->services()->bar();
     ASSERT_NE(bar, nullptr);
+    VoiceController* voice = app->services()->voice();
+    ASSERT_NE(voice, nullptr);
 
     std::optional<int> readsAtFirstPaint;
     std::optional<bool> watchingAtFirstPaint;
     std::optional<bool> talkKeyAtFirstPaint;
+    std::optional<int> microphoneAtFirstPaint;
     AtFirstPaint look([&] {
         readsAtFirstPaint = permissions.refreshesAsked();
         watchingAtFirstPaint = app->notch()->dragWatch() != nullptr;
         talkKeyAtFirstPaint = bar->talkKey().has_value();
+        microphoneAtFirstPaint = voice->microphoneChecks();
     });
     pill->installEventFilter(&look);
     ASSERT_TRUE(waitFor([&] { return look.seen; }, 30000));
@@ -106,13 +124,45 @@ TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchAndTheTalkKeyWaitForThePills
     EXPECT_EQ(readsAtFirstPaint, std::optional(0));
     EXPECT_EQ(watchingAtFirstPaint, std::optional(false));
     EXPECT_EQ(talkKeyAtFirstPaint, std::optional(false));
+    EXPECT_EQ(microphoneAtFirstPaint, std::optional(0));
 
     // They come once the frame is out.
     EXPECT_TRUE(waitFor([&] { return permissions.refreshesAsked() >= 1; }, 30000));
     EXPECT_TRUE(waitFor([&] { return app->notch()->dragWatch() != nullptr; }, 30000));
     EXPECT_TRUE(waitFor([&] { return bar->talkKey().has_value(); }, 30000));
+    EXPECT_TRUE(waitFor([&] { return voice->microphoneChecks() == 1; }, 30000));
     // The pill is what the screen shows at its top centre.
     EXPECT_TRUE(waitFor([&] { return test::changedPixels(desktop, test::rootFramebuffer(top)) > 300; }, 30000));
+}
+
+// The pill's first frame is painted, and sent to the server, only where the window's shape
+// lets it through, not over the whole frame the panel opens into; and the screen shows what
+// a paint of the whole window shows.
+TEST_F(StartOnScreen, ThePillsFirstFrameIsPaintedOnlyWhereItsShapeShows) {
+    const QRect top = topCentre();
+    const QImage desktop = test::rootFramebuffer(top);
+    NotchPanel* pill = startApp();
+    ASSERT_NE(pill, nullptr);
+    ASSERT_FALSE(pill->translucent()) << "the test's desktop has no compositor";
+    FirstPaintArea first;
+    pill->installEventFilter(&first);
+    ASSERT_TRUE(waitFor([&] { return first.region.has_value(); }, 30000));
+    pill->removeEventFilter(&first);
+    const QRegion shape = pill->mask();
+    ASSERT_FALSE(shape.isEmpty());
+    EXPECT_TRUE(first.region->subtracted(shape).isEmpty())
+        << "first paint " << first.region->boundingRect().width() << "x" << first.region->boundingRect().height()
+        << " over a shape of " << shape.boundingRect().width() << "x" << shape.boundingRect().height();
+    EXPECT_LT(first.region->boundingRect().width() * first.region->boundingRect().height(),
+              pill->width() * pill->height() / 4);
+
+    // The pill is on the screen, as a paint of the whole window draws it.
+    ASSERT_TRUE(waitFor([&] { return test::changedPixels(desktop, test::rootFramebuffer(top)) > 300; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return FirstFrame::shown(); }, 30000));
+    const QRect frame = pill->geometry();
+    const QImage shown = test::settledFramebuffer(frame);
+    pill->repaint();
+    EXPECT_EQ(test::changedPixels(shown, test::settledFramebuffer(frame)), 0);
 }
 
 // The services come up while fontconfig loads on its worker: the wait for the load comes
