@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <QPainter>
 #include <QBackingStore>
+#include <QPointer>
 #include <QImage>
 
 #include <QKeyEvent>
@@ -152,6 +153,7 @@ void NotchPanel::runAfterFrame() {
 }
 
 void NotchPanel::paintEvent(QPaintEvent* event) {
+    if (unpainted_) *unpainted_ -= event->region();
     // The frame goes to the screen once this paint returns; what waits for it runs next turn.
     if (!afterFrame_.isEmpty()) afterFrameTimer_.start(0);
     if (translucent_) return;
@@ -185,18 +187,33 @@ void NotchPanel::readyBackingStore() {
     // Qt paints a window whole, and sends it all to the server, when its backing store has
     // not yet got the window's size: at the first show that is the whole frame (about 1.5 MB)
     // for the few thousand pixels of the pill the shape lets through. A store already of the
-    // window's size takes only what the show marks, which the shape bounds. It starts as the
-    // window's ground, so a shape grown later never lets through pixels nothing painted.
+    // window's size takes only what the show marks, which the shape bounds, and Qt never paints
+    // outside the shape. What no paint reached is laid with the window's ground on the turn
+    // after the first frame, before a shape grown later can let it through: laid before the
+    // show, the whole frame's writing would come before the first frame.
     if (!onX11()) return;
     QBackingStore* store = backingStore();
     if (!store || store->size() == size()) return;
     store->resize(size());
-    const QRect all = rect();
-    store->beginPaint(all);
+    unpainted_ = QRegion(rect());
+    afterNextFrame([self = QPointer<NotchPanel>(this)] {
+        if (self) self->layGround();
+    });
+}
+
+void NotchPanel::layGround() {
+    const std::optional<QRegion> unpainted = std::exchange(unpainted_, std::nullopt);
+    QBackingStore* store = backingStore();
+    if (!unpainted || !store || store->size() != size()) return;
+    // Inside the shape Qt paints whatever shows, a child painting alone too.
+    const QRegion bare = unpainted->subtracted(mask());
+    if (bare.isEmpty()) return;
+    store->beginPaint(bare);
     {
         QPainter p(store->paintDevice());
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(all, translucent_ ? Qt::transparent : Qt::black);
+        p.setClipRegion(bare);
+        p.fillRect(rect(), translucent_ ? Qt::transparent : Qt::black);
     }
     store->endPaint();
 }

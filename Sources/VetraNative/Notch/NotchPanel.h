@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace vetra {
 
@@ -115,8 +116,11 @@ private:
     QList<std::function<void()>> afterFrame_;
     QTimer afterFrameTimer_;
     void runAfterFrame();
-    // Before the first show: the backing store at the window's size, all ground.
+    // Before the first show: the backing store at the window's size; after the first frame,
+    // the window's ground where no paint has reached (`unpainted_`).
     void readyBackingStore();
+    void layGround();
+    std::optional<QRegion> unpainted_;
     // The window's place and shape for what the island draws now.
     void refit();
     QPoint origin_;

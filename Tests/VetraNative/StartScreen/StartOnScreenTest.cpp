@@ -30,6 +30,7 @@
 
 #include <QDeadlineTimer>
 #include <QApplication>
+#include <QBackingStore>
 #include <QDir>
 #include <QEvent>
 #include <QPaintEvent>
@@ -67,12 +68,17 @@ private:
     std::function<void()> look_;
 };
 
-// The area of the first paint of the window it watches.
+// The area of the first paint of the window it watches, and of all its paints.
 class FirstPaintArea : public QObject {
 public:
     std::optional<QRegion> region;
+    QRegion all;
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !region) region = static_cast<QPaintEvent*>(event)->region();
+        if (event->type() == QEvent::Paint) {
+            const QRegion painted = static_cast<QPaintEvent*>(event)->region();
+            if (!region) region = painted;
+            all += painted;
+        }
         return QObject::eventFilter(watched, event);
     }
 };
@@ -147,7 +153,6 @@ TEST_F(StartOnScreen, ThePillsFirstFrameIsPaintedOnlyWhereItsShapeShows) {
     FirstPaintArea first;
     pill->installEventFilter(&first);
     ASSERT_TRUE(waitFor([&] { return first.region.has_value(); }, 30000));
-    pill->removeEventFilter(&first);
     const QRegion shape = pill->mask();
     ASSERT_FALSE(shape.isEmpty());
     EXPECT_TRUE(first.region->subtracted(shape).isEmpty())
@@ -155,6 +160,23 @@ TEST_F(StartOnScreen, ThePillsFirstFrameIsPaintedOnlyWhereItsShapeShows) {
         << " over a shape of " << shape.boundingRect().width() << "x" << shape.boundingRect().height();
     EXPECT_LT(first.region->boundingRect().width() * first.region->boundingRect().height(),
               pill->width() * pill->height() / 4);
+    // Soon after, the window's store holds its ground wherever no paint reached, so a shape
+    // grown later lets through nothing unpainted. The store's own words are read: memory
+    // nothing wrote reads as black too once its unused byte is taken for opaque.
+    const auto bareIsGround = [&] {
+        QBackingStore* store = pill->backingStore();
+        auto* image = store ? dynamic_cast<QImage*>(store->paintDevice()) : nullptr;
+        if (!image || image->size() != pill->size() || image->depth() != 32) return false;
+        for (const QRect& r : QRegion(pill->rect()).subtracted(first.all))
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                const auto* words = reinterpret_cast<const quint32*>(image->constScanLine(y));
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (words[x] != 0xff000000u) return false;
+            }
+        return true;
+    };
+    EXPECT_TRUE(waitFor(bareIsGround, 30000)) << "the store holds pixels nothing painted";
+    pill->removeEventFilter(&first);
 
     // The pill is on the screen, as a paint of the whole window draws it.
     ASSERT_TRUE(waitFor([&] { return test::changedPixels(desktop, test::rootFramebuffer(top)) > 300; }, 30000));
