@@ -59,13 +59,16 @@ private:
     int frame_ = 0;
 };
 
-bool shown(QWidget& widget) {
+bool shown(QWidget& widget, QSize size, const char* what) {
+    widget.resize(size);
     widget.show();
     QElapsedTimer clock;
     clock.start();
     while (!(widget.windowHandle() && widget.windowHandle()->isExposed()) && clock.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    return widget.windowHandle() && widget.windowHandle()->isExposed();
+    if (widget.windowHandle() && widget.windowHandle()->isExposed()) return true;
+    std::fprintf(stderr, "the %s was never shown\n", what);
+    return false;
 }
 
 // A round trip: the server has read everything sent before it.
@@ -84,11 +87,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (uploads) uploads->applied();
     Square square;
-    square.resize(48, 48);
-    if (!shown(square)) {
-        std::fprintf(stderr, "the window was never shown\n");
-        return 2;
-    }
+    if (!shown(square, QSize(48, 48), "window")) return 2;
     square.repaint();
     const long before = waits();
     constexpr int repaints = 40;
@@ -97,11 +96,7 @@ int main(int argc, char** argv) {
     const long after = waits();
     // The panel's whole frame, 916 by 422 pixels.
     Square panel;
-    panel.resize(916, 422);
-    if (!shown(panel)) {
-        std::fprintf(stderr, "the panel-sized window was never shown\n");
-        return 2;
-    }
+    if (!shown(panel, QSize(916, 422), "panel-sized window")) return 2;
     panel.repaint();
     roundTrip();
     const long beforePanel = waits();
