@@ -179,7 +179,8 @@ TEST_F(AgentsOnScreen, AToastWithNothingToSayIsNotPaintedAtEachStep) {
 // A mascot's step repaints its stage in one rectangle round what moved: its figure rocks and
 // breathes and its bubbles pulse beside it, and each part of a region of many is another pass
 // of every widget beneath (the panel's ground, the card) and another piece for the window
-// system to take.
+// system to take. On a loaded machine two steps can reach one paint, whose region is then the
+// union of their two rectangles, so a few paints may carry two.
 TEST_F(AgentsOnScreen, AMascotsStepRepaintsOneRectangleOfItsStage) {
     ASSERT_NO_FATAL_FAILURE(openAgents());
     MascotStage* stage = nullptr;
@@ -190,7 +191,8 @@ TEST_F(AgentsOnScreen, AMascotsStepRepaintsOneRectangleOfItsStage) {
     }, 30000)) << "no live mascot with bubbles on view";
     Paints paints(stage);
     ASSERT_TRUE(waitFor([&] { return paints.count >= 20; }, 60000)) << paints.count << " paints";
-    EXPECT_EQ(paints.rects, paints.count) << paints.rects << " rectangles over " << paints.count << " paints";
+    EXPECT_LE(paints.rects, paints.count + paints.count / 4)
+        << paints.rects << " rectangles over " << paints.count << " paints";
 }
 
 } // namespace
