@@ -54,12 +54,15 @@ public:
     explicit Paints(QWidget* widget) { widget->installEventFilter(this); }
     int count = 0;
     int rects = 0;
+    qint64 pixels = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             ++count;
             rects += static_cast<QPaintEvent*>(event)->region().rectCount();
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                pixels += qint64(r.width()) * r.height();
         }
         return false;
     }
@@ -201,9 +204,10 @@ TEST_F(AgentsOnScreen, AMascotsStepRepaintsOneRectangleOfItsStage) {
 // Under a pulse, every step repaints the chip and the card beneath the ring. Between two steps
 // nothing they show has changed: each copies the picture it kept, without measuring its words,
 // resolving its colours or gathering its session's words for a key again, and no style sheet's
-// style stands over them to draw the scroll view's empty background at each step. A change of
-// scheme still draws them anew, and the screen shows it.
-TEST_F(AgentsOnScreen, TheChipAndTheCardUnderAPulseCopyWhatTheyDrewUntilTheSchemeChanges) {
+// style stands over them to draw the scroll view's empty background at each step. The window
+// lays no ground of its own there either: deep inside the resting island, the island's covers
+// it. A change of scheme still draws the chip anew, and the screen shows it.
+TEST_F(AgentsOnScreen, UnderAPulseTheChipAndTheCardCopyTheirPicturesUntilTheSchemeChanges) {
     ASSERT_NO_FATAL_FAILURE(openAgents());
     HaloView* halo = pulses().first();
     auto* chip = qobject_cast<StateChip*>(halo->parentWidget());
@@ -217,11 +221,18 @@ TEST_F(AgentsOnScreen, TheChipAndTheCardUnderAPulseCopyWhatTheyDrewUntilTheSchem
         EXPECT_FALSE(w->testAttribute(Qt::WA_StyledBackground)) << w->metaObject()->className();
     }
 
-    Paints chipPaints(chip), cardPaints(card);
+    NotchPanel* window = app->notchPanel();
+    Paints chipPaints(chip), cardPaints(card), windowPaints(window);
     const int drawnBefore = StateChip::drawnAfresh();
     const int keysBefore = AgentCard::shownKeysBuilt();
+    const qint64 groundBefore = window->groundLaid();
     ASSERT_TRUE(waitFor([&] { return chipPaints.count >= 20 && cardPaints.count >= 20; }, 60000))
         << chipPaints.count << " chip paints, " << cardPaints.count << " card paints";
+    EXPECT_GE(windowPaints.count, 10) << "the window's paints did not reach the steps";
+    // A card cut by the panel's side has its stage's steps reach the edge's band.
+    const qint64 laid = window->groundLaid() - groundBefore;
+    EXPECT_LE(laid * 20, windowPaints.pixels)
+        << "the window laid its ground on " << laid << " of the " << windowPaints.pixels << " pixels it repainted";
     // A sample session may change its state meanwhile; a few chips and cards are drawn anew for it.
     const int drawn = StateChip::drawnAfresh() - drawnBefore;
     const int keys = AgentCard::shownKeysBuilt() - keysBefore;
