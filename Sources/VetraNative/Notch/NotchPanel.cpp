@@ -138,6 +138,7 @@ void NotchPanel::setOutline(const Shape& shape, double radius) {
         known_.prepend({shape, r, outlineRegion_});
         if (known_.size() > 6) known_.removeLast();
     }
+    innerOutline_.reset();
     refit();
 }
 
@@ -157,16 +158,38 @@ void NotchPanel::paintEvent(QPaintEvent* event) {
     // The frame goes to the screen once this paint returns; what waits for it runs next turn.
     if (!afterFrame_.isEmpty()) afterFrameTimer_.start(0);
     if (translucent_) return;
+    const auto ground = island_ ? island_->restingGround() : std::nullopt;
+    // Away from its edge a resting island covers every pixel of its outline with its own
+    // opaque ground: there the window's would be painted over at once. A step of a pulse or a
+    // mascot inside the open panel lays nothing, one at the panel's side only the edge's band.
+    const QRegion laid = ground ? event->region().subtracted(innerOutline().translated(island_->pos()))
+                                : event->region();
+    if (laid.isEmpty()) return;
+    for (const QRect& r : laid)
+        groundLaid_ += qint64(r.width()) * r.height();
     // Under a resting island the outline is filled with its own ground, so the edge pixels
     // its antialiasing leaves half covered blend into the island, not into black; while it
     // moves the window's ground is black as the pill's.
     QPainter p(this);
-    p.setClipRegion(event->region());
+    p.setClipRegion(laid);
     p.fillRect(rect(), Qt::black);
-    if (const auto ground = island_ ? island_->restingGround() : std::nullopt) {
-        p.setClipRegion(event->region().intersected(outlineRegion_.translated(island_->pos())));
+    if (ground) {
+        p.setClipRegion(laid.intersected(outlineRegion_.translated(island_->pos())));
         p.fillRect(rect(), *ground);
     }
+}
+
+const QRegion& NotchPanel::innerOutline() {
+    if (!innerOutline_) {
+        // Pixels whose neighbours two pixels away on every side lie inside the outline too:
+        // the island's antialiased edge leaves none of them partly covered.
+        constexpr int band = 2;
+        QRegion inner = outlineRegion_;
+        for (const QPoint step : {QPoint(band, 0), QPoint(-band, 0), QPoint(0, band), QPoint(0, -band)})
+            inner &= outlineRegion_.translated(step);
+        innerOutline_ = inner;
+    }
+    return *innerOutline_;
 }
 
 void NotchPanel::setReach(const QRegion& reach) {

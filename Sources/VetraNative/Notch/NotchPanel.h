@@ -74,6 +74,9 @@ public:
     void setReach(const QRegion& reach);
     // The window's X shape, in the window's coordinates.
     QRegion mask() const { return shape_; }
+    // How many pixels the window's paints have laid its own ground on (black, or the resting
+    // island's) under the island.
+    qint64 groundLaid() const { return groundLaid_; }
     bool translucent() const { return translucent_; }
 
     void setVisible(bool visible) override;
@@ -105,6 +108,10 @@ private:
     IslandView* island_;
     Shape outline_;
     QRegion outlineRegion_, reach_;
+    // The outline less a band along its edge, made when first asked after a new outline.
+    const QRegion& innerOutline();
+    std::optional<QRegion> innerOutline_;
+    qint64 groundLaid_ = 0;
     // The outlines set lately, newest first: the island goes back and forth between a few
     // (the rest, both shapes of a morph, the panel), and each costs a picture to work out.
     struct KnownOutline {

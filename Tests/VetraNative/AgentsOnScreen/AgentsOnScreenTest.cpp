@@ -12,18 +12,21 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Panel/Agents/AgentCard.h"
 #include "VetraNative/Panel/Agents/AgentMascot.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Agents/AgentParts.h"
 #include "VetraNative/Panel/Kit/PulseHalo.h"
 #include "VetraNative/Panel/PanelToast.h"
 #include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QProcess>
 #include <QPaintEvent>
 #include <QSet>
+#include <QStyle>
 #include <X11/keysym.h>
 #include <xcb/xtest.h>
 
@@ -51,12 +54,15 @@ public:
     explicit Paints(QWidget* widget) { widget->installEventFilter(this); }
     int count = 0;
     int rects = 0;
+    qint64 pixels = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             ++count;
             rects += static_cast<QPaintEvent*>(event)->region().rectCount();
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                pixels += qint64(r.width()) * r.height();
         }
         return false;
     }
@@ -193,6 +199,65 @@ TEST_F(AgentsOnScreen, AMascotsStepRepaintsOneRectangleOfItsStage) {
     ASSERT_TRUE(waitFor([&] { return paints.count >= 20; }, 60000)) << paints.count << " paints";
     EXPECT_LE(paints.rects, paints.count + paints.count / 4)
         << paints.rects << " rectangles over " << paints.count << " paints";
+}
+
+// Under a pulse, every step repaints the chip and the card beneath the ring. Between two steps
+// nothing they show has changed: each copies the picture it kept, without measuring its words,
+// resolving its colours or gathering its session's words for a key again, and no style sheet's
+// style stands over them to draw the scroll view's empty background at each step. The window
+// lays no ground of its own there either: deep inside the resting island, the island's covers
+// it. A change of scheme still draws the chip anew, and the screen shows it.
+TEST_F(AgentsOnScreen, UnderAPulseTheChipAndTheCardCopyTheirPicturesUntilTheSchemeChanges) {
+    ASSERT_NO_FATAL_FAILURE(openAgents());
+    HaloView* halo = pulses().first();
+    auto* chip = qobject_cast<StateChip*>(halo->parentWidget());
+    ASSERT_NE(chip, nullptr);
+    AgentCard* card = nullptr;
+    for (QWidget* w = chip->parentWidget(); w && !card; w = w->parentWidget())
+        card = qobject_cast<AgentCard*>(w);
+    ASSERT_NE(card, nullptr);
+    for (QWidget* w = chip; w; w = w->parentWidget()) {
+        EXPECT_EQ(w->style(), QApplication::style()) << w->metaObject()->className() << " has a style of its own";
+        EXPECT_FALSE(w->testAttribute(Qt::WA_StyledBackground)) << w->metaObject()->className();
+    }
+
+    NotchPanel* window = app->notchPanel();
+    Paints chipPaints(chip), cardPaints(card), windowPaints(window);
+    const int drawnBefore = StateChip::drawnAfresh();
+    const int keysBefore = AgentCard::shownKeysBuilt();
+    const qint64 groundBefore = window->groundLaid();
+    ASSERT_TRUE(waitFor([&] { return chipPaints.count >= 20 && cardPaints.count >= 20; }, 60000))
+        << chipPaints.count << " chip paints, " << cardPaints.count << " card paints";
+    EXPECT_GE(windowPaints.count, 10) << "the window's paints did not reach the steps";
+    // A card cut by the panel's side has its stage's steps reach the edge's band.
+    const qint64 laid = window->groundLaid() - groundBefore;
+    EXPECT_LE(laid * 20, windowPaints.pixels)
+        << "the window laid its ground on " << laid << " of the " << windowPaints.pixels << " pixels it repainted";
+    // A sample session may change its state meanwhile; a few chips and cards are drawn anew for it.
+    const int drawn = StateChip::drawnAfresh() - drawnBefore;
+    const int keys = AgentCard::shownKeysBuilt() - keysBefore;
+    EXPECT_LE(drawn, chipPaints.count / 4) << drawn << " chips drawn afresh over " << chipPaints.count << " paints";
+    EXPECT_LE(keys, cardPaints.count / 4) << keys << " cards' words gathered over " << cardPaints.count << " paints";
+
+    // The chip's words, right of its dot and the ring round it, as the screen shows them.
+    const QRect words(chip->mapToGlobal(QPoint(chip->width() / 2, 2)), QSize(chip->width() / 2 - 4, chip->height() - 4));
+    auto shown = [&] { return vetra::test::rootFramebuffer(words); };
+    const QImage light = shown();
+    struct Case {
+        ThemePref pref;
+        bool likeFirst;
+    };
+    for (const Case& c : {Case{ThemePref::dark, false}, Case{ThemePref::light, true}}) {
+        const int drawnNow = StateChip::drawnAfresh();
+        const int paintsNow = chipPaints.count;
+        ThemeController::shared().choose(c.pref);
+        ASSERT_TRUE(waitFor([&] { return StateChip::drawnAfresh() > drawnNow && chipPaints.count > paintsNow + 2; },
+                            30000))
+            << "the chip was not drawn anew for " << rawValue(c.pref).toStdString();
+        EXPECT_TRUE(waitFor([&] { return (shown() == light) == c.likeFirst; }, 30000))
+            << "in " << rawValue(c.pref).toStdString() << " the chip's words look " << (c.likeFirst ? "unlike" : "like")
+            << " they did in light";
+    }
 }
 
 } // namespace

@@ -37,7 +37,11 @@ QFont folderFont() {
     return f;
 }
 
+int keysBuilt = 0;
+
 } // namespace
+
+int AgentCard::shownKeysBuilt() { return keysBuilt; }
 
 AgentCard::LastAction AgentCard::lastAction(const LiveSession& s, const QString& toneInk) {
     LastAction a;
@@ -79,8 +83,9 @@ AgentCard::AgentCard(const LiveSession& session, double width, double height, st
 }
 
 void AgentCard::setSession(const LiveSession& session) {
-    const QString was = shownKey() + Ago::text(session_.lastActivityAt, now_());
+    const QString was = shown() + Ago::text(session_.lastActivityAt, now_());
     session_ = session;
+    shownMascot_.reset();
     TileEnvironment::setInk(this, TokenStyle{toneOf(session_).ink});
     setAccessibleName(label(session_));
     face_->setSession(session_);
@@ -90,7 +95,16 @@ void AgentCard::setSession(const LiveSession& session) {
     // A store change reaches every card of the row, and most of them draw what they drew:
     // a card repaints (with all that shows through it behind) only when its own words,
     // figures or colours changed; its face and chip repaint themselves.
-    if (shownKey() + Ago::text(session_.lastActivityAt, now_()) != was) update();
+    if (shown() + Ago::text(session_.lastActivityAt, now_()) != was) update();
+}
+
+const QString& AgentCard::shown() {
+    const MascotMode mascot = ThemeController::shared().mascot();
+    if (shownMascot_ != mascot) {
+        shown_ = shownKey();
+        shownMascot_ = mascot;
+    }
+    return shown_;
 }
 
 void AgentCard::setCardSize(double width, double height) {
@@ -168,16 +182,11 @@ void AgentCard::paintEvent(QPaintEvent* event) {
     const QTransform device = p.deviceTransform();
     const bool plain = device.type() <= QTransform::TxScale && device.m11() > 0 && device.m11() == device.m22();
     const double dpr = plain ? device.m11() : (p.device() ? p.device()->devicePixelRatioF() : 1);
-    const ThemeName scheme = ThemeController::scheme();
-    const QString key = QStringList{shownKey(), Ago::text(session_.lastActivityAt, now_()),
-                                    QString::number(hoverTween_->value()),
-                                    QString::number(int(scheme)),
-                                    QString::number(int(Theme::skin())),
-                                    QString::number(dpr),
-                                    Theme::cacheKey(scheme, toneOf(session_).ground),
-                                    Theme::cacheKey(scheme, QStringLiteral("ink"))}
-                            .join(QLatin1Char('|'));
-    if (key != pictureKey_ || picture_.size() != size() * dpr) {
+    // Compared as they are, not joined into a key: a mascot's step or a halo's pulse repaints
+    // the card under it ten times a second, and all that changes between two steps is nothing.
+    Look look{shown(), Ago::text(session_.lastActivityAt, now_()), hoverTween_->value(), ThemeController::scheme(),
+              Theme::style(), Theme::skin(), dpr};
+    if (look != pictureLook_ || picture_.size() != size() * dpr) {
         picture_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
         picture_.setDevicePixelRatio(dpr);
         picture_.fill(Qt::transparent);
@@ -185,7 +194,7 @@ void AgentCard::paintEvent(QPaintEvent* event) {
         ip.setRenderHint(QPainter::Antialiasing);
         paintCard(ip);
         ip.end();
-        pictureKey_ = key;
+        pictureLook_ = std::move(look);
     }
     // One picture pixel to one device pixel: through the painter's pixel ratio the engine
     // would filter the picture as if it were scaled, several times the cost of a copy.
@@ -197,6 +206,7 @@ void AgentCard::paintEvent(QPaintEvent* event) {
 }
 
 QString AgentCard::shownKey() const {
+    ++keysBuilt;
     const SessionLook::Tone tone = toneOf(session_);
     const LastAction last = lastAction(session_, tone.ink);
     return QStringList{QString::number(int(SessionLook::brand(session_))),

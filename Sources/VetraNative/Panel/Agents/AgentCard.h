@@ -1,10 +1,13 @@
 #pragma once
 
+#include "VetraCore/Notch/MascotMode.h"
 #include "VetraCore/Sessions/LiveSession.h"
+#include "VetraNative/Theme/Theme.h"
 
 #include <functional>
 #include <QAbstractButton>
 #include <QImage>
+#include <optional>
 
 namespace vetra {
 
@@ -45,6 +48,9 @@ public:
     static LastAction lastAction(const LiveSession& session, const QString& toneInk);
     // The accessible label: folder, product name and state words.
     static QString label(const LiveSession& session);
+    // How many times any card has gathered everything of its session it draws, in this
+    // process: a card does it when its session or the mascot look changes, not at each paint.
+    static int shownKeysBuilt();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -56,6 +62,8 @@ private:
     void paintCard(QPainter& painter);
     // Everything of the session the card draws, for its picture's key.
     QString shownKey() const;
+    // The same, kept from the last change of the session or of the mascot look.
+    const QString& shown();
     LiveSession session_;
     double width_, height_;
     TileContext& ctx_;
@@ -69,7 +77,20 @@ private:
     KitTween* slideTween_;
     QPoint at_;
     QImage picture_;
-    QString pictureKey_;
+    // What the kept picture shows: the session's words and figures, its age, the lift, the
+    // scheme, style and skin, and the pixel ratio it was drawn at.
+    struct Look {
+        QString shown, age;
+        double lift = 0;
+        ThemeName scheme{};
+        ThemeStyle style{};
+        Skin skin{};
+        double dpr = 0;
+        bool operator==(const Look&) const = default;
+    };
+    std::optional<Look> pictureLook_;
+    QString shown_;
+    std::optional<MascotMode> shownMascot_;
 };
 
 } // namespace vetra

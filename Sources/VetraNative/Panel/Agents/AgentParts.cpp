@@ -168,7 +168,10 @@ QFont chipFont(bool large) { return Theme::font(Theme::Face::text, large ? 13 : 
 QString inkToken(const SessionLook::Chip& chip, const QString& tileInk) {
     return chip.ink == SessionLook::tileInk ? tileInk : chip.ink;
 }
+int chipsDrawn = 0;
 } // namespace
+
+int StateChip::drawnAfresh() { return chipsDrawn; }
 
 QSizeF StateChip::size(const SessionLook::Chip& chip, bool large) {
     const double pad = large ? 12 : 10;
@@ -178,6 +181,7 @@ QSizeF StateChip::size(const SessionLook::Chip& chip, bool large) {
 
 double StateChip::paint(QPainter& p, const QPointF& at, const SessionLook::Chip& chip, bool large,
                         const QString& tileInk, ThemeName scheme) {
+    ++chipsDrawn;
     const QSizeF sz = size(chip, large);
     const QRectF r(at, sz);
     const QColor fill = TokenStyle::resolved(chip.fill, scheme);
@@ -287,7 +291,35 @@ void StateChip::paintEvent(QPaintEvent*) {
         paint(p, QPointF(0, 0), *leaving_, large_, ink, ThemeController::scheme());
         p.setOpacity(shown);
     }
-    paint(p, QPointF(0, 0), chip_, large_, ink, ThemeController::scheme());
+    const ThemeName scheme = ThemeController::scheme();
+    const QTransform device = p.deviceTransform();
+    const bool plain = device.type() <= QTransform::TxScale && device.m11() > 0 && device.m11() == device.m22();
+    if (!plain || !PaintCache::enabled()) {
+        paint(p, QPointF(0, 0), chip_, large_, ink, scheme);
+        return;
+    }
+    // A pulsing halo repaints the chip under it at every step of its pulse: the chip copies the
+    // picture it kept while its words and colours are the ones it drew, rather than measuring
+    // its words, resolving its tokens and building its cache key anew each time.
+    const Look look{chip_, ink, scheme, Theme::style(), Theme::skin(),
+                    QTransform::fromScale(device.m11(), device.m22())};
+    const QSize pixels = (QSizeF(QWidget::size()) * device.m11()).toSize();
+    if (!(look == pictureLook_) || picture_.size() != pixels) {
+        picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture_.setDevicePixelRatio(device.m11());
+        // The words are laid out at the device's resolution, as they would be on it.
+        if (p.device()) {
+            picture_.setDotsPerMeterX(int(std::lround(p.device()->logicalDpiX() / 0.0254)));
+            picture_.setDotsPerMeterY(int(std::lround(p.device()->logicalDpiY() / 0.0254)));
+        }
+        picture_.fill(Qt::transparent);
+        QPainter q(&picture_);
+        q.setRenderHints(p.renderHints());
+        paint(q, QPointF(0, 0), chip_, large_, ink, scheme);
+        q.end();
+        pictureLook_ = look;
+    }
+    drawPixelsInBands(p, device.map(QPointF(0, 0)).toPoint(), picture_);
 }
 
 // --- mono chip ---

@@ -5,6 +5,8 @@
 #include "VetraNative/Theme/Theme.h"
 
 #include <QAbstractButton>
+#include <QImage>
+#include <QTransform>
 #include <optional>
 #include <QWidget>
 
@@ -40,6 +42,9 @@ public:
     static double paint(QPainter& painter, const QPointF& topLeft, const SessionLook::Chip& chip, bool large,
                         const QString& tileInk, ThemeName scheme);
     static QSizeF size(const SessionLook::Chip& chip, bool large);
+    // How many times a chip has been drawn from its tokens, in this process: at rest a chip's
+    // view copies the picture it kept instead.
+    static int drawnAfresh();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -55,6 +60,19 @@ private:
     std::optional<SessionLook::Chip> leaving_;
     KitTween* swap_;
     HaloView* halo_ = nullptr;
+    // What the kept picture shows: the chip under a tile ink, a scheme, a style and a skin,
+    // at the pixels of one device mapping.
+    struct Look {
+        SessionLook::Chip chip;
+        QString ink;
+        ThemeName scheme{};
+        ThemeStyle style{};
+        Skin skin{};
+        QTransform device;
+        bool operator==(const Look&) const = default;
+    };
+    Look pictureLook_;
+    QImage picture_;
 };
 
 // A rounded block of monospaced text (a pending call, a command) that shows `lines` lines

@@ -114,8 +114,10 @@ AgentsOverview::AgentsOverview(PanelModel& model, TileContext& ctx, std::functio
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
+    // The row shows the panel's ground through it: neither the view nor its frame fills. No
+    // style sheet says so, for a sheet's style would then stand over every card, chip and
+    // stage below and draw the frame's empty background under each step of a pulse.
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     row_ = new QWidget;
     setWidget(row_);
     row_->setAutoFillBackground(false); // setWidget turns it on
