@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace vetra {
 
@@ -24,15 +25,23 @@ namespace {
 
 bool topWindowsOnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
-// Whether the server holds the window unmapped although Qt shows it.
-bool unmappedOnServer(X11Connection& x, xcb_window_t window) {
-    xcb_get_window_attributes_reply_t* a =
-        xcb_get_window_attributes_reply(x.xcb(), xcb_get_window_attributes(x.xcb(), window), nullptr);
+// What the server holds of a window: whether it is mapped, and where on the root it is.
+struct OnServer {
+    uint8_t mapState = XCB_MAP_STATE_UNMAPPED;
+    QPoint at;
+};
+
+std::optional<OnServer> onServer(X11Connection& x, xcb_window_t window) {
+    const auto attributes = xcb_get_window_attributes(x.xcb(), window);
+    const auto place = xcb_translate_coordinates(x.xcb(), window, x.root(), 0, 0);
+    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(x.xcb(), attributes, nullptr);
+    xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(x.xcb(), place, nullptr);
     x.drainSoon();
-    if (!a) return false;
-    const bool unmapped = a->map_state == XCB_MAP_STATE_UNMAPPED;
+    std::optional<OnServer> held;
+    if (a && t) held = OnServer{a->map_state, QPoint(t->dst_x, t->dst_y)};
     std::free(a);
-    return unmapped;
+    std::free(t);
+    return held;
 }
 
 } // namespace
@@ -182,21 +191,31 @@ bool TopWindows::showAgain(QWidget* window) {
     // The window Qt has now: Qt makes some windows anew without telling the widget.
     QWindow* handle = window->windowHandle();
     const auto id = xcb_window_t(handle ? handle->winId() : window->winId());
-    if (!unmappedOnServer(*x, id)) return false;
-    VLOG(QStringLiteral("windows: mapped again: ") + window->metaObject()->className());
+    const std::optional<OnServer> held = onServer(*x, id);
+    if (!held) return false;
+    // Where the app put the window. Qt's own window takes the place a manager that adopts the
+    // window reports, so only the widget still tells where the app asked for it.
+    const double scale = handle ? handle->devicePixelRatio() : 1.0;
+    const QRect place = window->geometry();
+    const QPoint wanted(int(std::lround(place.x() * scale)), int(std::lround(place.y() * scale)));
+    const bool unmapped = held->mapState == XCB_MAP_STATE_UNMAPPED;
+    // A window made while the manager changed can send its move to the manager that quits and
+    // its map to the next one, or to none: the new manager then holds it, mapped, where it was
+    // made. A window a manager keeps out of sight is left alone.
+    const bool elsewhere = held->mapState == XCB_MAP_STATE_VIEWABLE && held->at != wanted;
+    if (!unmapped && !elsewhere) return false;
+    VLOG((unmapped ? QStringLiteral("windows: mapped again: ") : QStringLiteral("windows: placed again: ")) +
+         window->metaObject()->className());
     // Its place went the same way as its map request: the window asks for it again first, so
     // the new manager takes it in where the app put it.
-    const double scale = handle ? handle->devicePixelRatio() : 1.0;
-    const QRect place = handle ? handle->geometry() : window->geometry();
-    const std::array<uint32_t, 4> values{uint32_t(int32_t(std::lround(place.x() * scale))),
-                                         uint32_t(int32_t(std::lround(place.y() * scale))),
+    const std::array<uint32_t, 4> values{uint32_t(int32_t(wanted.x())), uint32_t(int32_t(wanted.y())),
                                          uint32_t(std::max(1L, std::lround(place.width() * scale))),
                                          uint32_t(std::max(1L, std::lround(place.height() * scale)))};
     xcb_configure_window(x->xcb(), id,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                              XCB_CONFIG_WINDOW_HEIGHT,
                          values.data());
-    xcb_map_window(x->xcb(), id);
+    if (unmapped) xcb_map_window(x->xcb(), id);
     x->flush();
     return true;
 }

@@ -25,7 +25,9 @@ namespace vetra {
 //   what it draws now: one whose content lies on a larger frame (the island and its panel, the
 //   tour card under it) keeps that frame and shows the part drawn (`fit`).
 // - Mapping. A window shown while the window manager is being replaced sends its map request
-//   to the manager that quits and is never mapped: `showAgain` maps it for the new one.
+//   to the manager that quits and is never mapped: `showAgain` maps it for the new one. Its
+//   move can go the same way while its map reaches the next manager, which then holds it where
+//   it was made: `showAgain` asks for its place again.
 //
 // Main thread only; on another platform than X11 the visual and mapping parts do nothing.
 class TopWindows : public QObject {
@@ -81,14 +83,17 @@ public:
     // The coverage a window of this kind keeps of what it paints.
     static int coverage(const QWidget* window) { return seeThrough(window) ? 1 : 128; }
 
-    // Maps every window that Qt shows but the server holds unmapped (its map request went to a
-    // window manager that quit); true when it mapped one. A window that is mapped, or that a
-    // window manager keeps out of sight (another desktop, minimised), is left alone.
+    // Maps a window that Qt shows but the server holds unmapped (its map request went to a
+    // window manager that quit), and asks again for the place of one the server shows elsewhere
+    // than the app put it (its move went there); true when it did either. A window where the
+    // app put it, or that a window manager keeps out of sight (another desktop, minimised), is
+    // left alone.
     static bool showAgain(QWidget* window);
     // The same for every top-level window of the app, then tells `managerReplaced`.
     void replacedManager();
-    // Looks again, a few times over the next seconds, whether Qt's shown window is mapped, and
-    // maps it when not: a window made again while the window manager quit or changed.
+    // Looks again, a few times over the next seconds, whether Qt's shown window is mapped where
+    // the app put it, and shows it again when not: a window made again while the window manager
+    // quit or changed.
     static void checkShown(QWidget* window);
 
 signals:

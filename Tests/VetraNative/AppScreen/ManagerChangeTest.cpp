@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <optional>
 #include <unistd.h>
 #include <xcb/xtest.h>
 
@@ -92,10 +93,45 @@ bool drawnOver(const QRect& area) {
     return !shot.isNull() && test::drawnShare(shot, area.topLeft(), QRegion(area), kBackdrop) > 0.9;
 }
 
+// Whether the screen shows only the backdrop over `area`.
+bool backdropOver(const QRect& area) {
+    const QImage shot = test::rootFramebuffer(area);
+    return !shot.isNull() && test::drawnShare(shot, area.topLeft(), QRegion(area), kBackdrop) == 0;
+}
+
+// The pill over `pill`, and the backdrop on either side of it: not a pill elsewhere on the top
+// edge, nor a screen a manager paints over whole while it takes the windows in.
+bool pillAlone(const QRect& pill) {
+    return drawnOver(pill) && backdropOver(pill.translated(-2 * pill.width(), 0)) &&
+           backdropOver(pill.translated(2 * pill.width(), 0));
+}
+
 void pointTo(QPoint at) {
     xcb_test_fake_input(xconn()->xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, xconn()->root(), int16_t(at.x()),
                         int16_t(at.y()), 0);
     xconn()->flush();
+}
+
+// The app's widest mapped top-level window, in root coordinates: its pill's.
+std::optional<QRect> appWindow(qint64 pid) {
+    const auto x = xconn();
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x->xcb(), xcb_query_tree(x->xcb(), x->root()), nullptr);
+    if (!tree) return std::nullopt;
+    std::optional<QRect> widest;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(x->xcb(), xcb_get_window_attributes(x->xcb(), children[i]), nullptr);
+        const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE && !a->override_redirect;
+        std::free(a);
+        if (!shown || x->windowPid(children[i]) != quint32(pid)) continue;
+        xcb_get_geometry_reply_t* g =
+            xcb_get_geometry_reply(x->xcb(), xcb_get_geometry(x->xcb(), children[i]), nullptr);
+        if (g && (!widest || g->width > widest->width())) widest = QRect(g->x, g->y, g->width, g->height);
+        std::free(g);
+    }
+    std::free(tree);
+    return widest;
 }
 
 struct Replacement {
@@ -156,6 +192,76 @@ TEST_P(ManagerChange, ThePillIsOnScreenAgainOnceTheNewManagerHoldsIt) {
     EXPECT_TRUE(test::waitFor([&] { return drawnOver(panel); })) << "the pointer at the top centre opened nothing";
     pointTo(QPoint(screen.center().x(), screen.height() - 100));
 }
+
+// A window made while the manager changes can send its move to the manager that quits, which
+// loses it, and its map to the next: the new manager then holds it mapped, where it was made.
+// Here a manager that loses every move holds the screen while the app starts, so the pill's
+// window is shown where Qt made it; the next manager then replaces it and takes the window in
+// there.
+struct Successor {
+    const char* name;
+    QStringList command;
+    const char* managerName;
+};
+
+class ManagerChangeLostMove : public ::testing::TestWithParam<Successor> {};
+
+TEST_P(ManagerChangeLostMove, ThePillIsAtTheTopCentreOnceTheManagerThatLostItsMoveIsReplaced) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available()) GTEST_SKIP() << "no X display";
+    const Successor& c = GetParam();
+    if (QStandardPaths::findExecutable(c.command.first()).isEmpty())
+        GTEST_SKIP() << c.command.first().toStdString() << " is not installed";
+    const QRect screen = screenRect();
+    test::ColourWindow backdrop(QRect(0, 0, screen.width(), screen.height() - 60), kBackdrop);
+    test::TempDir home;
+    const QRect pill(screen.center().x() - 40, 3, 80, 16);
+    const QRect panel(screen.center().x() - 150, 80, 300, 150);
+    // The backdrop's own map must reach the manager that holds the screen before it goes.
+    ASSERT_TRUE(test::waitFor([&] { return backdropOver(pill); })) << "the backdrop never came on the screen";
+
+    WindowManager still;
+    const Manager before = manager();
+    still.start({QStringLiteral(VETRA_STILL_MANAGER)}, home.path());
+    ASSERT_TRUE(test::waitFor([&] {
+        const Manager now = manager();
+        return now.check != XCB_NONE && now.check != before.check && now.name == QLatin1String("Still");
+    }, 30000)) << "the still manager never took the screen";
+
+    test::OnScreenApp app;
+    ASSERT_FALSE(app.process.program().isEmpty()) << "VETRA_NATIVE_BIN is not set";
+    app.process.start();
+    ASSERT_TRUE(app.process.waitForStarted());
+    ASSERT_TRUE(app.waitForLine("[vetra] launched on screen\n")) << app.log.constData();
+    std::optional<QRect> made;
+    ASSERT_TRUE(test::waitFor([&] { return (made = appWindow(app.process.processId())).has_value(); }))
+        << "the pill's window was never mapped";
+    ASSERT_NE(made->center().x(), screen.center().x())
+        << "the still manager moved the pill's window to the top centre: the case shows nothing";
+
+    WindowManager next;
+    const Manager old = manager();
+    next.start(c.command, home.path());
+    ASSERT_TRUE(test::waitFor([&] {
+        const Manager now = manager();
+        return now.check != XCB_NONE && now.check != old.check && now.name == QLatin1String(c.managerName);
+    }, 30000)) << c.command.join(u' ').toStdString() << " never took the screen";
+    EXPECT_TRUE(test::waitFor([&] { return pillAlone(pill); }, 20000))
+        << "the pill is not at the top centre after the window manager changed\n"
+        << (app.read(), app.log.constData());
+
+    pointTo(QPoint(screen.center().x(), 2));
+    EXPECT_TRUE(test::waitFor([&] { return drawnOver(panel); })) << "the pointer at the top centre opened nothing";
+    pointTo(QPoint(screen.center().x(), screen.height() - 100));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Managers, ManagerChangeLostMove,
+    ::testing::Values(Successor{"Openbox", {QStringLiteral("openbox"), QStringLiteral("--replace")}, "Openbox"},
+                      Successor{"Xfwm4WithoutCompositor",
+                                {QStringLiteral("dbus-run-session"), QStringLiteral("--"), QStringLiteral("xfwm4"),
+                                 QStringLiteral("--replace"), QStringLiteral("--compositor=off")},
+                                "Xfwm4"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Managers, ManagerChange,
