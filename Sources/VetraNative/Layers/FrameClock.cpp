@@ -102,6 +102,7 @@ void FrameClock::tick() {
     kick_.stop();
     fromRest_ = false;
     const double t = now();
+    frameTime_ = t;
     frameRequested_ = false;
     double next = std::numeric_limits<double>::infinity();
     const auto watched = watched_; // advancing may add or remove layers

@@ -46,6 +46,8 @@ public:
     double scheduledIn() const { return wake_.isActive() ? scheduledIn_ : -1; }
     // One frame now (the timer calls it; tests call it after stepping time).
     void tick();
+    // The media time of the last frame: what the repaints it asked for show.
+    double frameTime() const { return frameTime_; }
     // Runs completions waiting to run.
     void flush();
 
@@ -77,6 +79,7 @@ private:
     // once may still have it.
     bool fromRest_ = false;
     double scheduledIn_ = -1;
+    double frameTime_ = 0;
     QSet<Layer*> watched_;
     QSet<LayerHost*> hosts_;
     std::vector<std::function<void()>> posted_;

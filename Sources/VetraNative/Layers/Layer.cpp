@@ -17,6 +17,9 @@ namespace {
 // Moves on whenever a layer's time is set or a layer changes place: the steps every layer
 // below worked out may then fall elsewhere.
 quint64 timingGeneration = 1;
+// Moves on whenever a layer's time or its place in a tree (or as a mask) changes: a kept
+// presentation of any layer may then show another moment.
+quint64 presentationEpoch = 1;
 
 } // namespace
 
@@ -61,6 +64,7 @@ void Layer::adopt(Layer* parent, const LayerPtr& layer) {
     if (layer->maskOwner_) layer->maskOwner_->setMask(nullptr);
     layer->superlayer_ = parent;
     ++timingGeneration;
+    ++presentationEpoch;
 }
 
 void Layer::detach(Layer* sublayer) {
@@ -70,6 +74,7 @@ void Layer::detach(Layer* sublayer) {
         LayerPtr keep = *it; // the caller may be about to re-add it
         sublayers_.erase(it);
         keep->superlayer_ = nullptr;
+        ++presentationEpoch;
     }
     if (!showsNothingBeneath(*this)) changed();
 }
@@ -136,6 +141,7 @@ void Layer::setMask(const LayerPtr& mask) {
         if (keep->maskOwner_) keep->maskOwner_->setMask(nullptr);
     }
     if (mask_) mask_->maskOwner_ = nullptr;
+    ++presentationEpoch;
     mask_ = std::move(keep);
     if (mask_) {
         mask_->superlayer_ = nullptr;
@@ -154,6 +160,7 @@ LayerHost* Layer::host() const {
 
 
 void Layer::changed() {
+    forgetPresentations();
     // Under a layer that shows nothing a change shows nothing either: the host keeps its
     // picture (a still one too). The change that shows that layer again repaints it all.
     if (unseenFromAbove(*this)) return;
@@ -187,6 +194,7 @@ void Layer::setSpeed(double speed) {
     if (speed_ == speed) return;
     speed_ = speed;
     ++timingGeneration;
+    ++presentationEpoch;
     changed();
     FrameClock::shared().requestFrame(); // animations below may run again
 }
@@ -195,6 +203,7 @@ void Layer::setTimeOffset(double offset) {
     if (timeOffset_ == offset) return;
     timeOffset_ = offset;
     ++timingGeneration;
+    ++presentationEpoch;
     changed();
     FrameClock::shared().requestFrame(); // animations below may run again
 }
@@ -203,6 +212,7 @@ void Layer::setLayerBeginTime(double t) {
     if (beginTime_ == t) return;
     beginTime_ = t;
     ++timingGeneration;
+    ++presentationEpoch;
     changed();
     FrameClock::shared().requestFrame(); // animations below may run again
 }
@@ -276,6 +286,7 @@ void Layer::addAnimation(const Animation& animation, const QString& key) {
     for (auto& g : r.transactions)
         ++g->pending;
     animations_.push_back(std::move(r));
+    forgetPresentations();
     due_ = -std::numeric_limits<double>::infinity();
     // Layer time converted back and forth may land a hair past the begin: a number that
     // moved by less than a billionth is the same on screen.
@@ -416,6 +427,7 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
             complete(*it, true);
             if (it->animation->removedOnCompletion) {
                 it = animations_.erase(it);
+                forgetPresentations();
                 continue;
             }
         }
@@ -454,7 +466,7 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
         // move a fraction of a pixel on most frames: a frame is drawn only once they have
         // moved by what shows, and the clock sleeps until then.
         const double frame = 1.0 / FrameClock::shared().refreshRate();
-        next = pacedLoopChange(mediaTime, h->paintedAt(), frame, h->devicePixelRatioF(), h->loopRate(), &due);
+        next = pacedLoopChange(mediaTime, h->paintedAt(), frame, h->paintedPixelRatio(), h->loopRate(), &due);
     }
     if (nextChange) *nextChange = next;
     due_ = next;
@@ -473,32 +485,37 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
 
 double Layer::pacedLoopChange(double mediaTime, double shownAt, double frame, double pixelsPerPoint, double rate,
                               bool* due) const {
-    const LayerProperties now = presentation(mediaTime);
     // Where the host's last picture shows the layer. A frame that is being drawn anyway (the
     // clock woke for this layer or another) takes along what has moved half the least step.
-    const double shownBy = visibleChange(presentation(shownAt), now, pixelsPerPoint);
-    *due = shownBy >= 0.5;
+    const auto shown = presented(shownAt);
+    std::shared_ptr<const LayerProperties> now;
+    const auto movedSinceShown = [&] {
+        now = presented(mediaTime);
+        return visibleChange(*shown, *now, pixelsPerPoint) >= 0.5;
+    };
     if (rate > 0 && 1 / rate > frame) {
         // A host that draws its loops at fewer pictures a second than the screen shows (a
         // mascot's stage, a pulse) has them on the steps of one grid of media time of that
         // period, shared by every host of that rate: one picture a step at most, however
         // often other trees wake the clock, and none where the loop has not moved by what
-        // shows; the clock sleeps between.
+        // shows; the clock sleeps between. Within a step already drawn the look now is not
+        // asked: other trees wake the clock at every frame.
         const double period = 1 / rate;
         const double slot = std::floor(mediaTime / period + 1e-6);
-        if (slot <= std::floor(shownAt / period + 1e-6)) *due = false;
-        const LayerProperties& from = *due ? now : presentation(shownAt);
+        *due = slot > std::floor(shownAt / period + 1e-6) && movedSinceShown();
+        const LayerProperties& from = *due ? *now : *shown;
         const auto step = [&](int k) { return (slot + k) * period; };
         int last = 1;
         for (int k = 1; k <= 16; k *= 2) {
-            if (visibleChange(from, presentation(step(k)), pixelsPerPoint) >= 1) return step(last);
+            if (visibleChange(from, *presented(step(k)), pixelsPerPoint) >= 1) return step(last);
             last = k;
         }
         return step(16);
     }
-    const LayerProperties& from = *due ? now : presentation(shownAt);
+    *due = movedSinceShown();
+    const LayerProperties& from = *due ? *now : *shown;
     // A loop that shows something new by the next frame (a spinner) is drawn at every one.
-    if (visibleChange(from, presentation(mediaTime + frame), pixelsPerPoint) >= 1) {
+    if (visibleChange(from, *presented(mediaTime + frame), pixelsPerPoint) >= 1) {
         *due = true;
         return mediaTime;
     }
@@ -513,7 +530,7 @@ double Layer::pacedLoopChange(double mediaTime, double shownAt, double frame, do
     };
     int before = 1;
     for (int k = 2; k <= furthest; k *= 2) {
-        if (visibleChange(from, presentation(mediaTime + k * frame), pixelsPerPoint) >= 1) return onGrid(before);
+        if (visibleChange(from, *presented(mediaTime + k * frame), pixelsPerPoint) >= 1) return onGrid(before);
         before = k;
     }
     return onGrid(furthest);
@@ -533,13 +550,26 @@ std::optional<Layer::Fade> Layer::fadeAt(double mediaTime) const {
 
 // ---------------------------------------------------------------- presentation
 
-LayerProperties Layer::presentation(double mediaTime) const {
-    LayerProperties p = model_;
-    if (animations_.empty()) return p;
+LayerProperties Layer::presentation(double mediaTime) const { return *presented(mediaTime); }
+
+std::shared_ptr<const LayerProperties> Layer::presented(double mediaTime) const {
+    // Shares the model without owning it: it lives as long as the layer, and nothing asks a
+    // layer without animations to keep a look.
+    if (animations_.empty()) return std::shared_ptr<const LayerProperties>(std::shared_ptr<const LayerProperties>(), &model_);
+    for (const Presented& kept : presented_)
+        if (kept.props && kept.at == mediaTime && kept.epoch == presentationEpoch) return kept.props;
+    auto p = std::make_shared<LayerProperties>(model_);
     const double t = localTime(mediaTime);
     for (const auto& r : animations_)
-        r.animation->apply(p, t);
+        r.animation->apply(*p, t);
+    presented_[presentedNext_++ % presented_.size()] = Presented{mediaTime, presentationEpoch, p};
     return p;
+}
+
+void Layer::forgetPresentations() const {
+    // Old looks hold their pictures and paths: they go at once, not when their slots come round.
+    for (Presented& kept : presented_)
+        kept.props.reset();
 }
 
 LayerProperties Layer::presentation() const { return presentation(currentMediaTime()); }

@@ -3,6 +3,7 @@
 #include "VetraNative/Layers/Animation.h"
 #include "VetraNative/Layers/LayerProperties.h"
 
+#include <array>
 #include <memory>
 #include <QStringList>
 #include <limits>
@@ -162,6 +163,11 @@ public:
 
     // ---- presentation
     LayerProperties presentation(double mediaTime) const;
+    // The same, shared: worked out once per media time asked (the frame's, the host's last
+    // picture's, the next steps') and kept until the layer's model, its animations or any
+    // layer's timing or place in a tree change. A layer without animations answers its
+    // model itself, so the answer is for use at once, not to keep.
+    std::shared_ptr<const LayerProperties> presented(double mediaTime) const;
     LayerProperties presentation() const;
     LayerValue presentationValue(const QString& keyPath) const;
     LayerValue presentationValue(const QString& keyPath, double mediaTime) const;
@@ -218,6 +224,8 @@ private:
     // Inserts `layer` just above or below `sibling`; at the top or bottom (same side) when
     // `sibling` is not a sublayer here.
     void insertSublayerBeside(const LayerPtr& layer, const Layer* sibling, bool above);
+    // Lets the kept presentations go: the model or the animations changed.
+    void forgetPresentations() const;
 
     Layer* superlayer_ = nullptr;
     Layer* maskOwner_ = nullptr;
@@ -235,6 +243,15 @@ private:
     double due_ = -std::numeric_limits<double>::infinity();
     quint64 dueTiming_ = 0;
     mutable std::shared_ptr<LayerRenderCache> renderCache_;
+    // A paced loop is asked for its look at the frame's time, at the host's last picture's
+    // and at the grid's next steps, and the damage and the paint ask again for the same.
+    struct Presented {
+        double at = 0;
+        quint64 epoch = 0;
+        std::shared_ptr<const LayerProperties> props;
+    };
+    mutable std::array<Presented, 6> presented_{};
+    mutable unsigned presentedNext_ = 0;
 };
 
 } // namespace vetra

@@ -58,6 +58,7 @@ void LayerHost::resizeEvent(QResizeEvent* event) {
 
 void LayerHost::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    framePending_ = false;
     forgetStill();
 }
 
@@ -138,6 +139,8 @@ void LayerHost::presentFrame() {
     syncWidgets();
     if (!whole && damage.isEmpty()) return;
     ++presented_;
+    frameAt_ = FrameClock::shared().frameTime();
+    framePending_ = true;
     const QRegion area = paintedArea_.isEmpty() ? QRegion(rect()) : paintedArea_;
     if (whole)
         update(area);
@@ -190,7 +193,14 @@ void LayerHost::paintEvent(QPaintEvent* event) {
     }
     painter.setClipRect(event->rect());
     painted_ = true;
-    paintedAt_ = currentMediaTime();
+    // The repaint a frame asked for shows the tree at that frame's time, which the frame's
+    // damage and the looks it worked out were for; only when it comes late (a busy loop, a
+    // host shown again) does it show the time it is drawn at.
+    const double now = currentMediaTime();
+    const double late = now - frameAt_;
+    paintedAt_ = framePending_ && late >= 0 && late < 1 / FrameClock::shared().refreshRate() ? frameAt_ : now;
+    framePending_ = false;
+    paintedRatio_ = painter.device()->devicePixelRatio();
     if (keepsStill_ && paintStill(painter, paintedAt_)) return;
     if (loopPeriod_ > 0 && paintLoopPicture(painter)) return;
     ++treeDraws_;

@@ -52,6 +52,8 @@ public:
     // The media time of the host's last picture, which is what its pixels show.
     bool hasPainted() const { return painted_; }
     double paintedAt() const { return paintedAt_; }
+    // The device pixels per point of that picture: what a loop must move by to show.
+    double paintedPixelRatio() const { return paintedRatio_; }
     // Engine side: called by the frame clock on every frame.
     void presentFrame();
     // How many frames have asked for a repaint of this host so far.
@@ -114,6 +116,10 @@ private:
     QRegion damage_;
     bool painted_ = false;
     double paintedAt_ = 0;
+    double paintedRatio_ = 1;
+    // A frame asked for a repaint at this media time, and it has not come yet.
+    double frameAt_ = 0;
+    bool framePending_ = false;
     int presented_ = 0;
     QRegion paintedArea_;
     std::vector<std::weak_ptr<WidgetLayer>> hosted_;

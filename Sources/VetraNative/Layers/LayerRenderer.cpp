@@ -265,7 +265,8 @@ QRectF treeExtent(const Layer& layer, const LayerProperties& P, double time) {
     QRectF extent = ownExtent(layer, P);
     if (!P.masksToBounds) {
         for (const auto& sub : layer.sublayers()) {
-            const LayerProperties S = sub->presentation(time);
+            const auto shown = sub->presented(time);
+            const LayerProperties& S = *shown;
             if (!S.hidden) extent |= Layer::toSuperlayer(S, &P).mapRect(treeExtent(*sub, S, time));
         }
     }
@@ -278,7 +279,8 @@ bool boundedTreeExtent(const Layer& layer, const LayerProperties& P, double time
     QRectF extent = ownExtent(layer, P);
     if (!P.masksToBounds) {
         for (const auto& sub : layer.sublayers()) {
-            const LayerProperties S = sub->presentation(time);
+            const auto shown = sub->presented(time);
+            const LayerProperties& S = *shown;
             if (S.hidden) continue;
             QRectF below;
             if (!boundedTreeExtent(*sub, S, time, budget, below)) return false;
@@ -637,7 +639,8 @@ void drawLayerNow(QPainter& p, const Layer& layer, const LayerProperties& P, con
 
 void drawTree(QPainter& p, const Layer& layer, const QTransform& parentSpace, const LayerProperties* parent,
               double parentOpacity, const Ctx& ctx) {
-    const LayerProperties P = layer.presentation(ctx.rc.mediaTime);
+    const auto shown = layer.presented(ctx.rc.mediaTime);
+    const LayerProperties& P = *shown;
     if (P.hidden) return;
     const double opacity = parentOpacity * std::clamp(P.opacity, 0.0, 1.0);
     if (opacity <= 0) return;
@@ -672,14 +675,15 @@ std::optional<QRectF> LayerRenderer::drawnRect(const Layer& layer, double mediaT
     // The layer and the layers it hangs from, up to the root, as they show at that time.
     struct Step {
         const Layer* layer;
-        LayerProperties props;
+        std::shared_ptr<const LayerProperties> shown;
         bool mask; // masks its owner (placed in the owner's coordinates, no superlayer)
+        const LayerProperties& props() const { return *shown; }
     };
     std::vector<Step> chain;
     for (const Layer* l = &layer; l;) {
         const bool mask = !l->superlayer() && l->maskOwner();
-        chain.push_back({l, l->presentation(mediaTime), mask});
-        if (chain.back().props.hidden || chain.back().props.opacity <= 0) return QRectF();
+        chain.push_back({l, l->presented(mediaTime), mask});
+        if (chain.back().props().hidden || chain.back().props().opacity <= 0) return QRectF();
         if (--budget < 0) return std::nullopt;
         l = l->superlayer() ? l->superlayer() : l->maskOwner();
     }
@@ -687,32 +691,32 @@ std::optional<QRectF> LayerRenderer::drawnRect(const Layer& layer, double mediaT
     std::vector<QTransform> toHost(chain.size());
     QTransform m;
     for (size_t i = chain.size(); i-- > 0;) {
-        const LayerProperties* parent = i + 1 < chain.size() && !chain[i].mask ? &chain[i + 1].props : nullptr;
-        m = Layer::toSuperlayer(chain[i].props, parent) * m;
+        const LayerProperties* parent = i + 1 < chain.size() && !chain[i].mask ? &chain[i + 1].props() : nullptr;
+        m = Layer::toSuperlayer(chain[i].props(), parent) * m;
         toHost[i] = m;
     }
     const auto unit = [&](size_t i) { return std::sqrt(std::abs(toHost[i].determinant())); };
 
     const Step& self = chain.front();
     QRectF r;
-    if (!boundedTreeExtent(layer, self.props, mediaTime, budget, r)) return std::nullopt;
+    if (!boundedTreeExtent(layer, self.props(), mediaTime, budget, r)) return std::nullopt;
     if (auto fade = layer.fadeAt(mediaTime)) {
         // A fade mixes in the old look: its own drawing, or the old picture of the whole tree.
         r |= fade->transition->wholeTree ? fade->transition->beforeRect : ownExtent(layer, *fade->before);
     }
-    if (castsShadow(self.props)) {
-        const QRectF shape = self.props.shadowPath ? self.props.shadowPath->boundingRect() : r;
-        r |= shadowCast(shape, self.props, unit(0));
+    if (castsShadow(self.props())) {
+        const QRectF shape = self.props().shadowPath ? self.props().shadowPath->boundingRect() : r;
+        r |= shadowCast(shape, self.props(), unit(0));
     }
     for (size_t i = 1; i < chain.size(); ++i) {
         const Step& below = chain[i - 1];
         const Step& up = chain[i];
-        r = Layer::toSuperlayer(below.props, below.mask ? nullptr : &up.props).mapRect(r);
-        if (up.props.masksToBounds) r = r.intersected(up.props.bounds);
+        r = Layer::toSuperlayer(below.props(), below.mask ? nullptr : &up.props()).mapRect(r);
+        if (up.props().masksToBounds) r = r.intersected(up.props().bounds);
         // A shadow without a path follows the drawing of the whole tree, this part included.
-        if (castsShadow(up.props) && !up.props.shadowPath) r |= shadowCast(r, up.props, unit(i));
+        if (castsShadow(up.props()) && !up.props().shadowPath) r |= shadowCast(r, up.props(), unit(i));
     }
-    return Layer::toSuperlayer(chain.back().props, nullptr).mapRect(r);
+    return Layer::toSuperlayer(chain.back().props(), nullptr).mapRect(r);
 }
 
 QPainterPath LayerRenderer::roundedRect(const QRectF& rect, double radius, Corners corners, bool continuous) {
