@@ -58,6 +58,12 @@ Manager manager() {
     return {named, x->windowTitle(named)};
 }
 
+// Whether a manager other than `old`, by this name, holds the screen now.
+bool heldByAnother(const Manager& old, const char* name) {
+    const Manager now = manager();
+    return now.check != XCB_NONE && now.check != old.check && now.name == QLatin1String(name);
+}
+
 // A window manager a case starts, in a process group of its own: what it starts besides
 // (xfwm4's settings daemon on its private bus) ends with it.
 struct WindowManager {
@@ -177,10 +183,8 @@ TEST_P(ManagerChange, ThePillIsOnScreenAgainOnceTheNewManagerHoldsIt) {
     WindowManager second;
     const Manager old = manager();
     second.start(c.second, home.path());
-    ASSERT_TRUE(test::waitFor([&] {
-        const Manager now = manager();
-        return now.check != XCB_NONE && now.check != old.check && now.name == QLatin1String(c.managerName);
-    }, 30000)) << c.second.join(u' ').toStdString() << " never took the screen";
+    ASSERT_TRUE(test::waitFor([&] { return heldByAnother(old, c.managerName); }, 30000))
+        << c.second.join(u' ').toStdString() << " never took the screen";
     EXPECT_FALSE(xconn()->compositing()) << "the new manager composites";
     // The app answers the new manager as it comes; the bound is a guard against a hang only.
     EXPECT_TRUE(test::waitFor([&] { return drawnOver(pill); }, 20000))
@@ -241,10 +245,8 @@ TEST_P(ManagerChangeLostMove, ThePillIsAtTheTopCentreOnceTheManagerThatLostItsMo
     WindowManager next;
     const Manager old = manager();
     next.start(c.command, home.path());
-    ASSERT_TRUE(test::waitFor([&] {
-        const Manager now = manager();
-        return now.check != XCB_NONE && now.check != old.check && now.name == QLatin1String(c.managerName);
-    }, 30000)) << c.command.join(u' ').toStdString() << " never took the screen";
+    ASSERT_TRUE(test::waitFor([&] { return heldByAnother(old, c.managerName); }, 30000))
+        << c.command.join(u' ').toStdString() << " never took the screen";
     EXPECT_TRUE(test::waitFor([&] { return pillAlone(pill); }, 20000))
         << "the pill is not at the top centre after the window manager changed\n"
         << (app.read(), app.log.constData());
