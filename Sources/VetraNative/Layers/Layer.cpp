@@ -461,16 +461,12 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
     // expected (or the timing it was worked out under changed); an animation that moves all
     // the time is due at every frame.
     bool due = ended || next <= mediaTime || std::abs(next - due_) > 1e-6 || dueTiming_ != timingGeneration;
-    // The moment the host's next picture shows the layer at, which is what the tick looks at.
-    double shownNext = mediaTime;
     if (continuous && loopsOnly && std::isinf(stepped) && !ended && h && h->hasPainted() && next <= mediaTime) {
         // Slow loops that run for as long as something shows (a mascot's breath, a pulse)
         // move a fraction of a pixel on most frames: a frame is drawn only once they have
-        // moved by what shows, and the clock sleeps until then. A host that draws them on its
-        // grid's steps is looked at on the very moments it draws, whose looks are kept.
+        // moved by what shows, and the clock sleeps until then.
         const double frame = 1.0 / FrameClock::shared().refreshRate();
-        shownNext = h->loopStepTime(mediaTime);
-        next = pacedLoopChange(shownNext, h->paintedAt(), frame, h->paintedPixelRatio(), h->loopRate(), &due);
+        next = pacedLoopChange(mediaTime, h->paintedAt(), frame, h->paintedPixelRatio(), h->loopRate(), &due);
     }
     if (nextChange) *nextChange = next;
     due_ = next;
@@ -478,7 +474,7 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
     // The frame being drawn shows the change; it does not ask for more frames by itself.
     if ((running || ended) && h && due) {
         shownBefore();
-        const std::optional<QRectF> after = *before ? LayerRenderer::drawnRect(*this, shownNext) : std::nullopt;
+        const std::optional<QRectF> after = *before ? LayerRenderer::drawnRect(*this, mediaTime) : std::nullopt;
         if (after)
             h->markDirty(before->value() | *after, false);
         else

@@ -168,19 +168,6 @@ void LayerHost::syncWidgets() {
     syncing_ = false;
 }
 
-namespace {
-
-// Whether everything that moves in the tree is a loop that never ends: a one-shot animation
-// (a fade, a moment) shows each of its frames once, and takes every one as it comes.
-bool movesInLoopsOnly(const Layer& layer) {
-    if (!layer.animatesInLoopsOnly()) return false;
-    if (const Layer* mask = layer.mask().get(); mask && !movesInLoopsOnly(*mask)) return false;
-    return std::all_of(layer.sublayers().begin(), layer.sublayers().end(),
-                       [](const LayerPtr& l) { return movesInLoopsOnly(*l); });
-}
-
-} // namespace
-
 void LayerHost::paintTree(QPainter& painter, const QRectF& area, double mediaTime) const {
     if (!root_) return;
     fitRoot();
@@ -211,8 +198,7 @@ void LayerHost::paintEvent(QPaintEvent* event) {
     // host shown again) does it show the time it is drawn at.
     const double now = currentMediaTime();
     const double late = now - frameAt_;
-    paintedAt_ = loopStepTime(
-        framePending_ && late >= 0 && late < 1 / FrameClock::shared().refreshRate() ? frameAt_ : now);
+    paintedAt_ = framePending_ && late >= 0 && late < 1 / FrameClock::shared().refreshRate() ? frameAt_ : now;
     framePending_ = false;
     paintedRatio_ = painter.device()->devicePixelRatio();
     if (keepsStill_ && paintStill(painter, paintedAt_)) return;
@@ -261,17 +247,23 @@ void LayerHost::setLoopRate(double perSecond) {
     loopPictures_.clear();
 }
 
-double LayerHost::loopStepTime(double mediaTime) const {
-    if (!(loopRate_ > 0) || !root_) return mediaTime;
-    const double step = 1 / loopRate_;
-    if (!(step > 1 / FrameClock::shared().refreshRate()) || !movesInLoopsOnly(*root_)) return mediaTime;
-    return std::floor(mediaTime / step + 1e-6) * step;
-}
-
 void LayerHost::setLoopPeriod(double seconds) {
     loopPeriod_ = seconds;
     loopPictures_.clear();
 }
+
+namespace {
+
+// Whether everything that moves in the tree is a loop that never ends: a one-shot animation
+// (a fade, a moment) shows each of its frames once, and takes every one as it comes.
+bool movesInLoopsOnly(const Layer& layer) {
+    if (!layer.animatesInLoopsOnly()) return false;
+    if (const Layer* mask = layer.mask().get(); mask && !movesInLoopsOnly(*mask)) return false;
+    return std::all_of(layer.sublayers().begin(), layer.sublayers().end(),
+                       [](const LayerPtr& l) { return movesInLoopsOnly(*l); });
+}
+
+} // namespace
 
 int LayerHost::loopSteps() const {
     if (!(loopRate_ > 0) || !(loopPeriod_ > 0)) return 0;

@@ -76,11 +76,6 @@ public:
     // the screen shows, when they move that fast. Anything else still draws at every frame.
     void setLoopRate(double perSecond);
     double loopRate() const { return loopRate_; }
-    // The media time a picture of the tree at `mediaTime` shows: the start of its step on the
-    // loop rate's grid while the rate is below the screen's and the tree moves in loops only,
-    // so the frame clock's looks and the paint's meet on the same moments; `mediaTime` itself
-    // for anything else (a fade or a one-shot animation takes every frame as it comes).
-    double loopStepTime(double mediaTime) const;
     // The tree's only motion repeats every `seconds` (a pulse's period), a whole number of the
     // loop rate's steps: the host keeps the picture of each step of one period, and the same
     // step of every later period copies it instead of drawing the tree again. Any change to the

@@ -8,7 +8,6 @@
 
 #include "Support/EventLoop.h"
 
-#include <cmath>
 #include <functional>
 #include <QCoreApplication>
 #include <QWindow>
@@ -102,8 +101,8 @@ protected:
 };
 
 // However the clock is woken, each step of the loop works out each animated layer's look at
-// about the moments it looks ahead to: the step it draws was looked ahead to by the step
-// before, and the tick, the damage and the paint all look at that very moment.
+// about the two moments it needs (the step it draws and the next one it looks ahead to),
+// not once for every question the tick, the damage and the paint ask.
 TEST_F(PacedStageTest, EachStepWorksOutEachLookOnce) {
     struct Case {
         const char* name;
@@ -114,8 +113,8 @@ TEST_F(PacedStageTest, EachStepWorksOutEachLookOnce) {
     };
     auto& clock = FrameClock::shared();
     const Case cases[] = {
-        {"asleep between its steps", [&] { return clock.isScheduled() ? clock.scheduledIn() : 1.0 / 60; }, 2.4},
-        {"woken at every frame by another tree", [] { return 1.0 / 60; }, 2.9},
+        {"asleep between its steps", [&] { return clock.isScheduled() ? clock.scheduledIn() : 1.0 / 60; }, 3},
+        {"woken at every frame by another tree", [] { return 1.0 / 60; }, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,50 +136,6 @@ TEST_F(PacedStageTest, EachStepWorksOutEachLookOnce) {
         EXPECT_LE(drawn, 41);
         const double perStep = double(*looks - before) / animations / std::max(drawn, 1);
         EXPECT_LE(perStep, c.most) << *looks - before << " looks over " << drawn << " steps";
-    }
-}
-
-// A stage that moves in loops only shows each step at the step's start on its rate's grid, the
-// moment the clock looked at; anything else that moves beside the loops (a slide, a fade) takes
-// the frame's own time, as every frame shows it.
-TEST_F(PacedStageTest, AStepIsDrawnAtItsGridTimeUnlessSomethingElseMoves) {
-    struct Case {
-        const char* name;
-        // Added to the stage before its frames run; the cases run in order on one stage.
-        std::function<void()> add;
-        bool onGrid;
-    };
-    const Case cases[] = {
-        {"loops only", [] {}, true},
-        {"a one-shot slide beside the loops",
-         [this] {
-             BasicAnimation slide(QStringLiteral("position.x"), LayerValue(86.0), LayerValue(20.0), 100.0);
-             props[0]->addAnimation(slide, QStringLiteral("slide"));
-         },
-         false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.add();
-        int paints = 0, onGrid = 0, atFrame = 0;
-        for (int i = 0; i < 120; ++i) {
-            step(1.0 / 60);
-            const double frameAt = now;
-            now += 0.002;
-            const int draws = host.treeDraws();
-            QCoreApplication::processEvents();
-            if (host.treeDraws() == draws) continue;
-            ++paints;
-            const double steps = host.paintedAt() * host.loopRate();
-            if (std::abs(steps - std::round(steps)) < 1e-6) ++onGrid;
-            if (host.paintedAt() == frameAt) ++atFrame;
-        }
-        EXPECT_GE(paints, 12) << "the stage still moves";
-        if (c.onGrid) {
-            EXPECT_EQ(onGrid, paints) << atFrame << " of " << paints << " paints at their frame's time";
-        } else {
-            EXPECT_EQ(atFrame, paints) << onGrid << " of " << paints << " paints on the grid";
-        }
     }
 }
 
