@@ -1,9 +1,11 @@
 // Frame cost of the layer engine: a tree of about 200 layers with 20 running animations
-// drawn at 2x into an offscreen picture, the clock's ticks while nothing moves, and the blur
-// a face's swap takes at each of its frames.
+// drawn at 2x into an offscreen picture, the clock's ticks while nothing moves, a second of
+// eight mascot stages paced at ten pictures a second, and the blur a face's swap takes at
+// each of its frames.
 #include "Support/FrameTiming.h"
 #include "VetraNative/Layers/GaussianBlur.h"
 #include "VetraNative/Layers/LayerHost.h"
+#include "VetraNative/Layers/MediaTimingFunction.h"
 #include "VetraNative/Layers/ShapeLayer.h"
 #include "VetraNative/Layers/TextLayer.h"
 
@@ -13,6 +15,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <QApplication>
 #include <QEventLoop>
 #include <QPainter>
@@ -182,6 +186,86 @@ void BM_IdleTicks(benchmark::State& state) {
     QObject::disconnect(conn);
 }
 BENCHMARK(BM_IdleTicks)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// Eight mascot stages, each a figure that breathes on a stand that tilts with three bubbles
+// pulsing beside it, on hosts drawn ten times a second, while another tree wakes the clock at
+// every frame: one iteration is a second of frames at 60 a second, each painted as it comes
+// (the ticks' looks, the damage and the pictures).
+void BM_PacedStagesSecond(benchmark::State& state) {
+    g_now = 1000;
+    FrameClock::shared().setTimeSource([] { return g_now; });
+    QWidget window;
+    window.resize(8 * 120, 120);
+    std::vector<std::unique_ptr<LayerHost>> hosts;
+    std::vector<LayerPtr> keep;
+    const auto ease = MediaTimingFunction::easeInEaseOut();
+    for (int i = 0; i < 8; ++i) {
+        auto host = std::make_unique<LayerHost>(&window);
+        host->setGeometry(120 * i, 0, 120, 120);
+        host->setLoopRate(10);
+        auto root = Layer::create(), tilt = Layer::create(), figure = Layer::create();
+        tilt->setFrame({20, 10, 80, 80});
+        figure->setFrame({10, 0, 60, 60});
+        figure->setBackgroundColor(QColor(220, 120, 60));
+        figure->setCornerRadius(12);
+        root->addSublayer(tilt);
+        tilt->addSublayer(figure);
+        for (const auto& [path, to] : {std::pair{"transform.scale.x", 0.993}, std::pair{"transform.scale.y", 1.02}}) {
+            BasicAnimation breath(QString::fromLatin1(path), LayerValue(1.0), LayerValue(to), 1.0);
+            breath.autoreverses = true;
+            breath.repeatCount = Animation::repeatForever;
+            breath.timingFunction = ease;
+            breath.timeOffset = 0.13 * i;
+            figure->addAnimation(breath, QString::fromLatin1(path));
+        }
+        KeyframeAnimation rock(QStringLiteral("transform.rotation.z"));
+        rock.values = {LayerValue(0.0), LayerValue(0.05), LayerValue(-0.035), LayerValue(0.0)};
+        rock.keyTimes = {0, 0.3, 0.7, 1};
+        rock.timingFunctions = {ease, ease, ease};
+        rock.duration = 6.4;
+        rock.repeatCount = Animation::repeatForever;
+        tilt->addAnimation(rock, QStringLiteral("tilt"));
+        for (int b = 0; b < 3; ++b) {
+            auto bubble = Layer::create();
+            bubble->setFrame({86.0, 70.0 + 14 * b, 10, 10});
+            bubble->setBackgroundColor(Qt::white);
+            bubble->setCornerRadius(5);
+            KeyframeAnimation pulse(QStringLiteral("opacity"));
+            pulse.values = {LayerValue(0.35), LayerValue(1.0), LayerValue(0.35)};
+            pulse.duration = 1.8;
+            pulse.timeOffset = 0.28 * b + 0.1 * i;
+            pulse.repeatCount = Animation::repeatForever;
+            bubble->addAnimation(pulse, QStringLiteral("pulse"));
+            root->addSublayer(bubble);
+        }
+        host->setRootLayer(root);
+        keep.push_back(root);
+        hosts.push_back(std::move(host));
+    }
+    window.show();
+    QCoreApplication::processEvents();
+    window.repaint();
+    const auto second = [&] {
+        for (int f = 0; f < 60; ++f) {
+            g_now += 1.0 / 60;
+            FrameClock::shared().tick();
+            g_now += 0.002;
+            QCoreApplication::processEvents();
+        }
+    };
+    second();
+    int draws = 0;
+    for (const auto& h : hosts)
+        draws -= h->treeDraws();
+    for (auto _ : state)
+        second();
+    for (const auto& h : hosts)
+        draws += h->treeDraws();
+    state.counters["draws/s"] = benchmark::Counter(double(draws) / double(state.iterations()));
+    hosts.clear();
+    FrameClock::shared().setTimeSource({});
+}
+BENCHMARK(BM_PacedStagesSecond)->Unit(benchmark::kMillisecond);
 
 // A mascot face's picture with the swap's padding (104 points and three blur radii each
 // side), blurred as a swap blurs it on each frame: at 1x, sigma 1.5; at 2x, sigma 3.
