@@ -118,6 +118,15 @@ void pointTo(QPoint at) {
     xconn()->flush();
 }
 
+// Whether the pointer at the top centre of `screen` opens the panel over `panel`; the pointer
+// is taken away again after.
+bool opensUnderThePointer(const QRect& screen, const QRect& panel) {
+    pointTo(QPoint(screen.center().x(), 2));
+    const bool opened = test::waitFor([&] { return drawnOver(panel); });
+    pointTo(QPoint(screen.center().x(), screen.height() - 100));
+    return opened;
+}
+
 // The app's widest mapped top-level window, in root coordinates: its pill's.
 std::optional<QRect> appWindow(qint64 pid) {
     const auto x = xconn();
@@ -192,9 +201,7 @@ TEST_P(ManagerChange, ThePillIsOnScreenAgainOnceTheNewManagerHoldsIt) {
         << (app.read(), app.log.constData());
 
     // And it is the pill a user points at: the panel opens under the pointer.
-    pointTo(QPoint(screen.center().x(), 2));
-    EXPECT_TRUE(test::waitFor([&] { return drawnOver(panel); })) << "the pointer at the top centre opened nothing";
-    pointTo(QPoint(screen.center().x(), screen.height() - 100));
+    EXPECT_TRUE(opensUnderThePointer(screen, panel)) << "the pointer at the top centre opened nothing";
 }
 
 // A window made while the manager changes can send its move to the manager that quits, which
@@ -251,9 +258,7 @@ TEST_P(ManagerChangeLostMove, ThePillIsAtTheTopCentreOnceTheManagerThatLostItsMo
         << "the pill is not at the top centre after the window manager changed\n"
         << (app.read(), app.log.constData());
 
-    pointTo(QPoint(screen.center().x(), 2));
-    EXPECT_TRUE(test::waitFor([&] { return drawnOver(panel); })) << "the pointer at the top centre opened nothing";
-    pointTo(QPoint(screen.center().x(), screen.height() - 100));
+    EXPECT_TRUE(opensUnderThePointer(screen, panel)) << "the pointer at the top centre opened nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(
