@@ -234,6 +234,9 @@ def main():
     ap.add_argument("--quiet-wait", type=float, default=2,
                     help="seconds between folding the panel and the collapsed phase's spell (the sessions' notices "
                          "take their turns on the pill first)")
+    ap.add_argument("--open-wait", type=float, default=0,
+                    help="seconds between the last row and the spell with nothing written: a session that stops "
+                         "writing takes its quiet look 15 s after its last row, and the cards swap to it")
     ap.add_argument("--root-shot", help="save the root window (PNG) here at the end of the collapsed phase")
     ap.add_argument("--open-shot", help="save the root window (PNG) here at the end of the first phase the panel is open in")
     ap.add_argument("--phases", default="writing,open,collapsed",
@@ -422,6 +425,7 @@ def main():
                     if args.root_shot:
                         subprocess.call([os.path.join(here, "build/Tests/vetra-root-shot"), args.root_shot], env=env)
                 elif phase == "open":
+                    time.sleep(args.open_wait)
                     measured("idle, panel open", "open")
                 elif phase == "writing":
                     measured("writing, panel open", "writing", write)
