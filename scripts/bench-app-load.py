@@ -237,6 +237,9 @@ def main():
     ap.add_argument("--open-wait", type=float, default=0,
                     help="seconds between the last row and the spell with nothing written: a session that stops "
                          "writing takes its quiet look 15 s after its last row, and the cards swap to it")
+    ap.add_argument("--last-row", choices=["user", "assistant"],
+                    help="before the spell with nothing written, end every transcript with a row of this kind: "
+                         "a user's row leaves the agent thinking, an assistant's the turn done")
     ap.add_argument("--root-shot", help="save the root window (PNG) here at the end of the collapsed phase")
     ap.add_argument("--open-shot", help="save the root window (PNG) here at the end of the first phase the panel is open in")
     ap.add_argument("--phases", default="writing,open,collapsed",
@@ -425,6 +428,12 @@ def main():
                     if args.root_shot:
                         subprocess.call([os.path.join(here, "build/Tests/vetra-root-shot"), args.root_shot], env=env)
                 elif phase == "open":
+                    if args.last_row:
+                        for t in transcripts:
+                            if (t[3] - 1) % 2 != (0 if args.last_row == "user" else 1):
+                                with open(t[0], "a") as f:
+                                    f.write(row(args.last_row, t[1], t[2], t[3]) + "\n")
+                                t[3] += 1
                     time.sleep(args.open_wait)
                     measured("idle, panel open", "open")
                 elif phase == "writing":
