@@ -53,8 +53,13 @@ def sample(pid):
         fields = f.read().rsplit(")", 1)[1].split()
     cpu = (int(fields[11]) + int(fields[12])) / ticks_per_second()
     switches = {}
+    run = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
+            # The scheduler's own count of each thread's time on a processor, in nanoseconds:
+            # finer than the clock ticks of the stat file for a process that uses a core's 1%.
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                run[tid] = int(f.read().split()[0])
             vol = invol = 0
             with open(f"/proc/{pid}/task/{tid}/status") as f:
                 for line in f:
@@ -72,7 +77,7 @@ def sample(pid):
                 rss = int(line.split()[1])
             elif line.startswith("Pss:"):
                 pss = int(line.split()[1])
-    return {"cpu": cpu, "switches": switches, "threads": len(switches), "rss": rss, "pss": pss}
+    return {"cpu": cpu, "run": run, "switches": switches, "threads": len(switches), "rss": rss, "pss": pss}
 
 
 # The library families an idle app should not hold: the calendar's and the mail's (Evolution
@@ -178,6 +183,10 @@ def spell(pids, seconds, during=None, threads_of=None):
         vol, every = switched(b, after)
         out[k] = {
             "cpu_percent": round(100 * (after["cpu"] - b["cpu"]) / elapsed, 2),
+            # The same from the scheduler's nanoseconds; a thread that ended within the spell
+            # is left out of it.
+            "cpu_percent_ns": round(100 * sum(ns - b["run"].get(tid, 0) for tid, ns in after["run"].items())
+                                    / 1e9 / elapsed, 3),
             "wakeups_per_s": round(vol / elapsed, 1),
             "switches_per_s": round(every / elapsed, 1),
             "threads": after["threads"],
