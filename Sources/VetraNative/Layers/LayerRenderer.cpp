@@ -3,18 +3,14 @@
 #include "VetraNative/Layers/PaintBands.h"
 
 #include "VetraNative/Layers/GaussianBlur.h"
-#include "VetraNative/Layers/LayerHost.h"
 #include "VetraNative/Layers/PathBuilder.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QPolygonF>
-#include <typeinfo>
 #include <vector>
 
 namespace vetra {
@@ -99,15 +95,7 @@ bool clearRim(const QImage& img, const QRect& part) {
     return clear;
 }
 
-// Where a layer's picture goes: the part of the image it shows (`full`, which may reach past
-// the image; `src` within it) and where in the layer that part is drawn, before the flip
-// that keeps pictures upright in y-up geometry.
-struct ImagePlacement {
-    QRectF full, src, dest;
-    double scale = 1;
-};
-
-std::optional<ImagePlacement> placeImage(const LayerProperties& P, bool yUp) {
+void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
     const QImage& img = P.contents;
     const double W = img.width(), H = img.height();
     const QRectF& cr = P.contentsRect;
@@ -115,7 +103,7 @@ std::optional<ImagePlacement> placeImage(const LayerProperties& P, bool yUp) {
         QRectF(cr.x() * W, (yUp ? 1 - cr.y() - cr.height() : cr.y()) * H, cr.width() * W, cr.height() * H)
             .normalized();
     const QRectF src = full.intersected(QRectF(0, 0, W, H));
-    if (src.isEmpty() || P.bounds.isEmpty()) return std::nullopt;
+    if (src.isEmpty() || P.bounds.isEmpty()) return;
     const double scale = P.contentsScale > 0 ? P.contentsScale : 1;
     const QSizeF natural(full.width() / scale, full.height() / scale);
     const QRectF b = P.bounds;
@@ -153,16 +141,6 @@ std::optional<ImagePlacement> placeImage(const LayerProperties& P, bool yUp) {
         break;
     }
     }
-    return ImagePlacement{full, src, dest, scale};
-}
-
-void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
-    const auto placed = placeImage(P, yUp);
-    if (!placed) return;
-    const QImage& img = P.contents;
-    const QRectF &full = placed->full, &src = placed->src, &dest = placed->dest;
-    const double scale = placed->scale;
-    const QRectF b = P.bounds;
 
     p.save();
     if (yUp) {
@@ -315,89 +293,6 @@ bool boundedTreeExtent(const Layer& layer, const LayerProperties& P, double time
 
 bool castsShadow(const LayerProperties& P) {
     return P.shadowOpacity > 0 && P.shadowColor.isValid() && P.shadowColor.alpha() > 0;
-}
-
-// The box of the pixels of `part` of a picture that are not clear (empty when none), kept per
-// picture and part: a mascot's figure is asked at every step.
-QRect inkOf(const QImage& img, const QRect& part) {
-    thread_local QHash<QPair<qint64, QRect>, QRect> known;
-    const QRect r = part & img.rect();
-    if (!img.hasAlphaChannel() || r.isEmpty()) return r;
-    const auto key = qMakePair(img.cacheKey(), r);
-    if (auto it = known.constFind(key); it != known.constEnd()) return *it;
-    if (known.size() > 256) known.clear();
-    const QImage argb = img.format() == QImage::Format_ARGB32_Premultiplied || img.format() == QImage::Format_ARGB32
-                            ? img
-                            : img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QRect ink;
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        int first = r.left();
-        while (first <= r.right() && qAlpha(row[first]) == 0)
-            ++first;
-        if (first > r.right()) continue;
-        int last = r.right();
-        while (qAlpha(row[last]) == 0)
-            --last;
-        ink |= QRect(first, y, last - first + 1, 1);
-    }
-    known.insert(key, ink);
-    return ink;
-}
-
-// How far a polygon's outline reaches across between two heights: its least and greatest x
-// there (an empty span when it has none there).
-std::pair<double, double> spanBetween(const QPolygonF& polygon, double y0, double y1) {
-    double least = std::numeric_limits<double>::infinity(), most = -least;
-    for (qsizetype i = 0; i < polygon.size(); ++i) {
-        const QPointF a = polygon[i], b = polygon[(i + 1) % polygon.size()];
-        const double lo = std::max(std::min(a.y(), b.y()), y0), hi = std::min(std::max(a.y(), b.y()), y1);
-        if (lo > hi) continue;
-        double x0 = a.x(), x1 = b.x();
-        if (a.y() != b.y()) {
-            const auto xAt = [&](double y) { return a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()); };
-            x0 = xAt(lo);
-            x1 = xAt(hi);
-        }
-        least = std::min({least, x0, x1});
-        most = std::max({most, x0, x1});
-    }
-    return {least, most};
-}
-
-// For a layer that draws only its picture: where the picture lies and where its ink lies,
-// widened by the texel each side that smooth filtering mixes in, in the layer's coordinates.
-// None for any other layer (a kind that draws more, a ground, a border, a path, sublayers,
-// nine slices, or a picture that reaches past its image and repeats its edges).
-struct PictureReach {
-    QPolygonF picture, ink;
-};
-
-std::optional<PictureReach> pictureReach(const Layer& layer, const LayerProperties& P, double time, bool yUp) {
-    if (P.contents.isNull() || typeid(layer) != typeid(Layer) || P.borderWidth > 0 || !P.path.isEmpty() ||
-        (P.backgroundColor.isValid() && P.backgroundColor.alpha() > 0) || P.masksToBounds || layer.mask() ||
-        castsShadow(P) || layer.fadeAt(time))
-        return std::nullopt;
-    if (P.contentsGravity == ContentsGravity::Resize && P.contentsCenter != QRectF(0, 0, 1, 1)) return std::nullopt;
-    for (const auto& sub : layer.sublayers())
-        if (!sub->presented(time)->hidden) return std::nullopt;
-    const auto placed = placeImage(P, yUp);
-    if (!placed || placed->src != placed->full) return std::nullopt;
-    const QRectF& src = placed->src;
-    const QRectF& dest = placed->dest;
-    // A neighbouring cell of a sheet can bleed in at the part's edge as well.
-    const QRect ink = inkOf(P.contents, src.toAlignedRect().adjusted(-1, -1, 1, 1));
-    const QRectF reach = QRectF(ink).adjusted(-1, -1, 1, 1).intersected(src);
-    // Source pixels to the layer: onto `dest`, then flipped upright in y-up geometry.
-    const double kx = dest.width() / src.width(), ky = dest.height() / src.height();
-    const double flip = P.bounds.top() + P.bounds.bottom();
-    const auto toLayer = [&](const QRectF& pixels) {
-        QRectF r(dest.left() + (pixels.left() - src.left()) * kx, dest.top() + (pixels.top() - src.top()) * ky,
-                 pixels.width() * kx, pixels.height() * ky);
-        if (yUp) r = QRectF(r.left(), flip - r.bottom(), r.width(), r.height());
-        return QPolygonF(r);
-    };
-    return PictureReach{toLayer(src), reach.isEmpty() ? QPolygonF() : toLayer(reach)};
 }
 
 // Where a shadow of `shape` (layer coordinates) lands, as `drawShadow` lays it out: moved by
@@ -776,52 +671,6 @@ LayerRenderer::TreePicture LayerRenderer::pictureOfTree(const Layer& layer, doub
     return {image, QRectF(rect.topLeft(), QSizeF(px.width() / scale, px.height() / scale))};
 }
 
-namespace {
-
-struct ChainStep {
-    const Layer& layer;
-    const LayerProperties& props;
-    bool mask;
-    const QTransform& toHost;
-};
-
-// Where a layer that draws only its picture changes pixels: the rows its ink (and what
-// filtering mixes in) reaches; whatever lies above and below holds only clear pixels. Each of
-// those rows is taken across the whole of the picture: the engine works out each pixel's
-// place in the picture stepping along the row's run, and in steps of several pixels, so a run
-// cut at either end lands some pixels a few steps in 255 apart. None where the picture is
-// drawn through a picture of its own (a mask, a rounded or turned clip, a fade) or casts a
-// shadow.
-template <typename Step>
-std::optional<QRectF> pictureDrawnRect(const Layer& layer, const LayerProperties& P, double time, size_t steps,
-                                       const Step& step) {
-    if (step(0).mask) return std::nullopt;
-    const LayerHost* host = layer.host();
-    const auto reach = pictureReach(layer, P, time, host ? !host->isFlipped() : true);
-    if (!reach) return std::nullopt;
-    for (size_t i = 1; i < steps; ++i) {
-        const ChainStep up = step(i);
-        if (up.mask || up.layer.mask() || castsShadow(up.props) || up.layer.fadeAt(time) ||
-            (up.props.masksToBounds && (up.props.cornerRadius > 0 || up.toHost.type() > QTransform::TxScale)))
-            return std::nullopt;
-    }
-    if (reach->ink.isEmpty()) return QRectF();
-    const QTransform& toHost = step(0).toHost;
-    const QRectF ink = toHost.map(reach->ink).boundingRect();
-    // A row partly in the ink's reach counts whole, at any pixel ratio.
-    const auto [left, right] = spanBetween(toHost.map(reach->picture), ink.top() - 1, ink.bottom() + 1);
-    // Half a device pixel above and below: a pixel shows its sample at its centre.
-    QRectF r = QRectF(QPointF(std::min(left, ink.left()), ink.top()), QPointF(std::max(right, ink.right()), ink.bottom()))
-                   .adjusted(-0.5, -0.5, 0.5, 0.5);
-    for (size_t i = 1; i < steps; ++i) {
-        const ChainStep up = step(i);
-        if (up.props.masksToBounds) r = r.intersected(up.toHost.mapRect(up.props.bounds));
-    }
-    return r;
-}
-
-} // namespace
-
 std::optional<QRectF> LayerRenderer::drawnRect(const Layer& layer, double mediaTime, int budget) {
     // The layer and the layers it hangs from, up to the root, as they show at that time.
     struct Step {
@@ -849,10 +698,6 @@ std::optional<QRectF> LayerRenderer::drawnRect(const Layer& layer, double mediaT
     const auto unit = [&](size_t i) { return std::sqrt(std::abs(toHost[i].determinant())); };
 
     const Step& self = chain.front();
-    if (auto rect = pictureDrawnRect(layer, self.props(), mediaTime, chain.size(), [&](size_t i) {
-            return ChainStep{*chain[i].layer, chain[i].props(), chain[i].mask, toHost[i]};
-        }))
-        return *rect;
     QRectF r;
     if (!boundedTreeExtent(layer, self.props(), mediaTime, budget, r)) return std::nullopt;
     if (auto fade = layer.fadeAt(mediaTime)) {

@@ -43,8 +43,7 @@ public:
 
     // Where `layer`'s tree draws at `mediaTime`, in the space its root is placed in (the host's
     // layer space): its own drawing and sublayers, its shadow and the shadows layers above it
-    // cast of their drawing, cut by the clipping bounds above it; of a layer that draws only a
-    // picture, the rows its ink reaches, across the picture. Empty when nothing of it
+    // cast of their drawing, cut by the clipping bounds above it. Empty when nothing of it
     // shows then; none when that costs more than looking at `budget` layers (the host then
     // repaints whole).
     static std::optional<QRectF> drawnRect(const Layer& layer, double mediaTime, int budget = 64);

@@ -1,22 +1,16 @@
-// A layer that draws only a picture with a clear margin (a mascot's figure in its square)
-// changes pixels only where its ink reaches: a frame that moves it repaints that much, and
-// the pictures come out as a whole repaint would draw them.
+// A frame that moves a layer drawing only a picture (a mascot's figure breathing in its square,
+// turned and scaled) repaints where the layer stood and stands (`LayerRenderer::drawnRect`):
+// the pictures must come out as a whole repaint draws them.
 #include "LayerTestSupport.h"
 
 #include "VetraNative/Layers/Animation.h"
 #include "VetraNative/Layers/LayerHost.h"
 #include "VetraNative/Layers/LayerRenderer.h"
 
-#include "Support/EventLoop.h"
-
 #include <algorithm>
 #include <cmath>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QImage>
-#include <QPaintEvent>
 #include <QPainter>
-#include <QWindow>
 
 // Its own namespace: the test program is built as one unit with its neighbours.
 namespace vetra::test::inkdamage {
@@ -38,8 +32,8 @@ QImage sprite() {
     return image;
 }
 
-// A figure breathing in its square (across and upward, there and back, as a mascot does),
-// under a turned and scaled parent.
+// A figure breathing in its square (across and upward from near its foot, there and back, as a
+// mascot does), under a turned and scaled parent.
 struct Stage {
     LayerPtr root = Layer::create();
     LayerPtr tilt = Layer::create();
@@ -131,9 +125,9 @@ class PictureStepTest : public LayerTest, public ::testing::WithParamInterface<P
 
 // Each step repaints only where the figure stood before or stands now, as a host does: every
 // pixel left out must be the whole repaint's, and every pixel drawn must be it to the step in
-// 255 by which a picture drawn in bands already comes out (a band's edge, like the damage's
-// top, changes where the engine's rows begin). A row of the picture is never cut across: that
-// moves pixels by several steps.
+// 255 by which a picture drawn in bands comes out (a band's edge changes where the engine's
+// rows begin). A damage that cut the picture's rows across would move pixels by several steps:
+// the engine steps along each row's run from where it begins, several pixels at a time.
 TEST_P(PictureStepTest, RepaintingOnlyTheDamageDrawsWhatAWholeRepaintDraws) {
     const Pose& pose = GetParam();
     Stage stage(pose.turn, pose.scale);
@@ -145,8 +139,7 @@ TEST_P(PictureStepTest, RepaintingOnlyTheDamageDrawsWhatAWholeRepaintDraws) {
 
     QImage shown = canvas();
     paintInto(shown, *stage.root, now, yUp);
-    const QRect square = devicePixels(stage.figure->convertRect(stage.figure->bounds(), nullptr));
-    qint64 damaged = 0, squares = 0;
+    int repainted = 0;
     for (int i = 0; i < 24; ++i) {
         const double before = now;
         now += 0.09;
@@ -160,61 +153,15 @@ TEST_P(PictureStepTest, RepaintingOnlyTheDamageDrawsWhatAWholeRepaintDraws) {
         const Difference d = compare(shown, whole, damage);
         ASSERT_EQ(d.outside, 0) << "step " << i << ": pixels left as they were that a whole repaint changes";
         ASSERT_LE(d.most, 1) << "step " << i << ": " << d.inside << " pixels drawn otherwise";
-        damaged += qint64(damage.width()) * damage.height();
-        squares += qint64(square.width()) * square.height();
+        repainted += !damage.isEmpty();
     }
-    // The breath moved the figure, and its ink is well inside its square.
-    EXPECT_GT(damaged, 0);
-    EXPECT_LT(damaged, squares * 3 / 4);
+    EXPECT_EQ(repainted, 24) << "the breath moves the figure at every step";
 }
 
 INSTANTIATE_TEST_SUITE_P(Poses, PictureStepTest,
                          ::testing::Values(Pose{"upright", 0, 1, false}, Pose{"turned_and_scaled_up", 0.3, 1.3, false},
                                            Pose{"turned_back_and_smaller_in_a_flipped_host", -0.2, 0.8, true}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// Records the areas a widget is asked to repaint.
-struct RepaintLog : QObject {
-    explicit RepaintLog(QWidget& widget) { widget.installEventFilter(this); }
-    std::vector<QRect> areas;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) areas.push_back(static_cast<QPaintEvent*>(e)->region().boundingRect());
-        return false;
-    }
-};
-
-// A breathing figure on a shown host at ten pictures a second: each frame repaints the rows
-// its ink reaches, not the square's clear rows above and below it.
-TEST_F(LayerTest, ABreathingFigureRepaintsItsInkNotItsSquare) {
-    Stage stage(0, 1);
-    LayerHost host;
-    host.resize(int(kRoot.width()), int(kRoot.height()));
-    host.setLoopRate(10);
-    host.setRootLayer(stage.root);
-    host.show();
-    ASSERT_TRUE(waitFor([&] { return host.windowHandle() && host.windowHandle()->isExposed(); }));
-    host.repaint();
-    RepaintLog log(host);
-    for (int i = 0; i < 120; ++i) {
-        step(1.0 / 60);
-        QCoreApplication::processEvents();
-    }
-    ASSERT_GE(log.areas.size(), 5u) << "the breath is drawn";
-    // The ink's rows in widget points: rows 12-39 of the sprite's 48, in a square of 72 at
-    // 40,20 in y-up geometry (widget rows 28-100). The breath grows it upward by a fifth from
-    // its anchor (row 100 - 0.08 x 72).
-    const double k = 72.0 / 48, anchor = 100 - 0.08 * 72;
-    const double inkTop = 28 + 12 * k, inkBottom = 28 + 40 * k;
-    const double top = anchor - (anchor - inkTop) * 1.2;
-    // The host's two points and rounding, filtering's texel and half a pixel; across, the
-    // whole square.
-    const QRectF allowed = QRectF(QPointF(40, top), QPointF(112, inkBottom)).adjusted(-5, -5, 5, 5);
-    for (const QRect& area : log.areas)
-        EXPECT_TRUE(allowed.contains(QRectF(area)))
-            << "repainted " << area.x() << "," << area.y() << " " << area.width() << "x" << area.height()
-            << ", the ink's rows " << allowed.x() << "," << allowed.y() << " " << allowed.width() << "x"
-            << allowed.height();
-}
 
 } // namespace
 } // namespace vetra::test::inkdamage
