@@ -1,0 +1,167 @@
+// A frame that moves a layer drawing only a picture (a mascot's figure breathing in its square,
+// turned and scaled) repaints where the layer stood and stands (`LayerRenderer::drawnRect`):
+// the pictures must come out as a whole repaint draws them.
+#include "LayerTestSupport.h"
+
+#include "VetraNative/Layers/Animation.h"
+#include "VetraNative/Layers/LayerHost.h"
+#include "VetraNative/Layers/LayerRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <QImage>
+#include <QPainter>
+
+// Its own namespace: the test program is built as one unit with its neighbours.
+namespace vetra::test::inkdamage {
+namespace {
+
+constexpr double kScale = 2;
+const QSizeF kRoot(160, 120);
+
+// A 48-pixel square, clear but for a shaded blob over columns 6-29 and rows 12-39: every ink
+// pixel differs from its neighbours, so a filtered sample landing elsewhere shows.
+QImage sprite() {
+    QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (int y = 12; y < 40; ++y)
+        for (int x = 6; x < 30; ++x) {
+            const int a = 120 + (x * 7 + y * 13) % 136;
+            image.setPixel(x, y, qPremultiply(qRgba((x * 37) % 256, (y * 53) % 256, (x * y) % 256, a)));
+        }
+    return image;
+}
+
+// A figure breathing in its square (across and upward from near its foot, there and back, as a
+// mascot does), under a turned and scaled parent.
+struct Stage {
+    LayerPtr root = Layer::create();
+    LayerPtr tilt = Layer::create();
+    LayerPtr figure = Layer::create();
+
+    Stage(double turn, double scale) {
+        root->setFrame(QRectF(QPointF(), kRoot));
+        tilt->setFrame({40, 20, 72, 72});
+        tilt->setTransform(Transform::rotation(turn).then(Transform::scale(scale)));
+        figure->setBounds({0, 0, 72, 72});
+        figure->setAnchorPoint({0.5, 0.08});
+        figure->setPosition({0.5 * 72, 0.08 * 72});
+        figure->setContents(sprite());
+        figure->setContentsGravity(ContentsGravity::Resize);
+        figure->setSmoothMagnification(true);
+        root->addSublayer(tilt);
+        tilt->addSublayer(figure);
+        for (const auto& [path, to] : {std::pair{QStringLiteral("transform.scale.x"), 0.93},
+                                       std::pair{QStringLiteral("transform.scale.y"), 1.2}}) {
+            BasicAnimation breath(path, LayerValue(1.0), LayerValue(to), 1.0);
+            breath.autoreverses = true;
+            breath.repeatCount = Animation::repeatForever;
+            breath.timingFunction = MediaTimingFunction::easeInEaseOut();
+            figure->addAnimation(breath, QStringLiteral("breath-") + path);
+        }
+    }
+};
+
+// The tree at 2 pixels a point, over what `canvas` holds in the device pixels `clip` covers
+// (all of them when none).
+void paintInto(QImage& canvas, const Layer& root, double time, bool yUp, const QRect* clip = nullptr) {
+    QPainter p(&canvas);
+    if (clip) p.setClipRect(QRectF(clip->x() / kScale, clip->y() / kScale, clip->width() / kScale, clip->height() / kScale));
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(QRectF(QPointF(), kRoot), Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    RenderContext ctx;
+    ctx.mediaTime = time;
+    ctx.yUp = yUp;
+    LayerRenderer::paint(p, root, ctx, QRectF(QPointF(), kRoot));
+}
+
+QImage canvas() {
+    QImage image(int(kRoot.width() * kScale), int(kRoot.height() * kScale), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(kScale);
+    return image;
+}
+
+// A rect in points to the device pixels it touches, and no more (the host widens it further).
+QRect devicePixels(const QRectF& r) {
+    return QRectF(r.x() * kScale, r.y() * kScale, r.width() * kScale, r.height() * kScale).toAlignedRect();
+}
+
+// How two pictures differ: pixels outside `kept` that differ at all, pixels inside that
+// differ, and the most any channel of those differs by.
+struct Difference {
+    int outside = 0, inside = 0, most = 0;
+};
+
+Difference compare(const QImage& a, const QImage& b, const QRect& kept) {
+    Difference d;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (ra[x] == rb[x]) continue;
+            if (!kept.contains(x, y)) {
+                ++d.outside;
+                continue;
+            }
+            ++d.inside;
+            for (int shift = 0; shift < 32; shift += 8)
+                d.most = std::max(d.most, std::abs(int((ra[x] >> shift) & 0xff) - int((rb[x] >> shift) & 0xff)));
+        }
+    }
+    return d;
+}
+
+struct Pose {
+    const char* name;
+    double turn, scale;
+    bool flippedHost;
+};
+
+void PrintTo(const Pose& pose, std::ostream* os) { *os << pose.name; }
+
+class PictureStepTest : public LayerTest, public ::testing::WithParamInterface<Pose> {};
+
+// Each step repaints only where the figure stood before or stands now, as a host does: every
+// pixel left out must be the whole repaint's, and every pixel drawn must be it to the step in
+// 255 by which a picture drawn in bands comes out (a band's edge changes where the engine's
+// rows begin). A damage that cut the picture's rows across would move pixels by several steps:
+// the engine steps along each row's run from where it begins, several pixels at a time.
+TEST_P(PictureStepTest, RepaintingOnlyTheDamageDrawsWhatAWholeRepaintDraws) {
+    const Pose& pose = GetParam();
+    Stage stage(pose.turn, pose.scale);
+    LayerHost host;
+    host.setFlipped(pose.flippedHost);
+    host.setRootFollowsSize(false);
+    host.setRootLayer(stage.root);
+    const bool yUp = !pose.flippedHost;
+
+    QImage shown = canvas();
+    paintInto(shown, *stage.root, now, yUp);
+    int repainted = 0;
+    for (int i = 0; i < 24; ++i) {
+        const double before = now;
+        now += 0.09;
+        const auto was = LayerRenderer::drawnRect(*stage.figure, before);
+        const auto is = LayerRenderer::drawnRect(*stage.figure, now);
+        ASSERT_TRUE(was && is);
+        const QRect damage = devicePixels(*was | *is);
+        paintInto(shown, *stage.root, now, yUp, &damage);
+        QImage whole = canvas();
+        paintInto(whole, *stage.root, now, yUp);
+        const Difference d = compare(shown, whole, damage);
+        ASSERT_EQ(d.outside, 0) << "step " << i << ": pixels left as they were that a whole repaint changes";
+        ASSERT_LE(d.most, 1) << "step " << i << ": " << d.inside << " pixels drawn otherwise";
+        repainted += !damage.isEmpty();
+    }
+    EXPECT_EQ(repainted, 24) << "the breath moves the figure at every step";
+}
+
+INSTANTIATE_TEST_SUITE_P(Poses, PictureStepTest,
+                         ::testing::Values(Pose{"upright", 0, 1, false}, Pose{"turned_and_scaled_up", 0.3, 1.3, false},
+                                           Pose{"turned_back_and_smaller_in_a_flipped_host", -0.2, 0.8, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vetra::test::inkdamage
