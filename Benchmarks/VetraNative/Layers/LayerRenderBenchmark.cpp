@@ -187,11 +187,30 @@ void BM_IdleTicks(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleTicks)->Unit(benchmark::kMillisecond)->Iterations(4);
 
+// A mascot's figure in its cell: a shaded body over the middle of a clear square, as the
+// sprite sheets cut it.
+QImage spriteCell() {
+    QImage image(112, 112, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(90, 150, 230));
+    p.drawRoundedRect(QRectF(22, 8, 68, 92), 26, 26);
+    p.setBrush(QColor(30, 40, 60));
+    p.drawEllipse(QRectF(40, 40, 10, 12));
+    p.drawEllipse(QRectF(62, 40, 10, 12));
+    return image;
+}
+
 // Eight mascot stages, each a figure that breathes on a stand that tilts with three bubbles
 // pulsing beside it, on hosts drawn ten times a second, while another tree wakes the clock at
 // every frame: one iteration is a second of frames at 60 a second, each painted as it comes
-// (the ticks' looks, the damage and the pictures).
+// (the ticks' looks, the damage and the pictures). The figure is a rounded shape (argument 0)
+// or, as on the Agents screen, a sprite in its clear cell (argument 1).
 void BM_PacedStagesSecond(benchmark::State& state) {
+    const bool sprite = state.range(0) == 1;
+    const QImage cell = spriteCell();
     g_now = 1000;
     FrameClock::shared().setTimeSource([] { return g_now; });
     QWidget window;
@@ -205,9 +224,16 @@ void BM_PacedStagesSecond(benchmark::State& state) {
         host->setLoopRate(10);
         auto root = Layer::create(), tilt = Layer::create(), figure = Layer::create();
         tilt->setFrame({20, 10, 80, 80});
-        figure->setFrame({10, 0, 60, 60});
-        figure->setBackgroundColor(QColor(220, 120, 60));
-        figure->setCornerRadius(12);
+        if (sprite) {
+            figure->setFrame({0, 0, 80, 80});
+            figure->setContents(cell);
+            figure->setContentsGravity(ContentsGravity::Resize);
+            figure->setSmoothMagnification(true);
+        } else {
+            figure->setFrame({10, 0, 60, 60});
+            figure->setBackgroundColor(QColor(220, 120, 60));
+            figure->setCornerRadius(12);
+        }
         root->addSublayer(tilt);
         tilt->addSublayer(figure);
         for (const auto& [path, to] : {std::pair{"transform.scale.x", 0.993}, std::pair{"transform.scale.y", 1.02}}) {
@@ -265,7 +291,7 @@ void BM_PacedStagesSecond(benchmark::State& state) {
     hosts.clear();
     FrameClock::shared().setTimeSource({});
 }
-BENCHMARK(BM_PacedStagesSecond)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PacedStagesSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A mascot face's picture with the swap's padding (104 points and three blur radii each
 // side), blurred as a swap blurs it on each frame: at 1x, sigma 1.5; at 2x, sigma 3.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <typeinfo>
 #include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
@@ -95,7 +96,46 @@ bool clearRim(const QImage& img, const QRect& part) {
     return clear;
 }
 
-void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
+// The box of the pixels of `part` that are not clear; kept per picture and part like
+// `clearRim`. All of `part` for a picture without alpha.
+QRect inkIn(const QImage& img, const QRect& part) {
+    static QHash<QPair<qint64, QRect>, QRect> known;
+    const QRect r = part & img.rect();
+    if (r.isEmpty() || !img.hasAlphaChannel()) return r;
+    const auto key = qMakePair(img.cacheKey(), r);
+    if (auto it = known.constFind(key); it != known.constEnd()) return *it;
+    if (known.size() > 256) known.clear();
+    const QImage argb = img.format() == QImage::Format_ARGB32_Premultiplied || img.format() == QImage::Format_ARGB32
+                            ? img
+                            : img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int left = r.right() + 1, right = r.left() - 1, top = r.bottom() + 1, bottom = r.top() - 1;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        int first = r.left();
+        while (first <= r.right() && qAlpha(row[first]) == 0)
+            ++first;
+        if (first > r.right()) continue;
+        int last = r.right();
+        while (qAlpha(row[last]) == 0)
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    const QRect ink = right < left ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    known.insert(key, ink);
+    return ink;
+}
+
+// Where a layer's picture goes: the part of the image it shows (`full`, which may reach past
+// the image), the part of that inside the image (`src`), and where `full` lands in the
+// layer's bounds as seen on screen (`dest`: "top" is the visual top).
+struct ContentsPlace {
+    QRectF full, src, dest;
+};
+
+std::optional<ContentsPlace> placeContents(const LayerProperties& P, bool yUp) {
     const QImage& img = P.contents;
     const double W = img.width(), H = img.height();
     const QRectF& cr = P.contentsRect;
@@ -103,12 +143,11 @@ void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
         QRectF(cr.x() * W, (yUp ? 1 - cr.y() - cr.height() : cr.y()) * H, cr.width() * W, cr.height() * H)
             .normalized();
     const QRectF src = full.intersected(QRectF(0, 0, W, H));
-    if (src.isEmpty() || P.bounds.isEmpty()) return;
+    if (src.isEmpty() || P.bounds.isEmpty()) return std::nullopt;
     const double scale = P.contentsScale > 0 ? P.contentsScale : 1;
     const QSizeF natural(full.width() / scale, full.height() / scale);
     const QRectF b = P.bounds;
 
-    // Placed in the bounds as seen on screen: "top" is the visual top.
     QRectF dest;
     auto centredIn = [&](QSizeF s) {
         return QRectF(b.center().x() - s.width() / 2, b.center().y() - s.height() / 2, s.width(), s.height());
@@ -141,6 +180,50 @@ void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
         break;
     }
     }
+    ContentsPlace place{full, src, dest};
+    // A whole picture (not sliced, not reaching past the image) is drawn only over its ink and
+    // a clear margin: a sprite in its cell, turned, costs its figure's pixels instead of its
+    // cell's, and its damage is as small. Two clear pixels stay on each side, so a filtered
+    // sample at the edge reads the same clear pixels it read before.
+    const bool sliced = P.contentsGravity == ContentsGravity::Resize && P.contentsCenter != QRectF(0, 0, 1, 1);
+    if (!sliced && src == full) {
+        const QRect cell = src.toAlignedRect() & img.rect();
+        const QRect ink = inkIn(img, cell);
+        if (ink.isEmpty()) return std::nullopt;
+        const QRectF kept = QRectF(ink.adjusted(-2, -2, 2, 2) & cell) & src;
+        if (kept != src) {
+            const double kx = dest.width() / src.width(), ky = dest.height() / src.height();
+            place.dest = QRectF(dest.x() + (kept.x() - src.x()) * kx, dest.y() + (kept.y() - src.y()) * ky,
+                                kept.width() * kx, kept.height() * ky);
+            place.full = place.src = kept;
+        }
+    }
+    return place;
+}
+
+// Where a layer's picture can draw, in the layer's coordinates, whichever way up its host
+// draws: empty when it draws nothing.
+QRectF contentsExtent(const LayerProperties& P) {
+    const auto upright = [&](QRectF d) {
+        d.moveTop(P.bounds.top() + P.bounds.bottom() - d.bottom());
+        return d;
+    };
+    const std::optional<ContentsPlace> down = placeContents(P, false);
+    // A part of the image as high above its middle as below it (all of it, mostly) is the same
+    // part either way up, and lands in the same place drawn upright.
+    const QRectF& cr = P.contentsRect;
+    if (std::abs(cr.y() - (1 - cr.y() - cr.height())) < 1e-9) return down ? down->dest | upright(down->dest) : QRectF();
+    const std::optional<ContentsPlace> up = placeContents(P, true);
+    return (down ? down->dest : QRectF()) | (up ? upright(up->dest) : QRectF());
+}
+
+void drawImageContents(QPainter& p, const LayerProperties& P, bool yUp) {
+    const QImage& img = P.contents;
+    const std::optional<ContentsPlace> place = placeContents(P, yUp);
+    if (!place) return;
+    const QRectF &full = place->full, &src = place->src, &dest = place->dest;
+    const double scale = P.contentsScale > 0 ? P.contentsScale : 1;
+    const QRectF b = P.bounds;
 
     p.save();
     if (yUp) {
@@ -250,9 +333,12 @@ void drawOwn(QPainter& p, const Layer& layer, const LayerProperties& P, const Ct
 // only a path). A shape layer with nothing else to draw reaches only as far as its path,
 // however large its bounds (a glow's outline in a layer the size of the view).
 QRectF ownExtent(const Layer& layer, const LayerProperties& P) {
-    const bool boundsDrawn = (P.backgroundColor.isValid() && P.backgroundColor.alpha() > 0) ||
-                             !P.contents.isNull() || P.borderWidth > 0;
+    const bool filled = (P.backgroundColor.isValid() && P.backgroundColor.alpha() > 0) || P.borderWidth > 0;
+    const bool boundsDrawn = filled || !P.contents.isNull();
     QRectF extent = layer.drawsOnlyItsPath() && !boundsDrawn ? QRectF() : P.bounds;
+    // A plain layer draws nothing of its own but its ground and its picture: one showing only a
+    // picture reaches as far as the picture's ink.
+    if (!filled && !P.contents.isNull() && typeid(layer) == typeid(Layer)) extent = contentsExtent(P);
     if (!P.path.isEmpty()) {
         const double w = std::max(P.lineWidth, 0.0) * std::max(P.miterLimit, 1.0) / 2 + 1;
         extent |= P.path.controlPointRect().adjusted(-w, -w, w, w);

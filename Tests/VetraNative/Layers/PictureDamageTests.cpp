@@ -158,6 +158,59 @@ TEST_P(PictureStepTest, RepaintingOnlyTheDamageDrawsWhatAWholeRepaintDraws) {
     EXPECT_EQ(repainted, 24) << "the breath moves the figure at every step";
 }
 
+// The figure is drawn over its ink only, with the damage to match: what a whole repaint draws
+// must lie inside the figure's drawn rect, that rect must be the ink's (a third of the cell
+// here, not the turned cell's box), and the picture must be the one the whole cell drawn
+// straight onto the screen makes. Turned, the engine's filtered samples step along each row's
+// run from where the run begins and weigh their neighbours in sixteenths: a part of a picture
+// drawn in its place comes out up to 15 steps in 255 apart from the whole on some pixels of a
+// figure as sharp as this one (none upright), so some pixels may differ by up to 16.
+TEST_P(PictureStepTest, TheFigureIsDrawnAndDamagedOverItsInkAsTheWholeCellDrawsIt) {
+    const Pose& pose = GetParam();
+    Stage stage(pose.turn, pose.scale);
+    const bool yUp = !pose.flippedHost;
+    for (int i = 0; i < 6; ++i) {
+        const double t = now + 0.17 * i;
+        QImage whole = canvas();
+        paintInto(whole, *stage.root, t, yUp);
+
+        const auto drawn = LayerRenderer::drawnRect(*stage.figure, t);
+        ASSERT_TRUE(drawn);
+        const QRect damage = devicePixels(*drawn);
+        int inked = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                if (qAlpha(whole.pixel(x, y)) != 0) {
+                    ++inked;
+                    ASSERT_TRUE(damage.contains(x, y)) << "step " << i << ": drawn at " << x << "," << y
+                                                       << " outside the drawn rect";
+                }
+        ASSERT_GT(inked, 0);
+
+        const LayerProperties R = stage.root->presentation(t), T = stage.tilt->presentation(t),
+                              F = stage.figure->presentation(t);
+        const QTransform space = Layer::toSuperlayer(F, &T) * Layer::toSuperlayer(T, &R) * Layer::toSuperlayer(R, nullptr);
+        const QRect cell = devicePixels(space.mapRect(F.bounds));
+        EXPECT_LT(double(damage.width()) * damage.height(), 0.6 * cell.width() * cell.height())
+            << "step " << i << ": the damage is the cell's, not the ink's";
+
+        QImage straight = canvas();
+        {
+            QPainter p(&straight);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setTransform(space);
+            if (yUp) {
+                p.translate(0, F.bounds.top() + F.bounds.bottom());
+                p.scale(1, -1);
+            }
+            p.drawImage(F.bounds, sprite());
+        }
+        const Difference d = compare(whole, straight, QRect(QPoint(), whole.size()));
+        EXPECT_LE(d.most, 16) << "step " << i << ": " << d.inside << " pixels drawn otherwise";
+        EXPECT_LE(d.inside, inked / 4) << "step " << i << ": of " << inked << " pixels drawn";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Poses, PictureStepTest,
                          ::testing::Values(Pose{"upright", 0, 1, false}, Pose{"turned_and_scaled_up", 0.3, 1.3, false},
                                            Pose{"turned_back_and_smaller_in_a_flipped_host", -0.2, 0.8, true}),
