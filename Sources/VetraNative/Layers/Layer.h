@@ -168,6 +168,10 @@ public:
     // layer's timing or place in a tree change. A layer without animations answers its
     // model itself, so the answer is for use at once, not to keep.
     std::shared_ptr<const LayerProperties> presented(double mediaTime) const;
+    // Whether a paced loop keeps, between the clock's wakes, its looks at the grid's steps and
+    // at its host's last picture (on unless turned off). Off, each wake works them out again;
+    // what is drawn, and when, is the same either way.
+    static void setKeepsStepLooks(bool keep);
     LayerProperties presentation() const;
     LayerValue presentationValue(const QString& keyPath) const;
     LayerValue presentationValue(const QString& keyPath, double mediaTime) const;
@@ -226,6 +230,9 @@ private:
     void insertSublayerBeside(const LayerPtr& layer, const Layer* sibling, bool above);
     // Lets the kept presentations go: the model or the animations changed.
     void forgetPresentations() const;
+    // A look kept from an earlier question at `mediaTime`, if any; and one worked out anew.
+    std::shared_ptr<const LayerProperties> keptLook(double mediaTime) const;
+    std::shared_ptr<const LayerProperties> workOutLook(double mediaTime) const;
 
     Layer* superlayer_ = nullptr;
     Layer* maskOwner_ = nullptr;
@@ -252,6 +259,18 @@ private:
     };
     mutable std::array<Presented, 6> presented_{};
     mutable unsigned presentedNext_ = 0;
+    // A paced loop's look at one of its grid's steps, by the step's number. Each wake looks
+    // ahead at the next steps by doubling strides, so most of them were looked at by the wakes
+    // before (the step two ahead now is one ahead at the next wake, the step four ahead was
+    // eight ahead four wakes ago): they are kept by number, beside the last few looks, as
+    // long as those are. Sixteen cover the furthest stride; a step behind the grid's current
+    // one is not asked again and gives its place to one ahead.
+    std::shared_ptr<const LayerProperties> presentedAtStep(double step, double period) const;
+    mutable std::unique_ptr<std::array<Presented, 16>> stepLooks_;
+    // The look of the host's last picture, which a paced loop measures from at every wake
+    // until it is drawn again, and which the damage asks for: kept apart, so the looks of
+    // the wakes between do not push it out.
+    mutable Presented shownLook_;
 };
 
 } // namespace vetra
