@@ -386,6 +386,7 @@ double visibleChange(const LayerProperties& a, const LayerProperties& b, double 
 } // namespace
 
 bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
+    const double known = nextChange && keepsStepLooks ? *nextChange : std::numeric_limits<double>::infinity();
     const double t = localTime(mediaTime);
     double next = std::numeric_limits<double>::infinity();
     // While the layer's time stands still (it or a layer above has speed 0) nothing it
@@ -467,7 +468,7 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
         // move a fraction of a pixel on most frames: a frame is drawn only once they have
         // moved by what shows, and the clock sleeps until then.
         const double frame = 1.0 / FrameClock::shared().refreshRate();
-        next = pacedLoopChange(mediaTime, h->paintedAt(), frame, h->paintedPixelRatio(), h->loopRate(), &due);
+        next = pacedLoopChange(mediaTime, h->paintedAt(), frame, h->paintedPixelRatio(), h->loopRate(), known, &due);
     }
     if (nextChange) *nextChange = next;
     due_ = next;
@@ -485,7 +486,7 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
 }
 
 double Layer::pacedLoopChange(double mediaTime, double shownAt, double frame, double pixelsPerPoint, double rate,
-                              bool* due) const {
+                              double known, bool* due) const {
     // Where the host's last picture shows the layer. A frame that is being drawn anyway (the
     // clock woke for this layer or another) takes along what has moved half the least step.
     const auto shown = presented(shownAt);
@@ -509,6 +510,9 @@ double Layer::pacedLoopChange(double mediaTime, double shownAt, double frame, do
         const auto step = [&](int k) { return (slot + k) * period; };
         int last = 1;
         for (int k = 1; k <= 16; k *= 2) {
+            // The clock wakes by `known` anyway, for another layer: once this one is sure to
+            // change no sooner, where exactly it does changes no wake and no picture.
+            if (step(last) >= known) return step(last);
             if (visibleChange(from, *presentedAtStep(slot + k, period), pixelsPerPoint) >= 1) return step(last);
             last = k;
         }

@@ -147,7 +147,9 @@ public:
     // Called by the frame clock: completes animations that reached their end (removing
     // those removed on completion) and answers whether any still runs. `nextChange` gets
     // the media time at which the layer next looks different (`mediaTime` itself while it
-    // moves all the time, infinity when nothing will change). The host repaints only for a
+    // moves all the time, infinity when nothing will change). On entry it holds when the clock
+    // is to wake anyway (infinity when not known): a paced loop that will not change before
+    // then may answer that time or later without finding out when exactly. The host repaints only for a
     // frame that shows something new: between the steps of a discrete animation it is left
     // alone, even while other layers move every frame.
     bool advanceAnimations(double mediaTime, double* nextChange = nullptr);
@@ -169,8 +171,9 @@ public:
     // model itself, so the answer is for use at once, not to keep.
     std::shared_ptr<const LayerProperties> presented(double mediaTime) const;
     // Whether a paced loop keeps, between the clock's wakes, its looks at the grid's steps and
-    // at its host's last picture (on unless turned off). Off, each wake works them out again;
-    // what is drawn, and when, is the same either way.
+    // at its host's last picture, and stops looking ahead once the clock is sure to wake no
+    // later than it would (on unless turned off). Off, each wake works them all out again;
+    // when the clock wakes, and what is drawn then, is the same either way.
     static void setKeepsStepLooks(bool keep);
     LayerProperties presentation() const;
     LayerValue presentationValue(const QString& keyPath) const;
@@ -210,9 +213,10 @@ protected:
     static bool sameValue(const QImage& a, const QImage& b) { return a.cacheKey() == b.cacheKey(); }
     // When a layer whose only motion is loops next shows a change worth a frame, and whether
     // the frame at `mediaTime` should draw it (`LayerHost` last drew the tree at `shownAt`);
-    // `rate`: the host's most pictures a second for its loops (0: every frame if need be).
+    // `rate`: the host's most pictures a second for its loops (0: every frame if need be);
+    // `known`: when the clock is to wake anyway, for another layer (infinity when none).
     double pacedLoopChange(double mediaTime, double shownAt, double frame, double pixelsPerPoint, double rate,
-                           bool* due) const;
+                           double known, bool* due) const;
     LayerProperties model_;
 
 private:

@@ -8,7 +8,9 @@
 
 #include "Support/EventLoop.h"
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <QCoreApplication>
 #include <QPaintEvent>
 #include <QWindow>
@@ -287,6 +289,33 @@ TEST_F(LayerTest, ASettledCardDrawsTheSameMomentsWithFewerLooksAWake) {
             EXPECT_LE(kept.looksPerWake, 2.3) << "worked out afresh: " << afresh.looksPerWake;
         }
     }
+}
+
+// A stage woken for another tree's step, which it will not change before, works out only its
+// look at that moment (is it due?), not where it changes next: the clock wakes by then anyway.
+TEST_F(LayerTest, AStageThatChangesNoSoonerThanTheClocksWakeLooksNoFurtherAhead) {
+    auto looks = std::make_shared<int>(0);
+    SettledCard card(looks);
+    ASSERT_TRUE(card.shown());
+    card.animate(false);
+    auto& clock = FrameClock::shared();
+    for (int i = 0; i < 20; ++i) {
+        step(clock.isScheduled() ? clock.scheduledIn() : 1.0 / 60);
+        now += 0.002;
+        QCoreApplication::processEvents();
+    }
+    // Two moments of steps not asked for yet, each just after its step begins.
+    const double period = 0.1;
+    const auto wake = [&](double known) {
+        now = (std::floor(now / period) + 1) * period + 0.003;
+        const int before = *looks;
+        double next = known;
+        card.figure->advanceAnimations(now, &next);
+        EXPECT_GE(next, std::min(known, now + period));
+        return (*looks - before) / card.animations;
+    };
+    EXPECT_GE(wake(std::numeric_limits<double>::infinity()), 2) << "nothing known: it looks ahead";
+    EXPECT_EQ(wake((std::floor(now / period) + 2) * period), 1);
 }
 
 // A kept look never outlives what it was worked out from.
