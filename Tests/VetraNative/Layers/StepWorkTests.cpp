@@ -252,9 +252,10 @@ TEST_F(LayerTest, ASettledCardDrawsTheSameMomentsWithFewerLooksAWake) {
                 step(clock.isScheduled() ? clock.scheduledIn() : 1.0 / 60);
                 ++wakes;
                 result.wakes.push_back(now);
-                // The repaint a frame asks for comes a moment after it, as in the event loop.
+                // The repaint a frame asks for comes a moment after it, as in the event loop;
+                // only the clock's steps here wake it (its own timers run on real time).
                 now += 0.002;
-                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents();
             }
         };
         sleepThrough(3);
@@ -302,7 +303,7 @@ TEST_F(LayerTest, AStageThatChangesNoSoonerThanTheClocksWakeLooksNoFurtherAhead)
     for (int i = 0; i < 20; ++i) {
         step(clock.isScheduled() ? clock.scheduledIn() : 1.0 / 60);
         now += 0.002;
-        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
     }
     // Two moments of steps not asked for yet, each just after its step begins.
     const double period = 0.1;
