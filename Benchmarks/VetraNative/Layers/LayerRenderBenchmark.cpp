@@ -293,6 +293,89 @@ void BM_PacedStagesSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_PacedStagesSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The Agents screen at rest: eight stages whose figures only breathe, a fraction of a pixel a
+// step, each beside a chip whose dot sends out a ring at every step, all on the ten-a-second
+// grid with the clock asleep between its wakes. One iteration is a second of wakes, each
+// painted as it comes. Argument: whether paced loops keep their looks between wakes (1) or
+// work them out at each (0), the two side by side in one run.
+void BM_SettledCardsSecond(benchmark::State& state) {
+    Layer::setKeepsStepLooks(state.range(0) != 0);
+    g_now = 1000;
+    FrameClock::shared().setTimeSource([] { return g_now; });
+    QWidget window;
+    window.resize(8 * 80, 80);
+    std::vector<std::unique_ptr<LayerHost>> hosts;
+    const auto ease = MediaTimingFunction::easeInEaseOut();
+    for (int i = 0; i < 8; ++i) {
+        auto stage = std::make_unique<LayerHost>(&window);
+        stage->setGeometry(80 * i, 0, 60, 60);
+        stage->setLoopRate(10);
+        auto root = Layer::create(), figure = Layer::create();
+        figure->setFrame({4, 4, 52, 52});
+        figure->setAnchorPoint({0.5, 0.08});
+        figure->setBackgroundColor(QColor(220, 120, 60));
+        figure->setCornerRadius(10);
+        root->addSublayer(figure);
+        for (const auto& [path, to] : {std::pair{"transform.scale.x", 0.993}, std::pair{"transform.scale.y", 1.02}}) {
+            BasicAnimation breath(QString::fromLatin1(path), LayerValue(1.0), LayerValue(to), 1.0);
+            breath.autoreverses = true;
+            breath.repeatCount = Animation::repeatForever;
+            breath.timingFunction = ease;
+            breath.timeOffset = 0.23 * i;
+            figure->addAnimation(breath, QString::fromLatin1(path));
+        }
+        stage->setRootLayer(root);
+        hosts.push_back(std::move(stage));
+        auto halo = std::make_unique<LayerHost>(&window);
+        halo->setGeometry(80 * i + 60, 60, 16, 16);
+        halo->setLoopRate(10);
+        halo->setLoopPeriod(1.4);
+        auto ringRoot = Layer::create(), ring = Layer::create();
+        ring->setFrame({5, 5, 6, 6});
+        ring->setCornerRadius(3);
+        ring->setBorderWidth(1.5);
+        ring->setBorderColor(QColor(40, 160, 90));
+        ring->setOpacity(0);
+        ringRoot->addSublayer(ring);
+        auto grow = std::make_shared<BasicAnimation>(QStringLiteral("transform.scale"), 1.0, 2.2, 1.4);
+        auto fade = std::make_shared<KeyframeAnimation>(QStringLiteral("opacity"));
+        fade->values = {LayerValue(0.7), LayerValue(0.0)};
+        fade->duration = 1.4;
+        AnimationGroup pulse;
+        pulse.animations = {grow, fade};
+        pulse.duration = 1.4;
+        pulse.repeatCount = Animation::repeatForever;
+        pulse.timingFunction = MediaTimingFunction::easeOut();
+        ring->addAnimation(pulse, QStringLiteral("pulse"));
+        halo->setRootLayer(ringRoot);
+        hosts.push_back(std::move(halo));
+    }
+    window.show();
+    QCoreApplication::processEvents();
+    window.repaint();
+    auto& clock = FrameClock::shared();
+    int wakes = 0;
+    const auto second = [&] {
+        const double until = g_now + 1;
+        while (g_now < until) {
+            g_now += clock.isScheduled() ? clock.scheduledIn() : 1.0 / 60;
+            clock.tick();
+            ++wakes;
+            g_now += 0.002;
+            QCoreApplication::processEvents();
+        }
+    };
+    second();
+    wakes = 0;
+    for (auto _ : state)
+        second();
+    state.counters["wakes/s"] = benchmark::Counter(double(wakes) / double(state.iterations()));
+    hosts.clear();
+    FrameClock::shared().setTimeSource({});
+    Layer::setKeepsStepLooks(true);
+}
+BENCHMARK(BM_SettledCardsSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // A mascot face's picture with the swap's padding (104 points and three blur radii each
 // side), blurred as a swap blurs it on each frame: at 1x, sigma 1.5; at 2x, sigma 3.
 void BM_SwapBlur(benchmark::State& state) {

@@ -20,6 +20,7 @@ quint64 timingGeneration = 1;
 // Moves on whenever a layer's time or its place in a tree (or as a mask) changes: a kept
 // presentation of any layer may then show another moment.
 quint64 presentationEpoch = 1;
+bool keepsStepLooks = true;
 
 } // namespace
 
@@ -385,6 +386,7 @@ double visibleChange(const LayerProperties& a, const LayerProperties& b, double 
 } // namespace
 
 bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
+    const double known = nextChange && keepsStepLooks ? *nextChange : std::numeric_limits<double>::infinity();
     const double t = localTime(mediaTime);
     double next = std::numeric_limits<double>::infinity();
     // While the layer's time stands still (it or a layer above has speed 0) nothing it
@@ -466,7 +468,7 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
         // move a fraction of a pixel on most frames: a frame is drawn only once they have
         // moved by what shows, and the clock sleeps until then.
         const double frame = 1.0 / FrameClock::shared().refreshRate();
-        next = pacedLoopChange(mediaTime, h->paintedAt(), frame, h->paintedPixelRatio(), h->loopRate(), &due);
+        next = pacedLoopChange(mediaTime, h->paintedAt(), frame, h->paintedPixelRatio(), h->loopRate(), known, &due);
     }
     if (nextChange) *nextChange = next;
     due_ = next;
@@ -484,10 +486,11 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
 }
 
 double Layer::pacedLoopChange(double mediaTime, double shownAt, double frame, double pixelsPerPoint, double rate,
-                              bool* due) const {
+                              double known, bool* due) const {
     // Where the host's last picture shows the layer. A frame that is being drawn anyway (the
     // clock woke for this layer or another) takes along what has moved half the least step.
     const auto shown = presented(shownAt);
+    if (keepsStepLooks) shownLook_ = Presented{shownAt, presentationEpoch, shown};
     std::shared_ptr<const LayerProperties> now;
     const auto movedSinceShown = [&] {
         now = presented(mediaTime);
@@ -507,7 +510,10 @@ double Layer::pacedLoopChange(double mediaTime, double shownAt, double frame, do
         const auto step = [&](int k) { return (slot + k) * period; };
         int last = 1;
         for (int k = 1; k <= 16; k *= 2) {
-            if (visibleChange(from, *presented(step(k)), pixelsPerPoint) >= 1) return step(last);
+            // The clock wakes by `known` anyway, for another layer: once this one is sure to
+            // change no sooner, where exactly it does changes no wake and no picture.
+            if (step(last) >= known) return step(last);
+            if (visibleChange(from, *presentedAtStep(slot + k, period), pixelsPerPoint) >= 1) return step(last);
             last = k;
         }
         return step(16);
@@ -556,20 +562,56 @@ std::shared_ptr<const LayerProperties> Layer::presented(double mediaTime) const 
     // Shares the model without owning it: it lives as long as the layer, and nothing asks a
     // layer without animations to keep a look.
     if (animations_.empty()) return std::shared_ptr<const LayerProperties>(std::shared_ptr<const LayerProperties>(), &model_);
+    if (auto look = keptLook(mediaTime)) return look;
+    auto p = workOutLook(mediaTime);
+    presented_[presentedNext_++ % presented_.size()] = Presented{mediaTime, presentationEpoch, p};
+    return p;
+}
+
+std::shared_ptr<const LayerProperties> Layer::keptLook(double mediaTime) const {
+    const auto holds = [&](const Presented& kept) {
+        return kept.props && kept.at == mediaTime && kept.epoch == presentationEpoch;
+    };
     for (const Presented& kept : presented_)
-        if (kept.props && kept.at == mediaTime && kept.epoch == presentationEpoch) return kept.props;
+        if (holds(kept)) return kept.props;
+    if (holds(shownLook_)) return shownLook_.props;
+    if (stepLooks_)
+        for (const Presented& kept : *stepLooks_)
+            if (holds(kept)) return kept.props;
+    return nullptr;
+}
+
+std::shared_ptr<const LayerProperties> Layer::workOutLook(double mediaTime) const {
     auto p = std::make_shared<LayerProperties>(model_);
     const double t = localTime(mediaTime);
     for (const auto& r : animations_)
         r.animation->apply(*p, t);
-    presented_[presentedNext_++ % presented_.size()] = Presented{mediaTime, presentationEpoch, p};
     return p;
 }
+
+std::shared_ptr<const LayerProperties> Layer::presentedAtStep(double step, double period) const {
+    // The very moment the loop has always asked for, so the look is the one it always had.
+    const double at = step * period;
+    if (!keepsStepLooks) return presented(at);
+    if (!stepLooks_) stepLooks_ = std::make_unique<std::array<Presented, 16>>();
+    Presented& place = (*stepLooks_)[std::size_t(qint64(step)) % stepLooks_->size()];
+    if (place.props && place.at == at && place.epoch == presentationEpoch) return place.props;
+    auto p = keptLook(at);
+    if (!p) p = workOutLook(at);
+    place = Presented{at, presentationEpoch, p};
+    return p;
+}
+
+void Layer::setKeepsStepLooks(bool keep) { keepsStepLooks = keep; }
 
 void Layer::forgetPresentations() const {
     // Old looks hold their pictures and paths: they go at once, not when their slots come round.
     for (Presented& kept : presented_)
         kept.props.reset();
+    shownLook_.props.reset();
+    if (stepLooks_)
+        for (Presented& kept : *stepLooks_)
+            kept.props.reset();
 }
 
 LayerProperties Layer::presentation() const { return presentation(currentMediaTime()); }

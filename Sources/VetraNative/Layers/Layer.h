@@ -147,7 +147,9 @@ public:
     // Called by the frame clock: completes animations that reached their end (removing
     // those removed on completion) and answers whether any still runs. `nextChange` gets
     // the media time at which the layer next looks different (`mediaTime` itself while it
-    // moves all the time, infinity when nothing will change). The host repaints only for a
+    // moves all the time, infinity when nothing will change). On entry it holds when the clock
+    // is to wake anyway (infinity when not known): a paced loop that will not change before
+    // then may answer that time or later without finding out when exactly. The host repaints only for a
     // frame that shows something new: between the steps of a discrete animation it is left
     // alone, even while other layers move every frame.
     bool advanceAnimations(double mediaTime, double* nextChange = nullptr);
@@ -168,6 +170,11 @@ public:
     // layer's timing or place in a tree change. A layer without animations answers its
     // model itself, so the answer is for use at once, not to keep.
     std::shared_ptr<const LayerProperties> presented(double mediaTime) const;
+    // Whether a paced loop keeps, between the clock's wakes, its looks at the grid's steps and
+    // at its host's last picture, and stops looking ahead once the clock is sure to wake no
+    // later than it would (on unless turned off). Off, each wake works them all out again;
+    // when the clock wakes, and what is drawn then, is the same either way.
+    static void setKeepsStepLooks(bool keep);
     LayerProperties presentation() const;
     LayerValue presentationValue(const QString& keyPath) const;
     LayerValue presentationValue(const QString& keyPath, double mediaTime) const;
@@ -206,9 +213,10 @@ protected:
     static bool sameValue(const QImage& a, const QImage& b) { return a.cacheKey() == b.cacheKey(); }
     // When a layer whose only motion is loops next shows a change worth a frame, and whether
     // the frame at `mediaTime` should draw it (`LayerHost` last drew the tree at `shownAt`);
-    // `rate`: the host's most pictures a second for its loops (0: every frame if need be).
+    // `rate`: the host's most pictures a second for its loops (0: every frame if need be);
+    // `known`: when the clock is to wake anyway, for another layer (infinity when none).
     double pacedLoopChange(double mediaTime, double shownAt, double frame, double pixelsPerPoint, double rate,
-                           bool* due) const;
+                           double known, bool* due) const;
     LayerProperties model_;
 
 private:
@@ -226,6 +234,9 @@ private:
     void insertSublayerBeside(const LayerPtr& layer, const Layer* sibling, bool above);
     // Lets the kept presentations go: the model or the animations changed.
     void forgetPresentations() const;
+    // A look kept from an earlier question at `mediaTime`, if any; and one worked out anew.
+    std::shared_ptr<const LayerProperties> keptLook(double mediaTime) const;
+    std::shared_ptr<const LayerProperties> workOutLook(double mediaTime) const;
 
     Layer* superlayer_ = nullptr;
     Layer* maskOwner_ = nullptr;
@@ -252,6 +263,18 @@ private:
     };
     mutable std::array<Presented, 6> presented_{};
     mutable unsigned presentedNext_ = 0;
+    // A paced loop's look at one of its grid's steps, by the step's number. Each wake looks
+    // ahead at the next steps by doubling strides, so most of them were looked at by the wakes
+    // before (the step two ahead now is one ahead at the next wake, the step four ahead was
+    // eight ahead four wakes ago): they are kept by number, beside the last few looks, as
+    // long as those are. Sixteen cover the furthest stride; a step behind the grid's current
+    // one is not asked again and gives its place to one ahead.
+    std::shared_ptr<const LayerProperties> presentedAtStep(double step, double period) const;
+    mutable std::unique_ptr<std::array<Presented, 16>> stepLooks_;
+    // The look of the host's last picture, which a paced loop measures from at every wake
+    // until it is drawn again, and which the damage asks for: kept apart, so the looks of
+    // the wakes between do not push it out.
+    mutable Presented shownLook_;
 };
 
 } // namespace vetra

@@ -8,8 +8,11 @@
 
 #include "Support/EventLoop.h"
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <QCoreApplication>
+#include <QPaintEvent>
 #include <QWindow>
 
 namespace vetra::test {
@@ -137,6 +140,183 @@ TEST_F(PacedStageTest, EachStepWorksOutEachLookOnce) {
         const double perStep = double(*looks - before) / animations / std::max(drawn, 1);
         EXPECT_LE(perStep, c.most) << *looks - before << " looks over " << drawn << " steps";
     }
+}
+
+// A host that notes each picture it paints: the media time it shows and where.
+class NotingHost : public LayerHost {
+public:
+    struct Picture {
+        double at;
+        QRegion where;
+        bool operator==(const Picture&) const = default;
+    };
+    std::vector<Picture> pictures;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        LayerHost::paintEvent(event);
+        pictures.push_back({paintedAt(), event->region()});
+    }
+};
+
+// A settled agent's card: its mascot breathes a fraction of a pixel a step, and the dot of
+// its chip sends out a ring that grows and fades over most of its period. Both hosts take ten
+// pictures a second on the shared grid, and the clock sleeps between its wakes.
+struct SettledCard {
+    NotingHost stage, halo;
+    LayerPtr figure = Layer::create(), ring = Layer::create();
+    std::shared_ptr<int> looks;
+    int animations = 0;
+
+    explicit SettledCard(std::shared_ptr<int> count) : looks(std::move(count)) {
+        for (NotingHost* host : {&stage, &halo}) {
+            host->setLoopRate(10);
+            host->setRootLayer(Layer::create());
+        }
+        stage.resize(60, 60);
+        halo.resize(16, 16);
+        halo.setLoopPeriod(1.4);
+        figure->setFrame({4, 4, 52, 52});
+        figure->setAnchorPoint({0.5, 0.08});
+        figure->setBackgroundColor(QColor(220, 120, 60));
+        figure->setCornerRadius(10);
+        stage.rootLayer()->addSublayer(figure);
+        ring->setFrame({5, 5, 6, 6});
+        ring->setCornerRadius(3);
+        ring->setBorderWidth(1.5);
+        ring->setBorderColor(QColor(40, 160, 90));
+        ring->setOpacity(0);
+        halo.rootLayer()->addSublayer(ring);
+    }
+    bool shown() {
+        for (NotingHost* host : {&stage, &halo}) {
+            host->show();
+            if (!waitFor([host] { return host->windowHandle() && host->windowHandle()->isExposed(); })) return false;
+            host->repaint();
+        }
+        return stage.hasPainted() && halo.hasPainted();
+    }
+    void animate(bool pulsing) {
+        const auto ease = MediaTimingFunction::easeInEaseOut();
+        for (const auto& [path, to] : {std::pair{"transform.scale.x", 0.993}, std::pair{"transform.scale.y", 1.02}}) {
+            Counted<BasicAnimation> breath(looks, QString::fromLatin1(path), LayerValue(1.0), LayerValue(to), 1.0);
+            breath.autoreverses = true;
+            breath.repeatCount = Animation::repeatForever;
+            breath.timingFunction = ease;
+            figure->addAnimation(breath, QString::fromLatin1(path));
+            ++animations;
+        }
+        if (!pulsing) return;
+        auto grow = std::make_shared<BasicAnimation>(QStringLiteral("transform.scale"), 1.0, 2.2, 1.4);
+        auto fade = std::make_shared<KeyframeAnimation>(QStringLiteral("opacity"));
+        fade->values = {LayerValue(0.7), LayerValue(0.0)};
+        fade->duration = 1.4;
+        Counted<AnimationGroup> pulse(looks);
+        pulse.animations = {grow, fade};
+        pulse.duration = 1.4;
+        pulse.repeatCount = Animation::repeatForever;
+        pulse.timingFunction = MediaTimingFunction::easeOut();
+        ring->addAnimation(pulse, QStringLiteral("pulse"));
+        ++animations;
+    }
+};
+
+// The looks a paced loop keeps between wakes change neither the pictures nor when they are
+// drawn: the same card on the same clock wakes it at the same moments and paints the same
+// moments over the same places with them as without, through a change of its model, of the timing above it and of its rate,
+// whether the stage alone sets when the clock wakes or the ring wakes it at every step. Woken
+// at every step, a wake then works out about one look per loop besides the one at its own
+// moment, not three.
+TEST_F(LayerTest, ASettledCardDrawsTheSameMomentsWithFewerLooksAWake) {
+    struct Run {
+        std::vector<NotingHost::Picture> stage, halo;
+        std::vector<double> wakes;
+        double looksPerWake = 0;
+    };
+    const auto run = [&](bool keep, bool pulsing) {
+        Layer::setKeepsStepLooks(keep);
+        now = 1000.0;
+        auto looks = std::make_shared<int>(0);
+        SettledCard card(looks);
+        Run result;
+        if (!card.shown()) {
+            ADD_FAILURE() << "the card's hosts were not shown";
+            return result;
+        }
+        card.animate(pulsing);
+        auto& clock = FrameClock::shared();
+        int wakes = 0;
+        const auto sleepThrough = [&](double seconds) {
+            const double until = now + seconds;
+            while (now < until) {
+                step(clock.isScheduled() ? clock.scheduledIn() : 1.0 / 60);
+                ++wakes;
+                result.wakes.push_back(now);
+                // The repaint a frame asks for comes a moment after it, as in the event loop;
+                // only the clock's steps here wake it (its own timers run on real time).
+                now += 0.002;
+                QCoreApplication::sendPostedEvents();
+            }
+        };
+        sleepThrough(3);
+        const int before = *looks, wakesBefore = wakes;
+        sleepThrough(6);
+        result.looksPerWake = double(*looks - before) / card.animations / std::max(wakes - wakesBefore, 1);
+        card.figure->setBounds({0, 0, 48, 50});
+        sleepThrough(1.5);
+        card.stage.rootLayer()->setTimeOffset(0.5);
+        sleepThrough(1.5);
+        card.stage.setLoopRate(5);
+        card.halo.setLoopRate(5);
+        sleepThrough(2);
+        result.stage = card.stage.pictures;
+        result.halo = card.halo.pictures;
+        return result;
+    };
+    for (const bool pulsing : {false, true}) {
+        SCOPED_TRACE(pulsing ? "beside a pulsing ring" : "the stage alone");
+        const Run afresh = run(false, pulsing), kept = run(true, pulsing);
+        Layer::setKeepsStepLooks(true);
+        // The stage moves by what shows on some of the steps only; the ring at each.
+        EXPECT_GE(afresh.stage.size(), 20u);
+        EXPECT_GE(afresh.halo.size(), pulsing ? 100u : 1u);
+        EXPECT_TRUE(kept.stage == afresh.stage)
+            << kept.stage.size() << " pictures of the stage against " << afresh.stage.size();
+        EXPECT_TRUE(kept.halo == afresh.halo)
+            << kept.halo.size() << " pictures of the ring against " << afresh.halo.size();
+        EXPECT_TRUE(kept.wakes == afresh.wakes) << kept.wakes.size() << " wakes against " << afresh.wakes.size();
+        // Alone, the stage wakes the clock only for the steps it draws, each from a new look.
+        if (pulsing) {
+            EXPECT_LE(kept.looksPerWake, 2.3) << "worked out afresh: " << afresh.looksPerWake;
+        }
+    }
+}
+
+// A stage woken for another tree's step, which it will not change before, works out only its
+// look at that moment (is it due?), not where it changes next: the clock wakes by then anyway.
+TEST_F(LayerTest, AStageThatChangesNoSoonerThanTheClocksWakeLooksNoFurtherAhead) {
+    auto looks = std::make_shared<int>(0);
+    SettledCard card(looks);
+    ASSERT_TRUE(card.shown());
+    card.animate(false);
+    auto& clock = FrameClock::shared();
+    for (int i = 0; i < 20; ++i) {
+        step(clock.isScheduled() ? clock.scheduledIn() : 1.0 / 60);
+        now += 0.002;
+        QCoreApplication::sendPostedEvents();
+    }
+    // Two moments of steps not asked for yet, each just after its step begins.
+    const double period = 0.1;
+    const auto wake = [&](double known) {
+        now = (std::floor(now / period) + 1) * period + 0.003;
+        const int before = *looks;
+        double next = known;
+        card.figure->advanceAnimations(now, &next);
+        EXPECT_GE(next, std::min(known, now + period));
+        return (*looks - before) / card.animations;
+    };
+    EXPECT_GE(wake(std::numeric_limits<double>::infinity()), 2) << "nothing known: it looks ahead";
+    EXPECT_EQ(wake((std::floor(now / period) + 2) * period), 1);
 }
 
 // A kept look never outlives what it was worked out from.
