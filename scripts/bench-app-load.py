@@ -223,6 +223,8 @@ def row(kind, cwd, session, n):
 
 
 def main():
+    # Ended from outside (a batch of runs stopped early), it still ends what it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     ap = argparse.ArgumentParser()
     ap.add_argument("--app", default=os.path.join(here, "build/Sources/VetraNative/pindle"))
