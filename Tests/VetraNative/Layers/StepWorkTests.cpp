@@ -36,6 +36,19 @@ private:
     std::shared_ptr<int> count_;
 };
 
+// A mascot's breath: across and upward, there and back each second, counting the looks worked out.
+std::vector<std::pair<QString, Counted<BasicAnimation>>> breaths(const std::shared_ptr<int>& looks) {
+    std::vector<std::pair<QString, Counted<BasicAnimation>>> out;
+    for (const auto& [path, to] : {std::pair{"transform.scale.x", 0.993}, std::pair{"transform.scale.y", 1.02}}) {
+        Counted<BasicAnimation> breath(looks, QString::fromLatin1(path), LayerValue(1.0), LayerValue(to), 1.0);
+        breath.autoreverses = true;
+        breath.repeatCount = Animation::repeatForever;
+        breath.timingFunction = MediaTimingFunction::easeInEaseOut();
+        out.emplace_back(QString::fromLatin1(path), breath);
+    }
+    return out;
+}
+
 // A mascot's stage: a figure that breathes on a stand that tilts, three bubbles beside it that
 // pulse out of step, drawn ten times a second.
 class PacedStageTest : public LayerTest {
@@ -74,13 +87,8 @@ protected:
         host.repaint();
         ASSERT_TRUE(host.hasPainted());
         const auto ease = MediaTimingFunction::easeInEaseOut();
-        for (const auto& [path, to] : {std::pair{"transform.scale.x", 0.993}, std::pair{"transform.scale.y", 1.02}}) {
-            Counted<BasicAnimation> breath(looks, QString::fromLatin1(path), LayerValue(1.0), LayerValue(to), 1.0);
-            breath.autoreverses = true;
-            breath.repeatCount = Animation::repeatForever;
-            breath.timingFunction = ease;
-            add(figure, breath, QString::fromLatin1(path));
-        }
+        for (const auto& [path, breath] : breaths(looks))
+            add(figure, breath, path);
         Counted<KeyframeAnimation> rock(looks, QStringLiteral("transform.rotation.z"));
         rock.values = {LayerValue(0.0), LayerValue(0.05), LayerValue(-0.035), LayerValue(0.0)};
         rock.keyTimes = {0, 0.3, 0.7, 1};
@@ -197,13 +205,8 @@ struct SettledCard {
         return stage.hasPainted() && halo.hasPainted();
     }
     void animate(bool pulsing) {
-        const auto ease = MediaTimingFunction::easeInEaseOut();
-        for (const auto& [path, to] : {std::pair{"transform.scale.x", 0.993}, std::pair{"transform.scale.y", 1.02}}) {
-            Counted<BasicAnimation> breath(looks, QString::fromLatin1(path), LayerValue(1.0), LayerValue(to), 1.0);
-            breath.autoreverses = true;
-            breath.repeatCount = Animation::repeatForever;
-            breath.timingFunction = ease;
-            figure->addAnimation(breath, QString::fromLatin1(path));
+        for (const auto& [path, breath] : breaths(looks)) {
+            figure->addAnimation(breath, path);
             ++animations;
         }
         if (!pulsing) return;
