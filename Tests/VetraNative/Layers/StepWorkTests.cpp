@@ -239,6 +239,9 @@ TEST_F(LayerTest, ASettledCardDrawsTheSameMomentsWithFewerLooksAWake) {
     const auto run = [&](bool keep, bool pulsing) {
         Layer::setKeepsStepLooks(keep);
         now = 1000.0;
+        // A wake an earlier case left booked (for layers gone since) would set this run's
+        // first step: a tick with nothing to move books none.
+        FrameClock::shared().tick();
         auto looks = std::make_shared<int>(0);
         SettledCard card(looks);
         Run result;
