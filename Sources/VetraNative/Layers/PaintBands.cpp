@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -192,6 +193,106 @@ void drawPixelsInBands(QPainter& painter, const QPoint& devicePixel, const QImag
     // child widget's place in a shared painter): device pixels one for one.
     painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
     drawImageInBands(painter, QPointF(devicePixel), pixels);
+    painter.restore();
+}
+
+FlatCover FlatCover::of(const QImage& picture) {
+    FlatCover cover;
+    const QImage::Format format = picture.format();
+    if (picture.isNull() || (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32 &&
+                             format != QImage::Format_ARGB32))
+        return cover;
+    const int w = picture.width(), h = picture.height();
+    const QRgb* row0 = reinterpret_cast<const QRgb*>(picture.constBits());
+    const qsizetype stride = picture.bytesPerLine() / qsizetype(sizeof(QRgb));
+    const auto pixel = [&](int x, int y) {
+        const QRgb v = row0[y * stride + x];
+        return format == QImage::Format_RGB32 ? (v | 0xff000000u) : v;
+    };
+    // The colour is the one most tiles' middles have; a pixel that is not opaque blends with
+    // what lies under it, so it is never one.
+    std::unordered_map<QRgb, int> seen;
+    for (int y = flatTile / 2; y < h; y += flatTile)
+        for (int x = flatTile / 2; x < w; x += flatTile)
+            if (const QRgb v = pixel(x, y); qAlpha(v) == 255) ++seen[v];
+    if (seen.empty()) return cover;
+    cover.color = std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
+                      return a.second < b.second;
+                  })->first;
+    // Runs of flat tiles along each row of tiles; a row with the same runs as the one above
+    // makes those taller, so the region has a rectangle per change of shape, not per row.
+    std::vector<QRect> rects;
+    std::vector<std::pair<int, int>> runs, above;
+    std::size_t aboveFirst = 0;
+    for (int top = 0; top < h; top += flatTile) {
+        const int rows = std::min(flatTile, h - top);
+        runs.clear();
+        for (int left = 0; left < w; left += flatTile) {
+            const int cols = std::min(flatTile, w - left);
+            bool flat = true;
+            for (int y = top; flat && y < top + rows; ++y) {
+                const QRgb* line = row0 + y * stride + left;
+                for (int x = 0; x < cols; ++x)
+                    if ((format == QImage::Format_RGB32 ? (line[x] | 0xff000000u) : line[x]) != cover.color) {
+                        flat = false;
+                        break;
+                    }
+            }
+            if (!flat) continue;
+            if (!runs.empty() && runs.back().second == left)
+                runs.back().second = left + cols;
+            else
+                runs.emplace_back(left, left + cols);
+        }
+        if (!runs.empty() && runs == above) {
+            for (std::size_t i = aboveFirst; i < rects.size(); ++i)
+                rects[i].setBottom(top + rows - 1);
+            continue;
+        }
+        aboveFirst = rects.size();
+        for (const auto& [from, to] : runs)
+            rects.emplace_back(from, top, to - from, rows);
+        above = runs;
+    }
+    if (!rects.empty()) cover.region.setRects(rects.data(), int(rects.size()));
+    return cover;
+}
+
+void drawPixelsInBands(QPainter& painter, const QPoint& devicePixel, const QImage& image, const FlatCover& cover) {
+    // Filled or blended, an opaque pixel drawn over anything comes out as itself; drawn at an
+    // opacity, or in another mode, it does not.
+    if (image.isNull() || cover.region.isEmpty() || painter.opacity() < 1 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        drawPixelsInBands(painter, devicePixel, image);
+        return;
+    }
+    const QImage pixels(image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+    painter.save();
+    painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
+    // What this draw can reach, in device pixels: both the fill and the blends below stay
+    // under the painter's real clip, so this only has to hold it.
+    QRegion area(QRect(devicePixel, pixels.size()));
+    if (const QPaintEngine* engine = painter.paintEngine(); engine && !engine->systemClip().isEmpty())
+        area &= engine->systemClip();
+    if (painter.hasClipping()) area &= painter.clipBoundingRect().toAlignedRect();
+    const QRegion flat = area & cover.region.translated(devicePixel);
+    const QRegion rest = area - flat;
+    // A part cut into many pieces (text on a card's face) costs more in draws than its blend.
+    constexpr int mostPieces = 24;
+    if (flat.isEmpty() || rest.rectCount() > mostPieces) {
+        drawImageInBands(painter, QPointF(devicePixel), pixels);
+        painter.restore();
+        return;
+    }
+    const QBrush fill{QColor::fromRgba(cover.color)};
+    for (const QRect& r : flat)
+        fillRectInBands(painter, QRectF(r), fill);
+    const int band = bandRows(painter, 1);
+    for (const QRect& r : rest)
+        for (int y = r.top(); y <= r.bottom(); y += band) {
+            const QRect part(r.left(), y, r.width(), std::min(band, r.bottom() + 1 - y));
+            painter.drawImage(part, pixels, part.translated(-devicePixel));
+        }
     painter.restore();
 }
 

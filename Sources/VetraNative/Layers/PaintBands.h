@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 
 #include <functional>
 #include <vector>
@@ -28,6 +29,22 @@ void drawImageInBands(QPainter& painter, const QPointF& at, const QImage& image)
 // the painter's mapping and the image's pixel ratio, in bands. Nothing is copied: setting the
 // pixel ratio of a picture shared with a cache would copy all of it first.
 void drawPixelsInBands(QPainter& painter, const QPoint& devicePixel, const QImage& image);
+// The part of a kept picture that is one opaque colour throughout, in whole tiles of
+// `flatTile` pixels (and the picture's last, partial ones), for the colour most of its
+// pixels have. A picture copied under every small repaint over it (a panel's ground under a
+// mascot's step, a card's face) is mostly that colour, and filling it costs a fraction of
+// blending it pixel by pixel.
+struct FlatCover {
+    static constexpr int flatTile = 8;
+    QRgb color = 0;
+    // In picture pixels.
+    QRegion region;
+    // Nothing for a picture that is not 32 bits a pixel, or none of whose tiles is flat.
+    static FlatCover of(const QImage& picture);
+};
+// The same as drawPixelsInBands(painter, devicePixel, image), with the part `cover` (worked
+// out for `image`) knows to be flat filled instead of blended; the pixels come out the same.
+void drawPixelsInBands(QPainter& painter, const QPoint& devicePixel, const QImage& image, const FlatCover& cover);
 // `draw` (a picture scaled, turned or filtered on its way, say) once for each band of device
 // rows that `logicalBox` covers, under a clip to that band: each device pixel is sampled as
 // in a single draw (the smoothed edges to one step in 255), and no draw hands its blend to the

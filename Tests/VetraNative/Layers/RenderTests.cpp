@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -21,6 +22,8 @@
 #include <QLinearGradient>
 #include <QSemaphore>
 #include <QPainter>
+#include <QPalette>
+#include <QWidget>
 #include <QThread>
 
 namespace vetra::test {
@@ -1087,6 +1090,171 @@ TEST(PaintBands, BandsDrawWhatOneDrawDraws) {
 } // namespace vetra::test
 
 namespace vetra::test {
+
+// A card's face: one colour but for its rounded, see-through corners, a few blocks of
+// text-like pixels, one pixel off by a step and a shaded strip at the foot; 8-pixel tiles do
+// not fit it exactly, so its last tiles are partial.
+QImage flatFace(QImage::Format format = QImage::Format_ARGB32_Premultiplied) {
+    QImage face(93, 70, QImage::Format_ARGB32_Premultiplied);
+    face.fill(Qt::transparent);
+    {
+        QPainter p(&face);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(236, 242, 250));
+        p.drawRoundedRect(QRectF(0, 0, 93, 70), 14, 14);
+        for (const QRect& block : {QRect(12, 9, 30, 6), QRect(50, 30, 11, 13)})
+            for (int y = block.top(); y <= block.bottom(); ++y)
+                for (int x = block.left(); x <= block.right(); ++x)
+                    face.setPixelColor(x, y, QColor((x * 37) % 256, (y * 53) % 256, ((x + y) * 17) % 256));
+        QLinearGradient foot(QPointF(0, 60), QPointF(93, 60));
+        foot.setColorAt(0, QColor(236, 242, 250));
+        foot.setColorAt(1, QColor(40, 60, 90));
+        p.fillRect(QRect(16, 58, 60, 5), foot);
+    }
+    face.setPixelColor(70, 20, QColor(236, 242, 251));
+    return face.convertToFormat(format);
+}
+
+// The flat cover holds every whole (or last, partial) tile of the picture's main colour and
+// no pixel of another, as few rectangles as the tiles' rows allow.
+TEST(PaintBands, AFlatCoverHoldsTheTilesOfOneColourAndNothingElse) {
+    struct Case {
+        const char* name;
+        QImage picture;
+        bool empty;
+    };
+    QImage holed(64, 40, QImage::Format_RGB32);
+    holed.fill(QColor(10, 20, 30));
+    holed.setPixelColor(20, 20, QColor(10, 20, 31));
+    QImage clear(40, 40, QImage::Format_ARGB32_Premultiplied);
+    clear.fill(QColor(10, 20, 30, 200));
+    const Case cases[] = {
+        {"a card's face", flatFace(), false},
+        {"the face, straight alpha", flatFace(QImage::Format_ARGB32), false},
+        {"one colour with one pixel off", holed, false},
+        {"nothing opaque", clear, true},
+        {"24 bits a pixel", flatFace(QImage::Format_RGB888), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FlatCover cover = FlatCover::of(c.picture);
+        ASSERT_EQ(cover.region.isEmpty(), c.empty);
+        if (c.empty) continue;
+        const QImage argb = c.picture.convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(qAlpha(cover.color), 255);
+        for (const QRect& r : cover.region)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    ASSERT_EQ(argb.pixel(x, y), cover.color) << x << "," << y;
+        const int t = FlatCover::flatTile;
+        int tiles = 0;
+        for (int top = 0; top < argb.height(); top += t)
+            for (int left = 0; left < argb.width(); left += t) {
+                const QRect tile = QRect(left, top, t, t) & argb.rect();
+                bool flat = true;
+                for (int y = tile.top(); flat && y <= tile.bottom(); ++y)
+                    for (int x = tile.left(); flat && x <= tile.right(); ++x)
+                        flat = argb.pixel(x, y) == cover.color;
+                if (!flat) continue;
+                ++tiles;
+                EXPECT_TRUE(cover.region.contains(tile)) << left << "," << top;
+            }
+        EXPECT_GT(tiles * t * t, argb.width() * argb.height() / 3);
+    }
+    // Above the pixel off, beside it on either side and below: four rectangles.
+    EXPECT_EQ(FlatCover::of(holed).region.rectCount(), 4);
+}
+
+// A widget's kept picture copied under a repaint of several parts (its window's region, as a
+// repaint manager hands it) lands pixel for pixel as when it is blended whole, at an opacity,
+// under a clip of the widget's own and at two pixels a point. The cover is really used: one
+// that says another colour shows that colour, and only where the repaint reaches.
+TEST(PaintBands, AKeptPictureDrawnOverItsFlatCoverLandsAsItsBlend) {
+    class Kept : public QWidget {
+    public:
+        QImage picture = flatFace();
+        FlatCover cover = FlatCover::of(picture);
+        bool covered = false;
+        double opacity = 1;
+        std::optional<QRect> clip;
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.setOpacity(opacity);
+            if (clip) p.setClipRect(*clip);
+            const QPoint at = p.deviceTransform().map(QPointF(3, 5)).toPoint();
+            if (covered)
+                drawPixelsInBands(p, at, picture, cover);
+            else
+                drawPixelsInBands(p, at, picture);
+        }
+    };
+    QWidget window;
+    window.resize(120, 100);
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(30, 200, 90));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    auto* kept = new Kept;
+    kept->setParent(&window);
+    kept->setGeometry(7, 9, 105, 85);
+    const QRegion parts = QRegion(0, 0, 60, 40) + QRegion(40, 30, 70, 20) + QRegion(10, 60, 100, 30);
+    struct Case {
+        const char* name;
+        QRegion region;
+        double opacity;
+        std::optional<QRect> clip;
+        double ratio;
+    };
+    const Case cases[] = {
+        {"whole", QRegion(), 1, std::nullopt, 1},
+        {"a repaint of three parts", parts, 1, std::nullopt, 1},
+        {"under the widget's own clip", parts, 1, QRect(20, 12, 50, 60), 1},
+        {"at an opacity", parts, 0.7, std::nullopt, 1},
+        {"at two pixels a point", parts, 1, std::nullopt, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kept->opacity = c.opacity;
+        kept->clip = c.clip;
+        const auto page = [&](bool covered, QRgb color) {
+            kept->covered = covered;
+            kept->cover.color = color;
+            QImage out(int(120 * c.ratio), int(100 * c.ratio), QImage::Format_ARGB32_Premultiplied);
+            out.setDevicePixelRatio(c.ratio);
+            out.fill(QColor(250, 240, 230));
+            window.render(&out, QPoint(), c.region);
+            return out;
+        };
+        const QRgb truth = FlatCover::of(kept->picture).color;
+        const QImage blended = page(false, truth);
+        EXPECT_EQ(page(true, truth), blended);
+        // Where the false colour shows: under the cover, inside the repaint and the clip.
+        const QRgb marked = qRgb(255, 0, 255);
+        const QImage lied = page(true, marked);
+        if (c.opacity < 1) {
+            EXPECT_EQ(lied, blended);
+            continue;
+        }
+        const auto device = [&](const QRegion& logical) {
+            QRegion out;
+            for (const QRect& r : logical)
+                out += QRect(r.topLeft() * c.ratio, r.size() * c.ratio);
+            return out;
+        };
+        QRegion reach = kept->cover.region.translated(QPoint(7 + 3, 9 + 5) * c.ratio);
+        reach &= c.region.isEmpty() ? QRegion(lied.rect()) : device(c.region);
+        if (c.clip) reach &= device(QRegion(c.clip->translated(7, 9)));
+        int shown = 0;
+        for (int y = 0; y < lied.height(); ++y)
+            for (int x = 0; x < lied.width(); ++x) {
+                const bool in = reach.contains(QPoint(x, y));
+                shown += in;
+                ASSERT_EQ(lied.pixel(x, y), in ? marked : blended.pixel(x, y)) << x << "," << y;
+            }
+        EXPECT_GT(shown, 1000);
+    }
+}
 
 // A picture scaled, turned and filtered on its way lands as in one draw, to one step in 255,
 // when it is drawn band by band of device rows, under a clip of several parts too and at two

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Notch/MascotMode.h"
 #include "VetraCore/Sessions/LiveSession.h"
+#include "VetraNative/Layers/PaintBands.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include <functional>
@@ -77,6 +78,7 @@ private:
     KitTween* slideTween_;
     QPoint at_;
     QImage picture_;
+    FlatCover pictureCover_;
     // What the kept picture shows: the session's words and figures, its age, the lift, the
     // scheme, style and skin, and the pixel ratio it was drawn at.
     struct Look {
