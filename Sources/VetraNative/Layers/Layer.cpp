@@ -20,6 +20,7 @@ quint64 timingGeneration = 1;
 // Moves on whenever a layer's time or its place in a tree (or as a mask) changes: a kept
 // presentation of any layer may then show another moment.
 quint64 presentationEpoch = 1;
+quint64 drawnRects = 0;
 bool keepsStepLooks = true;
 
 } // namespace
@@ -416,7 +417,7 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
     LayerHost* const h = unseen ? nullptr : host();
     std::optional<std::optional<QRectF>> before;
     const auto shownBefore = [&] {
-        if (!before) before = h->hasPainted() ? LayerRenderer::drawnRect(*this, h->paintedAt()) : std::nullopt;
+        if (!before) before = h->hasPainted() ? drawnAt(h->paintedAt()) : std::nullopt;
     };
     if (h && std::any_of(animations_.begin(), animations_.end(), [&](const Running& r) {
             return !r.finished && r.animation->isFinished(t) && r.animation->removedOnCompletion;
@@ -476,7 +477,7 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
     // The frame being drawn shows the change; it does not ask for more frames by itself.
     if ((running || ended) && h && due) {
         shownBefore();
-        const std::optional<QRectF> after = *before ? LayerRenderer::drawnRect(*this, mediaTime) : std::nullopt;
+        const std::optional<QRectF> after = *before ? drawnAt(mediaTime) : std::nullopt;
         if (after)
             h->markDirty(before->value() | *after, false);
         else
@@ -603,6 +604,21 @@ std::shared_ptr<const LayerProperties> Layer::presentedAtStep(double step, doubl
 }
 
 void Layer::setKeepsStepLooks(bool keep) { keepsStepLooks = keep; }
+
+quint64 Layer::drawnRectsWorkedOut() { return drawnRects; }
+
+std::optional<QRectF> Layer::drawnAt(double mediaTime) const {
+    // A change to any layer of the tree since repaints its host whole (or shows nothing, under
+    // a clear layer), so a place kept from the last picture's moment is still where that
+    // picture drew; a layer's timing or place in a tree moves every moment.
+    if (keepsStepLooks)
+        for (const Drawn& kept : drawn_)
+            if (kept.at == mediaTime && kept.epoch == presentationEpoch) return kept.rect;
+    ++drawnRects;
+    const std::optional<QRectF> rect = LayerRenderer::drawnRect(*this, mediaTime);
+    drawn_[drawnNext_++ % drawn_.size()] = Drawn{mediaTime, presentationEpoch, rect};
+    return rect;
+}
 
 void Layer::forgetPresentations() const {
     // Old looks hold their pictures and paths: they go at once, not when their slots come round.

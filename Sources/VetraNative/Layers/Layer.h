@@ -4,6 +4,7 @@
 #include "VetraNative/Layers/LayerProperties.h"
 
 #include <array>
+#include <optional>
 #include <memory>
 #include <QStringList>
 #include <limits>
@@ -175,6 +176,10 @@ public:
     // later than it would (on unless turned off). Off, each wake works them all out again;
     // when the clock wakes, and what is drawn then, is the same either way.
     static void setKeepsStepLooks(bool keep);
+    // How many times a frame has worked out where a layer's tree is drawn (for its damage);
+    // with the step looks kept, the place of the host's last picture is the one the frame
+    // before worked out.
+    static quint64 drawnRectsWorkedOut();
     LayerProperties presentation() const;
     LayerValue presentationValue(const QString& keyPath) const;
     LayerValue presentationValue(const QString& keyPath, double mediaTime) const;
@@ -275,6 +280,16 @@ private:
     // until it is drawn again, and which the damage asks for: kept apart, so the looks of
     // the wakes between do not push it out.
     mutable Presented shownLook_;
+    // Where the tree was drawn at two recent moments: a frame's place is the next frame's
+    // place of the host's last picture.
+    struct Drawn {
+        double at = 0;
+        quint64 epoch = 0;
+        std::optional<QRectF> rect;
+    };
+    mutable std::array<Drawn, 2> drawn_{};
+    mutable unsigned drawnNext_ = 0;
+    std::optional<QRectF> drawnAt(double mediaTime) const;
 };
 
 } // namespace vetra

@@ -235,6 +235,7 @@ TEST_F(LayerTest, ASettledCardDrawsTheSameMomentsWithFewerLooksAWake) {
         std::vector<NotingHost::Picture> stage, halo;
         std::vector<double> wakes;
         double looksPerWake = 0;
+        double drawnPerWake = 0;
     };
     const auto run = [&](bool keep, bool pulsing) {
         Layer::setKeepsStepLooks(keep);
@@ -266,8 +267,10 @@ TEST_F(LayerTest, ASettledCardDrawsTheSameMomentsWithFewerLooksAWake) {
         };
         sleepThrough(3);
         const int before = *looks, wakesBefore = wakes;
+        const quint64 drawnBefore = Layer::drawnRectsWorkedOut();
         sleepThrough(6);
         result.looksPerWake = double(*looks - before) / card.animations / std::max(wakes - wakesBefore, 1);
+        result.drawnPerWake = double(Layer::drawnRectsWorkedOut() - drawnBefore) / std::max(wakes - wakesBefore, 1);
         card.figure->setBounds({0, 0, 48, 50});
         sleepThrough(1.5);
         card.stage.rootLayer()->setTimeOffset(0.5);
@@ -295,6 +298,11 @@ TEST_F(LayerTest, ASettledCardDrawsTheSameMomentsWithFewerLooksAWake) {
         if (pulsing) {
             EXPECT_LE(kept.looksPerWake, 2.3) << "worked out afresh: " << afresh.looksPerWake;
         }
+        // The place of the host's last picture is the one the wake before worked out: the
+        // stage's is, half its places; the ring's picture shows its step's start, not the wake.
+        EXPECT_GT(afresh.drawnPerWake, 0);
+        EXPECT_LE(kept.drawnPerWake, (pulsing ? 0.9 : 0.6) * afresh.drawnPerWake)
+            << kept.drawnPerWake << " places a wake against " << afresh.drawnPerWake;
     }
 }
 
