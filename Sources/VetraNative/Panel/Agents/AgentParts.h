@@ -2,6 +2,7 @@
 
 #include "VetraCore/AgentsScreen/SessionLook.h"
 #include "VetraCore/Panel/TileGlyph.h"
+#include "VetraNative/Layers/PaintBands.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include <QAbstractButton>
@@ -73,6 +74,7 @@ private:
     };
     Look pictureLook_;
     QImage picture_;
+    FlatCover pictureCover_;
 };
 
 // A rounded block of monospaced text (a pending call, a command) that shows `lines` lines
