@@ -75,7 +75,7 @@ void LayerHost::setKeepsStillPicture(bool keep) {
 
 void LayerHost::forgetStill() {
     still_ = QImage();
-    stillCover_ = FlatCover();
+    stillCover_.forget();
     loopPictures_.clear();
     changedAt_ = currentMediaTime();
     stillRepaints_ = 0;
@@ -225,7 +225,7 @@ bool LayerHost::paintStill(QPainter& painter, double mediaTime) {
     if (dpr != std::round(dpr) || pixels.isEmpty()) return false;
     if (!still_.isNull() && (still_.size() != pixels || still_.devicePixelRatio() != dpr)) {
         still_ = QImage();
-        stillCover_ = FlatCover();
+        stillCover_.forget();
     }
     if (still_.isNull()) {
         // A tree that changes from frame to frame would make a whole picture for every frame
@@ -235,13 +235,13 @@ bool LayerHost::paintStill(QPainter& painter, double mediaTime) {
         constexpr double kStill = 0.25;
         if (mediaTime - changedAt_ < kStill || ++stillRepaints_ < 2) return false;
         still_ = treePicture(pixels, dpr, mediaTime);
-        stillCover_ = FlatCover::of(still_);
+        stillCover_.forget();
     }
     // One picture pixel to one device pixel, in bands: in one draw the engine would hand the
     // panel-tall copy to its pool, waking its threads for every small repaint over it.
     const QTransform device = painter.deviceTransform();
     if (device.type() <= QTransform::TxScale && device.m11() == dpr && device.m22() == dpr)
-        drawPixelsInBands(painter, device.map(QPointF(0, 0)).toPoint(), still_, stillCover_);
+        drawPixelsInBands(painter, device.map(QPointF(0, 0)).toPoint(), still_, stillCover_.forCopy(still_));
     else
         painter.drawImage(QPointF(0, 0), still_);
     return true;

@@ -127,7 +127,7 @@ private:
     bool syncing_ = false;
     bool keepsStill_ = false;
     QImage still_;
-    FlatCover stillCover_;
+    KeptCover stillCover_;
     // The media time of the tree's last change the still picture knows of.
     double changedAt_ = 0;
     // Repaints since the tree stood still, while it has no picture.

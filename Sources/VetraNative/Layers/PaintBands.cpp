@@ -205,10 +205,9 @@ FlatCover FlatCover::of(const QImage& picture) {
     const int w = picture.width(), h = picture.height();
     const QRgb* row0 = reinterpret_cast<const QRgb*>(picture.constBits());
     const qsizetype stride = picture.bytesPerLine() / qsizetype(sizeof(QRgb));
-    const auto pixel = [&](int x, int y) {
-        const QRgb v = row0[y * stride + x];
-        return format == QImage::Format_RGB32 ? (v | 0xff000000u) : v;
-    };
+    // The alpha byte of an RGB32 pixel is unused: read as opaque.
+    const QRgb unused = format == QImage::Format_RGB32 ? 0xff000000u : 0u;
+    const auto pixel = [&](int x, int y) { return row0[y * stride + x] | unused; };
     // The colour is the one most tiles' middles have; a pixel that is not opaque blends with
     // what lies under it, so it is never one.
     std::unordered_map<QRgb, int> seen;
@@ -233,7 +232,7 @@ FlatCover FlatCover::of(const QImage& picture) {
             for (int y = top; flat && y < top + rows; ++y) {
                 const QRgb* line = row0 + y * stride + left;
                 for (int x = 0; x < cols; ++x)
-                    if ((format == QImage::Format_RGB32 ? (line[x] | 0xff000000u) : line[x]) != cover.color) {
+                    if ((line[x] | unused) != cover.color) {
                         flat = false;
                         break;
                     }

@@ -45,6 +45,26 @@ struct FlatCover {
 // The same as drawPixelsInBands(painter, devicePixel, image), with the part `cover` (worked
 // out for `image`) knows to be flat filled instead of blended; the pixels come out the same.
 void drawPixelsInBands(QPainter& painter, const QPoint& devicePixel, const QImage& image, const FlatCover& cover);
+// The flat cover of a kept picture, worked out at the picture's second copy: a picture made
+// anew for nearly every repaint (a card whose words change with each row an agent writes)
+// would pay for a cover it hardly uses.
+class KeptCover {
+public:
+    // The picture is another now.
+    void forget() {
+        cover_ = FlatCover();
+        copies_ = 0;
+    }
+    // The cover for this copy of `picture`, the one kept since the last forget().
+    const FlatCover& forCopy(const QImage& picture) {
+        if (++copies_ == 2) cover_ = FlatCover::of(picture);
+        return cover_;
+    }
+
+private:
+    FlatCover cover_;
+    int copies_ = 0;
+};
 // `draw` (a picture scaled, turned or filtered on its way, say) once for each band of device
 // rows that `logicalBox` covers, under a clip to that band: each device pixel is sampled as
 // in a single draw (the smoothed edges to one step in 255), and no draw hands its blend to the

@@ -1166,6 +1166,20 @@ TEST(PaintBands, AFlatCoverHoldsTheTilesOfOneColourAndNothingElse) {
     EXPECT_EQ(FlatCover::of(holed).region.rectCount(), 4);
 }
 
+// A kept picture's cover is worked out at its second copy, and a new picture starts over: one
+// made anew for every repaint pays for no cover.
+TEST(PaintBands, AKeptPictureHasItsCoverFromItsSecondCopy) {
+    const QImage face = flatFace(), other = flatFace(QImage::Format_RGB32);
+    KeptCover kept;
+    EXPECT_TRUE(kept.forCopy(face).region.isEmpty());
+    EXPECT_EQ(kept.forCopy(face).region, FlatCover::of(face).region);
+    EXPECT_EQ(kept.forCopy(face).region, FlatCover::of(face).region);
+    kept.forget();
+    EXPECT_TRUE(kept.forCopy(other).region.isEmpty());
+    EXPECT_EQ(kept.forCopy(other).region, FlatCover::of(other).region);
+    EXPECT_FALSE(FlatCover::of(face).region.isEmpty());
+}
+
 // A widget's kept picture copied under a repaint of several parts (its window's region, as a
 // repaint manager hands it) lands pixel for pixel as when it is blended whole, at an opacity,
 // under a clip of the widget's own and at two pixels a point. The cover is really used: one

@@ -194,13 +194,13 @@ void AgentCard::paintEvent(QPaintEvent* event) {
         ip.setRenderHint(QPainter::Antialiasing);
         paintCard(ip);
         ip.end();
-        pictureCover_ = FlatCover::of(picture_);
+        pictureCover_.forget();
         pictureLook_ = std::move(look);
     }
     // One picture pixel to one device pixel: through the painter's pixel ratio the engine
     // would filter the picture as if it were scaled, several times the cost of a copy.
     if (plain) {
-        drawPixelsInBands(p, device.map(QPointF(0, 0)).toPoint(), picture_, pictureCover_);
+        drawPixelsInBands(p, device.map(QPointF(0, 0)).toPoint(), picture_, pictureCover_.forCopy(picture_));
         return;
     }
     p.drawImage(QPointF(0, 0), picture_);

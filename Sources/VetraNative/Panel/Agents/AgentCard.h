@@ -78,7 +78,7 @@ private:
     KitTween* slideTween_;
     QPoint at_;
     QImage picture_;
-    FlatCover pictureCover_;
+    KeptCover pictureCover_;
     // What the kept picture shows: the session's words and figures, its age, the lift, the
     // scheme, style and skin, and the pixel ratio it was drawn at.
     struct Look {

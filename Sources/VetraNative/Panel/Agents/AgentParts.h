@@ -74,7 +74,7 @@ private:
     };
     Look pictureLook_;
     QImage picture_;
-    FlatCover pictureCover_;
+    KeptCover pictureCover_;
 };
 
 // A rounded block of monospaced text (a pending call, a command) that shows `lines` lines
