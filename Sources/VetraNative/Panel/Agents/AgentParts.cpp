@@ -317,10 +317,9 @@ void StateChip::paintEvent(QPaintEvent*) {
         q.setRenderHints(p.renderHints());
         paint(q, QPointF(0, 0), chip_, large_, ink, scheme);
         q.end();
-        pictureCover_.forget();
         pictureLook_ = look;
     }
-    drawPixelsInBands(p, device.map(QPointF(0, 0)).toPoint(), picture_, pictureCover_.forCopy(picture_));
+    drawPixelsInBands(p, device.map(QPointF(0, 0)).toPoint(), picture_);
 }
 
 // --- mono chip ---

@@ -2,7 +2,6 @@
 
 #include "VetraCore/AgentsScreen/SessionLook.h"
 #include "VetraCore/Panel/TileGlyph.h"
-#include "VetraNative/Layers/PaintBands.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include <QAbstractButton>
@@ -74,7 +73,6 @@ private:
     };
     Look pictureLook_;
     QImage picture_;
-    KeptCover pictureCover_;
 };
 
 // A rounded block of monospaced text (a pending call, a command) that shows `lines` lines
