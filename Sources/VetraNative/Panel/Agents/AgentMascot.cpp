@@ -231,7 +231,13 @@ void MascotStage::start() {
     }
     const bool sleepy = state_ == QLatin1String("sleepy");
     const bool error = state_ == QLatin1String("error");
-    breathe(figure_, sleepy ? 0.032 : 0.02, sleepy ? 3.6 : error ? 2.6 : 2.0, phase_);
+    const double breath = sleepy ? 3.6 : error ? 2.6 : 2.0;
+    breathe(figure_, sleepy ? 0.032 : 0.02, breath, phase_);
+    // A figure that only breathes (idle, done, an error) shows the same twenty-odd pictures
+    // every breath: they are kept and copied. The rock, the bubbles, the hop and the letters
+    // run to periods of their own, whose pictures would take minutes to repeat.
+    const bool breathesOnly = state_ != QLatin1String("thinking") && state_ != QLatin1String("waiting") && !sleepy;
+    setLoopPeriod(breathesOnly ? breath : 0);
     if (state_ == QLatin1String("thinking")) {
         auto a = keyframes(QStringLiteral("transform.rotation.z"), {0, 0.05, 0.05, -0.035, -0.035, 0},
                            {0, 0.18, 0.42, 0.6, 0.84, 1}, {ease, ease, ease, ease, ease});
@@ -301,6 +307,8 @@ void MascotStage::play(Moment moment, double delay) {
 }
 
 void MascotStage::stop() {
+    // A figure standing still has no steps to keep.
+    setLoopPeriod(0);
     for (const LayerPtr& l : {lift_, tilt_, figure_})
         l->removeAllAnimations();
     for (const auto& list : {&props_, &screen_})

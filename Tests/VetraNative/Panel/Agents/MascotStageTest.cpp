@@ -247,3 +247,64 @@ TEST_F(Stage, ItsLoopsAndAChipsPulseDrawTenPicturesASecondAtMost) {
     halo.set(6, 3, QStringLiteral("blue"), 2.2, 1.5, 1.4);
     halo.ring()->removeAllAnimations();
 }
+
+namespace {
+
+// The tree drawn afresh at the stage's time, and the stage as its own repaint shows it.
+QImage drawnAfresh(const MascotStage& stage) { return stage.renderToImage(1); }
+QImage shown(MascotStage& stage) {
+    return stage.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+// A figure that only breathes shows the same pictures every breath: after its first breath
+// the stage copies each step's picture and draws its tree no more, and what it shows is what
+// the tree drawn afresh shows. A figure that also rocks (thinking) keeps none and draws every
+// step; a stage standing still keeps none either.
+TEST_F(Stage, AFigureThatOnlyBreathesCopiesEachStepOfItsFirstBreath) {
+    struct Case {
+        const char* state;
+        double breath; // 0: its loops have no period worth keeping
+    };
+    const Case cases[] = {{"idle", 2.0}, {"done", 2.0}, {"error", 2.6}, {"thinking", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        stage.setLive(false);
+        showLive(mint, QString::fromLatin1(c.state));
+        ASSERT_TRUE(waitFor([&] { return stage.windowHandle() && stage.windowHandle()->isExposed(); }));
+        auto run = [&](double seconds) {
+            for (int i = 0; i < int(std::lround(seconds * 60)); ++i) {
+                media += 1.0 / 60;
+                FrameClock::shared().tick();
+                QCoreApplication::processEvents();
+            }
+        };
+        // Past the cross-fade and the cheer, then one whole breath drawn.
+        run(3 + 2.6);
+        const int draws = stage.treeDraws();
+        const int frames = stage.framesPresented();
+        run(2 * 2.6);
+        EXPECT_GE(stage.framesPresented() - frames, 20) << "it still moves";
+        if (c.breath > 0) {
+            const int steps = int(std::lround(c.breath * MascotStage::loopRate));
+            EXPECT_EQ(stage.loopPeriod(), c.breath);
+            EXPECT_EQ(stage.treeDraws() - draws, 0) << "over " << stage.framesPresented() - frames << " frames";
+            // Steps where the breath moved by less than shows are not drawn at all.
+            EXPECT_GT(stage.loopPicturesKept(), 0);
+            EXPECT_LE(stage.loopPicturesKept(), steps);
+        } else {
+            EXPECT_EQ(stage.loopPicturesKept(), 0);
+            EXPECT_GE(stage.treeDraws() - draws, 20);
+        }
+        // At the start of a step, the copy is the tree as it stands.
+        media = std::ceil(media * MascotStage::loopRate) / MascotStage::loopRate;
+        const QImage fresh = drawnAfresh(stage);
+        const QImage copy = shown(stage);
+        ASSERT_EQ(copy.size(), fresh.size());
+        EXPECT_TRUE(copy == fresh) << "the picture kept for this step is not the tree now";
+    }
+    stage.setLive(false);
+    EXPECT_EQ(stage.loopPicturesKept(), 0);
+    EXPECT_EQ(stage.loopPeriod(), 0);
+}
