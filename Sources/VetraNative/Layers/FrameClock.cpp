@@ -117,6 +117,7 @@ void FrameClock::tick() {
     }
     for (LayerHost* host : std::as_const(hosts_))
         host->presentFrame();
+    LayerHost::flushPaintedAlone();
     emit frame(t);
     flush();
     if (frameRequested_ || next <= t) {

@@ -6,9 +6,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
+#include <QBackingStore>
+#include <QGraphicsEffect>
+#include <QHash>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPointer>
 #include <QHideEvent>
+#include <QWindow>
 #include <QShowEvent>
 #include <QPaintEvent>
 #include <QResizeEvent>
@@ -52,6 +59,7 @@ void LayerHost::fitRoot() const {
 void LayerHost::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     forgetStill();
+    forgetGround();
     fitRoot();
     syncWidgets();
 }
@@ -60,6 +68,7 @@ void LayerHost::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     framePending_ = false;
     forgetStill();
+    forgetGround();
 }
 
 void LayerHost::showEvent(QShowEvent* event) {
@@ -143,10 +152,8 @@ void LayerHost::presentFrame() {
     frameAt_ = FrameClock::shared().frameTime();
     framePending_ = true;
     const QRegion area = paintedArea_.isEmpty() ? QRegion(rect()) : paintedArea_;
-    if (whole)
-        update(area);
-    else
-        update(area & damage);
+    const QRegion region = whole ? area : area & damage;
+    if (!paintAlone(region)) update(region);
 }
 
 void LayerHost::hostWidget(const std::shared_ptr<WidgetLayer>& layer) {
@@ -184,6 +191,7 @@ void LayerHost::paintTree(QPainter& painter, const QRectF& area, double mediaTim
 
 void LayerHost::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    if (alone_) keepGround(painter, event->region());
     // A window starts from clear glass. A host inside another widget draws over what its
     // parent painted: clearing there would punch a hole through it (black on an opaque
     // window).
@@ -193,6 +201,10 @@ void LayerHost::paintEvent(QPaintEvent* event) {
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     painter.setClipRect(event->rect());
+    paintBody(painter);
+}
+
+void LayerHost::paintBody(QPainter& painter) {
     painted_ = true;
     // The repaint a frame asked for shows the tree at that frame's time, which the frame's
     // damage and the looks it worked out were for; only when it comes late (a busy loop, a
@@ -206,6 +218,146 @@ void LayerHost::paintEvent(QPaintEvent* event) {
     if (loopPeriod_ > 0 && paintLoopPicture(painter)) return;
     ++treeDraws_;
     paintTree(painter, QRectF(rect()), paintedAt_);
+}
+
+namespace {
+
+// The windows whose pictures frames painted into alone, and where, until the frame's flush.
+QHash<QWidget*, std::pair<QPointer<QWidget>, QRegion>>& paintedAlone() {
+    static QHash<QWidget*, std::pair<QPointer<QWidget>, QRegion>> windows;
+    return windows;
+}
+
+bool thirtyTwoBits(QImage::Format format) {
+    return format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32;
+}
+
+// The window's picture, when it is one the frame can paint into: a picture of the window's
+// size, 32 bits a pixel, at a whole number of pixels a point.
+QImage* windowPicture(QWidget* top) {
+    QBackingStore* store = top->backingStore();
+    if (!store || store->size() != top->size()) return nullptr;
+    QPaintDevice* device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    auto* picture = static_cast<QImage*>(device);
+    const double dpr = picture->devicePixelRatio();
+    if (!thirtyTwoBits(picture->format()) || dpr != std::round(dpr)) return nullptr;
+    return picture;
+}
+
+} // namespace
+
+void LayerHost::setPaintsFramesAlone(bool alone) {
+    alone_ = alone;
+    forgetGround();
+}
+
+void LayerHost::forgetGround() {
+    ground_ = QImage();
+    groundKept_ = QRegion();
+}
+
+void LayerHost::keepGround(QPainter& painter, const QRegion& region) {
+    QWidget* top = window();
+    const QPaintEngine* engine = painter.paintEngine();
+    // Only a repaint into the window's own picture shows what lies beneath (not a grab, not a
+    // picture of the host alone).
+    const QImage* picture = top != this ? windowPicture(top) : nullptr;
+    if (!engine || !picture || engine->paintDevice() != picture) return;
+    const QTransform device = painter.deviceTransform();
+    const double dpr = picture->devicePixelRatio();
+    const QPoint at = mapTo(top, QPoint(0, 0));
+    const QPoint origin = at * int(dpr);
+    if (device.type() > QTransform::TxScale || device.m11() != dpr || device.m22() != dpr ||
+        device.map(QPointF(0, 0)) != QPointF(origin)) {
+        forgetGround();
+        return;
+    }
+    const QSize pixels = size() * int(dpr);
+    if (ground_.size() != pixels || ground_.format() != picture->format() || groundOrigin_ != origin) {
+        ground_ = QImage(pixels, picture->format());
+        groundOrigin_ = origin;
+        groundKept_ = QRegion();
+    }
+    // What of the host lies inside the window; the rest is never shown.
+    const QRect inside = QRect(QPoint(0, 0), top->size()).translated(-at) & rect();
+    for (const QRect& r : region) {
+        const QRect part = r & inside;
+        if (part.isEmpty()) continue;
+        const QRect from(part.topLeft() * int(dpr) + origin, part.size() * int(dpr));
+        const qsizetype bytes = qsizetype(from.width()) * 4;
+        for (int y = from.top(); y <= from.bottom(); ++y)
+            std::memcpy(ground_.scanLine(y - origin.y()) + qsizetype(from.left() - origin.x()) * 4,
+                        picture->constScanLine(y) + qsizetype(from.left()) * 4, size_t(bytes));
+        groundKept_ += part;
+    }
+}
+
+bool LayerHost::paintAlone(const QRegion& region) {
+    if (!alone_ || ground_.isNull() || isWindow() || !isVisible() || !updatesEnabled()) return false;
+    QWidget* top = window();
+    QWindow* handle = top->windowHandle();
+    QImage* picture = windowPicture(top);
+    if (!handle || !handle->isExposed() || !picture) return false;
+    const int dpr = int(picture->devicePixelRatio());
+    const QPoint at = mapTo(top, QPoint(0, 0));
+    if (at * dpr != groundOrigin_ || ground_.size() != size() * dpr) return false;
+    // What of the host shows in its window: inside every widget it sits in and their masks,
+    // under no widget stacked above it, through no effect.
+    QRegion shown = QRegion(rect()).translated(at);
+    for (QWidget* w = this; w != top; w = w->parentWidget()) {
+        if (w->graphicsEffect() && w->graphicsEffect()->isEnabled()) return false;
+        QWidget* parent = w->parentWidget();
+        const QPoint parentAt = parent->mapTo(top, QPoint(0, 0));
+        if (!w->mask().isEmpty()) shown &= w->mask().translated(w->mapTo(top, QPoint(0, 0)));
+        shown &= QRegion(parent->rect()).translated(parentAt);
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
+            auto* above = qobject_cast<QWidget*>(siblings[i]);
+            if (above && !above->isWindow() && above->isVisible() &&
+                shown.intersects(above->geometry().translated(parentAt)))
+                return false;
+        }
+    }
+    if (top->graphicsEffect() && top->graphicsEffect()->isEnabled()) return false;
+    if (!top->mask().isEmpty()) shown &= top->mask();
+    const QRegion paint = region.translated(at) & shown;
+    if (!(paint.translated(-at) - groundKept_).isEmpty()) return false;
+    if (!paint.isEmpty()) {
+        QBackingStore* store = top->backingStore();
+        store->beginPaint(paint);
+        {
+            QPainter painter(store->paintDevice());
+            painter.setClipRegion(paint);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            drawPixelsInBands(painter, groundOrigin_, ground_);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            // Placed as a widget's repaint places it, by the view, the world left to the tree
+            // (whose clip is read through it).
+            painter.setViewport(QRect(at, size()));
+            painter.setWindow(rect());
+            paintBody(painter);
+        }
+        store->endPaint();
+        auto& entry = paintedAlone()[top];
+        entry.first = top;
+        entry.second += paint;
+    } else {
+        painted_ = true;
+        paintedAt_ = frameAt_;
+        framePending_ = false;
+    }
+    ++aloneFrames_;
+    return true;
+}
+
+void LayerHost::flushPaintedAlone() {
+    auto windows = std::exchange(paintedAlone(), {});
+    for (const auto& [top, region] : std::as_const(windows)) {
+        // A window gone, hidden or resized since gets its own repaint anyway.
+        if (!top || !top->isVisible() || !top->windowHandle() || !windowPicture(top)) continue;
+        top->backingStore()->flush(region, top->windowHandle());
+    }
 }
 
 QImage LayerHost::treePicture(const QSize& pixels, double dpr, double mediaTime) {

@@ -85,6 +85,20 @@ public:
     double loopPeriod() const { return loopPeriod_; }
     // The pictures of the loop's steps held now.
     int loopPicturesKept() const;
+    // The host's frames paint straight into its window's picture, over a copy of what the
+    // widgets beneath it painted there at its last repaint, and reach the screen with the
+    // frame's other such hosts in one flush: a small tree stepping over a deep stack of
+    // widgets (a mascot in a card in the panel) then does not have the window repaint every one
+    // of them at each step. Whatever else repaints beneath it repaints it too, which renews
+    // the copy. A frame paints as a repaint does when the host has moved in its window, a
+    // widget stacked above it shows over it, a graphics effect stands over it, or part of what
+    // it shows has no copy yet.
+    void setPaintsFramesAlone(bool alone);
+    bool paintsFramesAlone() const { return alone_; }
+    // Frames painted that way so far.
+    int framesPaintedAlone() const { return aloneFrames_; }
+    // Engine side: the frame clock's, once every host has presented its frame.
+    static void flushPaintedAlone();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -94,6 +108,14 @@ protected:
 
 private:
     void paintTree(QPainter& painter, const QRectF& area, double mediaTime) const;
+    // The host's picture at the time a repaint shows, onto a painter clipped to what it repaints.
+    void paintBody(QPainter& painter);
+    // Copies what the widgets beneath painted in `region` (widget coordinates) from the
+    // window's picture the painter paints into.
+    void keepGround(QPainter& painter, const QRegion& region);
+    void forgetGround();
+    // A frame's `region` painted over the kept ground; false when it must be a repaint.
+    bool paintAlone(const QRegion& region);
     // The whole tree at `mediaTime` in a picture of its own, `pixels` at `dpr`.
     QImage treePicture(const QSize& pixels, double dpr, double mediaTime);
     // Paints from the still picture (making it first when the tree has stood still long
@@ -136,6 +158,13 @@ private:
     double loopRate_ = 0;
     double loopPeriod_ = 0;
     std::vector<QImage> loopPictures_;
+    bool alone_ = false;
+    int aloneFrames_ = 0;
+    // What lies beneath the host in its window, in device pixels, its first one at
+    // `groundOrigin_` of the window's picture; `groundKept_` (widget coordinates) holds a copy.
+    QImage ground_;
+    QPoint groundOrigin_;
+    QRegion groundKept_;
 };
 
 } // namespace vetra

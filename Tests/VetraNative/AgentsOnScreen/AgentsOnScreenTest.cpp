@@ -10,6 +10,7 @@
 #include "Support/TestEnv.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Panel/Agents/AgentCard.h"
@@ -21,6 +22,8 @@
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QProcess>
@@ -118,6 +121,20 @@ protected:
             << "no chip pulses on the agents screen";
     }
 
+    // Has the steps of every stage and ring repaint the widgets beneath them too, as they do
+    // whenever they cannot paint alone (a notice laid over them, a card on its way in).
+    void repaintBeneathAtEachStep() {
+        for (LayerHost* host : app->notchPanel()->findChildren<LayerHost*>())
+            if (host->paintsFramesAlone()) host->setPaintsFramesAlone(false);
+    }
+
+    // A live stage with bubbles in sight, or null.
+    MascotStage* thinkingStage() const {
+        for (MascotStage* s : app->notchPanel()->findChildren<MascotStage*>())
+            if (s->live() && inSight(s) && !s->props().empty()) return s;
+        return nullptr;
+    }
+
     // The pulses of the chips on view.
     QList<HaloView*> pulses() const {
         QList<HaloView*> out;
@@ -182,33 +199,33 @@ TEST_F(AgentsOnScreen, AToastWithNothingToSayIsNotPaintedAtEachStep) {
         << "the toast stays shown after its notice went";
 }
 
-// A mascot's step repaints its stage in one rectangle round what moved: its figure rocks and
-// breathes and its bubbles pulse beside it, and each part of a region of many is another pass
-// of every widget beneath (the panel's ground, the card) and another piece for the window
-// system to take. On a loaded machine two steps can reach one paint, whose region is then the
-// union of their two rectangles, so a few paints may carry two.
+// A mascot's step that repaints what lies beneath it repaints its stage in one rectangle round
+// what moved: its figure rocks and breathes and its bubbles pulse beside it, and each part of a
+// region of many is another pass of every widget beneath (the panel's ground, the card) and
+// another piece for the window system to take. On a loaded machine two steps can reach one
+// paint, whose region is then the union of their two rectangles, so a few paints may carry two.
 TEST_F(AgentsOnScreen, AMascotsStepRepaintsOneRectangleOfItsStage) {
     ASSERT_NO_FATAL_FAILURE(openAgents());
+    repaintBeneathAtEachStep();
     MascotStage* stage = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        for (MascotStage* s : app->notchPanel()->findChildren<MascotStage*>())
-            if (s->live() && inSight(s) && !s->props().empty()) stage = s;
-        return stage != nullptr;
-    }, 30000)) << "no live mascot with bubbles on view";
+    ASSERT_TRUE(waitFor([&] { return (stage = thinkingStage()) != nullptr; }, 30000))
+        << "no live mascot with bubbles on view";
     Paints paints(stage);
     ASSERT_TRUE(waitFor([&] { return paints.count >= 20; }, 60000)) << paints.count << " paints";
     EXPECT_LE(paints.rects, paints.count + paints.count / 4)
         << paints.rects << " rectangles over " << paints.count << " paints";
 }
 
-// Under a pulse, every step repaints the chip and the card beneath the ring. Between two steps
-// nothing they show has changed: each copies the picture it kept, without measuring its words,
+// Under a pulse whose steps repaint what lies beneath, every step repaints the chip and the card
+// beneath the ring. Between two steps nothing they show has changed: each copies the picture it
+// kept, without measuring its words,
 // resolving its colours or gathering its session's words for a key again, and no style sheet's
 // style stands over them to draw the scroll view's empty background at each step. The window
 // lays no ground of its own there either: deep inside the resting island, the island's covers
 // it. A change of scheme still draws the chip anew, and the screen shows it.
 TEST_F(AgentsOnScreen, UnderAPulseTheChipAndTheCardCopyTheirPicturesUntilTheSchemeChanges) {
     ASSERT_NO_FATAL_FAILURE(openAgents());
+    repaintBeneathAtEachStep();
     HaloView* halo = pulses().first();
     auto* chip = qobject_cast<StateChip*>(halo->parentWidget());
     ASSERT_NE(chip, nullptr);
@@ -258,6 +275,111 @@ TEST_F(AgentsOnScreen, UnderAPulseTheChipAndTheCardCopyTheirPicturesUntilTheSche
             << "in " << rawValue(c.pref).toStdString() << " the chip's words look " << (c.likeFirst ? "unlike" : "like")
             << " they did in light";
     }
+}
+
+// The steps of the mascots and of the chips' rings paint them alone, over what the card and
+// the panel beneath them painted at their last repaint: the card and the window are not
+// repainted at each step, and the screen shows, pixel for pixel, what a repaint of the whole
+// window shows at the same moment. With a notice laid over the panel they cannot: their steps
+// repaint what lies beneath, and the screen again shows what a whole repaint shows.
+TEST_F(AgentsOnScreen, AStepPaintsTheMascotAndTheRingAloneAndTheScreenShowsWhatARepaintShows) {
+    ASSERT_NO_FATAL_FAILURE(openAgents());
+    MascotStage* stage = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (stage = thinkingStage()) != nullptr; }, 30000))
+        << "no live mascot with bubbles on view";
+    HaloView* halo = pulses().first();
+    auto cardOf = [](QWidget* w) {
+        AgentCard* card = nullptr;
+        for (; w && !card; w = w->parentWidget())
+            card = qobject_cast<AgentCard*>(w);
+        return card;
+    };
+    AgentCard* stageCard = cardOf(stage);
+    AgentCard* haloCard = cardOf(halo);
+    ASSERT_NE(stageCard, nullptr);
+    ASSERT_NE(haloCard, nullptr);
+    NotchPanel* window = app->notchPanel();
+
+    // The layers' clock moves only with the steps taken here; the app's other timers run on.
+    double media = std::ceil(FrameClock::shared().now() * 10) / 10;
+    FrameClock::shared().setTimeSource([&media] { return media; });
+    struct Restore {
+        ~Restore() { FrameClock::shared().setTimeSource({}); }
+    } restore;
+    auto steps = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            media += 0.1;
+            FrameClock::shared().tick();
+            QCoreApplication::processEvents();
+        }
+    };
+    steps(2);
+    const QRect area = QRect(stageCard->mapToGlobal(QPoint(0, 0)), stageCard->size()) |
+                       QRect(haloCard->mapToGlobal(QPoint(0, 0)), haloCard->size());
+    // Where the mascots stand, a turned figure's filtered pixels depend on where the repaint
+    // cuts its rows (by up to 33 steps in 255 seen, alike for a step painted alone and one
+    // that repaints what lies beneath); everywhere else the pixels are the same.
+    QRegion figures;
+    for (MascotStage* s : window->findChildren<MascotStage*>())
+        if (inSight(s)) figures += QRect(s->mapToGlobal(QPoint(0, 0)) - area.topLeft(), s->size());
+    struct Differ {
+        int outside = -1, inside = 0;
+    };
+    auto differing = [&figures](const QImage& a, const QImage& b) {
+        Differ d;
+        if (a.size() != b.size()) return d;
+        d.outside = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                const int most = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                           std::abs(qBlue(p) - qBlue(q))});
+                if (!figures.contains(QPoint(x, y)))
+                    d.outside += most != 0;
+                else
+                    d.inside += most > 40;
+            }
+        return d;
+    };
+    // The screen after a step against the screen after the whole window repainted at once.
+    auto expectAsARepaint = [&](const char* when) {
+        const QImage stepped = vetra::test::settledFramebuffer(area);
+        window->repaint();
+        QCoreApplication::processEvents();
+        const QImage repainted = vetra::test::settledFramebuffer(area);
+        const Differ d = differing(stepped, repainted);
+        EXPECT_EQ(d.outside, 0) << when << ": pixels of the cards differ from a whole repaint";
+        EXPECT_EQ(d.inside, 0) << when << ": pixels of the mascots differ from a whole repaint";
+    };
+
+    Paints windowPaints(window), stagePaints(stageCard), haloPaints(haloCard);
+    const int stageAlone = stage->framesPaintedAlone();
+    const int haloAlone = halo->framesPaintedAlone();
+    QSet<QByteArray> looks;
+    for (int i = 0; i < 14; ++i) {
+        steps(1);
+        const QImage shot = vetra::test::rootFramebuffer(QRect(stage->mapToGlobal(QPoint(0, 0)), stage->size()));
+        looks.insert(QByteArray(reinterpret_cast<const char*>(shot.constBits()), int(shot.sizeInBytes())));
+    }
+    EXPECT_GE(stage->framesPaintedAlone() - stageAlone, 10) << "of 14 steps";
+    EXPECT_GE(halo->framesPaintedAlone() - haloAlone, 3) << "of 14 steps of its pulse";
+    EXPECT_GE(looks.size(), 4) << "the mascot does not move on the screen";
+    // A sample session may change its state meanwhile, and its card is drawn anew for it.
+    EXPECT_LE(windowPaints.count, 3) << "the window was repainted at the steps";
+    EXPECT_LE(stagePaints.count, 3) << "the mascot's card was repainted at the steps";
+    EXPECT_LE(haloPaints.count, 3) << "the ring's card was repainted at the steps";
+    expectAsARepaint("alone");
+
+    app->ctx().toast(QStringLiteral("Copied"), 60);
+    PanelToast* toast = window->findChild<PanelToast*>();
+    ASSERT_NE(toast, nullptr);
+    ASSERT_TRUE(waitFor([&] { return toast->isVisible(); }, 30000)) << "the notice never showed";
+    const int stageBefore = stage->framesPaintedAlone();
+    const int presentedBefore = stage->framesPresented();
+    steps(6);
+    EXPECT_GT(stage->framesPresented(), presentedBefore) << "the mascot stopped";
+    EXPECT_EQ(stage->framesPaintedAlone(), stageBefore) << "steps painted alone under the notice";
+    expectAsARepaint("under a notice");
 }
 
 } // namespace

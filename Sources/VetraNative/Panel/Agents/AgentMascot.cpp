@@ -98,6 +98,8 @@ MascotStage::MascotStage(QWidget* parent)
     // the frames of eight stages drawn at the screen's rate. One-shot moments (the alert, the
     // cheer) and fades still take every frame.
     setLoopRate(loopRate);
+    // A step repaints the stage alone, over the card and the panel beneath as they stood.
+    setPaintsFramesAlone(true);
     root_ = Layer::create();
     lift_ = Layer::create();
     tilt_ = Layer::create();

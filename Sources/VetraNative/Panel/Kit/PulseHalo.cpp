@@ -19,6 +19,8 @@ HaloView::HaloView(QWidget* parent) : LayerHost(parent) {
     // pictures a second, on the steps the mascots' stages take, still read as a pulse and let
     // a row of chips pulse on a sixth of the frames, in the stages' own.
     setLoopRate(loopRate);
+    // Its steps repaint the ring alone, over the chip and the card beneath as they stood.
+    setPaintsFramesAlone(true);
     root_ = Layer::create();
     ring_ = ShapeLayer::create();
     ring_->setFillColor(Qt::transparent);
