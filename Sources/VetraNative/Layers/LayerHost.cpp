@@ -326,9 +326,15 @@ bool LayerHost::paintAlone(const QRegion& region) {
     if (!paint.isEmpty()) {
         QBackingStore* store = top->backingStore();
         store->beginPaint(paint);
+        QPaintDevice* device = store->paintDevice();
+        // Clipped as a widget's repaint is, by the engine's own clip in device pixels and the
+        // painter's to its box: the bands the tree's blends are cut into are sized for that
+        // (thinner ones under a clip of its own would each go to Qt's thread pool).
+        QPaintEngine* engine = device->paintEngine();
+        engine->setSystemClip(QTransform::fromScale(dpr, dpr).map(paint));
         {
-            QPainter painter(store->paintDevice());
-            painter.setClipRegion(paint);
+            QPainter painter(device);
+            painter.setClipRect(paint.boundingRect());
             painter.setCompositionMode(QPainter::CompositionMode_Source);
             drawPixelsInBands(painter, groundOrigin_, ground_);
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -338,6 +344,7 @@ bool LayerHost::paintAlone(const QRegion& region) {
             painter.setWindow(rect());
             paintBody(painter);
         }
+        engine->setSystemClip(QRegion());
         store->endPaint();
         auto& entry = paintedAlone()[top];
         entry.first = top;

@@ -6,6 +6,7 @@
 
 #include "Support/AppOnScreenEnv.h"
 #include "Support/EventLoop.h"
+#include "Support/PooledThreads.h"
 #include "Support/RootScreen.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Panel/TileContext.h"
@@ -284,7 +285,8 @@ TEST_F(AgentsOnScreen, UnderAPulseTheChipAndTheCardCopyTheirPicturesUntilTheSche
 // The steps of the mascots and of the chips' rings paint them alone, over what the card and
 // the panel beneath them painted at their last repaint: the card and the window are not
 // repainted at each step, and the screen shows, pixel for pixel, what the same steps show when
-// each repaints what lies beneath. With a notice laid over the panel they do not paint alone.
+// each repaints what lies beneath, and the blends of a step hand nothing to Qt's pool. With a
+// notice laid over the panel they do not paint alone.
 TEST_F(AgentsOnScreen, AStepPaintsTheMascotAndTheRingAloneAndTheScreenShowsWhatRepaintsShow) {
     ASSERT_NO_FATAL_FAILURE(openAgents());
     MascotStage* stage = nullptr;
@@ -362,6 +364,30 @@ TEST_F(AgentsOnScreen, AStepPaintsTheMascotAndTheRingAloneAndTheScreenShowsWhatR
     for (LayerHost* host : hosts)
         host->setPaintsFramesAlone(true);
     steps(2);
+
+    // A figure scaled but not turned (waiting: a breath and then a hop) is blended in bands cut
+    // for a repaint's clip: painted alone, its steps hand Qt's pool no more work than the same
+    // steps repainting beneath (a clip of the painter's own would cut thinner bands of more
+    // runs each, and wake the pool's threads several times a step).
+    const QStringList key = stage->key().split(QLatin1Char('|'));
+    ASSERT_EQ(key.size(), 3) << stage->key().toStdString();
+    stage->show(key[0], QStringLiteral("waiting"), key[2].toDouble());
+    steps(30); // past the cross-fade and the alert
+    const int waitingAlone = stage->framesPaintedAlone();
+    auto poolWakes = [&] {
+        const auto before = vetra::test::pooledThreadSwitches();
+        steps(30);
+        return vetra::test::pooledThreadWakes(before, vetra::test::pooledThreadSwitches());
+    };
+    const qint64 wakesAlone = poolWakes();
+    EXPECT_GE(stage->framesPaintedAlone() - waitingAlone, 20) << "the waiting figure did not paint alone";
+    repaintBeneathAtEachStep();
+    const qint64 wakesBeneath = poolWakes();
+    for (LayerHost* host : hosts)
+        host->setPaintsFramesAlone(true);
+    EXPECT_LE(wakesAlone, 2 * wakesBeneath + 6)
+        << "pool threads woke " << wakesAlone << " times over 30 steps painted alone, " << wakesBeneath
+        << " over the same steps repainting beneath";
 
     // Under a notice laid over the panel nothing paints alone, and the notice stays on top.
     app->ctx().toast(QStringLiteral("Copied"), 60);
