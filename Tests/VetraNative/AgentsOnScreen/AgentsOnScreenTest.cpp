@@ -18,11 +18,13 @@
 #include "VetraNative/Panel/Agents/AgentMascot.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Agents/AgentParts.h"
+#include "VetraNative/Panel/Agents/AgentsScreen.h"
 #include "VetraNative/Panel/Kit/PulseHalo.h"
 #include "VetraNative/Panel/PanelToast.h"
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -102,6 +104,7 @@ protected:
     }
 
     void TearDown() override {
+        FrameClock::shared().setTimeSource({});
         app.reset();
         samples.reset();
         env.reset();
@@ -131,6 +134,35 @@ protected:
                 hosts.append(host);
             }
         return hosts;
+    }
+
+    // The layers' clock, once frozen, moves only with the steps taken here; the app's other
+    // timers run on. TearDown gives it back to the steady clock.
+    double media = 0;
+    void freezeClock() {
+        media = std::ceil(FrameClock::shared().now() * 10) / 10;
+        FrameClock::shared().setTimeSource([this] { return media; });
+    }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) {
+            media += 0.1;
+            FrameClock::shared().tick();
+            QCoreApplication::processEvents();
+        }
+    }
+    static AgentCard* cardOf(QWidget* w) {
+        AgentCard* card = nullptr;
+        for (; w && !card; w = w->parentWidget())
+            card = qobject_cast<AgentCard*>(w);
+        return card;
+    }
+    static int differing(const QImage& a, const QImage& b) {
+        if (a.size() != b.size()) return -1;
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                n += a.pixel(x, y) != b.pixel(x, y);
+        return n;
     }
 
     // A live stage with bubbles in sight, or null.
@@ -293,42 +325,16 @@ TEST_F(AgentsOnScreen, AStepPaintsTheMascotAndTheRingAloneAndTheScreenShowsWhatR
     ASSERT_TRUE(waitFor([&] { return (stage = thinkingStage()) != nullptr; }, 30000))
         << "no live mascot with bubbles on view";
     HaloView* halo = pulses().first();
-    auto cardOf = [](QWidget* w) {
-        AgentCard* card = nullptr;
-        for (; w && !card; w = w->parentWidget())
-            card = qobject_cast<AgentCard*>(w);
-        return card;
-    };
     AgentCard* stageCard = cardOf(stage);
     AgentCard* haloCard = cardOf(halo);
     ASSERT_NE(stageCard, nullptr);
     ASSERT_NE(haloCard, nullptr);
     NotchPanel* window = app->notchPanel();
 
-    // The layers' clock moves only with the steps taken here; the app's other timers run on.
-    double media = std::ceil(FrameClock::shared().now() * 10) / 10;
-    FrameClock::shared().setTimeSource([&media] { return media; });
-    struct Restore {
-        ~Restore() { FrameClock::shared().setTimeSource({}); }
-    } restore;
-    auto steps = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            media += 0.1;
-            FrameClock::shared().tick();
-            QCoreApplication::processEvents();
-        }
-    };
+    freezeClock();
     steps(2);
     const QRect area = QRect(stageCard->mapToGlobal(QPoint(0, 0)), stageCard->size()) |
                        QRect(haloCard->mapToGlobal(QPoint(0, 0)), haloCard->size());
-    auto differing = [](const QImage& a, const QImage& b) {
-        if (a.size() != b.size()) return -1;
-        int n = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x)
-                n += a.pixel(x, y) != b.pixel(x, y);
-        return n;
-    };
     auto shown = [&] { return vetra::test::settledFramebuffer(area); };
 
     const double from = media;
@@ -399,6 +405,87 @@ TEST_F(AgentsOnScreen, AStepPaintsTheMascotAndTheRingAloneAndTheScreenShowsWhatR
     steps(6);
     EXPECT_GT(stage->framesPresented(), presentedBefore) << "the mascot stopped";
     EXPECT_EQ(stage->framesPaintedAlone(), stageBefore) << "steps painted alone under the notice";
+}
+
+// The row scrolled with the wheel under the pointer moves the mascots in their window: their
+// copies of what lay beneath are of where they stood, so they paint alone again only once a
+// repaint has renewed them, and the screen shows what the same steps and the same scroll show
+// when every step repaints beneath.
+TEST_F(AgentsOnScreen, AfterTheRowScrollsTheMascotsPaintAloneAgainAndTheScreenShowsWhatRepaintsShow) {
+    ASSERT_NO_FATAL_FAILURE(openAgents());
+    MascotStage* stage = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (stage = thinkingStage()) != nullptr; }, 30000))
+        << "no live mascot with bubbles on view";
+    AgentCard* card = cardOf(stage);
+    ASSERT_NE(card, nullptr);
+    NotchPanel* window = app->notchPanel();
+    auto* row = window->findChild<AgentsOverview*>();
+    ASSERT_NE(row, nullptr);
+    QList<LayerHost*> hosts;
+    for (LayerHost* host : window->findChildren<LayerHost*>())
+        if (host->paintsFramesAlone()) hosts.append(host);
+
+    // The pointer over the card, as a user about to scroll the row.
+    X11Connection& x = *xconn();
+    const QPoint over = card->mapToGlobal(card->rect().center());
+    xcb_test_fake_input(x.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x.root(), qint16(over.x()), qint16(over.y()), 0);
+    x.flush();
+    freezeClock();
+    ASSERT_TRUE(waitFor([&] {
+        steps(1);
+        return card->underMouse();
+    }, 30000)) << "the pointer never reached the card";
+    auto wheel = [&](quint8 button) {
+        const QPoint at = stage->mapTo(window, QPoint(0, 0));
+        xcb_test_fake_input(x.xcb(), XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(x.xcb(), XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        x.flush();
+        return waitFor([&] { return stage->mapTo(window, QPoint(0, 0)) != at; }, 30000);
+    };
+    const QRect area(row->mapToGlobal(QPoint(0, 0)), row->size());
+    QRegion figures;
+    const double from = media;
+    // The same steps from the same whole repaint: three, the wheel a notch down, six more.
+    auto run = [&](bool alone) {
+        for (LayerHost* host : hosts)
+            host->setPaintsFramesAlone(alone);
+        media = from;
+        window->repaint();
+        QCoreApplication::processEvents();
+        steps(3);
+        EXPECT_TRUE(wheel(5)) << "the row did not scroll";
+        const int before = stage->framesPaintedAlone();
+        steps(6);
+        if (alone) EXPECT_GE(stage->framesPaintedAlone() - before, 4) << "of 6 steps after the scroll";
+        const QImage shot = vetra::test::settledFramebuffer(area);
+        figures = QRegion();
+        for (MascotStage* s : window->findChildren<MascotStage*>())
+            if (inSight(s)) figures += QRect(s->mapToGlobal(QPoint(0, 0)) - area.topLeft(), s->size());
+        EXPECT_TRUE(wheel(4)) << "the row did not scroll back";
+        return shot;
+    };
+    const QImage alone = run(true);
+    const QImage beneath = run(false);
+    // The scroll's own repaint cuts the turned figures' rows where the steps before it left them,
+    // which differs between the two runs: there their filtered pixels may differ by what a
+    // repaint's cut makes (up to 56 steps in 255 seen); everywhere else not at all.
+    ASSERT_EQ(alone.size(), beneath.size());
+    int outside = 0, inside = 0;
+    for (int y = 0; y < alone.height(); ++y)
+        for (int x = 0; x < alone.width(); ++x) {
+            const QRgb p = alone.pixel(x, y), q = beneath.pixel(x, y);
+            const int most = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                       std::abs(qBlue(p) - qBlue(q))});
+            if (figures.contains(QPoint(x, y)))
+                inside += most > 64;
+            else
+                outside += most != 0;
+        }
+    EXPECT_EQ(outside, 0) << "pixels of the cards painted alone after the scroll differ from the repaints'";
+    EXPECT_EQ(inside, 0) << "pixels of the mascots painted alone after the scroll differ from the repaints'";
+    // The next test meets the pointer where a user leaves it, not over a card.
+    xcb_test_fake_input(x.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x.root(), 60, 440, 0);
+    x.flush();
 }
 
 } // namespace
