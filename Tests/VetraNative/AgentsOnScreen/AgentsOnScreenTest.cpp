@@ -456,7 +456,9 @@ TEST_F(AgentsOnScreen, AfterTheRowScrollsTheMascotsPaintAloneAgainAndTheScreenSh
         EXPECT_TRUE(wheel(5)) << "the row did not scroll";
         const int before = stage->framesPaintedAlone();
         steps(6);
-        if (alone) EXPECT_GE(stage->framesPaintedAlone() - before, 4) << "of 6 steps after the scroll";
+        if (alone) {
+            EXPECT_GE(stage->framesPaintedAlone() - before, 4) << "of 6 steps after the scroll";
+        }
         const QImage shot = vetra::test::settledFramebuffer(area);
         figures = QRegion();
         for (MascotStage* s : window->findChildren<MascotStage*>())
