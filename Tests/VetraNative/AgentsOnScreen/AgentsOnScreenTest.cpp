@@ -22,10 +22,12 @@
 #include "VetraNative/Panel/Kit/PulseHalo.h"
 #include "VetraNative/Panel/PanelToast.h"
 #include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QProcess>
@@ -488,6 +490,70 @@ TEST_F(AgentsOnScreen, AfterTheRowScrollsTheMascotsPaintAloneAgainAndTheScreenSh
     // The next test meets the pointer where a user leaves it, not over a card.
     xcb_test_fake_input(x.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x.root(), 60, 440, 0);
     x.flush();
+}
+
+// An agent writing changes its card's words through the store: its figures, its last action
+// (a line more, a line fewer), its folder. The card repaints only the parts those changed, so
+// its mascot is not repainted (its copy of what lies beneath stays good for its steps alone),
+// and the screen shows what a whole repaint of the card then shows.
+TEST_F(AgentsOnScreen, AWriteRepaintsOnlyTheCardsChangedWordsAndTheScreenShowsWhatAWholeRepaintShows) {
+    ASSERT_NO_FATAL_FAILURE(openAgents());
+    MascotStage* stage = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (stage = thinkingStage()) != nullptr; }, 30000))
+        << "no live mascot with bubbles on view";
+    AgentCard* card = cardOf(stage);
+    ASSERT_NE(card, nullptr);
+    const QString id = card->session().id;
+    freezeClock();
+    steps(2);
+    const QRect area(card->mapToGlobal(QPoint(0, 0)), card->size());
+    // A turned figure's filtered pixels depend on where a repaint cuts its rows: the stage is
+    // judged by whether it was repainted, the rest of the card pixel for pixel.
+    const QRect stageArea(stage->mapTo(card, QPoint(0, 0)), stage->size());
+    const auto differingOutsideStage = [&](const QImage& a, const QImage& b) {
+        if (a.size() != b.size()) return -1;
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                n += !stageArea.contains(x, y) && a.pixel(x, y) != b.pixel(x, y);
+        return n;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(LiveSession&)> change;
+    };
+    const Case cases[] = {
+        {"more tokens and a turn", [](LiveSession& s) { s.tokens += 52'000, s.turns += 1; }},
+        {"a last action of two lines",
+         [](LiveSession& s) {
+             s.detail = QStringLiteral("Reading the watcher's tests and the store's, to see where a growing row is kept");
+         }},
+        {"a last action of one line", [](LiveSession& s) { s.detail = QStringLiteral("npm test"); }},
+        {"another folder", [](LiveSession& s) { s.folder += QStringLiteral("-next"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QPoint at = card->pos();
+        const QImage before = vetra::test::settledFramebuffer(area);
+        Paints stagePaints(stage), cardPaints(card);
+        QList<LiveSession> list = app->sessions().sessions();
+        const auto it = std::find_if(list.begin(), list.end(), [&](const LiveSession& s) { return s.id == id; });
+        ASSERT_NE(it, list.end());
+        c.change(*it);
+        app->sessions().apply(list);
+        ASSERT_TRUE(waitFor([&] { return cardPaints.count > 0; }, 30000)) << "the card was not repainted";
+        ASSERT_EQ(cardOf(stage), card);
+        ASSERT_EQ(card->pos(), at) << "the card moved in the row";
+        QCoreApplication::processEvents();
+        const QImage changed = vetra::test::settledFramebuffer(area);
+        EXPECT_EQ(stagePaints.count, 0) << "the mascot was repainted";
+        EXPECT_LE(cardPaints.pixels * 2, qint64(card->width()) * card->height()) << "most of the card was repainted";
+        EXPECT_GT(differingOutsideStage(before, changed), 0) << "the change does not show";
+        card->repaint();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(differingOutsideStage(vetra::test::settledFramebuffer(area), changed), 0)
+            << "a whole repaint of the card shows what the change's repaint did not";
+    }
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <cmath>
+#include <utility>
 
 namespace vetra {
 
@@ -28,6 +29,7 @@ constexpr double pad = 16;
 constexpr double headerH = 34;
 constexpr double faceBoxH = 112;
 constexpr double faceSide = 104;
+constexpr double figuresH = 18;
 
 QFont kfont(Theme::Face face, double size, double weight) { return Theme::font(face, size, weight); }
 
@@ -83,25 +85,65 @@ AgentCard::AgentCard(const LiveSession& session, double width, double height, st
 }
 
 void AgentCard::setSession(const LiveSession& session) {
-    const QString was = shown() + Ago::text(session_.lastActivityAt, now_());
+    const MascotMode mascot = ThemeController::shared().mascot();
+    // What the screen shows now, unless the mascot look changed under it (that repaints all).
+    const bool sameLook = shownMascot_ == mascot;
+    const Shown was = shown_;
+    const QString wasAge = Ago::text(session_.lastActivityAt, now_());
+    Shown next = shownOf(session);
+    ++keysBuilt;
+    const QRectF wasBox =
+        sameLook && next.action != was.action ? placeAction(lastAction(session_, toneOf(session_).ink)).box : QRectF();
     session_ = session;
-    shownMascot_.reset();
+    shown_ = std::move(next);
+    shownMascot_ = mascot;
     TileEnvironment::setInk(this, TokenStyle{toneOf(session_).ink});
     setAccessibleName(label(session_));
     face_->setSession(session_);
     chip_->setSession(session_);
     hidden_->setId(session_.id);
     place();
-    // A store change reaches every card of the row, and most of them draw what they drew:
-    // a card repaints (with all that shows through it behind) only when its own words,
-    // figures or colours changed; its face and chip repaint themselves.
-    if (shown() + Ago::text(session_.lastActivityAt, now_()) != was) update();
+    // A store change reaches every card of the row, and most of them draw what they drew: a
+    // card repaints (with all that shows through it behind) only where its own words, figures
+    // or colours changed. While an agent writes that is its last action and its figures, away
+    // from its face, which then goes on painting its steps alone over what lies beneath.
+    if (!sameLook || was.whole != shown_.whole) {
+        update();
+        return;
+    }
+    const QRegion parts = changedParts(was, wasAge, wasBox);
+    if (parts.isEmpty()) return;
+    wordsChanged_ = true;
+    update(parts);
 }
 
-const QString& AgentCard::shown() {
+QRegion AgentCard::changedParts(const Shown& was, const QString& wasAge, const QRectF& wasBox) const {
+    // Bands across the card, reaching past what they hold by the lift (the card draws up to 2
+    // points higher while hovered) and a pixel of smoothed edge.
+    const auto band = [this](double top, double bottom) {
+        const int y0 = int(std::floor(top - 3)), y1 = int(std::ceil(bottom + 2));
+        return QRect(0, y0, width(), y1 - y0) & rect();
+    };
+    QRegion parts;
+    if (was.header != shown_.header || wasAge != Ago::text(session_.lastActivityAt, now_()))
+        parts += band(0, pad + headerH);
+    if (was.folder != shown_.folder) {
+        const double folderTop = pad + headerH + faceBoxH + 4;
+        parts += band(folderTop, folderTop + QFontMetricsF(folderFont()).height());
+    }
+    if (was.action != shown_.action) {
+        const QRectF box = wasBox | placeAction(lastAction(session_, toneOf(session_).ink)).box;
+        if (!box.isEmpty()) parts += band(box.top(), box.bottom());
+    }
+    if (was.figures != shown_.figures) parts += band(height() - pad - figuresH, height());
+    return parts;
+}
+
+const AgentCard::Shown& AgentCard::shown() {
     const MascotMode mascot = ThemeController::shared().mascot();
     if (shownMascot_ != mascot) {
-        shown_ = shownKey();
+        shown_ = shownOf(session_);
+        ++keysBuilt;
         shownMascot_ = mascot;
     }
     return shown_;
@@ -168,7 +210,11 @@ void AgentCard::paintEvent(QPaintEvent* event) {
     // it in), it is drawn as it is: a picture would be drawn and then copied, twice the pixels.
     const QRect part = event->region().boundingRect();
     const bool whole = qint64(part.width()) * part.height() * 10 >= qint64(width()) * height() * 9;
-    if (p.transform() != resting || p.opacity() < 1 || (whole && !slideTween_->moving())) {
+    // The repaint a change of its words asked for covers only what changed: a new picture of
+    // the whole card for it would draw everything else again. Another part repainted before the
+    // next change (a step of the face beneath that cannot paint alone) draws the picture.
+    const bool wordsChanged = std::exchange(wordsChanged_, false);
+    if (p.transform() != resting || p.opacity() < 1 || ((whole || wordsChanged) && !slideTween_->moving())) {
         p.setRenderHint(QPainter::Antialiasing);
         paintCard(p);
         return;
@@ -206,24 +252,31 @@ void AgentCard::paintEvent(QPaintEvent* event) {
     p.drawImage(QPointF(0, 0), picture_);
 }
 
-QString AgentCard::shownKey() const {
-    ++keysBuilt;
-    const SessionLook::Tone tone = toneOf(session_);
-    const LastAction last = lastAction(session_, tone.ink);
-    return QStringList{QString::number(int(SessionLook::brand(session_))),
-                       productName(session_.agent),
-                       session_.model.value_or(QString()),
-                       session_.folder,
-                       Ago::tokens(session_.tokens),
-                       QString::number(session_.turns),
-                       last.symbol,
-                       last.symbolToken,
-                       last.text,
-                       QString::number(int(last.toolLine)),
-                       QString::number(int(SessionLook::needsYou(session_))),
-                       tone.ground,
-                       tone.ink}
-        .join(QChar(0x1f));
+AgentCard::Shown AgentCard::shownOf(const LiveSession& s) {
+    const SessionLook::Tone tone = toneOf(s);
+    const LastAction last = lastAction(s, tone.ink);
+    const QChar gap(0x1f);
+    return Shown{QStringList{QString::number(int(SessionLook::brand(s))), productName(s.agent), s.model.value_or(QString())}
+                     .join(gap),
+                 s.folder,
+                 QStringList{last.symbol, last.symbolToken, last.text, QString::number(int(last.toolLine))}.join(gap),
+                 Ago::tokens(s.tokens) + gap + QString::number(s.turns),
+                 QStringList{QString::number(int(SessionLook::needsYou(s))), tone.ground, tone.ink}.join(gap)};
+}
+
+AgentCard::ActionPlace AgentCard::placeAction(const LastAction& last) const {
+    ActionPlace a;
+    if (last.text.isEmpty()) return a;
+    const double inner = width() - 2 * pad;
+    const double figuresY = height() - pad - figuresH;
+    a.textW = inner - 20 - 16 - 8;
+    a.font = last.toolLine ? kfont(Theme::Face::mono, 12, 500) : kfont(Theme::Face::text, 13, 500);
+    a.lines = last.toolLine ? QStringList{TextMeasure::elided(a.font, last.text, Qt::ElideMiddle, a.textW)}
+                            : TextMeasure::wrapped(a.font, last.text, a.textW, 2);
+    a.lineH = QFontMetricsF(a.font).lineSpacing();
+    const double boxH = std::max(34.0, a.lines.size() * a.lineH + 16);
+    a.box = QRectF(pad, figuresY - 12 - boxH, inner, boxH);
+    return a;
 }
 
 void AgentCard::paintCard(QPainter& p) {
@@ -280,7 +333,6 @@ void AgentCard::paintCard(QPainter& p) {
                      TextMeasure::elided(ff, session_.folder, Qt::ElideRight, inner), ff, ink);
 
     // Figures row at the bottom.
-    const double figuresH = 18;
     const double figuresY = height() - pad - figuresH;
     double x = pad;
     const QFont monoFig = kfont(Theme::Face::mono, 12, 600);
@@ -304,25 +356,18 @@ void AgentCard::paintCard(QPainter& p) {
 
     // The latest action, just above the figures.
     const LastAction last = lastAction(session_, tone.ink);
-    if (!last.text.isEmpty()) {
-        const double textW = inner - 20 - 16 - 8;
-        QFont tf = last.toolLine ? kfont(Theme::Face::mono, 12, 500) : kfont(Theme::Face::text, 13, 500);
-        const QStringList lines = last.toolLine
-                                      ? QStringList{TextMeasure::elided(tf, last.text, Qt::ElideMiddle, textW)}
-                                      : TextMeasure::wrapped(tf, last.text, textW, 2);
-        const double lineH = QFontMetricsF(tf).lineSpacing();
-        const double boxH = std::max(34.0, lines.size() * lineH + 16);
-        const QRectF box(pad, figuresY - 12 - boxH, inner, boxH);
+    if (const ActionPlace action = placeAction(last); !action.box.isEmpty()) {
+        const QRectF& box = action.box;
         QPainterPath veil;
         veil.addRoundedRect(box, 12, 12);
         fillSolidPath(p, veil, TokenStyle::resolved(QStringLiteral("veil"), scheme));
         paintSym(p, QRectF(box.left() + 10, box.top() + 8, 16, 18), last.symbol, 12,
                  TokenStyle::resolved(last.symbolToken, scheme));
         double ty = box.top() + 8;
-        for (const QString& l : lines) {
-            PaintCache::text(p, QRectF(box.left() + 10 + 16 + 8, ty, textW, std::max(lineH, 18.0)),
-                             Qt::AlignLeft | Qt::AlignVCenter, l, tf, ink);
-            ty += lineH;
+        for (const QString& l : action.lines) {
+            PaintCache::text(p, QRectF(box.left() + 10 + 16 + 8, ty, action.textW, std::max(action.lineH, 18.0)),
+                             Qt::AlignLeft | Qt::AlignVCenter, l, action.font, ink);
+            ty += action.lineH;
         }
     }
     p.restore();

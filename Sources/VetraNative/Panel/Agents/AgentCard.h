@@ -7,7 +7,10 @@
 
 #include <functional>
 #include <QAbstractButton>
+#include <QFont>
 #include <QImage>
+#include <QRegion>
+#include <QStringList>
 #include <optional>
 
 namespace vetra {
@@ -59,12 +62,28 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    // Everything of a session a card draws, by the part of the card it lands in: a store
+    // change that alters only the figures repaints their row, not the face above them.
+    struct Shown {
+        QString header, folder, action, figures, whole;
+        bool operator==(const Shown&) const = default;
+    };
+    // The last-action box as this card lays it out: its font, lines and place.
+    struct ActionPlace {
+        QFont font;
+        QStringList lines;
+        double lineH = 0, textW = 0;
+        QRectF box;
+    };
     void place();
     void paintCard(QPainter& painter);
-    // Everything of the session the card draws, for its picture's key.
-    QString shownKey() const;
-    // The same, kept from the last change of the session or of the mascot look.
-    const QString& shown();
+    ActionPlace placeAction(const LastAction& last) const;
+    // Where on the card the words and figures changed from `was` (an age of `wasAge`, a
+    // last-action box at `wasBox`) to what it shows now; empty when nothing did.
+    QRegion changedParts(const Shown& was, const QString& wasAge, const QRectF& wasBox) const;
+    static Shown shownOf(const LiveSession& session);
+    // `shownOf` the session, kept from its last change or the mascot look's.
+    const Shown& shown();
     LiveSession session_;
     double width_, height_;
     TileContext& ctx_;
@@ -82,7 +101,8 @@ private:
     // What the kept picture shows: the session's words and figures, its age, the lift, the
     // scheme, style and skin, and the pixel ratio it was drawn at.
     struct Look {
-        QString shown, age;
+        Shown shown;
+        QString age;
         double lift = 0;
         ThemeName scheme{};
         ThemeStyle style{};
@@ -91,8 +111,10 @@ private:
         bool operator==(const Look&) const = default;
     };
     std::optional<Look> pictureLook_;
-    QString shown_;
+    Shown shown_;
     std::optional<MascotMode> shownMascot_;
+    // A change of the words has asked for a repaint of the parts it touched.
+    bool wordsChanged_ = false;
 };
 
 } // namespace vetra

@@ -1061,7 +1061,8 @@ TEST_F(Screen, CardsThatStaySlideToTheirNewPlaces) {
 // Agents at work write in turns: the store puts the latest writer first, but on the open
 // screen no card slides for it, no card takes another's colour (three sessions whose ids
 // ask for one colour share it out down the list), and only the card whose words changed
-// repaints (what its face and chip repaint of the cards around them aside).
+// repaints (what its face and chip repaint of the cards around them aside), and of it only
+// the part round its new last action and its age, not its face.
 TEST_F(Screen, AWriteRepaintsItsCardAloneAndMovesNone) {
     openPanelOnAgents();
     ManualClock clock;
@@ -1090,9 +1091,11 @@ TEST_F(Screen, AWriteRepaintsItsCardAloneAndMovesNone) {
     // Painted area of each card outside its children (the face, the chip).
     struct Painted : QObject {
         QHash<QObject*, qint64> area;
+        QHash<QObject*, QRegion> region;
         bool eventFilter(QObject* watched, QEvent* e) override {
             if (e->type() == QEvent::Paint) {
                 auto* card = static_cast<QWidget*>(watched);
+                region[watched] += static_cast<QPaintEvent*>(e)->region();
                 QRegion own = static_cast<QPaintEvent*>(e)->region();
                 for (auto* child : card->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
                     if (child->isVisible()) own -= child->geometry();
@@ -1117,6 +1120,7 @@ TEST_F(Screen, AWriteRepaintsItsCardAloneAndMovesNone) {
         latest.detail = QStringLiteral("npm run step-%1").arg(write);
         list.prepend(latest);
         painted.area.clear();
+        painted.region.clear();
         publishColoured(list);
         ASSERT_TRUE(waitFor([&] { return painted.area.value(cards[2]) > 0; }));
         clock.step(0.05);
@@ -1128,7 +1132,12 @@ TEST_F(Screen, AWriteRepaintsItsCardAloneAndMovesNone) {
         }
         EXPECT_EQ(painted.area.value(cards[0]), 0);
         EXPECT_EQ(painted.area.value(cards[1]), 0);
-        EXPECT_GE(painted.area.value(cards[2]), qint64(cards[2]->width()) * cards[2]->height() / 2);
+        // The last action's box stands just above the figures row at the card's foot.
+        const QRegion repainted = painted.region.value(cards[2]);
+        EXPECT_TRUE(repainted.contains(QPoint(cards[2]->width() / 2, cards[2]->height() - 50)))
+            << "the new last action was not repainted";
+        EXPECT_FALSE(repainted.intersects(cards[2]->findChild<AgentFace*>()->geometry())) << "the face was repainted";
+        EXPECT_LE(painted.area.value(cards[2]), qint64(cards[2]->width()) * cards[2]->height() / 2);
         list.removeFirst();
         list.append(latest);
     }
