@@ -177,15 +177,15 @@ void PlainAgentMark::paintEvent(QPaintEvent*) {
 
 // --- agent face ---
 
-AgentFace::AgentFace(const LiveSession& session, double size, TileContext& ctx, QWidget* parent)
-    : QWidget(parent), session_(session), size_(size), ctx_(ctx) {
+AgentFace::AgentFace(const LiveSession& session, double size, TileContext& ctx, QWidget* parent, double headroom)
+    : QWidget(parent), session_(session), size_(size), headroom_(headroom), ctx_(ctx) {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&ThemeController::shared(), &ThemeController::mascotChanged, this, &AgentFace::rebuild);
     rebuild();
 }
 
-QSize AgentFace::sizeHint() const { return QSize(int(std::ceil(size_)), int(std::ceil(size_))); }
+QSize AgentFace::sizeHint() const { return QSize(int(std::ceil(size_)), int(std::ceil(size_ + headroom_))); }
 
 QString AgentFace::spriteSet(const LiveSession& s) {
     return QStringLiteral("sibling-%1-panel").arg(SessionColors::name(s.color));
@@ -216,11 +216,13 @@ void AgentFace::setSession(const LiveSession& session) {
 
 QWidget* AgentFace::make() {
     QWidget* face = nullptr;
-    if (ThemeController::shared().mascot() == MascotMode::professional)
+    if (ThemeController::shared().mascot() == MascotMode::professional) {
         face = new PlainAgentMark(session_, size_, ctx_, this);
-    else
-        face = new LiveFace(spriteSet(session_), moodState(session_), size_, ctx_, this);
-    face->setGeometry(rect());
+        face->move(0, height() - face->height());
+    } else {
+        face = new LiveFace(spriteSet(session_), moodState(session_), size_, ctx_, this, headroom_);
+        face->setGeometry(rect());
+    }
     face->show();
     return face;
 }

@@ -73,11 +73,13 @@ private:
 
 // An agent session's face: the plain mark in the professional look, else the mascot of
 // the session's colour in the session's mood. Follows the look as it changes. A new mood
-// replaces the face, which swaps in the kit's way while on view.
+// replaces the face, which swaps in the kit's way while on view. With `headroom` the widget
+// reaches that many points above the face's square (room for the mascot's hop).
 class AgentFace : public QWidget {
     Q_OBJECT
 public:
-    AgentFace(const LiveSession& session, double size, TileContext& ctx, QWidget* parent = nullptr);
+    AgentFace(const LiveSession& session, double size, TileContext& ctx, QWidget* parent = nullptr,
+              double headroom = 0);
     void setSession(const LiveSession& session);
     QSize sizeHint() const override;
     // The sprite set of a session's face ("sibling-mint-panel").
@@ -89,6 +91,7 @@ private:
     QWidget* make();
     LiveSession session_;
     double size_;
+    double headroom_;
     TileContext& ctx_;
     QWidget* shown_ = nullptr;
 };

@@ -556,4 +556,57 @@ TEST_F(AgentsOnScreen, AWriteRepaintsOnlyTheCardsChangedWordsAndTheScreenShowsWh
     }
 }
 
+// An agent that stops to wait turns its card's mascot waiting: after one alert it hops, the
+// head rising by 7% of its square. The stage has room above the square for it, so at the top
+// of the hop the root framebuffer shows the whole head, its tip clear of the stage's edge,
+// instead of cut flat where the square ends.
+TEST_F(AgentsOnScreen, AWaitingMascotsHopShowsItsWholeHead) {
+    ASSERT_NO_FATAL_FAILURE(openAgents());
+    MascotStage* stage = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (stage = thinkingStage()) != nullptr; }, 30000))
+        << "no live mascot with bubbles on view";
+    AgentCard* card = cardOf(stage);
+    ASSERT_NE(card, nullptr);
+    const QString id = card->session().id;
+    freezeClock();
+    QList<LiveSession> list = app->sessions().sessions();
+    const auto it = std::find_if(list.begin(), list.end(), [&](const LiveSession& s) { return s.id == id; });
+    ASSERT_NE(it, list.end());
+    it->activity = LiveActivity::waiting;
+    app->sessions().apply(list);
+    // The new face fades in, the alert plays, and the hop starts 1.65 s after it.
+    stage = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        steps(1);
+        for (MascotStage* s : card->findChildren<MascotStage*>())
+            if (s->live() && s->key().contains(QStringLiteral("|waiting|"))) stage = s;
+        return stage != nullptr;
+    }, 30000)) << "the mascot never turned waiting";
+    steps(25);
+    // The column round the head's tip, from the stage's top edge down, in root coordinates.
+    const QRect column(stage->mapToGlobal(QPoint(stage->width() * 2 / 5, 0)), QSize(stage->width() / 5, stage->height() / 2));
+    const QImage first = vetra::test::settledFramebuffer(column);
+    const QRgb ground = first.pixel(first.width() / 2, 0);
+    const auto topOfInk = [&](const QImage& shot) {
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                if (std::max({std::abs(qRed(p) - qRed(ground)), std::abs(qGreen(p) - qGreen(ground)),
+                              std::abs(qBlue(p) - qBlue(ground))}) > 24)
+                    return y;
+            }
+        return shot.height();
+    };
+    int highest = topOfInk(first), lowest = highest;
+    // A hop's whole period, and a step more.
+    for (int i = 0; i < 33; ++i) {
+        steps(1);
+        const int top = topOfInk(vetra::test::settledFramebuffer(column));
+        highest = std::min(highest, top);
+        lowest = std::max(lowest, top);
+    }
+    EXPECT_LE(highest, lowest - 5) << "the head rose from row " << lowest << " only to row " << highest;
+    EXPECT_GT(highest, 0) << "the head's tip reaches the stage's edge: cut there";
+}
+
 } // namespace

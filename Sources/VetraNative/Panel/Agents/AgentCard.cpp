@@ -5,6 +5,7 @@
 #include "VetraCore/Panel/Ago.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Panel/PlainFaces.h"
+#include "VetraNative/Panel/Agents/AgentMascot.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Agents/AgentParts.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
@@ -30,6 +31,7 @@ constexpr double headerH = 34;
 constexpr double faceBoxH = 112;
 constexpr double faceSide = 104;
 constexpr double figuresH = 18;
+const double faceRoom = MascotStage::hopRoom(faceSide);
 
 QFont kfont(Theme::Face face, double size, double weight) { return Theme::font(face, size, weight); }
 
@@ -70,7 +72,7 @@ AgentCard::AgentCard(const LiveSession& session, double width, double height, st
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     press_ = new PressStyle(this);
-    face_ = new AgentFace(session_, faceSide, ctx_, this);
+    face_ = new AgentFace(session_, faceSide, ctx_, this, faceRoom);
     chip_ = new StateChip(session_, false, ctx_, this);
     hidden_ = new HiddenFromNotch(session_.id, hides, this);
     hoverTween_ = new KitTween(this, 0);
@@ -193,7 +195,9 @@ double AgentCard::lift() const { return 2 * hoverTween_->value(); }
 void AgentCard::place() {
     const double lift = -this->lift();
     const double faceTop = pad + headerH;
-    face_->move(int(std::round(width() / 2.0 - faceSide / 2)), int(std::round(faceTop + (faceBoxH - faceSide) / 2 + lift)));
+    // The face's widget reaches above its square into the header's foot, room for its hop.
+    face_->move(int(std::round(width() / 2.0 - faceSide / 2)),
+                int(std::round(faceTop + (faceBoxH - faceSide) / 2 + lift - faceRoom)));
     const double folderTop = faceTop + faceBoxH + 4;
     const double folderH = QFontMetricsF(folderFont()).height();
     const QSize chip = chip_->sizeHint();

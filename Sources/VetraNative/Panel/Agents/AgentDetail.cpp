@@ -7,6 +7,7 @@
 #include "VetraCore/Presence/PresenceWords.h"
 #include "VetraNative/Panel/PlainFaces.h"
 #include "VetraNative/Panel/Agents/AgentAsk.h"
+#include "VetraNative/Panel/Agents/AgentMascot.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Agents/AgentParts.h"
 #include "VetraNative/Panel/Agents/AgentTimeline.h"
@@ -20,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace vetra {
 
@@ -90,14 +92,21 @@ AgentDetail::AgentDetail(const LiveSession& session, PanelModel& model, Approval
     backRow->addWidget(back_);
     backRow->addStretch(1);
     col->addLayout(backRow);
-    col->addSpacing(10);
+    // The face's widget reaches above its square, room for its hop: the row starts as much
+    // higher, in the space under the back button, and the words beside the square stay
+    // centred on it.
+    const int room = int(std::ceil(MascotStage::hopRoom(64)));
+    col->addSpacing(std::max(0, 10 - room));
     auto* idRow = new QHBoxLayout;
     idRow->setSpacing(12);
-    face_ = new AgentFace(session_, 64, ctx_, side);
+    face_ = new AgentFace(session_, 64, ctx_, side, room);
     idRow->addWidget(face_, 0, Qt::AlignVCenter);
     auto* identity = new Identity(side);
     identity->set(session_);
-    idRow->addWidget(identity, 1, Qt::AlignVCenter);
+    auto* beside = new QVBoxLayout;
+    beside->setContentsMargins(0, room, 0, 0);
+    beside->addWidget(identity, 0, Qt::AlignVCenter);
+    idRow->addLayout(beside, 1);
     col->addLayout(idRow);
     col->addSpacing(12);
     chip_ = new StateChip(session_, true, ctx_, side);

@@ -162,6 +162,8 @@ void MascotStage::show(const QString& set, const QString& state, double size) {
     markDirty();
 }
 
+double MascotStage::hopRoom(double size) { return std::ceil(0.07 * size) + 1; }
+
 void MascotStage::buildScreen(const std::optional<StageArt::Screen>& screen) {
     for (const LayerPtr& l : screen_)
         l->removeFromSuperlayer();
@@ -323,8 +325,9 @@ void MascotStage::stop() {
 
 // --- live face ---
 
-LiveFace::LiveFace(const QString& set, const QString& state, double size, TileContext& ctx, QWidget* parent)
-    : QWidget(parent), set_(set), state_(state), size_(size), ctx_(ctx) {
+LiveFace::LiveFace(const QString& set, const QString& state, double size, TileContext& ctx, QWidget* parent,
+                   double headroom)
+    : QWidget(parent), set_(set), state_(state), size_(size), headroom_(headroom), ctx_(ctx) {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&ThemeController::shared(), &ThemeController::mascotChanged, this, &LiveFace::refresh);
@@ -342,7 +345,7 @@ LiveFace::LiveFace(const QString& set, const QString& state, double size, TileCo
     refresh();
 }
 
-QSize LiveFace::sizeHint() const { return QSize(int(std::ceil(size_)), int(std::ceil(size_))); }
+QSize LiveFace::sizeHint() const { return QSize(int(std::ceil(size_)), int(std::ceil(size_ + headroom_))); }
 
 void LiveFace::show(const QString& set, const QString& state) {
     set_ = set;
@@ -370,6 +373,7 @@ void LiveFace::refresh() {
     }
     if (!stage_) {
         stage_ = new MascotStage(this);
+        // The stage's layers stand on its foot: its square is the face's, the room above.
         stage_->setGeometry(rect());
         stage_->QWidget::show();
     }
@@ -380,7 +384,7 @@ void LiveFace::refresh() {
 void LiveFace::paintEvent(QPaintEvent*) {
     if (stage_) return;
     QPainter p(this);
-    Face::paint(p, QRectF(0, 0, size_, size_), set_, state_);
+    Face::paint(p, QRectF(0, headroom_, size_, size_), set_, state_);
 }
 
 } // namespace vetra

@@ -27,6 +27,10 @@ public:
     static constexpr double loopRate = 10;
     // Shows a set's state; the same set, state and size again changes nothing.
     void show(const QString& set, const QString& state, double size);
+    // The room a figure in a square of `size` takes above it at the top of its waiting hop
+    // (7% of the square). The square stands at the stage's foot: a stage taller than its
+    // square by this much shows the whole hop.
+    static double hopRoom(double size);
     void setLive(bool live);
     bool live() const { return live_; }
     const QString& key() const { return key_; }
@@ -66,11 +70,13 @@ private:
 };
 
 // A mascot face for a sprite set and state: the plain crown tile in the professional
-// look, else the stage, live while the agents screen is on view.
+// look, else the stage, live while the agents screen is on view. With `headroom` the
+// widget reaches that many points above the face's square, room for the figure's hop.
 class LiveFace : public QWidget {
     Q_OBJECT
 public:
-    LiveFace(const QString& set, const QString& state, double size, TileContext& ctx, QWidget* parent = nullptr);
+    LiveFace(const QString& set, const QString& state, double size, TileContext& ctx, QWidget* parent = nullptr,
+             double headroom = 0);
     void show(const QString& set, const QString& state);
     using QWidget::show;
     QSize sizeHint() const override;
@@ -87,6 +93,7 @@ private:
     void refreshLive();
     QString set_, state_;
     double size_;
+    double headroom_;
     TileContext& ctx_;
     MascotStage* stage_ = nullptr;
 };
