@@ -174,6 +174,29 @@ protected:
         return nullptr;
     }
 
+    // Waits for a live stage with bubbles in sight, and its card.
+    void thinkingCard(MascotStage*& stage, AgentCard*& card) {
+        ASSERT_TRUE(waitFor([&] { return (stage = thinkingStage()) != nullptr; }, 30000))
+            << "no live mascot with bubbles on view";
+        card = cardOf(stage);
+        ASSERT_NE(card, nullptr);
+    }
+    // The agents screen opened, a thinking card found and the layers' clock frozen.
+    void openOnThinkingCard(MascotStage*& stage, AgentCard*& card) {
+        ASSERT_NO_FATAL_FAILURE(openAgents());
+        ASSERT_NO_FATAL_FAILURE(thinkingCard(stage, card));
+        freezeClock();
+    }
+    // Hands the store the sessions as they are but for `change` made to the one of `id`, as
+    // the watcher hands it what it read.
+    void changeSession(const QString& id, const std::function<void(LiveSession&)>& change) {
+        QList<LiveSession> list = app->sessions().sessions();
+        const auto it = std::find_if(list.begin(), list.end(), [&](const LiveSession& s) { return s.id == id; });
+        ASSERT_NE(it, list.end()) << id.toStdString();
+        change(*it);
+        app->sessions().apply(list);
+    }
+
     // The pulses of the chips on view.
     QList<HaloView*> pulses() const {
         QList<HaloView*> out;
@@ -416,10 +439,8 @@ TEST_F(AgentsOnScreen, AStepPaintsTheMascotAndTheRingAloneAndTheScreenShowsWhatR
 TEST_F(AgentsOnScreen, AfterTheRowScrollsTheMascotsPaintAloneAgainAndTheScreenShowsWhatRepaintsShow) {
     ASSERT_NO_FATAL_FAILURE(openAgents());
     MascotStage* stage = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (stage = thinkingStage()) != nullptr; }, 30000))
-        << "no live mascot with bubbles on view";
-    AgentCard* card = cardOf(stage);
-    ASSERT_NE(card, nullptr);
+    AgentCard* card = nullptr;
+    ASSERT_NO_FATAL_FAILURE(thinkingCard(stage, card));
     NotchPanel* window = app->notchPanel();
     auto* row = window->findChild<AgentsOverview*>();
     ASSERT_NE(row, nullptr);
@@ -497,14 +518,10 @@ TEST_F(AgentsOnScreen, AfterTheRowScrollsTheMascotsPaintAloneAgainAndTheScreenSh
 // its mascot is not repainted (its copy of what lies beneath stays good for its steps alone),
 // and the screen shows what a whole repaint of the card then shows.
 TEST_F(AgentsOnScreen, AWriteRepaintsOnlyTheCardsChangedWordsAndTheScreenShowsWhatAWholeRepaintShows) {
-    ASSERT_NO_FATAL_FAILURE(openAgents());
     MascotStage* stage = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (stage = thinkingStage()) != nullptr; }, 30000))
-        << "no live mascot with bubbles on view";
-    AgentCard* card = cardOf(stage);
-    ASSERT_NE(card, nullptr);
+    AgentCard* card = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openOnThinkingCard(stage, card));
     const QString id = card->session().id;
-    freezeClock();
     steps(2);
     const QRect area(card->mapToGlobal(QPoint(0, 0)), card->size());
     // A turned figure's filtered pixels depend on where a repaint cuts its rows: the stage is
@@ -536,11 +553,7 @@ TEST_F(AgentsOnScreen, AWriteRepaintsOnlyTheCardsChangedWordsAndTheScreenShowsWh
         const QPoint at = card->pos();
         const QImage before = vetra::test::settledFramebuffer(area);
         Paints stagePaints(stage), cardPaints(card);
-        QList<LiveSession> list = app->sessions().sessions();
-        const auto it = std::find_if(list.begin(), list.end(), [&](const LiveSession& s) { return s.id == id; });
-        ASSERT_NE(it, list.end());
-        c.change(*it);
-        app->sessions().apply(list);
+        ASSERT_NO_FATAL_FAILURE(changeSession(id, c.change));
         ASSERT_TRUE(waitFor([&] { return cardPaints.count > 0; }, 30000)) << "the card was not repainted";
         ASSERT_EQ(cardOf(stage), card);
         ASSERT_EQ(card->pos(), at) << "the card moved in the row";
@@ -561,19 +574,11 @@ TEST_F(AgentsOnScreen, AWriteRepaintsOnlyTheCardsChangedWordsAndTheScreenShowsWh
 // of the hop the root framebuffer shows the whole head, its tip clear of the stage's edge,
 // instead of cut flat where the square ends.
 TEST_F(AgentsOnScreen, AWaitingMascotsHopShowsItsWholeHead) {
-    ASSERT_NO_FATAL_FAILURE(openAgents());
     MascotStage* stage = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (stage = thinkingStage()) != nullptr; }, 30000))
-        << "no live mascot with bubbles on view";
-    AgentCard* card = cardOf(stage);
-    ASSERT_NE(card, nullptr);
+    AgentCard* card = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openOnThinkingCard(stage, card));
     const QString id = card->session().id;
-    freezeClock();
-    QList<LiveSession> list = app->sessions().sessions();
-    const auto it = std::find_if(list.begin(), list.end(), [&](const LiveSession& s) { return s.id == id; });
-    ASSERT_NE(it, list.end());
-    it->activity = LiveActivity::waiting;
-    app->sessions().apply(list);
+    ASSERT_NO_FATAL_FAILURE(changeSession(id, [](LiveSession& s) { s.activity = LiveActivity::waiting; }));
     // The new face fades in, the alert plays, and the hop starts 1.65 s after it.
     stage = nullptr;
     ASSERT_TRUE(waitFor([&] {
