@@ -690,6 +690,57 @@ TEST_F(Screen, OnlyTheCardsInTheRowsViewMove) {
     }
 }
 
+// A card that needs the user, drawn afresh (its words changed), draws its see-through ring
+// and last-action box from kept pictures: it looks as drawn straight onto the card, in either
+// scheme, at any pixel ratio and between pixels (a lifting card), and in the light scheme at
+// rest hands nothing to the raster engine's pool, which a see-through ring as tall as the card
+// woke at every change.
+TEST_F(Screen, ACardThatNeedsYouLooksDrawnStraightAndHandsNothingToAPool) {
+    auto nowFn = [] { return now; };
+    LiveSession s = waiting(QStringLiteral("one"));
+    s.detail = QStringLiteral("Should the export keep the old CSV columns?");
+    struct Case {
+        ThemePref scheme;
+        double ratio;
+        QPointF at;
+        // The words' own pictures, laid on between pixels or at a ratio of 1.5 and below, round
+        // a blend step differently from words drawn straight.
+        int words;
+        bool pool;
+    };
+    const Case cases[] = {
+        {ThemePref::light, 2, {0, 0}, 0, true},
+        {ThemePref::dark, 2, {0, 0}, 0, false},
+        {ThemePref::light, 2, {0.25, 0.75}, 1, false},
+        {ThemePref::dark, 1.5, {0.5, 0.3}, 1, false},
+        {ThemePref::light, 1, {0, 0}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ratio) + " at " + std::to_string(c.at.y()));
+        ThemeController::shared().choose(c.scheme);
+        AgentCard card(s, 236, 300, {}, ctx, nowFn);
+        QImage img((QSizeF(card.size()) * c.ratio + QSizeF(2, 2)).toSize(), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(c.ratio);
+        const auto draw = [&] {
+            img.fill(Qt::white);
+            QPainter p(&img);
+            p.translate(c.at);
+            card.render(&p, {}, {}, {});
+        };
+        PaintCache::setEnabled(false);
+        draw();
+        const QImage straight = img;
+        PaintCache::setEnabled(true);
+        draw();
+        EXPECT_LE(largestDifference(img, straight), c.words);
+        // The dark sheen and a brand mark between pixels are blended whole still.
+        if (c.pool) {
+            EXPECT_EQ(test::fewestPooledThreadWakes(draw), 0) << "a pool thread was woken";
+        }
+    }
+    ThemeController::shared().choose(ThemePref::light);
+}
+
 // A part of a card repainted (a pulse of its face, a neighbour's shadow) comes from the card's
 // kept picture, made at the pixels the painter draws to: it shows what a whole repaint shows
 // there, also right after the session changed, at 2x on a screen of 1x.
