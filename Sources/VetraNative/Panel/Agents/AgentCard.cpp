@@ -362,9 +362,17 @@ void AgentCard::paintCard(QPainter& p) {
     const LastAction last = lastAction(session_, tone.ink);
     if (const ActionPlace action = placeAction(last); !action.box.isEmpty()) {
         const QRectF& box = action.box;
-        QPainterPath veil;
-        veil.addRoundedRect(box, 12, 12);
-        fillSolidPath(p, veil, TokenStyle::resolved(QStringLiteral("veil"), scheme));
+        // The see-through box is the same on most cards and from one change to the next: it is
+        // copied from its kept picture rather than drawn through a picture of its own each time.
+        const QColor veilColour = TokenStyle::resolved(QStringLiteral("veil"), scheme);
+        const QString veilKey = QStringList{QStringLiteral("card-veil"), QString::number(box.width()),
+                                            QString::number(box.height()), QString::number(veilColour.rgba())}
+                                    .join(QChar(0x1f));
+        PaintCache::paint(p, box, veilKey, [&](QPainter& q) {
+            QPainterPath veil;
+            veil.addRoundedRect(box, 12, 12);
+            fillSolidPath(q, veil, veilColour);
+        });
         paintSym(p, QRectF(box.left() + 10, box.top() + 8, 16, 18), last.symbol, 12,
                  TokenStyle::resolved(last.symbolToken, scheme));
         double ty = box.top() + 8;
@@ -377,13 +385,22 @@ void AgentCard::paintCard(QPainter& p) {
     p.restore();
 
     if (SessionLook::needsYou(session_)) {
-        QPainterPath inset;
-        inset.addRoundedRect(card.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
         QColor pink = TokenStyle::resolved(QStringLiteral("pink"), scheme);
         pink.setAlphaF(pink.alphaF() * 0.8f);
-        p.setPen(QPen(pink, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(inset);
+        // See-through, the ring's rows are blended run by run, and drawn straight onto the
+        // card the engine hands them to its thread pool and waits for it; a kept picture of
+        // the ring is copied in bands instead.
+        const QString key = QStringList{QStringLiteral("card-ring"), QString::number(card.width()),
+                                        QString::number(card.height()), QString::number(radius),
+                                        QString::number(pink.rgba())}
+                                .join(QChar(0x1f));
+        PaintCache::paint(p, card, key, [&](QPainter& q) {
+            QPainterPath inset;
+            inset.addRoundedRect(card.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+            q.setPen(QPen(pink, 2));
+            q.setBrush(Qt::NoBrush);
+            q.drawPath(inset);
+        });
     }
 }
 

@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QTextLayout>
 #include <cmath>
+#include <numbers>
 
 namespace vetra {
 
@@ -118,8 +119,36 @@ void paintShadow(QPainter& p, const QRectF& rect, double radius, const QString& 
                     QRectF(piece));
     };
 
-    // The hidden middle: the shape less its corners, shrunk to whole pixels.
     const double r = std::min(radius, std::min(rect.width(), rect.height()) / 2);
+    if (coveredInside && plain) {
+        // Everything of the shadow that falls on device pixels the fill covers whole is hidden
+        // by it: most of a card's shadow lies under the card. Those pixels are worked out
+        // where the fill lands, in device pixels (not where the snapped picture lands), so
+        // a pixel the fill only partly covers keeps its shadow.
+        const QRectF shape = device.mapRect(rect);
+        const double rd = r * device.m11();
+        const auto whole = [](double left, double top, double right, double bottom) {
+            return QRegion(QRect(QPoint(int(std::ceil(left)), int(std::ceil(top))),
+                                 QPoint(int(std::floor(right)) - 1, int(std::floor(bottom)) - 1)));
+        };
+        // The shape less its corners, as a band across and a band down.
+        QRegion covered = whole(shape.left(), shape.top() + rd, shape.right(), shape.bottom() - rd) |
+                          whole(shape.left() + rd, shape.top(), shape.right() - rd, shape.bottom());
+        // In each corner, the square within its quarter circle, kept two pixels inside the
+        // curve (the outline is drawn as short straight steps, a hair inside the true arc).
+        const double in = rd * (1 - 1 / std::numbers::sqrt2) + 2;
+        if (rd - in >= 4) {
+            covered |= whole(shape.left() + in, shape.top() + in, shape.left() + rd, shape.top() + rd);
+            covered |= whole(shape.right() - rd, shape.top() + in, shape.right() - in, shape.top() + rd);
+            covered |= whole(shape.left() + in, shape.bottom() - rd, shape.left() + rd, shape.bottom() - in);
+            covered |= whole(shape.right() - rd, shape.bottom() - rd, shape.right() - in, shape.bottom() - in);
+        }
+        const QRegion shown = QRegion(inked.translated(snapped)) - covered;
+        for (const QRect& piece : shown)
+            draw(piece.translated(-snapped));
+        return;
+    }
+    // The hidden middle: the shape less its corners, shrunk to whole pixels.
     const QRectF holeF = QRectF(margin + r, margin + r, rect.width() - 2 * r, rect.height() - 2 * r);
     const QRect hole(QPoint(int(std::ceil(holeF.left() * dpr)), int(std::ceil(holeF.top() * dpr))),
                      QPoint(int(std::floor(holeF.right() * dpr)) - 1, int(std::floor(holeF.bottom() * dpr)) - 1));

@@ -499,6 +499,62 @@ TEST(AgentShadow, PiecesRoundAnOpaqueFillLookLikeTheWholeShadow) {
     }
 }
 
+// A shadow under an opaque fill leaves out only the device pixels that the fill covers whole:
+// under the fill the page comes out exactly as with the whole shadow drawn first, wherever
+// the shape falls between pixels and at any pixel ratio, while most of the shadow's pixels
+// are left out.
+TEST(AgentShadow, OnlyWhatTheFillCoversWholeIsLeftOut) {
+    struct Case {
+        const char* token;
+        ThemeName scheme;
+        QPointF at;
+        QSizeF size;
+        double radius;
+        double ratio;
+    };
+    const Case cases[] = {
+        {"sh-1", ThemeName::light, {40, 40}, {236, 300}, 22, 2},
+        {"sh-1", ThemeName::light, {40.25, 39.5}, {236, 300}, 22, 2},
+        {"sh-2", ThemeName::dark, {41.3, 40.7}, {236, 300}, 22, 2},
+        {"sh-2", ThemeName::light, {40, 38.6}, {320, 280}, 18, 1.5},
+        {"sh-1", ThemeName::dark, {40.5, 40.5}, {236, 300}, 22, 1},
+        {"sh-near", ThemeName::light, {40, 40.5}, {80, 24}, 12, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.token) + " at " + std::to_string(c.at.x()) + "," + std::to_string(c.at.y()) +
+                     " x" + std::to_string(c.ratio));
+        const QString token = QString::fromLatin1(c.token);
+        const QRectF card(c.at, c.size);
+        QPainterPath shape;
+        shape.addRoundedRect(card, c.radius, c.radius);
+        const auto page = [&](bool covered, bool fill) {
+            QImage img((QSizeF(400, 400) * c.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(c.ratio);
+            img.fill(QColor(250, 248, 240));
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            paintShadow(p, card, c.radius, token, c.scheme, covered);
+            if (fill) p.fillPath(shape, QColor(30, 120, 200));
+            return img;
+        };
+        EXPECT_EQ(page(true, true), page(false, true));
+        // The shadow alone, left out where the fill will be: what stays is the shadow outside
+        // the shape's bounds and, at most, the shape's corners.
+        const QImage bare = page(false, false), skipped = page(true, false);
+        const QRgb ground = bare.pixel(0, 0);
+        const QRectF bounds(card.topLeft() * c.ratio, card.size() * c.ratio);
+        int outside = 0, kept = 0;
+        for (int y = 0; y < bare.height(); ++y)
+            for (int x = 0; x < bare.width(); ++x) {
+                outside += bare.pixel(x, y) != ground && !bounds.contains(QRectF(x, y, 1, 1));
+                kept += skipped.pixel(x, y) != ground;
+            }
+        const double corner = std::min(c.radius, c.size.height() / 2) * c.ratio + 1;
+        EXPECT_GT(kept, 0) << "the shadow outside the shape is drawn";
+        EXPECT_LE(kept, outside + 4 * corner * corner) << "the shadow under the shape is left out";
+    }
+}
+
 // Hover lifts a card by 2 points along the panel animation, its face with it, and leaving
 // lowers it the same way; a skin that does not animate the panel lifts it at once.
 TEST_F(Screen, HoverLiftsTheCardAlongThePanelAnimation) {
@@ -632,6 +688,57 @@ TEST_F(Screen, OnlyTheCardsInTheRowsViewMove) {
         EXPECT_TRUE(stageOf(cards[c.live])->live());
         EXPECT_FALSE(stageOf(cards[7 - c.live])->live());
     }
+}
+
+// A card that needs the user, drawn afresh (its words changed), draws its see-through ring
+// and last-action box from kept pictures: it looks as drawn straight onto the card, in either
+// scheme, at any pixel ratio and between pixels (a lifting card), and in the light scheme at
+// rest hands nothing to the raster engine's pool, which a see-through ring as tall as the card
+// woke at every change.
+TEST_F(Screen, ACardThatNeedsYouLooksDrawnStraightAndHandsNothingToAPool) {
+    auto nowFn = [] { return now; };
+    LiveSession s = waiting(QStringLiteral("one"));
+    s.detail = QStringLiteral("Should the export keep the old CSV columns?");
+    struct Case {
+        ThemePref scheme;
+        double ratio;
+        QPointF at;
+        // The words' own pictures, laid on between pixels or at a ratio of 1.5 and below, round
+        // a blend step differently from words drawn straight.
+        int words;
+        bool pool;
+    };
+    const Case cases[] = {
+        {ThemePref::light, 2, {0, 0}, 0, true},
+        {ThemePref::dark, 2, {0, 0}, 0, false},
+        {ThemePref::light, 2, {0.25, 0.75}, 1, false},
+        {ThemePref::dark, 1.5, {0.5, 0.3}, 1, false},
+        {ThemePref::light, 1, {0, 0}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ratio) + " at " + std::to_string(c.at.y()));
+        ThemeController::shared().choose(c.scheme);
+        AgentCard card(s, 236, 300, {}, ctx, nowFn);
+        QImage img((QSizeF(card.size()) * c.ratio + QSizeF(2, 2)).toSize(), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(c.ratio);
+        const auto draw = [&] {
+            img.fill(Qt::white);
+            QPainter p(&img);
+            p.translate(c.at);
+            card.render(&p, {}, {}, {});
+        };
+        PaintCache::setEnabled(false);
+        draw();
+        const QImage straight = img;
+        PaintCache::setEnabled(true);
+        draw();
+        EXPECT_LE(largestDifference(img, straight), c.words);
+        // The dark sheen and a brand mark between pixels are blended whole still.
+        if (c.pool) {
+            EXPECT_EQ(test::fewestPooledThreadWakes(draw), 0) << "a pool thread was woken";
+        }
+    }
+    ThemeController::shared().choose(ThemePref::light);
 }
 
 // A part of a card repainted (a pulse of its face, a neighbour's shadow) comes from the card's
