@@ -21,6 +21,9 @@ namespace vetra {
 
 namespace {
 
+// How high a waiting figure hops, in its square's sides: its stage keeps that much room above.
+constexpr double hopHeight = 0.07;
+
 std::shared_ptr<Animation> looping(std::shared_ptr<Animation> a, double duration, double offset) {
     a->duration = duration;
     a->repeatCount = Animation::repeatForever;
@@ -162,7 +165,7 @@ void MascotStage::show(const QString& set, const QString& state, double size) {
     markDirty();
 }
 
-double MascotStage::hopRoom(double size) { return std::ceil(0.07 * size) + 1; }
+double MascotStage::hopRoom(double size) { return std::ceil(hopHeight * size) + 1; }
 
 void MascotStage::buildScreen(const std::optional<StageArt::Screen>& screen) {
     for (const LayerPtr& l : screen_)
@@ -250,7 +253,7 @@ void MascotStage::start() {
             props_[i]->addAnimation(*pulse(0.28 * double(i)), QStringLiteral("pulse"));
     } else if (state_ == QLatin1String("waiting")) {
         const double z = size_;
-        auto a = keyframes(QStringLiteral("transform.translation.y"), {0, 0, 0.07 * z, 0, 0.021 * z, 0},
+        auto a = keyframes(QStringLiteral("transform.translation.y"), {0, 0, hopHeight * z, 0, 0.021 * z, 0},
                            {0, 0.72, 0.81, 0.9, 0.95, 1},
                            {ease, MediaTimingFunction::easeOut(), MediaTimingFunction::easeIn(),
                             MediaTimingFunction::easeOut(), MediaTimingFunction::easeIn()});
