@@ -347,6 +347,10 @@ void IslandView::to(IslandMode mode, bool instant, std::function<void(bool)> don
         return;
     }
     const IslandMode old = this->mode();
+    // Qt can tell of the pointer leaving the window late, after the panel has folded and a
+    // key has opened it again: a hover kept from before is dropped when the pointer is not
+    // over the window now, so that late leave cannot fold a panel the pointer never entered.
+    if (old != mode && mode == IslandMode::expanded && lastHover_ && !pointerOverWindow()) lastHover_.reset();
     stage_.setMode(mode);
     if (old != mode && onMode) onMode(mode);
     if (mode == IslandMode::peek) {

@@ -349,6 +349,8 @@ private:
     void pointerMoved();
     void hoverBubble(const std::optional<IslandHover>& hover, const QPointF& point);
     bool pointerOnPill() const;
+    // Whether the pointer is over the window now, asked of the X server.
+    bool pointerOverWindow() const;
     bool rightClick(QMouseEvent* event);
     bool dragShelfFile(const QPointF& widgetPoint);
     bool clickWings(const QPointF& widgetPoint);

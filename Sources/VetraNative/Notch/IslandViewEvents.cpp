@@ -90,6 +90,12 @@ void IslandView::pointerMoved() {
     }
 }
 
+bool IslandView::pointerOverWindow() const {
+    // Off screen there is no pointer to ask: what the events said stands.
+    if (!window() || !pointerPos || (offscreen && offscreen())) return true;
+    return window()->geometry().contains(pointerPos());
+}
+
 bool IslandView::pointerOnPill() const {
     if (!window() || !pointerPos || (offscreen && offscreen())) return false;
     const QPointF p = toLayerSpace(mapFromGlobal(pointerPos()));

@@ -933,6 +933,68 @@ TEST_F(AssistantOnScreen, EscapeClearsTheBoxThenFoldsAndTheTalkKeyStartsEmpty) {
     EXPECT_EQ(term.text(), QString()) << "a key meant for the box reached the terminal";
 }
 
+// The pointer resting on the pill opens the panel on the card it was left at, the terminal
+// keeping the keys (a hover takes nothing); the talk key then brings the assistant's card into
+// view with the keys in its box, and what is typed lands there, not in the terminal behind.
+// After Escape folds the panel, the same again.
+TEST_F(AssistantOnScreen, TheTalkKeyOnAPanelOpenedByHoverGivesTheBoxTheKeys) {
+    test::OtherTerminal term(homeDir.file(QStringLiteral("terminal.txt")));
+    term.title = QStringLiteral("terminal");
+    term.geometry = QStringLiteral("60x8+60+480");
+    if (!term.start()) GTEST_SKIP() << "no xterm here";
+    launch();
+    VoiceController& voice = *app->services()->voice();
+    ASSERT_TRUE(term.takeKeys()) << "the terminal has the keys first";
+    for (const char* round : {"first", "after Escape folded it"}) {
+        SCOPED_TRACE(round);
+        test::pointTo(*x, pill());
+        ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && app->ctx().panelOpen(); }, 10000))
+            << "the pointer on the pill opens the panel";
+        holdFor(400); // the panel settles
+        EXPECT_TRUE(term.hasKeys()) << "the hover took the keys";
+        chord(*x, XK_m);
+        QLineEdit* box = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (box = assistantBox()) && box->hasFocus() && x->activeWindow() == notchWindow(); }, 45000))
+            << "the talk key gives the box the keys, in view";
+        typeText(*x, QStringLiteral("hi"));
+        EXPECT_TRUE(waitFor([&] { return voice.heard() == QLatin1String("hi"); }, 5000)) << "the box reads " << voice.heard().toStdString();
+        EXPECT_EQ(term.text(), QString()) << "a key meant for the box reached the terminal";
+        // The pointer leaves the panel, so the next round's hover is a new one.
+        test::pointTo(*x, QPoint(30, 760));
+        test::type(*x, XK_Escape);
+        test::type(*x, XK_Escape);
+        ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::collapsed && term.hasKeys(); }, 5000))
+            << "two Escapes fold the panel and give the terminal its keys back";
+    }
+}
+
+// The panel opened by the pointer on the pill, a click into the terminal folds it as the
+// pointer leaves; the talk key pressed at once opens the panel with the keys in the box, and it
+// stays open: the close the pointer's leaving asked for is not the talk key's panel's.
+TEST_F(AssistantOnScreen, TheTalkKeyRightAfterAClickAwayFromAHoveredPanelKeepsItOpen) {
+    test::OtherTerminal term(homeDir.file(QStringLiteral("terminal.txt")));
+    term.title = QStringLiteral("terminal");
+    term.geometry = QStringLiteral("60x8+60+480");
+    if (!term.start()) GTEST_SKIP() << "no xterm here";
+    launch();
+    VoiceController& voice = *app->services()->voice();
+    test::pointTo(*x, pill());
+    ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && app->ctx().panelOpen(); }, 10000))
+        << "the pointer on the pill opens the panel";
+    holdFor(400); // the panel settles
+    ASSERT_TRUE(term.takeKeys()) << "a click into the terminal gives it the keys";
+    chord(*x, XK_m);
+    QLineEdit* box = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (box = assistantBox()) && box->hasFocus() && x->activeWindow() == notchWindow(); }, 45000))
+        << "the talk key gives the box the keys";
+    // Longer than the slowest close after the pointer leaves.
+    holdFor(2500);
+    EXPECT_EQ(island()->mode(), IslandMode::expanded) << "the panel the talk key opened folded by itself";
+    typeText(*x, QStringLiteral("ok"));
+    EXPECT_TRUE(waitFor([&] { return voice.heard() == QLatin1String("ok"); }, 5000)) << "the box reads " << voice.heard().toStdString();
+    EXPECT_EQ(term.text(), QString()) << "a key meant for the box reached the terminal";
+}
+
 // A request that runs six tools: the box stays where it stood when the first step came, no
 // step and no part of the reply is drawn over it, and the reply of several lines is on screen
 // whole, inside the card.

@@ -231,6 +231,14 @@ void RailController::revealTile(const QString& id) {
     const auto left = cardLeft(id);
     Tile* tile = registry_.tile(id);
     if (!left || !tile) return;
+    // A rail not shown yet has no width to reveal against, so the reveal waits for it as a
+    // clear does; and it is the latest ask, so a clear still waiting for an earlier card (the
+    // one the panel opened on) must not take the rail back there once it shows.
+    if (!rail->isVisible()) {
+        pendingTile_ = id;
+        return;
+    }
+    pendingTile_.reset();
     const auto to = RailView::revealLead(boxOf(rail), RailView::Item{*left, tile->spec().width}, revealGutter);
     if (!to) return;
     glideRail(rail, *to);

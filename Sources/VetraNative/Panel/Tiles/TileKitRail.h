@@ -69,6 +69,7 @@ public:
     // The strip put at once where the chip is wholly in view (once the strip shows, if it has
     // not yet): a strip built anew starts at its first chip.
     void placeChip(const QString& id);
+    // Glides the rail until the card is in view (once the rail shows, if it has not yet).
     void revealTile(const QString& id);
     // The least rail move that brings the card clear of the rail's side fades.
     void clearTile(const QString& id);
