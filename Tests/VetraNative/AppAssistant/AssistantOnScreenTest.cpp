@@ -381,6 +381,29 @@ protected:
         free(reply);
     }
 
+    // Another program's terminal at the screen's lower left; false where there is no xterm.
+    static bool startTerminal(test::OtherTerminal& term) {
+        term.title = QStringLiteral("terminal");
+        term.geometry = QStringLiteral("60x8+60+480");
+        return term.start();
+    }
+    // The pointer laid on the pill, as a user rests it there: the panel opens.
+    void openByHover() const {
+        test::pointTo(*x, pill());
+        ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && app->ctx().panelOpen(); }, 10000))
+            << "the pointer on the pill opens the panel";
+        holdFor(400); // the panel settles
+    }
+    // Whether the assistant's box comes to have the keys, in view, the panel's window active.
+    bool boxTakesKeys() const {
+        // A sanitized app on a busy machine can take many seconds to open the panel and hand
+        // the box the keys.
+        return waitFor([&] {
+            QLineEdit* box = assistantBox();
+            return box && box->hasFocus() && x->activeWindow() == notchWindow();
+        }, 45000);
+    }
+
     // Opens the panel with a click on the pill, turns the wheel over the rail of cards until
     // the assistant's card is in view (it has no tab of its own), then clicks into its box, as
     // a user does.
@@ -889,18 +912,13 @@ TEST_F(AssistantOnScreen, AStyleChangeKeepsTheActiveChipWhollyInTheStrip) {
 // the talk key opens the box again.
 TEST_F(AssistantOnScreen, EscapeClearsTheBoxThenFoldsAndTheTalkKeyStartsEmpty) {
     test::OtherTerminal term(homeDir.file(QStringLiteral("terminal.txt")));
-    term.title = QStringLiteral("terminal");
-    term.geometry = QStringLiteral("60x8+60+480");
-    if (!term.start()) GTEST_SKIP() << "no xterm here";
+    if (!startTerminal(term)) GTEST_SKIP() << "no xterm here";
     launch();
     VoiceController& voice = *app->services()->voice();
     ASSERT_TRUE(term.takeKeys()) << "the terminal has the keys first";
     const auto talk = [&] {
         chord(*x, XK_m);
-        QLineEdit* box = nullptr;
-        // A sanitized app on a busy machine can take many seconds to open the panel and hand
-        // the box the keys.
-        return waitFor([&] { return (box = assistantBox()) && box->hasFocus() && x->activeWindow() == notchWindow(); }, 45000);
+        return boxTakesKeys();
     };
     ASSERT_TRUE(talk()) << "the talk key gives the box the keys";
     typeText(*x, QStringLiteral("abc"));
@@ -939,23 +957,18 @@ TEST_F(AssistantOnScreen, EscapeClearsTheBoxThenFoldsAndTheTalkKeyStartsEmpty) {
 // After Escape folds the panel, the same again.
 TEST_F(AssistantOnScreen, TheTalkKeyOnAPanelOpenedByHoverGivesTheBoxTheKeys) {
     test::OtherTerminal term(homeDir.file(QStringLiteral("terminal.txt")));
-    term.title = QStringLiteral("terminal");
-    term.geometry = QStringLiteral("60x8+60+480");
-    if (!term.start()) GTEST_SKIP() << "no xterm here";
+    if (!startTerminal(term)) GTEST_SKIP() << "no xterm here";
     launch();
     VoiceController& voice = *app->services()->voice();
     ASSERT_TRUE(term.takeKeys()) << "the terminal has the keys first";
     for (const char* round : {"first", "after Escape folded it"}) {
         SCOPED_TRACE(round);
-        test::pointTo(*x, pill());
-        ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && app->ctx().panelOpen(); }, 10000))
-            << "the pointer on the pill opens the panel";
-        holdFor(400); // the panel settles
+        ASSERT_NO_FATAL_FAILURE(openByHover());
         EXPECT_TRUE(term.hasKeys()) << "the hover took the keys";
         chord(*x, XK_m);
-        QLineEdit* box = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (box = assistantBox()) && box->hasFocus() && x->activeWindow() == notchWindow(); }, 45000))
+        ASSERT_TRUE(boxTakesKeys())
             << "the talk key gives the box the keys, in view";
+        keepScreen(QStringLiteral("talk-key-after-hover-") + (ThemeController::shared().current() == ThemeName::dark ? "dark" : "light"));
         typeText(*x, QStringLiteral("hi"));
         EXPECT_TRUE(waitFor([&] { return voice.heard() == QLatin1String("hi"); }, 5000)) << "the box reads " << voice.heard().toStdString();
         EXPECT_EQ(term.text(), QString()) << "a key meant for the box reached the terminal";
@@ -973,19 +986,13 @@ TEST_F(AssistantOnScreen, TheTalkKeyOnAPanelOpenedByHoverGivesTheBoxTheKeys) {
 // stays open: the close the pointer's leaving asked for is not the talk key's panel's.
 TEST_F(AssistantOnScreen, TheTalkKeyRightAfterAClickAwayFromAHoveredPanelKeepsItOpen) {
     test::OtherTerminal term(homeDir.file(QStringLiteral("terminal.txt")));
-    term.title = QStringLiteral("terminal");
-    term.geometry = QStringLiteral("60x8+60+480");
-    if (!term.start()) GTEST_SKIP() << "no xterm here";
+    if (!startTerminal(term)) GTEST_SKIP() << "no xterm here";
     launch();
     VoiceController& voice = *app->services()->voice();
-    test::pointTo(*x, pill());
-    ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && app->ctx().panelOpen(); }, 10000))
-        << "the pointer on the pill opens the panel";
-    holdFor(400); // the panel settles
+    ASSERT_NO_FATAL_FAILURE(openByHover());
     ASSERT_TRUE(term.takeKeys()) << "a click into the terminal gives it the keys";
     chord(*x, XK_m);
-    QLineEdit* box = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (box = assistantBox()) && box->hasFocus() && x->activeWindow() == notchWindow(); }, 45000))
+    ASSERT_TRUE(boxTakesKeys())
         << "the talk key gives the box the keys";
     // Longer than the slowest close after the pointer leaves.
     holdFor(2500);
