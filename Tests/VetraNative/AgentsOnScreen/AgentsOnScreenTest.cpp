@@ -12,6 +12,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Notch/IslandFades.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Panel/Agents/AgentCard.h"
@@ -124,6 +125,11 @@ protected:
             << "the shortcut never opened the agents screen";
         ASSERT_TRUE(waitFor([&] { return !pulses().isEmpty() && !app->notchPanel()->island()->isMoving(); }, 30000))
             << "no chip pulses on the agents screen";
+        // A moment after it rests open, the island draws the panel into a picture of its own
+        // for the fold's fades, which sends every card and mascot a paint: on a busy machine
+        // that lands inside a test's count unless the count starts after it.
+        ASSERT_TRUE(waitFor([&] { return !app->notchPanel()->island()->fades().panelShotPending(); }, 30000))
+            << "the open panel's picture was never taken";
     }
 
     // Has the steps of every stage and ring repaint the widgets beneath them too, as they do
