@@ -531,14 +531,23 @@ TEST_F(AgentsOnScreen, AWriteRepaintsOnlyTheCardsChangedWordsAndTheScreenShowsWh
     steps(2);
     const QRect area(card->mapToGlobal(QPoint(0, 0)), card->size());
     // A turned figure's filtered pixels depend on where a repaint cuts its rows: the stage is
-    // judged by whether it was repainted, the rest of the card pixel for pixel.
-    const QRect stageArea(stage->mapTo(card, QPoint(0, 0)), stage->size());
-    const auto differingOutsideStage = [&](const QImage& a, const QImage& b) {
+    // judged by whether it was repainted, the rest of the card pixel for pixel. So is the
+    // pulse round the state chip, which draws its own frames on the clock: on a busy machine
+    // the screen may show its frame before the last step, and a whole repaint draws the last.
+    QRegion animated(QRect(stage->mapTo(card, QPoint(0, 0)), stage->size()));
+    int halos = 0;
+    for (HaloView* halo : card->findChildren<HaloView*>())
+        if (halo->isVisible()) {
+            animated += QRect(halo->mapTo(card, QPoint(0, 0)), halo->size());
+            ++halos;
+        }
+    ASSERT_EQ(halos, 1) << "the thinking card's chip pulses";
+    const auto differingOutsideAnimations = [&](const QImage& a, const QImage& b) {
         if (a.size() != b.size()) return -1;
         int n = 0;
         for (int y = 0; y < a.height(); ++y)
             for (int x = 0; x < a.width(); ++x)
-                n += !stageArea.contains(x, y) && a.pixel(x, y) != b.pixel(x, y);
+                n += !animated.contains(QPoint(x, y)) && a.pixel(x, y) != b.pixel(x, y);
         return n;
     };
     struct Case {
@@ -567,10 +576,10 @@ TEST_F(AgentsOnScreen, AWriteRepaintsOnlyTheCardsChangedWordsAndTheScreenShowsWh
         const QImage changed = vetra::test::settledFramebuffer(area);
         EXPECT_EQ(stagePaints.count, 0) << "the mascot was repainted";
         EXPECT_LE(cardPaints.pixels * 2, qint64(card->width()) * card->height()) << "most of the card was repainted";
-        EXPECT_GT(differingOutsideStage(before, changed), 0) << "the change does not show";
+        EXPECT_GT(differingOutsideAnimations(before, changed), 0) << "the change does not show";
         card->repaint();
         QCoreApplication::processEvents();
-        EXPECT_EQ(differingOutsideStage(vetra::test::settledFramebuffer(area), changed), 0)
+        EXPECT_EQ(differingOutsideAnimations(vetra::test::settledFramebuffer(area), changed), 0)
             << "a whole repaint of the card shows what the change's repaint did not";
     }
 }
