@@ -254,7 +254,20 @@ void SessionWatcher::Engine::startStream() {
         }
         fileEvents_ = files_->listen([this](const QList<FileWatcher::Event>& events) { readEvents(events); });
     }
-    const auto exists = [](const QString& p) { return QFileInfo(p).isDir(); };
+    // A folder made between the look that finds a root missing and the watch put above it is
+    // heard by no watch: once the watches are in, a root whose way down grew is looked at again.
+    while (files_ && watchRoots()) {
+    }
+}
+
+bool SessionWatcher::Engine::watchRoots() {
+    // One look at each folder for the whole pass, so the pass acts on one picture of the disk.
+    QHash<QString, bool> there;
+    const auto exists = [&](const QString& p) {
+        auto it = there.constFind(p);
+        if (it == there.cend()) it = there.insert(p, isDir(p));
+        return *it;
+    };
     // Each root is watched down to the deepest folder that can hold a followed file, and no
     // further: sub-agent folders and tool caches would only spend the user's watch limit.
     struct Root {
@@ -292,20 +305,36 @@ void SessionWatcher::Engine::startStream() {
                                   cursorChats_, geminiTmp_})
         if (!wanted.isEmpty()) everRoots_.insert(wanted);
     // A watch ends with its folder, so a root that was removed would never be seen again.
+    bool raced = false;
     for (const QString& r : std::as_const(everRoots_))
-        if (!exists(r)) watchAbove(r);
+        if (!exists(r)) raced = watchAbove(r) || raced;
+    // With every watch in, a folder the look found missing and there now came meanwhile.
+    for (auto it = there.cbegin(); it != there.cend() && !raced; ++it)
+        raced = !it.value() && !it.key().isEmpty() && isDir(it.key());
+    return raced;
 }
 
-void SessionWatcher::Engine::watchAbove(const QString& root) {
+bool SessionWatcher::Engine::isDir(const QString& path) const {
+    return sys_.isDir ? sys_.isDir(path) : QFileInfo(path).isDir();
+}
+
+bool SessionWatcher::Engine::watchAbove(const QString& root) {
     QString dir = root;
+    // Whether the folder below `dir` on the way down was missing when looked at (a folder
+    // that is there but cannot be watched is no news when found again).
+    bool missing = true;
     while (files_ && dir != u"/") {
         const qsizetype slash = dir.lastIndexOf(u'/');
-        if (slash < 0) return;
+        if (slash < 0) return false;
+        const QString below = dir;
         dir = slash == 0 ? QStringLiteral("/") : dir.left(slash);
         // Added to whatever watch the folder already has, never narrowing it.
         const int wd = files_->add(dir, IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
                                             IN_MASK_ADD);
-        if (wd < 0) continue; // gone as well: look further up
+        if (wd < 0) {
+            missing = errno == ENOENT || errno == ENOTDIR;
+            continue; // gone as well: look further up
+        }
         if (!wdPath_.contains(wd)) {
             counters_.watches += 1;
             wdPath_.insert(wd, dir);
@@ -313,8 +342,9 @@ void SessionWatcher::Engine::watchAbove(const QString& root) {
         }
         // Losing this folder too means looking from further up.
         rootWds_.insert(wd);
-        return;
+        return missing && isDir(below);
     }
+    return false;
 }
 
 void SessionWatcher::Engine::addWatches(const QString& dir, int depth, bool isRoot) {

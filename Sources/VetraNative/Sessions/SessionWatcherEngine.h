@@ -43,7 +43,13 @@ private:
     // Events and scheduling.
     void startStream();
     void addWatches(const QString& dir, int depth, bool isRoot);
-    void watchAbove(const QString& root);
+    // Watches the nearest folder above a missing root; true when the folder below it on the
+    // way to the root appeared before that watch could hear it.
+    bool watchAbove(const QString& root);
+    // Watches every root there is and the way to those that are not; true when a way grew
+    // while it was being watched.
+    bool watchRoots();
+    bool isDir(const QString& path) const;
     void readEvents(const QList<FileWatcher::Event>& events);
     void flushEvents();
     void handle(const QList<FsEvent>& events);

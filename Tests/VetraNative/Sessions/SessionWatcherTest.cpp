@@ -480,3 +480,84 @@ TEST_F(SessionWatcherTest, AgentFolderMadeAfterTheStartIsFollowed) {
 }
 
 } // namespace
+
+namespace {
+
+// The agent makes its folders while the watcher, told of the first one, puts its watches in:
+// a folder the watcher looks for just before it is made, and whose parent it watches just
+// after, is heard by no watch. A transcript written there later must still be seen.
+TEST_F(SessionWatcherTest, AFolderMadeWhileTheWatchesGoInIsFollowed) {
+    struct Case {
+        const char* name;
+        QString home;      // made first: the watcher hears of it and looks further down
+        QString root;      // made the moment the watcher has looked for it and not found it
+        QString folder;    // made with it
+        QString file;      // written once the watcher is done with what it heard
+        QByteArray content;
+        QString id;
+    };
+    SessionHomes fresh;
+    fresh.claude = tmp.file(QStringLiteral("racing/.claude"));
+    fresh.codex = tmp.file(QStringLiteral("racing/.codex"));
+    fresh.grok = tmp.file(QStringLiteral("racing/.grok"));
+    fresh.cursor = tmp.file(QStringLiteral("racing/.cursor"));
+    fresh.gemini = tmp.file(QStringLiteral("racing/.gemini"));
+    fresh.opencode = tmp.file(QStringLiteral("racing/.local/share/opencode"));
+    QDir().mkpath(tmp.file(QStringLiteral("racing")));
+    const QString uuid = QStringLiteral("31111111-2222-4333-8444-555555555555");
+    const QString codexDay = fresh.codex + QStringLiteral("/sessions/") +
+                             QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    const QString projects = fresh.claude + QStringLiteral("/projects");
+    const QString claudeProject = projects + u'/' + Processes::projectSlug(workDir);
+    const QList<Case> cases = {
+        {"Claude Code's projects folder", fresh.claude, projects, claudeProject,
+         claudeProject + QStringLiteral("/raced.jsonl"), userLine(workDir, "raced", "hello", "u1"),
+         QStringLiteral("raced")},
+        {"Codex's sessions folder", fresh.codex, fresh.codex + QStringLiteral("/sessions"), codexDay,
+         codexDay + QStringLiteral("/rollout-raced-") + uuid + ".jsonl",
+         QByteArray(R"({"type":"session_meta","payload":{"cwd":"/w/raced"}})") + '\n', uuid},
+    };
+    // The disk as the watcher asks it, but for the case under way: the first time its root is
+    // looked for once its home is there, the answer is the one of the moment before the agent
+    // made it, and the agent makes it at once.
+    std::mutex lock;
+    const Case* racing = nullptr;
+    std::atomic<bool> made = false;
+    SessionWatcher::System system = noProcesses();
+    system.isDir = [&](const QString& path) {
+        const bool there = QFileInfo(path).isDir();
+        std::lock_guard g(lock);
+        if (racing && !made && path == racing->root && !there && QFileInfo(racing->home).isDir()) {
+            QDir().mkpath(racing->folder);
+            made = true;
+        }
+        return there;
+    };
+    Published pub;
+    SessionWatcher w(fresh, pub.publish(), {}, system);
+    w.start();
+    ASSERT_TRUE(waitStarted(w));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard g(lock);
+            racing = &c;
+            made = false;
+        }
+        ASSERT_TRUE(QDir().mkpath(c.home));
+        QElapsedTimer waited;
+        waited.start();
+        while (!made && waited.elapsed() < 20000)
+            QThread::msleep(10);
+        ASSERT_TRUE(made) << "the watcher never looked for the root once its home was made";
+        // The look and what followed it ran as one piece of the watcher's work, which this
+        // waits for: the transcript comes after, as an agent's first row does.
+        w.stats();
+        append(c.file, c.content);
+        EXPECT_TRUE(pub.waitFor([&](const QList<LiveSession>& l) {
+            return find(l, [&](const LiveSession& s) { return s.id == c.id; });
+        })) << "a transcript in a folder made while the watches went in is found";
+    }
+}
+
+} // namespace
