@@ -71,6 +71,7 @@ SessionWatcher::System SessionWatcher::realSystem() {
     s.cwdOf = [](qint32 pid) { return ProcFS::cwd(pid); };
     s.procTable = [] { return ProcFS::table(); };
     s.now = [] { return double(QDateTime::currentMSecsSinceEpoch()); };
+    s.isDir = [](const QString& path) { return QFileInfo(path).isDir(); };
     s.userHome = QDir::homePath();
     return s;
 }

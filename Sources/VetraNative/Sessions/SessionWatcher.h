@@ -41,7 +41,7 @@ public:
         std::function<std::optional<QString>(qint32)> cwdOf;
         std::function<ProcTable()> procTable;
         std::function<double()> now; // ms since 1970
-        std::function<bool(const QString&)> isDir; // whether a folder is there (the disk's own answer when unset)
+        std::function<bool(const QString&)> isDir; // whether a folder is there
         QString userHome;
     };
     static System realSystem();

@@ -116,6 +116,20 @@ protected:
         f.write(bytes);
     }
 
+    // The agents' homes of a user who has used none yet: a home folder with none of them in it.
+    SessionHomes emptyHome(const QString& name) const {
+        SessionHomes h;
+        const auto at = [&](const char* rest) { return tmp.file(name + u'/' + QLatin1String(rest)); };
+        h.claude = at(".claude");
+        h.codex = at(".codex");
+        h.grok = at(".grok");
+        h.cursor = at(".cursor");
+        h.gemini = at(".gemini");
+        h.opencode = at(".local/share/opencode");
+        QDir().mkpath(tmp.file(name));
+        return h;
+    }
+
     static bool waitStarted(SessionWatcher& w) {
         QElapsedTimer t;
         t.start();
@@ -447,14 +461,7 @@ TEST_F(SessionWatcherTest, AgentFolderMadeAfterTheStartIsFollowed) {
         QByteArray content;
         QString id;
     };
-    SessionHomes fresh;
-    fresh.claude = tmp.file(QStringLiteral("fresh/.claude"));
-    fresh.codex = tmp.file(QStringLiteral("fresh/.codex"));
-    fresh.grok = tmp.file(QStringLiteral("fresh/.grok"));
-    fresh.cursor = tmp.file(QStringLiteral("fresh/.cursor"));
-    fresh.gemini = tmp.file(QStringLiteral("fresh/.gemini"));
-    fresh.opencode = tmp.file(QStringLiteral("fresh/.local/share/opencode"));
-    QDir().mkpath(tmp.file(QStringLiteral("fresh")));
+    const SessionHomes fresh = emptyHome(QStringLiteral("fresh"));
     const QString uuid = QStringLiteral("21111111-2222-4333-8444-555555555555");
     const QString codexDay = fresh.codex + QStringLiteral("/sessions/") +
                              QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
@@ -496,14 +503,7 @@ TEST_F(SessionWatcherTest, AFolderMadeWhileTheWatchesGoInIsFollowed) {
         QByteArray content;
         QString id;
     };
-    SessionHomes fresh;
-    fresh.claude = tmp.file(QStringLiteral("racing/.claude"));
-    fresh.codex = tmp.file(QStringLiteral("racing/.codex"));
-    fresh.grok = tmp.file(QStringLiteral("racing/.grok"));
-    fresh.cursor = tmp.file(QStringLiteral("racing/.cursor"));
-    fresh.gemini = tmp.file(QStringLiteral("racing/.gemini"));
-    fresh.opencode = tmp.file(QStringLiteral("racing/.local/share/opencode"));
-    QDir().mkpath(tmp.file(QStringLiteral("racing")));
+    const SessionHomes fresh = emptyHome(QStringLiteral("racing"));
     const QString uuid = QStringLiteral("31111111-2222-4333-8444-555555555555");
     const QString codexDay = fresh.codex + QStringLiteral("/sessions/") +
                              QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
