@@ -316,7 +316,7 @@ bool SessionWatcher::Engine::watchRoots() {
 }
 
 bool SessionWatcher::Engine::isDir(const QString& path) const {
-    return sys_.isDir ? sys_.isDir(path) : QFileInfo(path).isDir();
+    return sys_.isDir(path);
 }
 
 bool SessionWatcher::Engine::watchAbove(const QString& root) {
