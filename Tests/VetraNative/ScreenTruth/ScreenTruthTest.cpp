@@ -574,12 +574,17 @@ TEST(ScreenTruthFullScreen, ThePillComesBackAboveAFullScreenWindow) {
         << "the full-screen window never became active";
     ScreenApp s;
     ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible(); }));
-    ASSERT_TRUE(test::waitFor([&] { return s.app->notch()->away().tucked(); })) << "the pill never tucked away";
+    // The island moves to each look it is given: the screen is read once it has landed there,
+    // since on a busy machine its first step can come later than the reads' pause.
+    const auto landed = [&] { return !s.island()->isMoving(); };
+    ASSERT_TRUE(test::waitFor([&] { return s.app->notch()->away().tucked() && landed(); }))
+        << "the pill never tucked away";
     const QRect area = band();
     const QImage tucked = settledScreen();
 
     chord({XK_Control_L, XK_Alt_L, XK_o});
     ASSERT_TRUE(test::waitFor([&] { return !s.app->notch()->away().tucked(); })) << "the shortcut did not reach the app";
+    ASSERT_TRUE(test::waitFor(landed)) << "the pill the shortcut brought back never came to rest";
     const QImage shown = settledScreen();
     // The pill's place, as the island has it now that it is back.
     const QRegion pill = s.islandCore();
@@ -601,7 +606,8 @@ TEST(ScreenTruthFullScreen, ThePillComesBackAboveAFullScreenWindow) {
     backdrop.setFullScreen(true);
     ASSERT_TRUE(test::waitFor([&] { return s.app->notch()->away().tucked(); }));
     pointTo(QPoint(area.center().x(), area.top() + 1));
-    ASSERT_TRUE(test::waitFor([&] { return !s.app->notch()->away().tucked(); })) << "hovering never revealed the pill";
+    ASSERT_TRUE(test::waitFor([&] { return !s.app->notch()->away().tucked() && landed(); }))
+        << "hovering never revealed the pill";
     EXPECT_GT(test::drawnShare(settledScreen(), area.topLeft(), pill, kBackdrop), 0.9)
         << "the pill the pointer brought back is under the full-screen window";
     // The revealing hover is used up; the hand moving on over the pill opens the panel, as it
