@@ -486,10 +486,6 @@ TEST_F(SessionWatcherTest, AgentFolderMadeAfterTheStartIsFollowed) {
     }
 }
 
-} // namespace
-
-namespace {
-
 // The agent makes its folders while the watcher, told of the first one, puts its watches in:
 // a folder the watcher looks for just before it is made, and whose parent it watches just
 // after, is heard by no watch. A transcript written there later must still be seen.
