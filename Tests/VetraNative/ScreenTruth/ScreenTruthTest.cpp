@@ -228,7 +228,49 @@ public:
 struct Drawn {
     QRegion allowed; // may differ from the backdrop (the drawn parts and their edges)
     QList<QPair<const char*, QRegion>> must; // must be drawn over
+    // What the compositor left on the screen of its own, given the screen as it is read.
+    std::function<QRegion(const QImage&)> leftByCompositor;
 };
+
+// Whether `pixel` is the backdrop under a black shadow: each channel the backdrop's, darkened
+// by one share, within a step of rounding.
+bool shadowedBackdrop(QRgb pixel) {
+    const int channels[3][2] = {{qRed(pixel), qRed(kBackdrop)}, {qGreen(pixel), qGreen(kBackdrop)},
+                                {qBlue(pixel), qBlue(kBackdrop)}};
+    const double share = double(channels[1][0]) / channels[1][1];
+    if (share >= 1) return false;
+    for (const auto& [now, ground] : channels)
+        if (std::abs(now - share * ground) > 3) return false;
+    return true;
+}
+
+// xcompmgr (1.1.8, with -c) reads the kind of a window that is moved or sized before it is
+// first shown from memory it has not set yet, and openbox sizes every frame before it maps it.
+// So a managed see-through window, which it never shadows by its own rules, now and then
+// gets the shadow of an opaque one while it shows, and when it goes xcompmgr repaints only
+// its rectangle: the shadow's part beside it stays on the screen until something draws there.
+// Those are the pixels around `window` (root coordinates) that showed the backdrop under a
+// shadow while it was open (`open`, the band's picture then) and show the very same now.
+QRegion staleShadowOf(const QRect& window, const QImage& open, const QImage& now) {
+    const QPoint origin = band().topLeft();
+    QRegion stale;
+    for (const QRect& r : grown(QRegion(window), 24) - QRegion(window)) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            int run = -1;
+            for (int x = r.left(); x <= r.right() + 1; ++x) {
+                const QPoint p = QPoint(x, y) - origin;
+                const bool left = x <= r.right() && open.rect().contains(p) && now.rect().contains(p) &&
+                                  now.pixel(p) == open.pixel(p) && shadowedBackdrop(open.pixel(p));
+                if (left && run < 0) run = x;
+                if (!left && run >= 0) {
+                    stale += QRect(run, y, x - run, 1);
+                    run = -1;
+                }
+            }
+        }
+    }
+    return stale;
+}
 
 QRegion rounded(const QRectF& r, double radius) {
     QPainterPath path;
@@ -263,7 +305,8 @@ void expectScreen(const char* state, const std::function<Drawn()>& what, bool ch
     const QImage screen = settledScreen();
     ASSERT_FALSE(screen.isNull()) << "the root window's image could not be read";
     const Drawn drawn = what();
-    const test::Strays off = test::strays(screen, area.topLeft(), drawn.allowed, kBackdrop);
+    const QRegion left = drawn.leftByCompositor ? drawn.leftByCompositor(screen) : QRegion();
+    const test::Strays off = test::strays(screen, area.topLeft(), drawn.allowed + left, kBackdrop);
     EXPECT_EQ(off.count, 0) << "the framebuffer shows something beside what is drawn: "
                             << off.first.join(QStringLiteral("; ")).toStdString();
     for (const auto& [what, region] : drawn.must)
@@ -418,6 +461,9 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
             return Drawn{near(s.islandRegion() + round), {{"the pill", s.islandCore()}, {"the picker", shrunk(round, 4)}}};
         },
         xwdToo);
+    const QRect pickerWindow = picker->geometry();
+    const bool pickerSeeThrough = TopWindows::seeThrough(picker);
+    const QImage pickerOpen = settledScreen();
     chord({XK_Escape});
     ASSERT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() == nullptr; })) << "the picker stayed";
 
@@ -432,8 +478,11 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
     expectScreen(
         "the pill's menu",
         [&] {
-            return Drawn{near(s.islandRegion() + QRegion(menu->geometry())),
-                         {{"the pill", s.islandCore()}, {"the menu", shrunk(QRegion(menu->geometry()), 2)}}};
+            Drawn drawn{near(s.islandRegion() + QRegion(menu->geometry())),
+                        {{"the pill", s.islandCore()}, {"the menu", shrunk(QRegion(menu->geometry()), 2)}}};
+            if (GetParam() == Blend::xcompmgrShadows && pickerSeeThrough)
+                drawn.leftByCompositor = [&](const QImage& now) { return staleShadowOf(pickerWindow, pickerOpen, now); };
+            return drawn;
         },
         xwdToo);
 
