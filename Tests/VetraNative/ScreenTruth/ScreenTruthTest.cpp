@@ -298,12 +298,14 @@ void expectTheScreensOwnVisual() {
 // Checks one state once the screen has come to rest, on the framebuffer and, where every
 // window shares the root's visual (no compositor), on xwd's reading and the windows' own
 // visuals. What is drawn is asked of the app after the rest, when the outlines have stopped
-// moving too.
-void expectScreen(const char* state, const std::function<Drawn()>& what, bool checkXwd) {
+// moving too. The screen judged is handed back through `judged`, for a later state to
+// compare with.
+void expectScreen(const char* state, const std::function<Drawn()>& what, bool checkXwd, QImage* judged = nullptr) {
     SCOPED_TRACE(state);
     const QRect area = band();
     const QImage screen = settledScreen();
     ASSERT_FALSE(screen.isNull()) << "the root window's image could not be read";
+    if (judged) *judged = screen;
     const Drawn drawn = what();
     const QRegion left = drawn.leftByCompositor ? drawn.leftByCompositor(screen) : QRegion();
     const test::Strays off = test::strays(screen, area.topLeft(), drawn.allowed + left, kBackdrop);
@@ -454,16 +456,16 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
     ASSERT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() != nullptr; })) << "no picker";
     ClipPicker* picker = ScreenApp::shownWindow<ClipPicker>();
     test::waitFor([&] { return picker->shownValue() >= 1; }, 3000);
+    QImage pickerOpen;
     expectScreen(
         "the clipboard picker",
         [&] {
             const QRegion round = rounded(picker->cardRect().translated(picker->geometry().topLeft()), 18);
             return Drawn{near(s.islandRegion() + round), {{"the pill", s.islandCore()}, {"the picker", shrunk(round, 4)}}};
         },
-        xwdToo);
+        xwdToo, &pickerOpen);
     const QRect pickerWindow = picker->geometry();
     const bool pickerSeeThrough = TopWindows::seeThrough(picker);
-    const QImage pickerOpen = settledScreen();
     chord({XK_Escape});
     ASSERT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() == nullptr; })) << "the picker stayed";
 
