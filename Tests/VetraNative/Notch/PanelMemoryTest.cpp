@@ -2,9 +2,14 @@
 
 #include "VetraNative/Layers/PaintBands.h"
 #include "VetraNative/Music/Views/PosterStage.h"
+#include "VetraNative/Panel/Kit/PaintCache.h"
 #include "VetraNative/Panel/Tiles/TileKitShadow.h"
 
 #include "Support/MappedFile.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <QImage>
@@ -13,6 +18,56 @@
 using namespace vetra;
 
 namespace {
+
+// The process's anonymous resident memory (the heap's and every private mapping's), as the
+// system counts it; the pages read from files, which the give-back also drops, are left out.
+long anonymousKiB() {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "RssAnon: %ld kB", &kib) == 1) break;
+    std::fclose(status);
+    return kib;
+}
+
+// The panel keeps pictures of the rows it draws while rows, texts and counts come and go around
+// them, and some of those outlive the pictures. Once the panel folds, the memory the pictures
+// held goes back to the system, not only to the heap, where what lives on between them would
+// pin it.
+TEST(PanelMemory, TheGiveBackHandsThePaintCachesPicturesBackToTheSystem) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator holds freed memory back on purpose, to catch late uses of it";
+#endif
+    QImage device(QSize(200, 200), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&device);
+    const auto picture = [&](int i) {
+        // 6 KiB of pixels, a short row's line.
+        PaintCache::paint(painter, QRectF(0, 0, 48, 32), QStringLiteral("cell|%1").arg(i),
+                          [](QPainter& p) { p.fillRect(QRectF(0, 0, 48, 32), QColor(40, 90, 200)); });
+    };
+    picture(-1);
+    PanelMemory::giveBack();
+
+    constexpr int count = 2000;
+    std::vector<std::unique_ptr<char[]>> livesOn;
+    livesOn.reserve(count);
+    const long before = anonymousKiB();
+    ASSERT_GT(before, 0);
+    const int recorded = PaintCache::records();
+    for (int i = 0; i < count; ++i) {
+        picture(i);
+        livesOn.emplace_back(new char[64]());
+    }
+    ASSERT_EQ(PaintCache::records() - recorded, count) << "every picture is kept";
+    const long filled = anonymousKiB() - before;
+    ASSERT_GE(filled, count * 6 * 9 / 10) << "the pictures' pixels are resident";
+
+    PanelMemory::giveBack();
+    const long kept = anonymousKiB() - before;
+    EXPECT_LT(kept, filled / 8) << "of " << filled << " KiB the pictures took, " << kept << " KiB stay";
+}
 
 // The shadows of the open panel's cards are composed at each card's size, hundreds of
 // kilobytes each at 2x; once the panel has folded, the give-back lets every one of them go.

@@ -1,6 +1,7 @@
 #include "VetraNative/Panel/Kit/PaintCache.h"
 
 #include "VetraNative/Layers/PaintBands.h"
+#include "VetraNative/Support/PagedImage.h"
 
 #include <cmath>
 #include <QCache>
@@ -16,8 +17,28 @@ bool on = true;
 int recorded = 0;
 
 QCache<QString, QImage>& pictures() {
-    static QCache<QString, QImage> cache(24 * 1024 * 1024); // bytes
+    static QCache<QString, QImage> cache(24 * 1024 * 1024); // bytes held, pages rounded up
     return cache;
+}
+
+// A picture of a page or more gets pages of its own: the cache fills and turns over while
+// the panel's rows and texts come and go around it, and pictures taken from the heap would
+// leave it, once let go, full of free room pinned by what lives on. A smaller picture stays
+// on the heap, where it takes no more than its pixels.
+constexpr qsizetype ownPagesFrom = 4096;
+
+QImage picture(QSize size) {
+    constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    if (qsizetype(size.width()) * size.height() * 4 < ownPagesFrom) {
+        QImage image(size, format);
+        if (!image.isNull()) image.fill(Qt::transparent);
+        return image;
+    }
+    return PagedImage::make(size, format);
+}
+
+qsizetype heldBytes(const QImage& image) {
+    return image.sizeInBytes() < ownPagesFrom ? image.sizeInBytes() : PagedImage::bytes(image.size(), image.format());
 }
 
 // Fractions of a device pixel, kept to 1/64 in keys.
@@ -56,13 +77,19 @@ void paint(QPainter& painter, const QRectF& bounds, const QString& key, const st
         // The picture takes the device's pixel ratio and resolution, so text is laid out and
         // hinted as it would be on the device itself.
         const double scale = target->devicePixelRatioF();
-        auto* image = new QImage(whole.size(), QImage::Format_ARGB32_Premultiplied);
-        image->setDotsPerMeterX(int(std::lround(target->logicalDpiX() / 0.0254)));
-        image->setDotsPerMeterY(int(std::lround(target->logicalDpiY() / 0.0254)));
-        image->setDevicePixelRatio(scale);
-        image->fill(Qt::transparent);
+        QImage kept = picture(whole.size());
+        if (kept.isNull()) {
+            draw(painter);
+            return;
+        }
         {
-            QPainter record(image);
+            // Drawn through a second image over the same pixels: the raster engine a painter
+            // leaves on its image then goes with this one instead of staying with the picture.
+            QImage view(kept.bits(), kept.width(), kept.height(), kept.bytesPerLine(), kept.format());
+            view.setDotsPerMeterX(int(std::lround(target->logicalDpiX() / 0.0254)));
+            view.setDotsPerMeterY(int(std::lround(target->logicalDpiY() / 0.0254)));
+            view.setDevicePixelRatio(scale);
+            QPainter record(&view);
             record.setRenderHints(painter.renderHints());
             // The painter's own mapping, moved to the picture's first pixel.
             record.setWorldTransform(device * QTransform::fromTranslate(-whole.x(), -whole.y()) *
@@ -70,8 +97,8 @@ void paint(QPainter& painter, const QRectF& bounds, const QString& key, const st
             draw(record);
         }
         ++recorded;
-        const qsizetype cost = image->sizeInBytes();
-        if (!pictures().insert(full, image, cost)) { // larger than the whole cache
+        const qsizetype cost = heldBytes(kept);
+        if (!pictures().insert(full, new QImage(std::move(kept)), cost)) { // larger than the whole cache
             draw(painter);
             return;
         }
