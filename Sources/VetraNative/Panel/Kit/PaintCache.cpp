@@ -1,5 +1,6 @@
 #include "VetraNative/Panel/Kit/PaintCache.h"
 
+#include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Layers/PaintBands.h"
 #include "VetraNative/Support/PagedImage.h"
 
@@ -16,9 +17,37 @@ namespace {
 bool on = true;
 int recorded = 0;
 
-QCache<QString, QImage>& pictures() {
-    static QCache<QString, QImage> cache(24 * 1024 * 1024); // bytes held, pages rounded up
+struct Picture {
+    QImage image;
+    // The look in which it was last drawn.
+    quint64 drawn = 0;
+};
+
+QCache<QString, Picture>& pictures() {
+    static QCache<QString, Picture> cache(24 * 1024 * 1024); // bytes held, pages rounded up
     return cache;
+}
+
+// Pictures of what the panel no longer shows (a line written over, a count gone by) would
+// otherwise stay until the cache's bound pushed them out: while agents write, that is the
+// whole bound, filled over a quarter of an hour. Every half minute of media time the cache
+// takes a look, and the pictures not drawn since the one before go; what is on screen is
+// drawn in between, or draws itself anew the one time it next paints.
+constexpr double lookEvery = 30;
+quint64 look = 0;
+double lookedAt = -1;
+
+void lookIfDue() {
+    const double now = currentMediaTime();
+    if (lookedAt >= 0 && now >= lookedAt && now - lookedAt < lookEvery) return;
+    // A clock that went back (a test's own, or the monotonic one after it) starts again.
+    if (lookedAt >= 0 && now >= lookedAt) {
+        const QList<QString> keys = pictures().keys();
+        for (const QString& key : keys)
+            if (const Picture* p = pictures().object(key); p && p->drawn < look) pictures().remove(key);
+    }
+    ++look;
+    lookedAt = now;
 }
 
 // A picture of a page or more gets pages of its own: the cache fills and turns over while
@@ -72,7 +101,8 @@ void paint(QPainter& painter, const QRectF& bounds, const QString& key, const st
                          QString::number(target->logicalDpiX()) + u',' + QString::number(target->logicalDpiY()) + u'|' +
                          fraction(corner.x()) + u',' + fraction(corner.y()) + u'|' + QString::number(whole.width()) +
                          u'x' + QString::number(whole.height());
-    const QImage* found = pictures().object(full);
+    lookIfDue();
+    Picture* found = pictures().object(full);
     if (!found) {
         // The picture takes the device's pixel ratio and resolution, so text is laid out and
         // hinted as it would be on the device itself.
@@ -98,14 +128,15 @@ void paint(QPainter& painter, const QRectF& bounds, const QString& key, const st
         }
         ++recorded;
         const qsizetype cost = heldBytes(kept);
-        if (!pictures().insert(full, new QImage(std::move(kept)), cost)) { // larger than the whole cache
+        if (!pictures().insert(full, new Picture{std::move(kept)}, cost)) { // larger than the whole cache
             draw(painter);
             return;
         }
         found = pictures().object(full);
     }
+    found->drawn = look;
     // Device pixels one for one, without a copy of the picture.
-    drawPixelsInBands(painter, whole.topLeft(), *found);
+    drawPixelsInBands(painter, whole.topLeft(), found->image);
 }
 
 void text(QPainter& painter, const QRectF& room, int flags, const QString& text, const QFont& font,

@@ -15,7 +15,8 @@ namespace vetra {
 // key together with the pixel scale and where it falls inside a device pixel, so a copy
 // lands exactly where the drawing would have. The key must name everything the drawing
 // reads (size, colours, skin, style, scheme, hover, texts): a new look makes a new key and
-// old pictures age out. Main thread only.
+// old pictures age out; a picture not drawn for a whole half minute of media time goes at
+// the next look the cache takes, at most a minute later. Main thread only.
 namespace PaintCache {
 
 // Paints `draw` (in the painter's own coordinates) through the cache. `bounds` holds all

@@ -185,5 +185,33 @@ TEST(PaintCache, ABadgeFromTheCacheLandsWhereItsDirectPaintDoes) {
         }
 }
 
+// A card's last line changes with every row an agent writes; the pictures of the lines gone by
+// are never drawn again, and go within a minute instead of filling the cache to its bound.
+// What the panel goes on drawing stays, however long it shows.
+TEST(PaintCache, PicturesNotDrawnForAHalfMinuteGoWhileTheOnesStillDrawnStay) {
+    Reset reset;
+    ManualTime time;
+    QImage image(QSize(120, 60), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    const auto paint = [&](const QString& line) {
+        QPainter p(&image);
+        const int before = PaintCache::records();
+        PaintCache::paint(p, QRectF(0, 0, 100, 20), QStringLiteral("line|") + line,
+                          [](QPainter& q) { q.fillRect(QRectF(0, 0, 100, 20), Qt::blue); });
+        return PaintCache::records() - before;
+    };
+    ASSERT_EQ(paint(QStringLiteral("count")), 1);
+    ASSERT_EQ(paint(QStringLiteral("step 1")), 1);
+    // The count goes on showing, painted at each frame; the line has long been written over.
+    for (int s = 0; s < 70; s += 5) {
+        time.now += 5;
+        EXPECT_EQ(paint(QStringLiteral("count")), 0) << "still drawn after " << s + 5 << " s";
+    }
+    EXPECT_EQ(paint(QStringLiteral("step 1")), 1) << "the old line's picture went";
+    // Drawn again it is kept again; a short pause between two paints keeps it too.
+    time.now += 20;
+    EXPECT_EQ(paint(QStringLiteral("step 1")), 0);
+}
+
 } // namespace
 
