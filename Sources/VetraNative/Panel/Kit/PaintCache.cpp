@@ -39,9 +39,10 @@ double lookedAt = -1;
 
 void lookIfDue() {
     const double now = currentMediaTime();
-    if (lookedAt >= 0 && now >= lookedAt && now - lookedAt < lookEvery) return;
-    // A clock that went back (a test's own, or the monotonic one after it) starts again.
+    // A first look, or a clock that went back (a test's own, or the monotonic one after it),
+    // only starts the count again.
     if (lookedAt >= 0 && now >= lookedAt) {
+        if (now - lookedAt < lookEvery) return;
         const QList<QString> keys = pictures().keys();
         for (const QString& key : keys)
             if (const Picture* p = pictures().object(key); p && p->drawn < look) pictures().remove(key);
@@ -54,20 +55,19 @@ void lookIfDue() {
 // the panel's rows and texts come and go around it, and pictures taken from the heap would
 // leave it, once let go, full of free room pinned by what lives on. A smaller picture stays
 // on the heap, where it takes no more than its pixels.
-constexpr qsizetype ownPagesFrom = 4096;
+constexpr QImage::Format pictureFormat = QImage::Format_ARGB32_Premultiplied;
+
+bool inOwnPages(QSize size) { return qsizetype(size.width()) * size.height() * 4 >= 4096; }
 
 QImage picture(QSize size) {
-    constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
-    if (qsizetype(size.width()) * size.height() * 4 < ownPagesFrom) {
-        QImage image(size, format);
-        if (!image.isNull()) image.fill(Qt::transparent);
-        return image;
-    }
-    return PagedImage::make(size, format);
+    if (inOwnPages(size)) return PagedImage::make(size, pictureFormat);
+    QImage image(size, pictureFormat);
+    if (!image.isNull()) image.fill(Qt::transparent);
+    return image;
 }
 
 qsizetype heldBytes(const QImage& image) {
-    return image.sizeInBytes() < ownPagesFrom ? image.sizeInBytes() : PagedImage::bytes(image.size(), image.format());
+    return inOwnPages(image.size()) ? PagedImage::bytes(image.size(), image.format()) : image.sizeInBytes();
 }
 
 // Fractions of a device pixel, kept to 1/64 in keys.
