@@ -8,7 +8,8 @@ about 20 rows a second in all while the panel is open. Each phase samples /proc 
 spell: CPU time of the process (threads that ended too), context switches of the threads
 alive at its end (a thread that sleeps and is woken again counts one voluntary switch: the
 wake-ups; a thread that ended during the spell is left out, Qt's idle pool threads end after
-30 s), threads, RSS and PSS at its end.
+30 s), threads, RSS and PSS at its end; and the machine's load over the spell (how many of
+its processors were busy on average, whoever kept them busy, and the load average at its end).
 
     scripts/bench-app-load.py [--app build/Sources/VetraNative/pindle] [--display :160]
                               [--seconds 20] [--rate 20] [--sessions 8]
@@ -166,7 +167,16 @@ def per_thread(pid):
     return out
 
 
+def machine_times():
+    """The whole machine's busy and total CPU time so far, from the first line of /proc/stat."""
+    with open("/proc/stat") as f:
+        fields = [int(x) for x in f.readline().split()[1:]]
+    idle = fields[3] + (fields[4] if len(fields) > 4 else 0)  # idle and waiting on I/O
+    return sum(fields) - idle, sum(fields)
+
+
 def spell(pids, seconds, during=None, threads_of=None):
+    machine_before = machine_times()
     before = {k: sample(p) for k, p in pids.items()}
     threads_before = per_thread(threads_of) if threads_of else None
     start = time.monotonic()
@@ -193,6 +203,15 @@ def spell(pids, seconds, during=None, threads_of=None):
             "rss_MiB": round(after["rss"] / 1024, 1),
             "pss_MiB": round(after["pss"] / 1024, 1),
         }
+    # What else the machine did meanwhile: a look that wakes ten times a second costs more or
+    # less CPU with what the processors do between its wakes, so every figure carries the
+    # load it was taken under.
+    busy, total = (a - b for a, b in zip(machine_times(), machine_before))
+    out["machine"] = {
+        "cores_busy": round(os.cpu_count() * busy / total, 2) if total else 0.0,
+        "cores": os.cpu_count(),
+        "load_average": [float(x) for x in open("/proc/loadavg").read().split()[:3]],
+    }
     if threads_of:
         rows = {}
         for tid, (name, cpu, vol) in per_thread(threads_of).items():
