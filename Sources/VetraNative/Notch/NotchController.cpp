@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QPointer>
 #include <exception>
+#include <utility>
 
 namespace vetra {
 
@@ -220,7 +221,15 @@ void NotchController::settled(IslandMode mode) {
     emit islandSettled(mode);
     if (mode == IslandMode::expanded) {
         cancel(giveBackWork_);
+        peekedSinceRest_ = false;
         return;
+    }
+    if (mode == IslandMode::peek) {
+        peekedSinceRest_ = true;
+    } else if (std::exchange(peekedSinceRest_, false) && deps_.trimHeap) {
+        // Back at rest after a peek: it is over, with what it drew and what the folded panel
+        // rebuilt for the news it told; the freed pages go back at once.
+        deps_.trimHeap();
     }
     releaseOpenOnlyHooks();
     // The fold of an open panel: what its views drew is let go after a while folded.

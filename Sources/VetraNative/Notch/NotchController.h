@@ -108,6 +108,10 @@ public:
         // `giveBackAfter` seconds; a panel that opens again first keeps them.
         std::function<void()> giveBack;
         double giveBackAfter = 5;
+        // Hands the heap's free pages back to the system. A peek's pictures and what the
+        // folded panel's views built for the change it tells of are freed as the pill comes
+        // back to rest, in pages glibc keeps unless asked.
+        std::function<void()> trimHeap;
         // Logs one line when logging is on.
         std::function<void(const QString&)> log;
         // What plays now, as the music card shows it; none while nothing plays.
@@ -371,6 +375,8 @@ private:
     int peekWork_ = 0;
     int shelfEndWork_ = 0;
     int giveBackWork_ = 0;
+    // A peek has shown since the pill last came to rest: its end hands the heap back.
+    bool peekedSinceRest_ = false;
     // Tucks the pill again a moment after the pointer left it.
     int awayPointerWork_ = 0;
     ShelfPeekState shelf_;

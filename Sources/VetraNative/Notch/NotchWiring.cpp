@@ -27,6 +27,7 @@
 #include "VetraNative/Sessions/NotchHideStore.h"
 #include "VetraNative/Shelf/ShelfWiring.h"
 #include "VetraNative/Shell/HotKeys.h"
+#include "VetraNative/Support/GiveBack.h"
 #include "VetraNative/Theme/ThemeController.h"
 #include "VetraNative/Theme/WidgetLook.h"
 
@@ -39,6 +40,7 @@ namespace vetra {
 NotchController::Deps NotchWiring::deps(const Parts& p) {
     NotchController::Deps d;
     d.giveBack = &PanelMemory::giveBack;
+    d.trimHeap = &GiveBack::now;
     d.ctx = p.ctx;
     d.keys = &HotKeys::shared();
     d.keyboard = p.keyboard;

@@ -813,28 +813,38 @@ TEST(NotchControllerKeys, ThePanelIsHeardOpenOnceItsFirstFrameIsOnScreen) {
 } // namespace
 
 // What the open panel drew is let go only once it has stayed folded a while: a fold that is
-// opened again in time keeps it, and a pill that settles without having been open (a peek's
-// end) gives nothing back.
-TEST(NotchControllerMemory, AFoldedPanelGivesItsPicturesBackAfterAWhile) {
+// opened again in time keeps it. A peek's end gives back the heap's free pages alone, at once,
+// as the pill comes to rest; a pill that settles without a peek or an open panel before it
+// gives nothing back.
+TEST(NotchControllerMemory, GivesBackAfterALongFoldAndAtAPeeksEnd) {
     struct Case {
         const char* name;
-        QStringList steps; // "open", "fold", "rest" (settled closed, never opened) or seconds to wait
+        // "open", "fold", "peek" (settled on a peek), "rest" (settled closed) or seconds to wait
+        QStringList steps;
         int givenBack;
+        int trimmed;
     };
     const Case cases[] = {
-        {"folded and left", {"open", "fold", "4.9"}, 0},
-        {"folded long enough", {"open", "fold", "5.1"}, 1},
-        {"opened again in time", {"open", "fold", "3", "open", "3"}, 0},
-        {"opened again, then folded for good", {"open", "fold", "3", "open", "fold", "5.1"}, 1},
-        {"each long fold", {"open", "fold", "6", "open", "fold", "6"}, 2},
-        {"a pill that was never open", {"rest", "10"}, 0},
+        {"folded and left", {"open", "fold", "4.9"}, 0, 0},
+        {"folded long enough", {"open", "fold", "5.1"}, 1, 0},
+        {"opened again in time", {"open", "fold", "3", "open", "3"}, 0, 0},
+        {"opened again, then folded for good", {"open", "fold", "3", "open", "fold", "5.1"}, 1, 0},
+        {"each long fold", {"open", "fold", "6", "open", "fold", "6"}, 2, 0},
+        {"a pill that was never open", {"rest", "10"}, 0, 0},
+        {"a peek still showing", {"peek", "10"}, 0, 0},
+        {"a peek that ended", {"peek", "rest"}, 0, 1},
+        {"two peeks in turn, then rest", {"peek", "peek", "rest", "rest"}, 0, 1},
+        {"each peek's end", {"peek", "rest", "peek", "rest"}, 0, 2},
+        {"a fold, then a peek of what came meanwhile", {"open", "fold", "6", "peek", "rest"}, 1, 1},
+        {"a peek, then the panel opened over it", {"peek", "open", "fold", "5.1"}, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int given = 0;
-        test::ControllerRig r([&given](NotchController::Deps& d) {
+        int given = 0, trimmed = 0;
+        test::ControllerRig r([&given, &trimmed](NotchController::Deps& d) {
             d.giveBack = [&given] { ++given; };
             d.giveBackAfter = 5;
+            d.trimHeap = [&trimmed] { ++trimmed; };
         });
         r.c->wireContext();
         for (const QString& step : c.steps) {
@@ -844,10 +854,14 @@ TEST(NotchControllerMemory, AFoldedPanelGivesItsPicturesBackAfterAWhile) {
             } else if (step == "fold" || step == "rest") {
                 r.island.mode_ = IslandMode::collapsed;
                 r.c->settled(IslandMode::collapsed);
+            } else if (step == "peek") {
+                r.island.mode_ = IslandMode::peek;
+                r.c->settled(IslandMode::peek);
             } else {
                 r.timers->advance(step.toDouble());
             }
         }
         EXPECT_EQ(given, c.givenBack);
+        EXPECT_EQ(trimmed, c.trimmed);
     }
 }
