@@ -1,5 +1,7 @@
 #include "VetraNative/Notch/PanelMemory.h"
 
+#include "VetraNative/Notch/NotchWiring.h"
+
 #include "VetraNative/Layers/PaintBands.h"
 #include "VetraNative/Music/Views/PosterStage.h"
 #include "VetraNative/Panel/Kit/PaintCache.h"
@@ -8,6 +10,7 @@
 #include "Support/MappedFile.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -124,6 +127,37 @@ TEST(PanelMemory, TheGiveBackLetsAHiddenPostersPicturesGo) {
     EXPECT_TRUE(stage.scene().art->contents().isNull());
     stage.show();
     EXPECT_FALSE(stage.scene().art->contents().isNull());
+}
+
+// A peek and the folded panel's views rebuilt for its news free their memory among what lives
+// on. The app's notch hands the heap's free pages back as the pill comes back to rest: pages
+// freed in the middle of the heap, which glibc keeps for its next allocation, leave the
+// process.
+TEST(PanelMemory, ThePillsTrimAfterAPeekHandsTheHeapsFreedPagesBack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator holds freed memory back on purpose, to catch late uses of it";
+#endif
+    const NotchController::Deps deps = NotchWiring::deps({});
+    ASSERT_TRUE(deps.trimHeap);
+    constexpr int count = 2000;
+    constexpr std::size_t block = 16 * 1024;
+    std::vector<std::unique_ptr<char[]>> freed, kept;
+    for (int i = 0; i < count; ++i) {
+        freed.emplace_back(new char[block]);
+        std::memset(freed.back().get(), 1, block);
+        kept.emplace_back(new char[32]);
+        std::memset(kept.back().get(), 2, 32);
+    }
+    const long full = anonymousKiB();
+    freed.clear();
+    const long beforeTrim = anonymousKiB();
+    deps.trimHeap();
+    const long afterTrim = anonymousKiB();
+    ASSERT_GT(full, 0);
+    const long taken = long(count * block / 1024);
+    // The blocks lay between the kept ones, so freeing them alone gave little back.
+    EXPECT_GT(beforeTrim, full - taken / 4) << "freed " << taken << " KiB";
+    EXPECT_LT(afterTrim, beforeTrim - taken / 2) << "before the trim " << beforeTrim << " KiB, after " << afterTrim;
 }
 
 } // namespace
