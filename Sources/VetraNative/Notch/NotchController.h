@@ -108,9 +108,10 @@ public:
         // `giveBackAfter` seconds; a panel that opens again first keeps them.
         std::function<void()> giveBack;
         double giveBackAfter = 5;
-        // Hands the heap's free pages back to the system. A peek's pictures and what the
-        // folded panel's views built for the change it tells of are freed as the pill comes
-        // back to rest, in pages glibc keeps unless asked.
+        // Empties Qt's pixmap cache and hands the heap's free pages back to the system, as the
+        // pill comes back to rest after a peek: the peek's pictures and what the folded
+        // panel's views built for the change it told of are freed by then, in pages glibc
+        // keeps unless asked.
         std::function<void()> trimHeap;
         // Logs one line when logging is on.
         std::function<void(const QString&)> log;
