@@ -20,9 +20,14 @@ void release(void* mapping) { ::munmap(mapping, size_t(*static_cast<qsizetype*>(
 
 } // namespace
 
+qsizetype pageBytes() {
+    static const qsizetype page = qsizetype(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+
 qsizetype bytes(QSize size, QImage::Format format) {
     if (size.isEmpty() || format == QImage::Format_Invalid) return 0;
-    static const qsizetype page = qsizetype(::sysconf(_SC_PAGESIZE));
+    const qsizetype page = pageBytes();
     const qsizetype wanted = header + lineBytes(size, format) * size.height();
     return (wanted + page - 1) / page * page;
 }

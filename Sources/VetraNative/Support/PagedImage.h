@@ -18,6 +18,9 @@ QImage make(QSize size, QImage::Format format);
 // The bytes of pages such an image holds, or 0 for an empty size.
 qsizetype bytes(QSize size, QImage::Format format);
 
+// The system's page, in bytes.
+qsizetype pageBytes();
+
 } // namespace PagedImage
 
 } // namespace vetra

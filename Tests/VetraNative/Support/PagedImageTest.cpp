@@ -33,8 +33,8 @@ TEST(PagedImage, HoldsWholePagesForItsPixels) {
         {{10, 10}, QImage::Format_Invalid, 0},
         {{1, 1}, QImage::Format_ARGB32_Premultiplied, page},
         // The pixels and the mapping's own header exactly fill a page, then spill into the next.
-        {{(4096 - 64) / 4, 1}, QImage::Format_ARGB32_Premultiplied, 4096},
-        {{(4096 - 64) / 4 + 1, 1}, QImage::Format_ARGB32_Premultiplied, 8192},
+        {{int(page - 64) / 4, 1}, QImage::Format_ARGB32_Premultiplied, page},
+        {{int(page - 64) / 4 + 1, 1}, QImage::Format_ARGB32_Premultiplied, 2 * page},
         // Rows of a byte a pixel start on four-byte boundaries.
         {{17, 3}, QImage::Format_Grayscale8, page},
         {{480, 48}, QImage::Format_ARGB32_Premultiplied, (64 + 480 * 4 * 48 + page - 1) / page * page},

@@ -57,7 +57,7 @@ void lookIfDue() {
 // on the heap, where it takes no more than its pixels.
 constexpr QImage::Format pictureFormat = QImage::Format_ARGB32_Premultiplied;
 
-bool inOwnPages(QSize size) { return qsizetype(size.width()) * size.height() * 4 >= 4096; }
+bool inOwnPages(QSize size) { return qsizetype(size.width()) * size.height() * 4 >= PagedImage::pageBytes(); }
 
 QImage picture(QSize size) {
     if (inOwnPages(size)) return PagedImage::make(size, pictureFormat);
