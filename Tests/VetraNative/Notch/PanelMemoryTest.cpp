@@ -9,8 +9,10 @@
 
 #include "Support/MappedFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -139,22 +141,30 @@ TEST(PanelMemory, ThePillsTrimAfterAPeekHandsTheHeapsFreedPagesBack) {
 #endif
     const NotchController::Deps deps = NotchWiring::deps({});
     ASSERT_TRUE(deps.trimHeap);
-    constexpr int count = 2000;
+    constexpr int count = 4000;
     constexpr std::size_t block = 16 * 1024;
-    std::vector<std::unique_ptr<char[]>> freed, kept;
+    std::vector<std::unique_ptr<char[]>> blocks;
     for (int i = 0; i < count; ++i) {
-        freed.emplace_back(new char[block]);
-        std::memset(freed.back().get(), 1, block);
-        kept.emplace_back(new char[32]);
-        std::memset(kept.back().get(), 2, 32);
+        blocks.emplace_back(new char[block]);
+        std::memset(blocks.back().get(), 1, block);
     }
+    // Every other block goes; each freed one lies below the highest block, which stays, so none
+    // of them can join the heap's free top, which glibc does hand back by itself.
+    const auto highest = std::max_element(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) {
+        return std::less<const char*>()(a.get(), b.get());
+    });
+    const std::size_t keep = std::size_t(highest - blocks.begin());
     const long full = anonymousKiB();
-    freed.clear();
+    long taken = 0;
+    for (std::size_t i = 0; i < blocks.size(); i += 2)
+        if (i != keep) {
+            blocks[i].reset();
+            taken += long(block / 1024);
+        }
     const long beforeTrim = anonymousKiB();
     deps.trimHeap();
     const long afterTrim = anonymousKiB();
     ASSERT_GT(full, 0);
-    const long taken = long(count * block / 1024);
     // The blocks lay between the kept ones, so freeing them alone gave little back.
     EXPECT_GT(beforeTrim, full - taken / 4) << "freed " << taken << " KiB";
     EXPECT_LT(afterTrim, beforeTrim - taken / 2) << "before the trim " << beforeTrim << " KiB, after " << afterTrim;
