@@ -402,10 +402,15 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
     // Nor does a layer under a clear one that nothing fades in (the pill's faces while the
     // panel is open); the change that shows it again asks for a frame.
     unseen = unseen || unseenFromAbove(*this);
-    // A host that has shown its tree and is hidden now (a pulse on a chip no longer live, a
-    // screen behind another) shows none of it either; showing it again asks for a frame.
+    // A host that is hidden now shows none of it either: one that has shown its tree (a pulse
+    // on a chip no longer live, a screen behind another), and one hidden on purpose before it
+    // ever painted (a ring set going while the row was still being laid out, whose card then
+    // lay beyond the row's view; the folded panel above it). Showing it again asks for a frame.
+    // A host never shown at all (a picture rendered offscreen) keeps its loops going.
     if (!unseen)
-        if (const LayerHost* shownOn = host(); shownOn && shownOn->hasPainted() && !shownOn->isVisible()) unseen = true;
+        if (const LayerHost* shownOn = host();
+            shownOn && !shownOn->isVisible() && (shownOn->hasPainted() || hiddenOnPurpose(shownOn)))
+            unseen = true;
     bool running = false;
     bool ended = false;
     // Moving all the time, and only in loops that never end (a breath, a pulse); and the next

@@ -74,7 +74,16 @@ void LayerHost::hideEvent(QHideEvent* event) {
 void LayerHost::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // While hidden its animations stood still (`Layer::advanceAnimations`): they move on now.
+    // A host that has not painted yet has nothing of its own to repaint: the next frame finds
+    // it shown and its loops due.
     if (hasPainted()) markDirty();
+    else FrameClock::shared().requestFrame();
+}
+
+bool hiddenOnPurpose(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) return true;
+    return false;
 }
 
 void LayerHost::setKeepsStillPicture(bool keep) {

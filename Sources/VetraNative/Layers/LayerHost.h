@@ -167,4 +167,8 @@ private:
     QRegion groundKept_;
 };
 
+// Whether `widget` or a widget above it, up to and including its window, was hidden on
+// purpose (hide(), setVisible(false)) rather than not shown yet.
+bool hiddenOnPurpose(const QWidget* widget);
+
 } // namespace vetra

@@ -4,17 +4,18 @@
 // clock draws and by what the root window's framebuffer shows.
 #include "VetraNative/App/AppDelegate.h"
 
+#include "SampleSessionsApp.h"
 #include "Support/AppOnScreenEnv.h"
 #include "Support/EventLoop.h"
 #include "Support/PooledThreads.h"
 #include "Support/RootScreen.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Panel/TileContext.h"
-#include "VetraCore/Support/Env.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Notch/IslandFades.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Notch/Window/XTestInput.h"
 #include "VetraNative/Panel/Agents/AgentCard.h"
 #include "VetraNative/Panel/Agents/AgentMascot.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
@@ -39,22 +40,11 @@
 #include <xcb/xtest.h>
 
 using namespace vetra;
-using vetra::test::ScopedEnv;
 using vetra::test::waitFor;
 
 namespace {
 
 std::shared_ptr<X11Connection> xconn() { return X11Connection::shared(); }
-
-// Keys held in order and let go in reverse, as fingers do.
-void chord(const QList<quint32>& keysyms) {
-    X11Connection& x = *xconn();
-    for (const quint32 k : keysyms)
-        xcb_test_fake_input(x.xcb(), XCB_KEY_PRESS, x.keycode(k), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
-        xcb_test_fake_input(x.xcb(), XCB_KEY_RELEASE, x.keycode(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    x.flush();
-}
 
 // Counts the paint events a widget is sent, and the rectangles of their regions.
 class Paints : public QObject {
@@ -79,9 +69,8 @@ protected:
 class AgentsOnScreen : public ::testing::Test {
 protected:
     QProcess terminal;
-    std::optional<vetra::test::AppOnScreenEnv> env;
-    std::optional<ScopedEnv> samples;
-    std::unique_ptr<AppDelegate> app;
+    vetra::test::SampleSessionsApp sample;
+    std::unique_ptr<AppDelegate>& app = sample.app;
 
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available() || !xconn()->hasXTest())
@@ -94,24 +83,12 @@ protected:
             const auto active = xconn()->activeWindow();
             return active && xconn()->windowPid(*active) == quint32(pid);
         }, 30000)) << "the terminal never became active";
-        env.emplace();
         // Sample sessions, some of them at work: their chips pulse.
-        samples.emplace("VETRA_FAKE_SESSIONS", QByteArray("4"));
-        Env::resetForTesting();
-        app = std::make_unique<AppDelegate>();
-        app->applicationDidFinishLaunching();
-        ASSERT_NE(app->notchPanel(), nullptr);
-        ASSERT_TRUE(waitFor([&] { return app->notchPanel()->isVisible() && !app->notchPanel()->island()->isMoving(); },
-                            30000));
-        ASSERT_TRUE(waitFor([&] { return app->isUp(); }, 30000)) << "the app's start never ended";
+        ASSERT_NO_FATAL_FAILURE(sample.start(4));
     }
 
     void TearDown() override {
-        FrameClock::shared().setTimeSource({});
-        app.reset();
-        samples.reset();
-        env.reset();
-        Env::resetForTesting();
+        sample.stop();
         if (terminal.state() != QProcess::NotRunning) {
             terminal.kill();
             terminal.waitForFinished(10000);
@@ -119,7 +96,7 @@ protected:
     }
 
     void openAgents() {
-        chord({XK_Control_L, XK_Alt_L, XK_g});
+        vetra::test::chord(*xconn(), {XK_Control_L, XK_Alt_L, XK_g});
         ASSERT_TRUE(waitFor([&] { return app->ctx().panelOpen() && app->ctx().screen().screen == PanelScreen::agents; },
                             30000))
             << "the shortcut never opened the agents screen";

@@ -68,15 +68,6 @@ void holdFor(int ms) {
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// Keys held in order and let go in reverse, as fingers do.
-void chord(X11Connection& x, const QList<quint32>& keysyms) {
-    for (const quint32 k : keysyms)
-        xcb_test_fake_input(x.xcb(), XCB_KEY_PRESS, x.keycode(k), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
-        xcb_test_fake_input(x.xcb(), XCB_KEY_RELEASE, x.keycode(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    x.flush();
-}
-
 void doubleClick(X11Connection& x, QPoint at) {
     test::pointTo(x, at);
     holdFor(60);
@@ -171,7 +162,7 @@ protected:
         if (key->modifiers & Shortcuts::shiftMask) keys << XK_Shift_L;
         if (key->modifiers & Shortcuts::superMask) keys << XK_Super_L;
         keys << key->keysym;
-        chord(*x, keys);
+        test::chord(*x, keys);
     }
     // A picture of the whole screen as the X server shows it, kept where reviewers look when
     // asked to (VETRA_SHOTS).
@@ -312,7 +303,7 @@ TEST_F(AppKeysOnScreen, TheWelcomesKeysStepRecordsKeysPressedOnTheKeyboard) {
         test::click(*x, caps->mapToGlobal(caps->rect().center()));
         ASSERT_TRUE(waitFor([&] { return (caps = keysOf(id)) && caps->text() == QLatin1String("Type the keys"); }, 10000))
             << "a click on the keys starts recording";
-        chord(*x, keys);
+        test::chord(*x, keys);
     };
     EXPECT_EQ(keysOf(ShortcutId::clipboard)->text(),
               Shortcuts::displayAccelerator(Shortcuts::specOf(ShortcutId::clipboard).defaultAccelerator));
@@ -368,7 +359,7 @@ TEST_F(AppKeysOnScreen, TheWelcomesKeysStepRecordsKeysPressedOnTheKeyboard) {
     // hand-off on a loaded machine: the key is pressed once the whole start has run.
     ASSERT_TRUE(waitFor([&] { return app->isUp(); }, 30000));
     ASSERT_TRUE(clickInto(*terminal));
-    chord(*x, {XK_Control_L, XK_Alt_L, XK_j});
+    test::chord(*x, {XK_Control_L, XK_Alt_L, XK_j});
     EXPECT_TRUE(waitFor([&] {
         ClipPicker* p = picker();
         return p && p->open_();

@@ -898,6 +898,56 @@ TEST_F(FrameClockTest, AHiddenHostsLoopsStandStillUntilItShows) {
     EXPECT_GT(host.framesPresented(), presented);
 }
 
+// A host hidden on purpose before it ever painted, itself or a widget above it in a shown window
+// (a ring set going and hidden again as its card left the row's view, a panel folded above it),
+// lets the clock sleep too, loops and all; shown, it paints and its loops move on.
+TEST_F(FrameClockTest, AHostHiddenBeforeItPaintedLetsTheClockSleepUntilItShows) {
+    auto& clock = FrameClock::shared();
+    struct Case {
+        const char* name;
+        bool above;
+    };
+    for (const Case& c : {Case{"the host hidden", false}, Case{"a widget above it hidden", true}}) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(80, 80);
+        auto* holder = new QWidget(&window);
+        holder->resize(80, 80);
+        auto* host = new LayerHost(holder);
+        host->resize(60, 60);
+        auto root = Layer::create();
+        host->setRootLayer(root);
+        auto record = Layer::create();
+        record->setFrame({0, 0, 60, 60});
+        root->addSublayer(record);
+        QWidget* hidden = c.above ? holder : host;
+        hidden->hide();
+        window.show();
+        ASSERT_TRUE(waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+        BasicAnimation spin("transform.rotation.z", 0.0, -2 * M_PI, 1.8);
+        spin.repeatCount = Animation::repeatForever;
+        record->addAnimation(spin, "spin");
+        step(1.0 / 60);
+        step(1.0 / 60);
+        EXPECT_FALSE(host->hasPainted());
+        EXPECT_FALSE(clock.isTicking());
+        EXPECT_FALSE(clock.isScheduled());
+        const int presented = host->framesPresented();
+        hidden->show();
+        // Showing it asks for a frame by itself: nothing else may wake the clock.
+        EXPECT_TRUE(clock.isTicking());
+        for (int i = 0; i < 3; ++i) {
+            step(1.0 / 60);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(host->hasPainted());
+        EXPECT_TRUE(clock.isTicking());
+        EXPECT_GE(host->framesPresented() - presented, 2);
+        record->removeAllAnimations();
+        step(1.0 / 60);
+    }
+}
+
 // Under a layer that shows nothing (clear, with nothing fading it in) a change, a layer that
 // comes or goes or a loop repaints nothing and lets the clock sleep; the change that shows the layer again repaints
 // the host with them. A clear layer being faded in shows what lies under it all along.

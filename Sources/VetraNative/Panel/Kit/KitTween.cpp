@@ -2,6 +2,7 @@
 
 #include "VetraNative/Layers/Animation.h"
 #include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Layers/LayerHost.h"
 
 #include <cmath>
 #include <numbers>
@@ -20,9 +21,7 @@ const QString kPath = QStringLiteral("position.x");
 bool outOfSight(const QWidget* owner) {
     const QWidget* window = owner->window();
     if (window == owner || !window->isVisible()) return false;
-    for (const QWidget* w = owner->parentWidget(); w && w != window; w = w->parentWidget())
-        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) return true;
-    return false;
+    return hiddenOnPurpose(owner->parentWidget());
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 // Pointer and keyboard input sent through XTest, as a person's would arrive.
 #include "VetraNative/Platform/X11Connection.h"
 
+#include <QList>
 #include <QPoint>
 #include <cstdlib>
 #include <xcb/xtest.h>
@@ -32,6 +33,15 @@ inline void click(X11Connection& x, QPoint at) {
     pointTo(x, at);
     xcb_test_fake_input(x.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(x.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    x.flush();
+}
+
+// Keys held in order and let go in reverse, as fingers do (a shortcut's chord).
+inline void chord(X11Connection& x, const QList<quint32>& keysyms) {
+    for (const quint32 k : keysyms)
+        xcb_test_fake_input(x.xcb(), XCB_KEY_PRESS, x.keycode(k), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
+        xcb_test_fake_input(x.xcb(), XCB_KEY_RELEASE, x.keycode(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     x.flush();
 }
 
