@@ -14,15 +14,20 @@ its processors were busy on average, whoever kept them busy, and the load averag
     scripts/bench-app-load.py [--app build/Sources/VetraNative/pindle] [--display :160]
                               [--seconds 20] [--rate 20] [--sessions 8]
                               [--growth 1800 --sample 30]
-                              [--phases writing,open,collapsed] [--threads]
-                              [--screen workspace|agents] [--cpus 2,3] [--bus]
+                              [--phases writing,open,folded,collapsed] [--threads]
+                              [--screen workspace|agents] [--route agents|agents-bots]
+                              [--size 1920x1080] [--cpus 2,3] [--bus]
 
 Phases: "at rest" (before the panel was ever opened), "writing, panel open", "idle, panel
-open", "idle, collapsed"; the reference program is sampled over the same spells; --phases
-picks which run and in what order ("rest", "writing", "open", "collapsed"), --threads adds
-the app's wake-ups and CPU per thread name. --screen agents opens the panel on its Agents
-screen with the shortcut (Control+Alt+G through XTest), as a user does, instead of
-hovering the pill. --cpus pins the app and the reference to the same processors. --bus gives
+open", "writing, collapsed", "idle, collapsed"; the reference program is sampled over the same
+spells; --phases picks which run and in what order ("rest", "writing", "open", "folded",
+"collapsed"; the first of "folded" and "collapsed" folds the panel with a click outside it),
+--threads adds the app's wake-ups and CPU per thread name. --screen agents opens the panel on
+its Agents screen with the shortcut (Control+Alt+G through XTest), as a user does, instead of
+hovering the pill. --route goes on from the hovered panel with clicks on the bar's screen
+toggle: "agents" its Agents segment, "agents-bots" its Agents and then its Bots, each shown a
+moment before the next. --size is the X server's screen. --cpus pins the app and the
+reference to the same processors. Each spell gives the RSS at its start and at its end. --bus gives
 the run a session bus of its own, as every desktop session has, on which the desktop's
 services (the calendar's, the keyring's) start when asked; each phase then also gives the
 resident memory of the other programs on that bus, and every phase gives the libraries the
@@ -200,6 +205,7 @@ def spell(pids, seconds, during=None, threads_of=None):
             "wakeups_per_s": round(vol / elapsed, 1),
             "switches_per_s": round(every / elapsed, 1),
             "threads": after["threads"],
+            "rss_begin_MiB": round(b["rss"] / 1024, 1),
             "rss_MiB": round(after["rss"] / 1024, 1),
             "pss_MiB": round(after["pss"] / 1024, 1),
         }
@@ -259,7 +265,7 @@ def main():
                     help="with --growth: the panel is folded at the end and the RSS taken this many seconds later")
     ap.add_argument("--settle", type=float, default=8)
     ap.add_argument("--perf-record", help="also record the app with perf over one spell into this file")
-    ap.add_argument("--perf-phase", default="writing", choices=["rest", "writing", "open", "collapsed"])
+    ap.add_argument("--perf-phase", default="writing", choices=["rest", "writing", "open", "folded", "collapsed"])
     ap.add_argument("--shot", help="save a picture of the open panel (PNG) here, taken with a Qt grab")
     ap.add_argument("--quiet-wait", type=float, default=2,
                     help="seconds between folding the panel and the collapsed phase's spell (the sessions' notices "
@@ -273,16 +279,22 @@ def main():
     ap.add_argument("--root-shot", help="save the root window (PNG) here at the end of the collapsed phase")
     ap.add_argument("--open-shot", help="save the root window (PNG) here at the end of the first phase the panel is open in")
     ap.add_argument("--phases", default="writing,open,collapsed",
-                    help="which phases to run, in their order: writing, open, collapsed")
+                    help="which phases to run, in their order: writing, open, folded, collapsed")
     ap.add_argument("--threads", action="store_true",
                     help="also give the app's wake-ups and CPU per thread name over each phase")
     ap.add_argument("--screen", default="workspace", choices=["workspace", "agents"],
                     help="the panel's screen: the workspace by hovering the pill, or the Agents screen by its shortcut")
+    ap.add_argument("--route", choices=["agents", "agents-bots"],
+                    help="from the hovered panel, the screen toggle's Agents (and then its Bots) before anything else")
+    ap.add_argument("--size", default="1600x1000", help="the X server's screen, WIDTHxHEIGHT")
     ap.add_argument("--cpus", help="processors to pin the app and the reference to (taskset's list, say 2,3)")
     ap.add_argument("--bus", action="store_true", help="a session bus of the run's own")
     ap.add_argument("--theme", default="light", choices=["light", "dark"], help="the app's theme (for the shots)")
     ap.add_argument("--app-log", help="the app's standard error goes to this file (VETRA_LOG=1 for its log)")
     args = ap.parse_args()
+    width, height = (int(v) for v in args.size.lower().split("x"))
+    # The pill and the panel stand at the top centre; far below them is the desktop's ground.
+    mid, low = width // 2, height - 50
 
     tmp = tempfile.mkdtemp(prefix="pindle-load-")
     started = []
@@ -313,7 +325,7 @@ def main():
         os.makedirs(env["VETRA_DATA_DIR"])
         with open(os.path.join(env["VETRA_DATA_DIR"], "vetra-store.json"), "w") as f:
             json.dump({"firstRunSeen": True, "whatsNewBuild": 1000000, "storeVersion": 2, "theme": args.theme}, f)
-        start(["Xvfb", args.display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], env)
+        start(["Xvfb", args.display, "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"], env)
         time.sleep(1.5)
         start(["openbox"], env)
         time.sleep(1.0)
@@ -355,15 +367,22 @@ def main():
         def open_panel():
             if args.screen == "agents":
                 # The shortcut opens the panel on its Agents screen, where it stays until folded.
-                pointer(800, 950)
+                pointer(mid, low)
                 subprocess.call(["xdotool", "key", "ctrl+alt+g"], env=env)
                 time.sleep(1.5)
             else:
                 # Over the pill: the panel opens and stays open while the pointer is on it.
-                pointer(800, 6)
+                pointer(mid, 6)
                 time.sleep(1.5)
-                pointer(800, 200)
+                pointer(mid, 200)
                 time.sleep(1.0)
+                # The screen toggle's segments, left of the bar's middle (the panel is 880
+                # points wide whatever the screen), clicked as a user picks a screen.
+                segments = {"agents": [-173], "agents-bots": [-173, -100]}.get(args.route, [])
+                for dx in segments:
+                    pointer(mid + dx, 17)
+                    subprocess.call(["xdotool", "click", "1"], env=env)
+                    time.sleep(1.5)
 
         state = {"next": time.monotonic(), "i": 0}
 
@@ -423,16 +442,16 @@ def main():
                     break
                 if args.use and now >= state.setdefault("click", begun):
                     # The rail's tabs across the top of the open panel, left to right and back.
-                    tabs = [417, 488, 548, 608, 668, 726, 792, 876, 952, 1030, 1102, 1168]
+                    tabs = [-383, -312, -252, -192, -132, -74, -8, 76, 152, 230, 302, 368]
                     n = state.setdefault("tab", 0)
-                    pointer(tabs[n % len(tabs)], 62)
+                    pointer(mid + tabs[n % len(tabs)], 62)
                     subprocess.call(["xdotool", "click", "1"], env=env)
                     state["tab"] = n + 1
                     state["click"] = now + 2.0
                 write()
             results["growth"] = series
             # Folded: what the panel held should go back.
-            pointer(800, 950)
+            pointer(mid, low)
             subprocess.call(["xdotool", "click", "1"], env=env)
             time.sleep(args.fold_wait)
             s = {k: sample(p) for k, p in pids.items()}
@@ -446,15 +465,20 @@ def main():
                 if phase == "rest":
                     measured("at rest", "rest")
                     continue
-                if not opened:
+                if not opened and phase not in ("folded", "collapsed"):
                     open_panel()
                     opened = True
-                if phase == "collapsed":
-                    pointer(800, 950)
-                    subprocess.call(["xdotool", "click", "1"], env=env)
-                    opened = False
-                    time.sleep(args.quiet_wait)
-                    measured("idle, collapsed", "collapsed")
+                if phase in ("folded", "collapsed"):
+                    if opened:
+                        pointer(mid, low)
+                        subprocess.call(["xdotool", "click", "1"], env=env)
+                        opened = False
+                        time.sleep(args.quiet_wait)
+                    if phase == "folded":
+                        measured("writing, collapsed", "folded", write)
+                        results["rows written while collapsed"] = state["i"] - results.get("rows written", 0)
+                    else:
+                        measured("idle, collapsed", "collapsed")
                     if args.root_shot:
                         subprocess.call([os.path.join(here, "build/Tests/vetra-root-shot"), args.root_shot], env=env)
                 elif phase == "open":
