@@ -17,6 +17,7 @@
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Notch/Window/XTestInput.h"
 #include "VetraNative/Panel/Agents/AgentCard.h"
+#include "VetraNative/Panel/Agents/AgentDetail.h"
 #include "VetraNative/Panel/Agents/AgentMascot.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Agents/AgentParts.h"
@@ -24,10 +25,13 @@
 #include "VetraNative/Panel/Kit/PulseHalo.h"
 #include "VetraNative/Panel/PanelToast.h"
 #include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Notch/Window/XTestInput.h"
+#include "VetraNative/Sessions/NotchHideStore.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -606,4 +610,82 @@ TEST_F(AgentsOnScreen, AWaitingMascotsHopShowsItsWholeHead) {
     EXPECT_GT(highest, 0) << "the head's tip reaches the stage's edge: cut there";
 }
 
+// A session hidden from the pill says so on its card and on its page, and the line's "Show",
+// clicked as a user clicks it, puts the session back on the pill and takes the line away, on
+// the screen as well as in the window's tree.
+TEST_F(AgentsOnScreen, ShowOnAHiddenSessionsLineBringsItBackToThePillAndTheLineGoes) {
+    ASSERT_NO_FATAL_FAILURE(openAgents());
+    NotchHideStore* hides = app->hides();
+    ASSERT_NE(hides, nullptr);
+    IslandView* pill = app->notchPanel()->island();
+    auto onPill = [&](const QString& id) {
+        const auto& shown = pill->shownSessions();
+        return std::any_of(shown.begin(), shown.end(), [&](const LiveSession& s) { return s.id == id; });
+    };
+    auto cardFor = [&](const QString& id) -> AgentCard* {
+        for (AgentCard* card : app->notchPanel()->findChildren<AgentCard*>())
+            if (card->session().id == id && inSight(card)) return card;
+        return nullptr;
+    };
+    auto lineIn = [](QWidget* holder) -> HiddenFromNotch* {
+        const auto lines = holder->findChildren<HiddenFromNotch*>();
+        return lines.size() == 1 ? lines.first() : nullptr;
+    };
+    auto* screen = app->notchPanel()->findChild<AgentsScreen*>();
+    ASSERT_NE(screen, nullptr);
+    X11Connection& x = *xconn();
+
+    enum class Where { card, detail };
+    for (const Where where : {Where::card, Where::detail}) {
+        SCOPED_TRACE(where == Where::card ? "on the card" : "on the session's page");
+        // The leading card the pill shows: the row's last may stand half out of the panel.
+        QString id;
+        int leading = INT_MAX;
+        for (AgentCard* card : app->notchPanel()->findChildren<AgentCard*>())
+            if (inSight(card) && onPill(card->session().id) && card->mapToGlobal(QPoint()).x() < leading) {
+                leading = card->mapToGlobal(QPoint()).x();
+                id = card->session().id;
+            }
+        ASSERT_FALSE(id.isEmpty()) << "no session on both the pill and the screen";
+        hides->hide(id);
+        ASSERT_TRUE(waitFor([&] { return !onPill(id); }, 30000)) << "the hidden session stays on the pill";
+
+        QWidget* holder = nullptr;
+        if (where == Where::card) {
+            ASSERT_TRUE(waitFor([&] { return (holder = cardFor(id)) != nullptr; }, 30000));
+        } else {
+            AgentCard* card = nullptr;
+            ASSERT_TRUE(waitFor([&] { return (card = cardFor(id)) != nullptr; }, 30000));
+            // Into the session's page through its card, as the user goes.
+            vetra::test::click(x, card->mapToGlobal(QPoint(card->width() / 2, card->height() - 12)));
+            ASSERT_TRUE(waitFor([&] {
+                AgentDetail* page = screen->detail();
+                if (!page || page->session().id != id || !inSight(page) || app->notchPanel()->island()->isMoving())
+                    return false;
+                holder = page;
+                return true;
+            }, 30000)) << "the card's click never opened the session's page";
+        }
+        HiddenFromNotch* line = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (line = lineIn(holder)) && line->isVisible() && inSight(line); }, 30000))
+            << "no hidden line for the hidden session";
+        const QRect place(line->mapToGlobal(QPoint(0, 0)), line->size());
+        const QImage told = vetra::test::settledFramebuffer(place);
+
+        // "Show" ends the line.
+        vetra::test::click(x, line->mapToGlobal(QPoint(line->width() - 8, line->height() / 2)));
+        EXPECT_TRUE(waitFor([&] { return onPill(id); }, 30000)) << "the session did not come back to the pill";
+        EXPECT_TRUE(waitFor([&] { return !line->isVisible(); }, 30000)) << "the line stays";
+        EXPECT_FALSE(hides->hides().isHidden(id));
+        if (where == Where::card) {
+            EXPECT_EQ(screen->detail(), nullptr) << "the click on Show opened the session's page too";
+            // The press was the line's: the card beneath is not left pressed, shrunk and dimmed.
+            EXPECT_FALSE(qobject_cast<AgentCard*>(holder)->isDown()) << "the card stays pressed";
+        }
+        const QImage after = vetra::test::settledFramebuffer(place);
+        EXPECT_NE(after, told) << "the line's words are still on the screen";
+    }
+}
+
 } // namespace
+

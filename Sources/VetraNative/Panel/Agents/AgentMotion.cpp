@@ -208,6 +208,9 @@ bool HiddenFromNotch::hidden() const { return hides_ && hides_->hides().isHidden
 void HiddenFromNotch::setId(const QString& id) {
     id_ = id;
     setVisible(hidden());
+    // A card places the line by hand, from its size when it was laid out: a session hidden
+    // after that would keep the empty size it had while shown. A layout sets it again anyway.
+    resize(sizeHint());
     updateGeometry();
 }
 
@@ -239,6 +242,13 @@ void HiddenFromNotch::paintEvent(QPaintEvent*) {
     p.setFont(lineFont(600));
     p.setPen(TokenStyle::resolved(QStringLiteral("ink"), scheme));
     p.drawText(showRect(), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Show"));
+}
+
+void HiddenFromNotch::mousePressEvent(QMouseEvent* event) {
+    // Taken here, the press makes the release ours: passed on, it would reach the card
+    // beneath, which is one button that opens the session's page.
+    if (showRect().contains(event->position())) event->accept();
+    else event->ignore();
 }
 
 void HiddenFromNotch::mouseReleaseEvent(QMouseEvent* event) {
