@@ -8,6 +8,7 @@
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/NativeSegments.h"
 #include "VetraNative/Panel/Kit/SkinLooks.h"
+#include "VetraNative/Panel/Tiles/TileKitIcons.h"
 #include "VetraNative/Panel/Tiles/TileKitShadow.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -22,11 +23,16 @@ namespace vetra {
 
 namespace {
 
-// The glyph of a bar icon: the named symbol in a 14-point box.
+// The glyph of a bar icon: the skin's own drawing in a 14-point box where its glyphs are
+// drawn or lines, else the named symbol at `symbolPt`.
 void paintGlyph(QPainter& p, const QPointF& centre, PanelIcon::Kind kind, const QColor& colour, double symbolPt) {
-    const double side = Theme::skinSpec().glyphs == SkinSpec::Glyphs::symbols ? symbolPt : 14;
-    SymbolIcons::paint(p, QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), PanelIcon::symbol(kind),
-                       colour);
+    if (Theme::skinSpec().glyphs == SkinSpec::Glyphs::symbols) {
+        SymbolIcons::paint(p, QRectF(centre.x() - symbolPt / 2, centre.y() - symbolPt / 2, symbolPt, symbolPt),
+                           PanelIcon::symbol(kind), colour);
+        return;
+    }
+    constexpr double side = 14;
+    paintPanelIcon(p, kind, centre - QPointF(side / 2, side / 2), side, colour);
 }
 
 // The kerning factor of the kit's texts by point size.

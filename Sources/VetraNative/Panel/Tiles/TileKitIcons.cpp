@@ -49,6 +49,8 @@ double PanelIconShape::strokeUnits(PanelIcon::Kind kind) {
     return 1.5;
 }
 
+double PanelIconShape::strokeWidth(PanelIcon::Kind kind, double size) { return strokeUnits(kind) * size / 16; }
+
 QPainterPath PanelIconShape::path(PanelIcon::Kind kind, Part part, const QRectF& rect) {
     const Units g{rect, rect.width() / 16};
     QPainterPath p;
@@ -142,7 +144,7 @@ void paintPanelIcon(QPainter& painter, PanelIcon::Kind kind, const QPointF& topL
     const QRectF square(topLeft, QSizeF(size, size));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(colour, PanelIconShape::strokeUnits(kind) * size / 16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(colour, PanelIconShape::strokeWidth(kind, size), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setMiterLimit(10);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);

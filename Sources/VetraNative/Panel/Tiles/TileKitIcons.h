@@ -17,6 +17,8 @@ enum class Part { stroke, fill };
 QPainterPath path(PanelIcon::Kind kind, Part part, const QRectF& rect);
 // The stroke width in units: 1.4 for setup, 1.6 for close, 1.5 for the rest.
 double strokeUnits(PanelIcon::Kind kind);
+// The stroke width in points of an icon `size` points square.
+double strokeWidth(PanelIcon::Kind kind, double size);
 } // namespace PanelIconShape
 
 // Draws an icon into a `size`-point square at `topLeft` in `colour`.

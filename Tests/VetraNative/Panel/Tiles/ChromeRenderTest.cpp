@@ -522,6 +522,9 @@ TEST(PanelIconShape, PartsAndStrokeWidths) {
         EXPECT_EQ(!PanelIconShape::path(c.kind, P::stroke, box).isEmpty(), c.stroke) << int(c.kind);
         EXPECT_EQ(!PanelIconShape::path(c.kind, P::fill, box).isEmpty(), c.fill) << int(c.kind);
         EXPECT_EQ(PanelIconShape::strokeUnits(c.kind), c.units);
+        // At 16 points a unit is a point; the bar's 14-point icons take 14/16 of it.
+        EXPECT_DOUBLE_EQ(PanelIconShape::strokeWidth(c.kind, 16), c.units);
+        EXPECT_DOUBLE_EQ(PanelIconShape::strokeWidth(c.kind, 14), c.units * 14 / 16);
     }
     const QPainterPath half = PanelIconShape::path(K::theme, P::fill, box);
     EXPECT_TRUE(half.contains(QPointF(11, 8)));
