@@ -10,6 +10,7 @@
 #include "VetraNative/Music/Views/AlsoPlaying.h"
 #include "VetraNative/Music/Views/MusicBake.h"
 #include "VetraNative/Music/Views/VideoFrame.h"
+#include "VetraNative/Music/Views/VolumeCard.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
@@ -28,7 +29,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QSlider>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -244,11 +244,7 @@ public:
         field_ = field->input();
         field_->installEventFilter(this);
         header->addWidget(field, 1);
-        volume_ = new QSlider(Qt::Horizontal, this);
-        volume_->setRange(0, 100);
-        volume_->setFixedWidth(70);
-        volume_->setToolTip(QStringLiteral("Volume"));
-        followScheme(volume_);
+        volume_ = new VolumeButton(*tile_.music(), this);
         header->addWidget(volume_);
         // The kit's round button: its hover keeps the symbol readable in either scheme.
         auto* back = new IconButton(QStringLiteral("chevron.down"), QStringLiteral("Back to the song"), false, 30,
@@ -276,9 +272,6 @@ public:
         column->addWidget(scroll, 1);
         MusicService* music = tile_.music();
         connect(field_, &QLineEdit::textEdited, this, [music](const QString& text) { music->setQuery(text); });
-        connect(volume_, &QSlider::valueChanged, this, [music](int v) {
-            if (v != music->volume()) music->setVolume(v);
-        });
         connect(music, &MusicService::changed, this, &MusicSheet::rebuild);
         rebuild();
     }
@@ -318,10 +311,6 @@ private:
         if (field_->text() != m.query()) field_->setText(m.query());
         const bool offline = m.yt() == MusicService::Yt::offline;
         field_->setEnabled(!offline);
-        {
-            const QSignalBlocker quiet(volume_);
-            volume_->setValue(m.volume());
-        }
         volume_->setVisible(!tile_.external() && m.current() && !offline);
         while (QLayoutItem* item = rows_->takeAt(0)) {
             if (QWidget* w = item->widget()) w->deleteLater();
@@ -385,7 +374,7 @@ private:
     MusicTile& tile_;
     TileContext& ctx_;
     QLineEdit* field_;
-    QSlider* volume_;
+    VolumeButton* volume_;
     QWidget* list_;
     QVBoxLayout* rows_;
 };

@@ -1,0 +1,206 @@
+// The music tile's own controls as a pointer meets them: the tile in its card on a private
+// X server with openbox, pressed, dragged and let go through XTest. The volume card of the
+// sheet (its mute and its drawn track) and the progress line under the poster (a drag seeks
+// once, on release).
+#include "../MusicTileRig.h"
+#include "../../Notch/Window/XTestInput.h"
+
+#include "Support/EventLoop.h"
+#include "VetraNative/Music/Views/MusicTile.h"
+#include "VetraNative/Music/Views/VolumeCard.h"
+#include "VetraNative/Panel/Kit/Popover.h"
+#include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Theme/Theme.h"
+#include "VetraNative/Theme/ThemeController.h"
+
+#include <gtest/gtest.h>
+#include <QWindow>
+#include <xcb/xtest.h>
+
+using namespace vetra;
+using vetra::test::TileRig;
+using vetra::test::waitFor;
+
+namespace {
+
+X11Connection& xconn() { return *X11Connection::shared(); }
+
+void press(QPoint at) {
+    vetra::test::pointTo(xconn(), at);
+    xcb_test_fake_input(xconn().xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xconn().flush();
+}
+void release() {
+    xcb_test_fake_input(xconn().xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xconn().flush();
+}
+// Moves the held pointer in steps, as a hand drags.
+void dragTo(QPoint from, QPoint to) {
+    for (int i = 1; i <= 8; ++i) {
+        vetra::test::pointTo(xconn(), from + (to - from) * i / 8);
+        vetra::test::turnTheLoop();
+    }
+}
+
+// The tile in its card, in a window of its own at a known place.
+struct Card {
+    TileRig rig;
+    MusicTile tile{rig.music.get(), rig.nowPlaying.get(), rig.pulse};
+    std::unique_ptr<TileFrame> frame;
+
+    void show() {
+        frame = std::make_unique<TileFrame>(tile, rig.ctx, 330, nullptr);
+        frame->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        frame->setGeometry(200, 120, 360, 330);
+        frame->show();
+        EXPECT_TRUE(waitFor([&] { return frame->windowHandle() && frame->windowHandle()->isExposed(); }));
+        vetra::test::turnTheLoop();
+    }
+    // Where a child widget's point is on the screen.
+    static QPoint at(const QWidget* w, QPointF p) { return w->mapToGlobal(p.toPoint()); }
+};
+
+TEST(MusicControlsOnScreen, TheVolumeCardMutesToWhatItHeldAndItsTrackSetsTheLevel) {
+    if (!xconn().available() || !xconn().hasXTest()) GTEST_SKIP() << "no X display with XTest";
+    Theme::setSkin(Skin::og);
+    ThemeController::shared().choose(ThemePref::light);
+    Card card;
+    card.rig.music->playSuggestion(Suggestion{QStringLiteral("abcdefghijk"), QStringLiteral("Our Song"), QStringLiteral("Chan"), 200});
+    card.rig.music->setVolume(40);
+    card.tile.setSheet(true);
+    card.show();
+    auto* button = card.frame->findChild<VolumeButton*>();
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(waitFor([&] { return button->isVisible(); })) << "no volume button on the sheet";
+    EXPECT_EQ(button->accessibleName(), "Volume");
+
+    // Opened by its click, the card shows the service's level.
+    vetra::test::click(xconn(), Card::at(button, button->rect().center()));
+    ASSERT_TRUE(waitFor([&] { return button->row() && button->row()->isVisible(); })) << "the card never opened";
+    EXPECT_TRUE(button->on());
+    VolumeRow* row = button->row();
+    EXPECT_EQ(row->value(), 40);
+    QAbstractButton* mute = row->muteButton();
+    ASSERT_NE(row->track(), nullptr) << "og draws its own track";
+    EXPECT_EQ(mute->accessibleName(), "Mute");
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int volume;
+        const char* muteLabel;
+    };
+    const QWidget* track = row->track();
+    auto onTrack = [&](double share) {
+        return Card::at(track, QPointF(track->width() * share, track->height() / 2.0));
+    };
+    const Step steps[] = {
+        {"mute at 40", [&] { vetra::test::click(xconn(), Card::at(mute, mute->rect().center())); }, 0, "Unmute"},
+        {"unmute", [&] { vetra::test::click(xconn(), Card::at(mute, mute->rect().center())); }, 40, "Mute"},
+        {"a press at the track's 5%", [&] { vetra::test::click(xconn(), onTrack(0.05)); }, 5, "Mute"},
+        {"mute at 5", [&] { vetra::test::click(xconn(), Card::at(mute, mute->rect().center())); }, 0, "Unmute"},
+        {"unmute after 5", [&] { vetra::test::click(xconn(), Card::at(mute, mute->rect().center())); }, 10, "Mute"},
+        {"a drag past the track's end",
+         [&] {
+             press(onTrack(0.5));
+             dragTo(onTrack(0.5), onTrack(1.0) + QPoint(60, 0));
+             release();
+         },
+         100, "Mute"},
+        {"a drag to the track's start",
+         [&] {
+             press(onTrack(0.8));
+             dragTo(onTrack(0.8), onTrack(0.0) - QPoint(40, 0));
+             release();
+         },
+         0, "Unmute"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_TRUE(waitFor([&] { return card.rig.music->volume() == s.volume; }))
+            << "the service holds " << card.rig.music->volume();
+        EXPECT_EQ(row->value(), s.volume);
+        EXPECT_EQ(mute->accessibleName().toStdString(), s.muteLabel);
+    }
+
+    // A click on the button again closes the card; a new card starts afresh: the level shown
+    // is the service's, and an unmute there brings back 70.
+    vetra::test::click(xconn(), Card::at(button, button->rect().center()));
+    ASSERT_TRUE(waitFor([&] { return !button->popover()->presented(); })) << "the card stays";
+    EXPECT_FALSE(button->on());
+    vetra::test::click(xconn(), Card::at(button, button->rect().center()));
+    ASSERT_TRUE(waitFor([&] { return button->row() && button->row()->isVisible(); }));
+    row = button->row();
+    EXPECT_EQ(row->value(), 0);
+    vetra::test::click(xconn(), Card::at(row->muteButton(), row->muteButton()->rect().center()));
+    EXPECT_TRUE(waitFor([&] { return card.rig.music->volume() == 70; })) << card.rig.music->volume();
+    button->popover()->setPresented(false);
+}
+
+// The rules the row keeps whatever the pointer does.
+TEST(MusicControlsOnScreen, TheRowsRulesForMuteTrackAndWholeNumbers) {
+    EXPECT_EQ(VolumeRow::toggleMute(40, 70).value, 0);
+    EXPECT_EQ(VolumeRow::toggleMute(40, 70).before, 40);
+    EXPECT_EQ(VolumeRow::toggleMute(0, 40).value, 40);
+    EXPECT_EQ(VolumeRow::toggleMute(0, 5).value, 10);
+    EXPECT_EQ(VolumeRow::valueAt(50, 200), 25);
+    EXPECT_EQ(VolumeRow::valueAt(-5, 200), 0);
+    EXPECT_EQ(VolumeRow::valueAt(500, 200), 100);
+    EXPECT_EQ(VolumeRow::valueAt(0.4, 0), 0); // no width: the division takes one
+    EXPECT_EQ(VolumeRow::sent(69.6), 70);
+    EXPECT_EQ(VolumeRow::sent(69.5), 70);
+    EXPECT_EQ(VolumeRow::sent(69.4), 69);
+}
+
+// The line under the poster, pressed and dragged through the pointer: nothing is sought while
+// the drag goes on, one seek lands at the release, a plain click seeks to where it fell, and a
+// player that cannot seek is left alone.
+TEST(MusicControlsOnScreen, TheProgressLineSeeksOnceAtTheEndOfADragAndAClickSeeksWhereItFell) {
+    if (!xconn().available() || !xconn().hasXTest()) GTEST_SKIP() << "no X display with XTest";
+    Theme::setSkin(Skin::og);
+    ThemeController::shared().choose(ThemePref::light);
+    // Where the line lies in the body, from where the body says a press seeks: found on the
+    // player that seeks, pressed again on the one that cannot.
+    QRect line;
+    for (const bool canSeek : {true, false}) {
+        SCOPED_TRACE(canSeek ? "a player that seeks" : "a player that cannot");
+        Card card;
+        card.rig.outside(QStringLiteral("Midnight City"), QStringLiteral("org.gnome.Rhythmbox3"), true,
+                         canSeek ? QSet<QString>{} : QSet<QString>{QStringLiteral("seek")});
+        card.show();
+        auto* body = card.frame->findChild<MusicBody*>();
+        ASSERT_NE(body, nullptr);
+        if (canSeek) {
+            for (int y = 0; y < body->height(); ++y)
+                for (int x = 0; x < body->width(); ++x)
+                    if (body->hitAt(QPointF(x, y)) == MusicBody::Hit::line) line |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(line.isEmpty()) << "no line to seek on";
+        }
+        const auto seeks = [&] { return card.rig.players.calls.filter(QStringLiteral("SetPosition")).size(); };
+        const QPoint middle = body->mapToGlobal(QPoint(line.left() + line.width() / 2, line.center().y()));
+        const QPoint beyond = body->mapToGlobal(QPoint(line.right() + 40, line.center().y()));
+        press(middle);
+        dragTo(middle, beyond);
+        vetra::test::turnTheLoop();
+        EXPECT_EQ(seeks(), 0) << "a seek before the release";
+        release();
+        if (canSeek) {
+            EXPECT_TRUE(waitFor([&] { return seeks() >= 1; })) << "the release never sought";
+            vetra::test::turnTheLoop();
+            EXPECT_EQ(seeks(), 1);
+            // The drag past the end sought the whole length: the line shows it played out.
+            EXPECT_NEAR(card.tile.song()->clock.pos, card.tile.song()->dur, 1.0);
+        }
+        // A click seeks to where it fell.
+        vetra::test::click(xconn(), body->mapToGlobal(QPoint(line.left() + line.width() / 4, line.center().y())));
+        if (canSeek) {
+            EXPECT_TRUE(waitFor([&] { return seeks() == 2; })) << seeks() << " seeks";
+        } else {
+            vetra::test::turnTheLoop();
+            EXPECT_EQ(seeks(), 0) << "a player that cannot seek was asked to";
+        }
+    }
+}
+
+} // namespace
