@@ -88,7 +88,8 @@ QString name(const std::optional<QString>& tool) {
     for (const Row& row : rows)
         for (const char* n : row.names)
             if (key == QLatin1String(n)) return QLatin1String(row.symbol);
-    return QStringLiteral("wrench.and.screwdriver.fill");
+    static const char* const otherSymbol = "wrench.and.screwdriver.fill";
+    return QLatin1String(otherSymbol);
 }
 
 } // namespace ToolGlyph

@@ -48,26 +48,26 @@ QHash<QString, QImage>& cache() {
 
 bool has(const QString& name) { return table().contains(name); }
 
-QString resourcePath(const QString& name) {
-    const QString path = table().value(name);
-    if (path.isEmpty() && !logged().contains(name)) {
-        logged().insert(name);
-        VLOG(QStringLiteral("icons: no icon for the symbol \"") + name + QStringLiteral("\""));
+QString resourcePath(const QString& symbol) {
+    const QString path = table().value(symbol);
+    if (path.isEmpty() && !logged().contains(symbol)) {
+        logged().insert(symbol);
+        VLOG(QStringLiteral("icons: no icon for the symbol \"") + symbol + QStringLiteral("\""));
     }
     return path;
 }
 
 int unknownLogged() { return int(logged().size()); }
 
-QString cacheKey(const QString& name, double size, const QColor& colour, double dpr) {
-    return name + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') +
+QString cacheKey(const QString& symbol, double size, const QColor& colour, double dpr) {
+    return symbol + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') +
            colour.name(QColor::HexArgb) + QLatin1Char('|') + QString::number(dpr);
 }
 
-QImage image(const QString& name, double size, const QColor& colour, double dpr) {
-    const QString path = resourcePath(name);
+QImage image(const QString& symbol, double size, const QColor& colour, double dpr) {
+    const QString path = resourcePath(symbol);
     if (path.isEmpty() || !(size > 0) || !(dpr > 0)) return {};
-    const QString key = cacheKey(name, size, colour, dpr);
+    const QString key = cacheKey(symbol, size, colour, dpr);
     if (auto it = cache().constFind(key); it != cache().constEnd()) return *it;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -82,7 +82,7 @@ QImage image(const QString& name, double size, const QColor& colour, double dpr)
     return out;
 }
 
-void paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& colour) {
+void paint(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& colour) {
     const double side = std::min(rect.width(), rect.height());
     if (!(side > 0)) return;
     // The picture is made at the pixels the painter draws to, which a widget rendered into a
@@ -92,7 +92,7 @@ void paint(QPainter& painter, const QRectF& rect, const QString& name, const QCo
     const double dpr = device.type() <= QTransform::TxScale && device.m11() > 0 && device.m11() == device.m22()
                            ? device.m11()
                            : (painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
-    const QImage img = image(name, side, colour, dpr);
+    const QImage img = image(symbol, side, colour, dpr);
     if (img.isNull()) return;
     const QRectF target(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
     painter.drawImage(target, img);

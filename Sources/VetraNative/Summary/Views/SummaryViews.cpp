@@ -547,12 +547,12 @@ void SummaryRowView::paintMark(QPainter& p, const QRectF& square) const {
         }
         paintSymbolBadge(p, square, AppIcons::fallbackSymbol(ref), tileInk, scheme);
     };
-    const auto bundle = [&](const char* fallback) {
+    const auto bundle = [&](const char* fallbackSymbol) {
         if (const auto image = AppIcons::icon(item_.app, int(square.width() * 2))) {
             p.drawImage(square, *image);
             return;
         }
-        paintSymbolBadge(p, square, QString::fromUtf8(fallback), tileInk, scheme);
+        paintSymbolBadge(p, square, QString::fromUtf8(fallbackSymbol), tileInk, scheme);
     };
     switch (item_.kind) {
     case Kind::ring: paintSymbolBadge(p, square, QStringLiteral("alarm.fill"), tileInk, scheme); break;
