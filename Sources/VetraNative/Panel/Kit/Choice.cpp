@@ -137,7 +137,7 @@ void SegmentedPills::paintEvent(QPaintEvent*) {
     if (native_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName scheme = ThemeController::scheme();
+    const ThemeName scheme = TileEnvironment::scheme(this);
     const QRectF all = QRectF(rect());
     const QPainterPath track = SkinLooks::capsule(all);
     const TokenStyle ink = TileEnvironment::ink(this);
@@ -203,7 +203,7 @@ double PindleToggle::knobShown() const { return knob_->value(); }
 void PindleToggle::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName scheme = ThemeController::scheme();
+    const ThemeName scheme = TileEnvironment::scheme(this);
     if (native_) {
         native_->sync();
         return;
@@ -314,7 +314,7 @@ QSize CheckRow::sizeHint() const {
 void CheckRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName scheme = ThemeController::scheme();
+    const ThemeName scheme = TileEnvironment::scheme(this);
     const QFont titleFont = Theme::font(Theme::Face::text, 14, 500);
     const QFontMetricsF fm(titleFont);
     const QRectF check = checkRect();
@@ -360,7 +360,7 @@ QSize Chip::sizeHint() const {
 void Chip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName scheme = ThemeController::scheme();
+    const ThemeName scheme = TileEnvironment::scheme(this);
     const QPainterPath shape = SkinLooks::capsule(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     const double t = look_->value();
     const QColor fill = TileEnvironment::ink(this).resolve(scheme);
@@ -441,7 +441,7 @@ void BigTime::paintEvent(QPaintEvent*) {
     p.translate(0, height() / 2.0);
     p.scale(s, s);
     p.setFont(font());
-    p.setPen(TokenStyle::resolved(ink_, ThemeController::scheme()));
+    p.setPen(TokenStyle::resolved(ink_, TileEnvironment::scheme(this)));
     const QFontMetricsF fm(font());
     const QRectF line(0, -fm.height() / 2, width() / s, fm.height());
     const double t = roll_->value();

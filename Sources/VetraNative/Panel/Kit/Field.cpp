@@ -103,7 +103,7 @@ bool PindleField::eventFilter(QObject* watched, QEvent* event) {
 void PindleField::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName scheme = ThemeController::shared().current();
+    const ThemeName scheme = TileEnvironment::scheme(this);
     if (native_) {
         if (!icon_.isEmpty())
             SymbolIcons::paint(p, QRectF(0, height() / 2.0 - 8, 16, 16), icon_,
@@ -152,7 +152,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const ThemeName scheme = ThemeController::shared().current();
+        const ThemeName scheme = TileEnvironment::scheme(this);
         if (glyph_.kind == TileGlyph::Kind::none) {
             Face::paint(p, QRectF(0, 0, 64, 64), QStringLiteral("vetra-panel"), state_);
             return;
@@ -276,7 +276,7 @@ SampleMark::SampleMark(QWidget* parent) : QWidget(parent) {
 void SampleMark::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName scheme = ThemeController::shared().current();
+    const ThemeName scheme = TileEnvironment::scheme(this);
     const QColor ink = TileEnvironment::ink(this).resolve(scheme);
     // A solid capsule: the mark reads the same over whatever picture lies under it.
     QColor edge = ink;

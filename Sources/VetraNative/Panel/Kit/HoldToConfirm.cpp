@@ -177,7 +177,7 @@ void HoldToConfirm::changeEvent(QEvent* event) {
 void HoldToConfirm::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName scheme = ThemeController::shared().current();
+    const ThemeName scheme = TileEnvironment::scheme(this);
     const TokenStyle ink = TileEnvironment::ink(this);
     const QColor inkColour = ink.resolve(scheme);
     const QRectF r = QRectF(rect());

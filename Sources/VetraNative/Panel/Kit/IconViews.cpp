@@ -239,7 +239,7 @@ QSize GlyphView::sizeHint() const {
 
 void GlyphView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintGlyph(p, QRectF(0, 0, size_, size_), glyph_, TileEnvironment::ink(this), ThemeController::shared().current());
+    paintGlyph(p, QRectF(0, 0, size_, size_), glyph_, TileEnvironment::ink(this), TileEnvironment::scheme(this));
 }
 
 } // namespace vetra

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QGraphicsBlurEffect>
+#include <QHash>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <cmath>
@@ -246,6 +247,34 @@ TileGlyph glyph(const QWidget* widget) {
         if (const auto* holder = holderOf(w)) return holder->glyph;
     }
     return TileGlyph{};
+}
+
+namespace {
+// The cards dark of their own, each with the watch that forgets it when it goes. Every control
+// reads its scheme at every paint: with no dark card on screen (nearly always) that is one
+// look at an empty table, and otherwise one look per ancestor, never a property read by name.
+QHash<const QWidget*, QMetaObject::Connection>& darkTiles() {
+    static QHash<const QWidget*, QMetaObject::Connection> tiles;
+    return tiles;
+}
+} // namespace
+
+void setDark(QWidget* tile, bool dark) {
+    if (!tile || dark == darkTiles().contains(tile)) return;
+    if (!dark) {
+        QObject::disconnect(darkTiles().take(tile));
+        return;
+    }
+    darkTiles().insert(tile, QObject::connect(tile, &QObject::destroyed, [tile] { darkTiles().remove(tile); }));
+}
+
+bool isDark(const QWidget* tile) { return darkTiles().contains(tile); }
+
+ThemeName scheme(const QWidget* widget) {
+    if (!darkTiles().isEmpty())
+        for (const QWidget* w = widget; w; w = w->parentWidget())
+            if (darkTiles().contains(w)) return ThemeName::dark;
+    return ThemeController::shared().current();
 }
 
 } // namespace TileEnvironment

@@ -99,13 +99,19 @@ KitSwap kitSwap();
 // Blurs a widget by `radius` points (0 removes the blur).
 void applyBlur(QWidget* widget, double radius);
 
-// What a tile hands down to the controls inside it: its ink and its glyph. A widget
-// outside any tile reads the ink "ink" and no glyph.
+// What a tile hands down to the controls inside it: its ink, its glyph and its scheme. A
+// widget outside any tile reads the ink "ink", no glyph and the app's scheme.
 namespace TileEnvironment {
 void setInk(QWidget* tile, const TokenStyle& ink);
 TokenStyle ink(const QWidget* widget);
 void setGlyph(QWidget* tile, const TileGlyph& glyph);
 TileGlyph glyph(const QWidget* widget);
+// A card that is dark of its own (the weather's at night) whatever the app's look: every
+// control and text on it draws in the dark scheme.
+void setDark(QWidget* tile, bool dark);
+bool isDark(const QWidget* tile);
+// The scheme a widget draws in: dark inside a dark card, else the app's.
+ThemeName scheme(const QWidget* widget);
 } // namespace TileEnvironment
 
 } // namespace vetra

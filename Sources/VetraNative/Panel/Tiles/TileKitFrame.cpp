@@ -34,8 +34,6 @@ namespace vetra {
 
 namespace {
 
-const char* const nightProperty = "vetraNightTile";
-
 QPainterPath cardPath(const QRectF& rect) {
     return ShadowShape::rounded(spec(Theme::skin()).radii.tile).path(rect);
 }
@@ -48,13 +46,7 @@ QFont trackedFont(Theme::Face face, double size, double weight, double tracking)
 
 } // namespace
 
-ThemeName tileScheme(const QWidget* widget) {
-    for (const QWidget* w = widget; w; w = w->parentWidget())
-        // Only cards carry the flag; reading a property by name from every ancestor of
-        // every painted part is not free.
-        if (qobject_cast<const TileFrame*>(w) && w->property(nightProperty).toBool()) return ThemeName::dark;
-    return ThemeController::shared().current();
-}
+ThemeName tileScheme(const QWidget* widget) { return TileEnvironment::scheme(widget); }
 
 void paintDarkToneWash(QPainter& painter, const QPainterPath& shape, const QString& tone, ThemeName scheme) {
     if (scheme != ThemeName::dark || Theme::skin() != Skin::og) return;
@@ -240,7 +232,7 @@ TileFrame::TileFrame(Tile& tile, TileContext& ctx, double height, RailController
     : QWidget(parent), tile_(tile), ctx_(ctx), height_(std::max(0.0, height)), rail_(rail) {
     const TileSpec& s = tile_.spec();
     setFixedSize(int(std::lround(s.width)), int(std::lround(height_)));
-    setProperty(nightProperty, tile_.night());
+    TileEnvironment::setDark(this, tile_.night());
     TileEnvironment::setInk(this, TokenStyle{TileInk::token(s.tone)});
     TileEnvironment::setGlyph(this, tile_.glyph());
     setAccessibleName(s.title.isEmpty() ? s.label : s.title);

@@ -229,12 +229,12 @@ private:
     bool editing_ = false;
 };
 
-// Turns the card dark while the tile's night holds (the frame reads its flag when painting).
+// Turns the card dark while the tile's night holds: it and everything on it draw dark.
 void syncNight(QWidget* inside, bool night) {
     for (QWidget* w = inside; w; w = w->parentWidget()) {
         if (!qobject_cast<TileFrame*>(w)) continue;
-        if (w->property("vetraNightTile").toBool() == night) return;
-        w->setProperty("vetraNightTile", night);
+        if (TileEnvironment::isDark(w) == night) return;
+        TileEnvironment::setDark(w, night);
         w->update();
         for (QWidget* child : w->findChildren<QWidget*>())
             child->update();

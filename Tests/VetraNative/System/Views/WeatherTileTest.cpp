@@ -2,12 +2,16 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
+#include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/System/Views/WeatherTile.h"
 #include "VetraNative/System/WeatherService.h"
+#include "VetraNative/Theme/ThemeController.h"
 
 #include "../../../VetraCore/Connections/FakeHTTP.h"
+#include "Support/CardShots.h"
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 
@@ -212,6 +216,42 @@ TEST(WeatherTile, NightForecastTurnsTheCardDarkUnlessEditing) {
     t.panelClosed(ctx);
     EXPECT_FALSE(t.editing());
     EXPECT_EQ(b->shown(), WeatherBodyCase::face);
+}
+
+// On the night card the large temperature is drawn in the dark scheme's ink, as the rest of
+// the card is, whatever the app's own look: light figures on the night sky.
+TEST(WeatherTile, TheNightCardsTemperatureIsInTheCardsOwnInk) {
+    for (const ThemePref look : {ThemePref::light, ThemePref::dark}) {
+        SCOPED_TRACE(look == ThemePref::light ? "light" : "dark");
+        ThemeController::shared().choose(look);
+        TileContext ctx;
+        TileRig rig;
+        rig.storeWeather(nightRain());
+        TileFrame frame(*rig.tile, ctx, 260, nullptr);
+        frame.resize(int(rig.tile->spec().width), 260);
+        frame.show();
+        turnTheLoop();
+        auto* hero = frame.findChild<BigTime*>();
+        ASSERT_NE(hero, nullptr);
+        ASSERT_EQ(hero->text(), Weather::degrees(nightRain().temp));
+        const QImage image = drawAt2x(frame);
+        keepShot(image, QStringLiteral("weather-night-%1").arg(look == ThemePref::light ? "light" : "dark"));
+        const QRect figures(hero->mapTo(&frame, QPoint()) * 2, hero->size() * 2);
+        // The day's ink is as dark as the night sky itself: the figures are found by the
+        // night's ink, light, which nothing else there is.
+        const QColor night = TokenStyle::resolved(QStringLiteral("ink"), ThemeName::dark);
+        int inNightInk = 0;
+        for (int y = figures.top(); y <= figures.bottom(); ++y)
+            for (int x = figures.left(); x <= figures.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                inNightInk += std::abs(c.red() - night.red()) + std::abs(c.green() - night.green()) +
+                                  std::abs(c.blue() - night.blue()) <
+                              40;
+            }
+        // The strokes of "15°" at twice the scale: hundreds of pixels.
+        EXPECT_GT(inNightInk, 200) << "the figures are not in the night card's ink";
+    }
+    ThemeController::shared().choose(ThemePref::light);
 }
 
 // A place chosen whose forecast could not be fetched still names the place in the head.
