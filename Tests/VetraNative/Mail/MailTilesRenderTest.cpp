@@ -20,6 +20,7 @@
 #include "Support/CardShots.h"
 #include "Support/EventLoop.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QImage>
@@ -115,6 +116,76 @@ TEST_P(MailTilesRender, EachMailStateHasItsFace) {
             << s.says.toStdString() << " in " << said.join(" | ").toStdString();
         keepShot(image, QStringLiteral("mail-%1-%2").arg(QString::fromUtf8(s.name), scheme()));
     }
+}
+
+namespace {
+int apart(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+} // namespace
+
+// A proposal's Deny and Approve, in the picture the panel takes of the card: each disc stands
+// where its button is, Approve's in the tile's ink, and each carries its mark (the ✕, the ✓)
+// in its own ink.
+TEST_P(MailTilesRender, AProposalsDenyAndApproveDrawTheirDiscsAndMarks) {
+    MailRig rig(false, false);
+    rig.store.write(JSONObject{{MailService::demoInboxKey, true}});
+    TileContext ctx(false);
+    MailTile tile(*rig.mail, ctx, {});
+    tile.show(await(rig.mail->runTriage()), false);
+    TileFrame frame(tile, ctx, 560, nullptr);
+    frame.resize(330 + 32, 560);
+    frame.show();
+    turnTheLoop();
+    const QImage image = drawAt2x(frame);
+    const ThemeName theme = ThemeController::shared().current();
+    keepShot(image, QStringLiteral("mail-proposals-%1").arg(scheme()));
+    // The first proposal's pair: the card fades out toward its foot, over the rows below.
+    QList<IconButton*> pair;
+    for (IconButton* b : frame.findChildren<IconButton*>())
+        if (b->isVisibleTo(&frame) &&
+            (b->accessibleName() == QLatin1String("Deny") || b->accessibleName() == QLatin1String("Approve")))
+            pair.append(b);
+    std::sort(pair.begin(), pair.end(), [&](IconButton* a, IconButton* b) {
+        return a->mapTo(&frame, QPoint()).y() < b->mapTo(&frame, QPoint()).y();
+    });
+    ASSERT_GE(pair.size(), 2) << "no proposal's buttons on the card";
+    pair.resize(2);
+    QStringList names;
+    for (IconButton* b : pair) {
+        const QString name = b->accessibleName();
+        names.append(name);
+        const QRectF square(QPointF(b->mapTo(&frame, QPoint())) * 2, QSizeF(b->size()) * 2);
+        ASSERT_TRUE(QRectF(image.rect()).contains(square));
+        SCOPED_TRACE(name.toStdString());
+        const QPointF c = square.center();
+        const double r = square.width() / 2;
+        // The disc, between its mark and its edge, all round (the dark look's sheen and rim
+        // light a few of these points: the middle of them counts).
+        QList<int> offs;
+        for (int a = 0; a < 8; ++a) {
+            const double t = a * M_PI / 4;
+            const QPoint at = (c + QPointF(std::cos(t), std::sin(t)) * r * 0.72).toPoint();
+            offs.append(apart(image.pixelColor(at), b->discColour(theme)));
+        }
+        std::sort(offs.begin(), offs.end());
+        const int off = offs[offs.size() / 2];
+        EXPECT_LT(off, 60) << "the disc is not where the button is";
+        // The mark: pixels of the symbol's ink in the middle of the disc.
+        const QColor ink = b->symbolColour(theme);
+        int mark = 0;
+        for (int y = int(c.y() - r * 0.43); y <= int(c.y() + r * 0.43); ++y)
+            for (int x = int(c.x() - r * 0.43); x <= int(c.x() + r * 0.43); ++x)
+                mark += apart(image.pixelColor(x, y), ink) < 90;
+        EXPECT_GE(mark, 12) << "no mark on the disc";
+        if (name == QLatin1String("Approve")) {
+            EXPECT_TRUE(b->on());
+            EXPECT_GT(apart(b->discColour(theme), TokenStyle::resolved(QStringLiteral("raised"), theme)), 60)
+                << "Approve is not the marked choice";
+        }
+    }
+    names.sort();
+    EXPECT_EQ(names, QStringList({QStringLiteral("Approve"), QStringLiteral("Deny")}));
 }
 
 // The local mail card: off, reading, no index, not answering, quiet and listing.

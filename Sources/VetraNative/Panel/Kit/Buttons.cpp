@@ -247,7 +247,7 @@ void PindleButtonStyle::drawControl(ControlElement element, const QStyleOption* 
     const PressStyle* press = widget ? widget->findChild<PressStyle*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     const LookInput in{kind_,  compact_, button->text, QString(), button->icon, hover, bool(button->state & State_Sunken),
                        bool(button->state & State_Enabled), widget};
-    const ThemeName scheme = ThemeController::shared().current();
+    const ThemeName scheme = widget ? TileEnvironment::scheme(widget) : ThemeController::shared().current();
     paintLook(*painter, QRectF(button->rect), in, press, scheme);
     // The button the keys would press, once the keys have moved the focus: a ring inside
     // the edge in the title's ink, which stands out on every fill the title does.
@@ -421,7 +421,7 @@ void PindleButton::paintEvent(QPaintEvent*) {
         return;
     }
     const LookInput in{kind_, compact_, text(), icon_, QIcon(), hoverTween_->value(), isDown(), isEnabled(), this};
-    paintLook(p, QRectF(rect()), in, press_, ThemeController::shared().current());
+    paintLook(p, QRectF(rect()), in, press_, TileEnvironment::scheme(this));
 }
 
 IconButton::IconButton(const QString& symbol, const QString& label, bool on, double size, std::optional<Tint> onTint,
@@ -444,8 +444,8 @@ IconButton::IconButton(const QString& symbol, const QString& label, bool on, dou
         press_->apply(p, r);
         QPainterPath circle;
         circle.addEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
-        paintShadowBlend(p, circle, std::clamp(hoverTween_->value(), 0.0, 1.0), ThemeController::shared().current());
-    }, this));
+        paintShadowBlend(p, circle, std::clamp(hoverTween_->value(), 0.0, 1.0), TileEnvironment::scheme(this));
+    }, [this](QPainter& p) { paintFace(p); }, this));
 }
 
 void IconButton::setSymbol(const QString& symbol) {
@@ -488,8 +488,12 @@ bool IconButton::event(QEvent* e) {
 
 void IconButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    paintFace(p);
+}
+
+void IconButton::paintFace(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName scheme = ThemeController::shared().current();
+    const ThemeName scheme = TileEnvironment::scheme(this);
     const QRectF r(0, 0, size_, size_);
     if (SkinLooks::nativeControls()) {
         // The platform's round button: prominent when on, bordered otherwise.
@@ -552,7 +556,7 @@ QSize Keycap::sizeHint() const {
 void Keycap::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ThemeName scheme = ThemeController::shared().current();
+    const ThemeName scheme = TileEnvironment::scheme(this);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     paintThemeShadow(p, shape, QStringLiteral("sh-near"), scheme);

@@ -137,6 +137,8 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    // The disc and its symbol, as its paint event and its shadow's effect draw them.
+    void paintFace(QPainter& p);
     QString symbol_;
     bool on_;
     double size_;

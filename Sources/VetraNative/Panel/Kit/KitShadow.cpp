@@ -84,8 +84,9 @@ void paintThemeShadow(QPainter& painter, const QPainterPath& shape, const QStrin
     });
 }
 
-ShadowOutside::ShadowOutside(QStringList tokens, std::function<void(QPainter&)> paint, QObject* parent)
-    : QGraphicsEffect(parent), tokens_(std::move(tokens)), paint_(std::move(paint)) {}
+ShadowOutside::ShadowOutside(QStringList tokens, std::function<void(QPainter&)> paint,
+                             std::function<void(QPainter&)> face, QObject* parent)
+    : QGraphicsEffect(parent), tokens_(std::move(tokens)), paint_(std::move(paint)), face_(std::move(face)) {}
 
 QRectF ShadowOutside::boundingRectFor(const QRectF& rect) const {
     // The room is asked for every update of the widget; the style or skin can change what
@@ -103,7 +104,13 @@ void ShadowOutside::draw(QPainter* painter) {
     painter->setRenderHint(QPainter::Antialiasing);
     if (paint_) paint_(*painter);
     painter->restore();
-    drawSource(painter);
+    if (!face_) {
+        drawSource(painter);
+        return;
+    }
+    painter->save();
+    face_(*painter);
+    painter->restore();
 }
 
 } // namespace vetra

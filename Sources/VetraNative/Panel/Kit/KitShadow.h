@@ -30,9 +30,15 @@ double themeShadowReach(const QString& token, ThemeName scheme, const QSizeF& sh
 // drawn there showed as a grey square under the disc. Set on the widget, this draws `paint`
 // (the shadow, in the widget's coordinates) first and the widget over it; the room it takes
 // past the rectangle is the reach of the tokens `paint` may draw, in either scheme.
+// A widget without children hands over its own `face` (what its paint event draws) and the
+// effect draws it on the same painter. Qt's copy of the widget would do for the screen, but
+// drawn into a picture of a larger tree (QWidget::render: the panel's picture of its tiles)
+// it lands off by the widget's place in its parent once more, and the disc and its symbol
+// were cut away while the shadow stood alone.
 class ShadowOutside : public QGraphicsEffect {
 public:
-    ShadowOutside(QStringList tokens, std::function<void(QPainter&)> paint, QObject* parent = nullptr);
+    ShadowOutside(QStringList tokens, std::function<void(QPainter&)> paint, std::function<void(QPainter&)> face = {},
+                  QObject* parent = nullptr);
     QRectF boundingRectFor(const QRectF& rect) const override;
 
 protected:
@@ -41,6 +47,7 @@ protected:
 private:
     QStringList tokens_;
     std::function<void(QPainter&)> paint_;
+    std::function<void(QPainter&)> face_;
 };
 
 } // namespace vetra

@@ -73,7 +73,7 @@ RoundButton::RoundButton(PanelIcon::Kind icon, const QString& label, Tint tint, 
         QPainterPath circle;
         circle.addEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
         paintHoverShadow(p, circle, std::clamp(hoverTween_->value(), 0.0, 1.0), ThemeController::scheme());
-    }, this));
+    }, [this](QPainter& p) { paintFace(p); }, this));
 }
 
 RoundButton::~RoundButton() { letGo(); }
@@ -160,6 +160,10 @@ bool RoundButton::event(QEvent* e) {
 
 void RoundButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    paintFace(p);
+}
+
+void RoundButton::paintFace(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     const ThemeName scheme = ThemeController::scheme();
     const SkinSpec& skin = Theme::skinSpec();

@@ -55,6 +55,8 @@ protected:
     double hoverShown() const;
 
 private:
+    // The disc and its glyph, as its paint event and its shadow's effect draw them.
+    void paintFace(QPainter& p);
     // Ends a hold that is under way: `up` once.
     void letGo();
 
