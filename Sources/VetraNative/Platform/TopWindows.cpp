@@ -85,6 +85,11 @@ private:
         if (!x || !x->available()) return;
         QWindow* handle = window->windowHandle();
         const auto id = xcb_window_t(handle ? handle->winId() : window->winId());
+        // picom reads the first on the outermost window whatever its settings; its sample
+        // settings, and compton's, leave windows that draw their own frame unshadowed.
+        const uint32_t noShadow = 0;
+        xcb_change_property(x->xcb(), XCB_PROP_MODE_REPLACE, id, x->atom("_COMPTON_SHADOW"), XCB_ATOM_CARDINAL, 32, 1,
+                            &noShadow);
         const std::array<uint32_t, 4> none{0, 0, 0, 0};
         xcb_change_property(x->xcb(), XCB_PROP_MODE_REPLACE, id, x->atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL,
                             32, uint32_t(none.size()), none.data());
@@ -168,11 +173,10 @@ QRect TopWindows::fitted(const QPoint& origin, const QRegion& drawn) {
     return box.translated(origin);
 }
 
-void TopWindows::fit(QWidget* window, QWidget* content, const QPoint& origin, const QRegion& drawn,
-                     const QRegion& room) {
+void TopWindows::fit(QWidget* window, QWidget* content, const QPoint& origin, const QRegion& drawn) {
     // Where nothing blends the screen nothing shadows it either: the window keeps its whole
     // frame and its shape alone cuts it, so the frame never moves under the content.
-    const QRect box = seeThrough(window) ? fitted(QPoint(), drawn.united(room)) : QRect(QPoint(), content->size());
+    const QRect box = seeThrough(window) ? fitted(QPoint(), drawn) : QRect(QPoint(), content->size());
     const QRect geometry = box.translated(origin);
     // A window that grows is made larger before it is shaped, and one that shrinks is shaped
     // before it is made smaller, so at no moment does it show more than is drawn.

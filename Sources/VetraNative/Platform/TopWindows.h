@@ -43,10 +43,12 @@ public:
     static bool prepare(QWidget* window);
     // A see-through window drawn in a shape no rectangle has (the welcome's mascot) asks the
     // compositor for no shadow: a shadow of its rectangle would stand as a dark box around
-    // it. It says it draws its own frame, of no width (`_GTK_FRAME_EXTENTS`, as GTK's windows
-    // with their own decorations do), which picom's and compton's usual settings leave
-    // unshadowed; xcompmgr reads no such hint. Said again at every show, on whatever native
-    // window Qt has then.
+    // it. It says so (`_COMPTON_SHADOW` 0, which picom honours with no settings at all) and
+    // that it draws its own frame, of no width (`_GTK_FRAME_EXTENTS`, as GTK's windows with
+    // their own decorations do, which picom's sample settings and compton's leave
+    // unshadowed). Both are read on the outermost window, so this is for a window no manager
+    // frames. xcompmgr casts no shadow of a see-through window anyway. Said again at every
+    // show, on whatever native window Qt has then.
     static void castsNoShadow(QWidget* window);
     // Whether `prepare` made the window see-through.
     static bool seeThrough(const QWidget* window);
@@ -73,11 +75,10 @@ public:
     // A window whose `content` child lies on a frame larger than what it draws: the frame's
     // top-left corner at `origin` (global), `drawn` in the content's coordinates. The window
     // becomes the box of what is drawn, its content moved so it stays where the frame has it,
-    // and is shaped to what is drawn. Nothing drawn leaves a window of one clear pixel.
-    // `room` (content coordinates) is what the window keeps besides while what is drawn moves
-    // (the box only grows until the motion ends), so it is not made anew every frame.
-    static void fit(QWidget* window, QWidget* content, const QPoint& origin, const QRegion& drawn,
-                    const QRegion& room = {});
+    // and is shaped to what is drawn. Nothing drawn leaves a window of one clear pixel. Called
+    // for every frame of a motion, it keeps the window no larger than that frame draws: any
+    // room kept beside it would be shadowed as a dark box.
+    static void fit(QWidget* window, QWidget* content, const QPoint& origin, const QRegion& drawn);
     // The window's rectangle for a frame at `origin` drawing `drawn` (global coordinates).
     static QRect fitted(const QPoint& origin, const QRegion& drawn);
     // The coverage a window of this kind keeps of what it paints.

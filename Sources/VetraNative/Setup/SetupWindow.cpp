@@ -38,8 +38,9 @@ namespace {
 // compositor the window is that frame, opaque in the "ground" colour and shaped to the card's
 // ground and the mascot's outline; with one it is see-through and only as large as the card,
 // the mascot standing in a window of its own, so a compositor's shadow falls around the card
-// and the mascot, not around the frame. While the card moves the window only grows; it fits
-// again once the motion is over.
+// and the mascot, not around the frame. While the card moves the window is the card's box in
+// every frame: a compositor that shadows a window shadows all of its rectangle, so room kept
+// beside the card would stand there as a dark box.
 // Dragging anywhere on its background moves it: the move is handed to the window manager only
 // once the held button has travelled, so a plain click (released before the manager would take
 // the pointer) never leaves a move waiting for the next click.
@@ -47,12 +48,6 @@ class FirstRunWindow : public QWidget {
 public:
     FirstRunWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
         translucent_ = TopWindows::prepare(this);
-        settle_.setSingleShot(true);
-        settle_.setInterval(300);
-        connect(&settle_, &QTimer::timeout, this, [this] {
-            room_ = {};
-            refit();
-        });
     }
 
     // Takes the flow as its content on a frame at `frame` (global coordinates).
@@ -73,13 +68,7 @@ public:
             TopWindows::castsNoShadow(perch_);
         }
         flow->setPerch(perch_);
-        flow->onDrawn = [this] {
-            if (translucent_) {
-                room_ += QRegion(drawn().boundingRect());
-                settle_.start();
-            }
-            refit();
-        };
+        flow->onDrawn = [this] { refit(); };
         refit();
     }
     SetupFlow* flow() const { return flow_; }
@@ -128,15 +117,13 @@ protected:
 private:
     QRegion drawn() const { return flow_ ? flow_->drawn(TopWindows::coverage(this)) : QRegion(); }
     void refit() {
-        if (flow_) TopWindows::fit(this, flow_, origin_, drawn(), room_);
+        if (flow_) TopWindows::fit(this, flow_, origin_, drawn());
     }
 
     bool translucent_ = false;
     SetupFlow* flow_ = nullptr;
     QWidget* perch_ = nullptr;
     QPoint origin_;
-    QRegion room_;
-    QTimer settle_;
     std::optional<QPoint> pressedAt_;
 };
 
