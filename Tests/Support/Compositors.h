@@ -21,11 +21,16 @@ enum class Compositing { none, xcompmgr, xcompmgrShadows, picomBare, picomSample
 
 inline const char* compositingName(Compositing c) {
     switch (c) {
-    case Compositing::none: return "NoCompositor";
-    case Compositing::xcompmgr: return "WithXcompmgr";
-    case Compositing::xcompmgrShadows: return "WithXcompmgrShadows";
-    case Compositing::picomBare: return "WithPicomShadowsAndNoSettings";
-    case Compositing::picomSample: return "WithPicomSampleSettings";
+    case Compositing::none:
+        return "NoCompositor";
+    case Compositing::xcompmgr:
+        return "WithXcompmgr";
+    case Compositing::xcompmgrShadows:
+        return "WithXcompmgrShadows";
+    case Compositing::picomBare:
+        return "WithPicomShadowsAndNoSettings";
+    case Compositing::picomSample:
+        return "WithPicomSampleSettings";
     }
     return "";
 }
@@ -59,8 +64,11 @@ public:
             if (kind == Compositing::picomSample) {
                 QFile sample(QStringLiteral("/usr/share/doc/picom/examples/picom.sample.conf"));
                 if (!sample.open(QIODevice::ReadOnly)) return false;
-                const QRegularExpression vsync(QStringLiteral("^vsync = true;"), QRegularExpression::MultilineOption);
-                settings_.write(QString::fromUtf8(sample.readAll()).replace(vsync, QStringLiteral("vsync = false;")).toUtf8());
+                const QRegularExpression vsync(QStringLiteral("^vsync = true;"),
+                                               QRegularExpression::MultilineOption);
+                settings_.write(QString::fromUtf8(sample.readAll())
+                                    .replace(vsync, QStringLiteral("vsync = false;"))
+                                    .toUtf8());
             }
             settings_.flush();
             args << QStringLiteral("--config") << settings_.fileName() << QStringLiteral("--backend")
@@ -70,7 +78,8 @@ public:
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.setStandardErrorFile(QProcess::nullDevice());
         process_.start(program, args);
-        return process_.waitForStarted() && waitFor([] { return X11Connection::shared()->compositing(); }, 20000);
+        return process_.waitForStarted() &&
+               waitFor([] { return X11Connection::shared()->compositing(); }, 20000);
     }
     void stop() {
         if (process_.state() == QProcess::NotRunning) return;

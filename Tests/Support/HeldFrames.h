@@ -34,7 +34,8 @@ public:
     void step(qint64 ms) {
         now_ += ms;
         advance();
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 
 private:
@@ -70,7 +71,8 @@ inline QRect serverGeometry(const QWidget* window) {
 // `windows` stands where the app put it (a window manager carries a managed window's moves
 // out in its own time) and, under a compositor, once two reads a moment apart agree. Bounded:
 // after the bounds the last read is returned.
-inline QImage heldFramebuffer(const QRect& area, bool composited, const QList<QPointer<QWidget>>& windows = {}) {
+inline QImage heldFramebuffer(const QRect& area, bool composited,
+                              const QList<QPointer<QWidget>>& windows = {}) {
     serverHasTheApp();
     QElapsedTimer waited;
     waited.start();
@@ -79,7 +81,8 @@ inline QImage heldFramebuffer(const QRect& area, bool composited, const QList<QP
             if (w && w->isVisible() && serverGeometry(w) != w->geometry()) return false;
         return true;
     };
-    while (!placed() && waited.elapsed() < 10000) QThread::msleep(2);
+    while (!placed() && waited.elapsed() < 10000)
+        QThread::msleep(2);
     QImage last = rootFramebuffer(area);
     if (!composited) return last;
     for (int i = 0; i < 150; ++i) {

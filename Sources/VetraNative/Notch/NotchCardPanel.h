@@ -11,7 +11,8 @@ namespace vetra {
 // bars and pagers, never taking focus. The card lies on a frame hanging from the top of the
 // screen; the window's X shape follows the card and its caret, so the rest of the frame
 // neither draws nor takes clicks. With a compositor it is translucent and only as large as
-// the card and its caret (`TopWindows::fit`). Main thread only.
+// the card and its caret as drawn in each frame, the smaller card too while it grows in or
+// out (`TopWindows::fit`). Main thread only.
 class NotchCardPanel : public QWidget, public NotchCardWindow {
     Q_OBJECT
 public:

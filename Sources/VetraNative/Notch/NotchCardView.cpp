@@ -209,11 +209,13 @@ NotchCardView::NotchCardView(NotchCardModel& model, Actions actions, const QStri
     connect(motion_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         progress_ = v.toDouble();
         update();
+        if (onOutlineChanged) onOutlineChanged();
     });
     connect(motion_, &QVariantAnimation::finished, this, [this] {
         snapshot_ = QPixmap();
         if (body_) body_->setVisible(shown_);
         update();
+        if (onOutlineChanged) onOutlineChanged();
     });
     top_ = model_.top();
     glide_ = new QVariantAnimation(this);
@@ -505,18 +507,33 @@ QRectF NotchCardView::cardRect() const {
 QRegion NotchCardView::outline(double margin) const {
     const QRectF card = cardRect();
     if (card.isEmpty()) return {};
+    // While the card grows in or out as a picture it is drawn smaller than it stands: the
+    // outline follows it, so its window never holds room where nothing is drawn (and where
+    // the picture's own shadow would show round the smaller card).
+    const bool moving = !snapshot_.isNull();
+    if (moving && progress_ <= 0) return {};
+    QTransform drawn;
+    if (moving) {
+        const QPointF anchor(width() / 2.0, top_);
+        const double scale = pictureScale();
+        drawn.translate(anchor.x(), anchor.y());
+        drawn.scale(scale, scale);
+        drawn.translate(-anchor.x(), -anchor.y());
+    }
     const double radius = Theme::skinSpec().radii.tile;
     QPainterPath path;
     if (margin > 0)
         path.addRect(card.adjusted(-margin, -margin, margin, margin));
     else
         path.addRoundedRect(card, radius, radius);
-    QRegion region(path.toFillPolygon().toPolygon());
+    QRegion region(drawn.map(path).toFillPolygon().toPolygon());
     // The caret overlaps the card by a pixel so no seam opens between them.
     const QRectF caret(card.center().x() - caretSize.width() / 2, top_, caretSize.width(),
                        caretSize.height() + 1);
-    return region.united(QRegion(caretPath(caret).toFillPolygon().toPolygon()));
+    return region.united(QRegion(drawn.map(caretPath(caret)).toFillPolygon().toPolygon()));
 }
+
+double NotchCardView::pictureScale() const { return 0.94 + 0.06 * progress_; }
 
 void NotchCardView::followTop() {
     const double target = model_.top();
@@ -590,7 +607,7 @@ void NotchCardView::paintEvent(QPaintEvent*) {
     const QRectF card = cardRect();
     if (!snapshot_.isNull()) {
         // Grows from 0.94 about the caret's top and fades with the same progress.
-        const double scale = 0.94 + 0.06 * progress_;
+        const double scale = pictureScale();
         const QPointF anchor(width() / 2.0, top_);
         p.setOpacity(std::clamp(progress_, 0.0, 1.0));
         p.translate(anchor);

@@ -53,8 +53,9 @@ public:
 
     // The card's rounded box in view coordinates (no caret); empty with no card.
     QRectF cardRect() const;
-    // Where the view draws anything and takes clicks: the caret and the card, with `margin`
-    // around the card for its shadow.
+    // Where the view draws anything and takes clicks now: the caret and the card, with
+    // `margin` around the card for its shadow; while the card grows in or fades out, the
+    // smaller card it draws then (nothing while it is wholly out).
     QRegion outline(double margin) const;
     // Told when the outline moves or changes size.
     std::function<void()> onOutlineChanged;
@@ -72,6 +73,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // How large the card's picture is drawn while it grows in or out (1 at rest).
+    double pictureScale() const;
     void rebuild();
     void relayout();
     void shownChanged();

@@ -34,7 +34,8 @@ inline QRect deskBand() {
 
 inline QRegion grownBy(const QRegion& region, int by) {
     QRegion out;
-    for (const QRect& r : region) out += r.adjusted(-by, -by, by, by);
+    for (const QRect& r : region)
+        out += r.adjusted(-by, -by, by, by);
     return out;
 }
 
@@ -55,7 +56,7 @@ struct AppOnDesk {
         Env::resetForTesting();
         app = std::make_unique<AppDelegate>();
         app->applicationDidFinishLaunching();
-        return waitFor([&] { return app->notchPanel() && app->notchPanel()->isVisible(); });
+        return waitFor([&] { return app->isUp() && app->notchPanel() && app->notchPanel()->isVisible(); });
     }
     ~AppOnDesk() {
         app.reset();
@@ -75,7 +76,8 @@ struct AppOnDesk {
 // outside `allowed` (root coordinates) that is not the desk as the frame shows it far from
 // the app (a compositor may show the backdrop dimmed while another window is active), as
 // "x,y #rrggbb".
-inline QStringList besideTheDrawn(const QImage& frame, const QRect& area, const QRegion& allowed, int most = 6) {
+inline QStringList besideTheDrawn(const QImage& frame, const QRect& area, const QRegion& allowed,
+                                  int most = 6) {
     const QRgb desk = frame.pixel(2, frame.height() - 3);
     const Strays off = strays(frame, area.topLeft(), allowed, desk, 6, 1);
     QStringList out = off.first.mid(0, most);

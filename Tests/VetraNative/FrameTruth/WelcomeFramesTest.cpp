@@ -26,8 +26,6 @@ using namespace vetra::test;
 
 namespace {
 
-std::shared_ptr<X11Connection> xconn() { return X11Connection::shared(); }
-
 // What the welcome draws in the frame on screen, in root coordinates.
 struct WelcomeDrawn {
     QRegion card;   // the card's rounded ground
@@ -37,7 +35,8 @@ struct WelcomeDrawn {
 
 WelcomeDrawn welcomeDrawn(SetupFlow* flow) {
     WelcomeDrawn d;
-    const QRectF ground = QRectF(QRect(flow->card()->mapToGlobal(QPoint()), flow->card()->size())).adjusted(12, 12, -12, -12);
+    const QRectF ground =
+        QRectF(QRect(flow->card()->mapToGlobal(QPoint()), flow->card()->size())).adjusted(12, 12, -12, -12);
     d.card = roundedRegion(ground, spec(Theme::skin()).radii.tile);
     SetupMascot* mascot = flow->mascot();
     if (mascot->isVisible() && mascot->window()->isVisible()) {
@@ -51,7 +50,8 @@ WelcomeDrawn welcomeDrawn(SetupFlow* flow) {
 class WelcomeFrames : public ::testing::TestWithParam<Compositing> {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available()) GTEST_SKIP() << "no X display";
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || !X11Connection::shared()->available())
+            GTEST_SKIP() << "no X display";
         if (!compositor.start(GetParam())) GTEST_SKIP() << "the compositor is not installed";
     }
     RunningCompositor compositor;
@@ -65,7 +65,8 @@ protected:
         const QRect area = deskBand();
         const QImage screen = heldFramebuffer(area, true, windows);
         const WelcomeDrawn d = welcomeDrawn(flow);
-        const QStringList beside = besideTheDrawn(screen, area, grownBy(d.card, 24) + grownBy(d.mascot, 2) + desk.pill(24));
+        const QStringList beside =
+            besideTheDrawn(screen, area, grownBy(d.card, 24) + grownBy(d.mascot, 2) + desk.pill(24));
         const QRect ground = d.card.boundingRect();
         // The card's ground colour, read in this frame at its top left, clear of the mascot.
         const QColor surface = screen.pixelColor(ground.topLeft() + QPoint(40, 30) - area.topLeft());
@@ -77,7 +78,8 @@ protected:
                 for (int x = r.left(); x <= r.right(); ++x) {
                     const QColor c = screen.pixelColor(QPoint(x, y) - area.topLeft());
                     if (std::abs(c.red() - surface.red()) + std::abs(c.green() - surface.green()) +
-                            std::abs(c.blue() - surface.blue()) <= 6)
+                            std::abs(c.blue() - surface.blue()) <=
+                        6)
                         continue;
                     if (shaded++ == 0) firstShaded = QStringLiteral("%1,%2 %3").arg(x).arg(y).arg(c.name());
                 }
@@ -89,7 +91,9 @@ protected:
                      .arg(beside.join(QStringLiteral("; ")))
                      .arg(shaded)
                      .arg(firstShaded);
-        keepShot(screen, QStringLiteral("welcome-%1-%2-%3").arg(QLatin1String(compositingName(GetParam())), QLatin1String(when)).arg(frame));
+        keepShot(screen, QStringLiteral("welcome-%1-%2-%3")
+                             .arg(QLatin1String(compositingName(GetParam())), QLatin1String(when))
+                             .arg(frame));
     }
 };
 
@@ -103,8 +107,9 @@ TEST_P(WelcomeFrames, EveryFrameOfAStepChangeShowsOnlyTheCardAndItsMascot) {
     ShellActions::replayWelcome(desk.app->ctx().shell);
     SetupWindow* setup = desk.app->setupWindow();
     ASSERT_NE(setup, nullptr);
-    ASSERT_TRUE(waitFor([&] { return setup->window() && setup->window()->isVisible() && setup->flow() && setup->flow()->arrived(); }))
-        << "the welcome never came";
+    ASSERT_TRUE(waitFor([&] {
+        return setup->window() && setup->window()->isVisible() && setup->flow() && setup->flow()->arrived();
+    })) << "the welcome never came";
     SetupFlow* flow = setup->window()->findChild<SetupFlow*>();
     ASSERT_NE(flow, nullptr);
     const auto windows = [&] {
@@ -113,7 +118,8 @@ TEST_P(WelcomeFrames, EveryFrameOfAStepChangeShowsOnlyTheCardAndItsMascot) {
         return out;
     };
     // The card eases in; then it rests.
-    for (int i = 0; i < 60; ++i) clock.step(16);
+    for (int i = 0; i < 60; ++i)
+        clock.step(16);
     QStringList wrong;
     judge("at rest", desk, flow, windows(), wrong, 0);
 
@@ -122,7 +128,7 @@ TEST_P(WelcomeFrames, EveryFrameOfAStepChangeShowsOnlyTheCardAndItsMascot) {
         if (b->isVisible() && b->text() == QStringLiteral("Get started")) start = b;
     ASSERT_NE(start, nullptr) << "no \"Get started\" on the first step";
     const Setup::FlowStepId first = setup->flow()->current();
-    click(*xconn(), start->mapToGlobal(start->rect().center()));
+    click(*X11Connection::shared(), start->mapToGlobal(start->rect().center()));
     ASSERT_TRUE(waitFor([&] { return setup->flow()->current() != first; })) << "the welcome never moved on";
     // Every frame of the change, a sixtieth of a second apart, and some after it.
     for (int frame = 1; frame <= 45; ++frame) {
@@ -132,5 +138,6 @@ TEST_P(WelcomeFrames, EveryFrameOfAStepChangeShowsOnlyTheCardAndItsMascot) {
     EXPECT_TRUE(wrong.isEmpty()) << wrong.mid(0, 8).join(QStringLiteral("\n")).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Picom, WelcomeFrames, ::testing::Values(Compositing::picomBare, Compositing::picomSample),
+INSTANTIATE_TEST_SUITE_P(Picom, WelcomeFrames,
+                         ::testing::Values(Compositing::picomBare, Compositing::picomSample),
                          [](const auto& info) { return std::string(compositingName(info.param)); });

@@ -9,6 +9,7 @@
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include "Support/EventLoop.h"
 #include "Support/HandClock.h"
 
 #include <QAbstractButton>
@@ -180,7 +181,11 @@ TEST(NotchCardView, TheCardWindowDrawsAndTakesClicksOnlyOnTheCard) {
     model.setTop(300);
     const QRectF card = panel.view()->cardRect();
     EXPECT_DOUBLE_EQ(card.top(), 308);
-    EXPECT_TRUE(panel.mask().contains(card.center().toPoint()));
+    // It grows in from nothing: no frame of it holds room the card does not draw then.
+    EXPECT_FALSE(panel.mask().contains(card.center().toPoint()));
+    // Once in, its corner far from the caret too, which only the card at its full size reaches.
+    const QPoint far(int(card.right()) - 6, int(card.bottom()) - 6);
+    EXPECT_TRUE(test::waitFor([&] { return panel.mask().contains(far); })) << "the card never came in";
     EXPECT_TRUE(panel.mask().contains(QPoint(220, 304)));     // the caret
     EXPECT_FALSE(panel.mask().contains(QPoint(220, 100)));    // the clear window above
     EXPECT_FALSE(panel.mask().contains(QPoint(220, 690)));    // and below
