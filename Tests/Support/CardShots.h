@@ -19,6 +19,14 @@ inline QImage drawAt2x(QWidget& widget) {
     return image;
 }
 
+// Whether anything of `image` is drawn: a pixel with some alpha.
+inline bool hasInk(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0) return true;
+    return false;
+}
+
 inline int colourCount(const QImage& image) {
     QSet<QRgb> seen;
     for (int y = 0; y < image.height(); y += 3)

@@ -13,12 +13,16 @@
 #include "Support/ColourWindow.h"
 #include "Support/Compositors.h"
 #include "Support/RootScreen.h"
+#include "Support/Shots.h"
 #include "VetraCore/Support/Env.h"
 
+#include <gtest/gtest.h>
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
 #include <QStringList>
+
+#include <functional>
 
 #include <memory>
 
@@ -84,5 +88,47 @@ inline QStringList besideTheDrawn(const QImage& frame, const QRect& area, const 
     if (off.count > most) out.append(QStringLiteral("(%1 in all)").arg(off.count));
     return off.count ? out : QStringList();
 }
+
+// The pixels of `frame` (read over `area`) inside `region` (root coordinates) that `wrong`
+// finds wrong: how many, and the first as "x,y #rrggbb".
+struct FoundPixels {
+    int count = 0;
+    QString first;
+};
+inline FoundPixels pixelsIn(const QImage& frame, const QRect& area, const QRegion& region,
+                            const std::function<bool(QRgb)>& wrong) {
+    FoundPixels found;
+    for (const QRect& r : region)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QPoint p = QPoint(x, y) - area.topLeft();
+                if (!frame.rect().contains(p) || !wrong(frame.pixel(p))) continue;
+                if (found.count++ == 0)
+                    found.first = QStringLiteral("%1,%2 %3").arg(x).arg(y).arg(QColor(frame.pixel(p)).name());
+            }
+    return found;
+}
+
+// A frame found wrong: its line for the failure (`what` is wrong with it), and its picture
+// kept under VETRA_SHOTS.
+inline void noteWrongFrame(QStringList& wrong, const QImage& frame, const char* motion,
+                           Compositing compositing, const char* when, int number, const QString& what) {
+    wrong << QStringLiteral("%1, frame %2: %3").arg(QLatin1String(when)).arg(number).arg(what);
+    keepShot(frame,
+             QStringLiteral("%1-%2-%3-%4")
+                 .arg(QLatin1String(motion), QLatin1String(compositingName(compositing)), QLatin1String(when))
+                 .arg(number));
+}
+
+// A case that runs under one compositor, on a display.
+class FramesUnder : public ::testing::TestWithParam<Compositing> {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || !X11Connection::shared()->available())
+            GTEST_SKIP() << "no X display";
+        if (!compositor.start(GetParam())) GTEST_SKIP() << "the compositor is not installed";
+    }
+    RunningCompositor compositor;
+};
 
 } // namespace vetra::test

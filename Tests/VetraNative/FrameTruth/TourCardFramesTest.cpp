@@ -39,15 +39,8 @@ bool shaded(QRgb pixel, QRgb desk) {
            std::abs(qBlue(pixel) - share * qBlue(desk)) <= 3;
 }
 
-class TourCardFrames : public ::testing::TestWithParam<Compositing> {
+class TourCardFrames : public FramesUnder {
 protected:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") || !X11Connection::shared()->available())
-            GTEST_SKIP() << "no X display";
-        if (!compositor.start(GetParam())) GTEST_SKIP() << "the compositor is not installed";
-    }
-    RunningCompositor compositor;
-
     // One frame: beside the smallest card the frame can hold (the card at rest drawn at its
     // smallest, 0.94, about its caret), up to 24 points past the card at rest, no shade; the
     // pill and the room its own shadow takes aside.
@@ -66,25 +59,11 @@ protected:
         body.addRect(card.adjusted(2, 2, -2, -2));
         const QRegion core(smallest.map(body).toFillPolygon().toPolygon());
         const QRegion judged = grownBy(QRegion(card.toAlignedRect()), 24) - core - desk.pill(24);
-        int count = 0;
-        QString first;
-        for (const QRect& r : judged)
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                for (int x = r.left(); x <= r.right(); ++x) {
-                    const QPoint p = QPoint(x, y) - area.topLeft();
-                    if (!screen.rect().contains(p) || !shaded(screen.pixel(p), desk_)) continue;
-                    if (count++ == 0)
-                        first = QStringLiteral("%1,%2 %3").arg(x).arg(y).arg(QColor(screen.pixel(p)).name());
-                }
-        if (count == 0) return;
-        wrong << QStringLiteral("%1, frame %2: %3 shaded round the card (first %4)")
-                     .arg(QLatin1String(when))
-                     .arg(frame)
-                     .arg(count)
-                     .arg(first);
-        keepShot(screen, QStringLiteral("tour-%1-%2-%3")
-                             .arg(QLatin1String(compositingName(GetParam())), QLatin1String(when))
-                             .arg(frame));
+        const FoundPixels found = pixelsIn(screen, area, judged, [&](QRgb c) { return shaded(c, desk_); });
+        if (found.count == 0) return;
+        noteWrongFrame(
+            wrong, screen, "tour", GetParam(), when, frame,
+            QStringLiteral("%1 shaded round the card (first %2)").arg(found.count).arg(found.first));
     }
 };
 

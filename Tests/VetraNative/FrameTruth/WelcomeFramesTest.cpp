@@ -47,15 +47,8 @@ WelcomeDrawn welcomeDrawn(SetupFlow* flow) {
     return d;
 }
 
-class WelcomeFrames : public ::testing::TestWithParam<Compositing> {
+class WelcomeFrames : public FramesUnder {
 protected:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") || !X11Connection::shared()->available())
-            GTEST_SKIP() << "no X display";
-        if (!compositor.start(GetParam())) GTEST_SKIP() << "the compositor is not installed";
-    }
-    RunningCompositor compositor;
-
     // Judges one frame: nothing beside the card and the shadow it casts (picom's falls 15 up
     // and left of what casts it and 9 past its other edges, blurred over 12 more), the mascot
     // (which casts none) and the pill; and over the card, where the mascot's box draws
@@ -70,30 +63,20 @@ protected:
         const QRect ground = d.card.boundingRect();
         // The card's ground colour, read in this frame at its top left, clear of the mascot.
         const QColor surface = screen.pixelColor(ground.topLeft() + QPoint(40, 30) - area.topLeft());
-        int shaded = 0;
-        QString firstShaded;
-        const QRegion overCard = (QRegion(d.mascotBox) & grownBy(d.card, -28)) - grownBy(d.mascot, 3);
-        for (const QRect& r : overCard)
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                for (int x = r.left(); x <= r.right(); ++x) {
-                    const QColor c = screen.pixelColor(QPoint(x, y) - area.topLeft());
-                    if (std::abs(c.red() - surface.red()) + std::abs(c.green() - surface.green()) +
-                            std::abs(c.blue() - surface.blue()) <=
-                        6)
-                        continue;
-                    if (shaded++ == 0) firstShaded = QStringLiteral("%1,%2 %3").arg(x).arg(y).arg(c.name());
-                }
-        if (beside.isEmpty() && shaded == 0) return;
-        wrong << QStringLiteral("%1, frame %2: %3 beside what is drawn (%4); %5 shaded over the card (%6)")
-                     .arg(QLatin1String(when))
-                     .arg(frame)
-                     .arg(beside.size())
-                     .arg(beside.join(QStringLiteral("; ")))
-                     .arg(shaded)
-                     .arg(firstShaded);
-        keepShot(screen, QStringLiteral("welcome-%1-%2-%3")
-                             .arg(QLatin1String(compositingName(GetParam())), QLatin1String(when))
-                             .arg(frame));
+        const QRegion overCard =
+            (QRegion(d.mascotBox) & QRegion(ground.adjusted(28, 28, -28, -28))) - grownBy(d.mascot, 3);
+        const FoundPixels shaded = pixelsIn(screen, area, overCard, [&](QRgb c) {
+            return std::abs(qRed(c) - surface.red()) + std::abs(qGreen(c) - surface.green()) +
+                       std::abs(qBlue(c) - surface.blue()) >
+                   6;
+        });
+        if (beside.isEmpty() && shaded.count == 0) return;
+        noteWrongFrame(wrong, screen, "welcome", GetParam(), when, frame,
+                       QStringLiteral("%1 beside what is drawn (%2); %3 shaded over the card (%4)")
+                           .arg(beside.size())
+                           .arg(beside.join(QStringLiteral("; ")))
+                           .arg(shaded.count)
+                           .arg(shaded.first));
     }
 };
 

@@ -1,21 +1,13 @@
 #include "VetraCore/Setup/PermissionKinds.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 
+#include "Support/CardShots.h"
+
 #include <gtest/gtest.h>
 #include <QImage>
 
 using namespace vetra;
-
-namespace {
-
-bool hasInk(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 0) return true;
-    return false;
-}
-
-} // namespace
+using vetra::test::hasInk;
 
 // Every glyph the setup screens draw is in the bundled icon set: an unknown name draws
 // nothing, which leaves a row with an empty icon box.

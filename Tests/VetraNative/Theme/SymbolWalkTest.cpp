@@ -6,6 +6,8 @@
 #include "VetraCore/System/Weather.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 
+#include "Support/CardShots.h"
+
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QImage>
@@ -13,18 +15,12 @@
 #include <QSet>
 
 using namespace vetra;
+using vetra::test::hasInk;
 using vetra::test::SourceFile;
 using vetra::test::SymbolUse;
 using vetra::test::walkSymbols;
 
 namespace {
-
-bool hasInk(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 0) return true;
-    return false;
-}
 
 QString where(const SymbolUse& use) {
     return use.file.mid(use.file.indexOf(QLatin1String("Sources/"))) + u':' + QString::number(use.line) +
