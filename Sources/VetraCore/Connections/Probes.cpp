@@ -223,7 +223,7 @@ QCoro::Task<TestResult> testHomeAssistant(std::optional<QString> url, std::optio
                                    u'.');
     const auto json = r.json();
     const qsizetype n = json && json->array() ? json->items().size() : 0;
-    co_return TestResult::pass(QString::number(n) + QStringLiteral(" entities visible."));
+    co_return TestResult::pass(QString::number(n) + (n == 1 ? QStringLiteral(" entity visible.") : QStringLiteral(" entities visible.")));
 }
 
 TestResult testObsidian(const std::optional<QString>& vaultPath) {

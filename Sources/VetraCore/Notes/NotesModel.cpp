@@ -279,7 +279,8 @@ Draft welcome(const QString& now) {
     d.body = QStringLiteral("Notes stay here in Pindle, on this computer, till an Obsidian vault is connected. Then they "
                             "move there, a file each.\n\n"
                             "- [ ] Type a thought above and press Enter (\u201cTitle: the rest\u201d names it)\n"
-                            "- [ ] Press the talk key and say \u201cnote, call Orlen at five\u201d\n"
+                            "- [ ] Press the talk key and ask Pindle for \u201cnote, call Orlen at five\u201d: said "
+                            "aloud, or typed where there is no microphone\n"
                             "- [ ] Connect Obsidian in Setup");
     d.by = keptHere;
     d.saved = true;

@@ -116,7 +116,7 @@ QString musicNote(bool mascot) {
 }
 
 QString sourcesNote(bool mascot) {
-    return mascot ? QStringLiteral("Switched off, it never shows on the pill: no bars, no peek, no bubble, and Vetra "
+    return mascot ? QStringLiteral("Switched off, it never shows on the pill: no bars, no peek, no bubble, and Pindle "
                                    "doesn\u2019t dance to it.")
                   : QStringLiteral("Switched off, it never shows on the pill: no bars, no peek, no bubble.");
 }

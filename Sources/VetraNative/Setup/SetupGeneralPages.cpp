@@ -358,7 +358,7 @@ QWidget* SetupPageViews::clipboard(std::function<void()> change, ClipboardWatche
     caps->setObjectName(QStringLiteral("pickerKeys"));
     picker->addRow(new ToggleRow(
         QStringLiteral("Open the picker"),
-        QStringLiteral("From any app, in the middle of the screen. Type to filter, Return to use one."),
+        QStringLiteral("From any app, at the top of the screen. Type to filter, Return to use one."),
         QStringLiteral("keyboard"),
         controlRow({caps, SetupKit::button(QStringLiteral("Change"), SetupKit::ButtonKind::ghost, false, std::move(change))},
                    10)));

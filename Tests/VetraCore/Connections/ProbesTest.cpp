@@ -155,6 +155,8 @@ TEST(Probes, GithubAndHomeAssistant) {
     const std::tuple<const char*, QString, FakeHTTP::Answer, TestResult> haCases[] = {
         {"three slashes", "http://ha.local:8123///", HTTPResponse::withJSON(200, JSONValue::array({1, 2})),
          TestResult::pass("2 entities visible.")},
+        {"one entity", "http://ha", HTTPResponse::withJSON(200, JSONValue::array({1})),
+         TestResult::pass("1 entity visible.")},
         {"capital scheme", "HTTPS://ha", HTTPResponse::withJSON(200, JSONValue::object({})),
          TestResult::pass("0 entities visible.")},
         {"no scheme", "ha.local", HTTPResponse(),

@@ -203,7 +203,7 @@ TEST(NotesStoredDrafts, WelcomeAndRestore) {
     EXPECT_TRUE(w.body.endsWith("- [ ] Connect Obsidian in Setup"));
     EXPECT_EQ(w.body.count('\n'), 4);
     // Talking is a key pressed to start and again to end, whatever key the person chose.
-    EXPECT_TRUE(w.body.contains(QStringLiteral("- [ ] Press the talk key and say"))) << w.body.toStdString();
+    EXPECT_TRUE(w.body.contains(QStringLiteral("- [ ] Press the talk key and ask Pindle for"))) << w.body.toStdString();
     EXPECT_FALSE(w.body.contains(QStringLiteral("Hold Space")));
 
     const QString mockDigest = M::noteDigest("Sample", "sample body");
