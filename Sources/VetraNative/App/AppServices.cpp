@@ -88,6 +88,7 @@ AppServices::First AppServices::firstForApp(TileContext& ctx) {
     f.connections = &ConnectionsHub::forApp;
     f.bots = [c = &ctx](Connections* hub) { return hub ? BotsHub::forApp(*c, *hub) : nullptr; };
     f.shell = std::make_unique<ShellRequests>();
+    f.panel = &ctx;
     return f;
 }
 
@@ -177,7 +178,7 @@ void AppServices::dayForApp(Deps& d, Connections& hub) {
 
 AppServices::AppServices(First first)
     : makeConnections_(std::move(first.connections)), bar_(std::move(first.bar)), sessionStore_(std::move(first.sessions)),
-      approveSetup_(std::move(first.approveSetup)), makeBots_(std::move(first.bots)),
+      approveSetup_(std::move(first.approveSetup)), makeBots_(std::move(first.bots)), panel_(first.panel),
       shell_(std::move(first.shell)) {}
 
 AppServices::AppServices(Deps deps) : AppServices(First{}) { build(std::move(deps)); }
@@ -190,7 +191,7 @@ void AppServices::startConnections() {
 void AppServices::startBots() {
     if (bots_ || !makeBots_) return;
     bots_ = makeBots_(connections_.get());
-    if (bots_ && bar_ && connections_) BotsWiring::start(*bots_, *bar_, *connections_);
+    if (bots_ && bar_ && connections_) BotsWiring::start(*bots_, *bar_, *connections_, panel_);
 }
 
 void AppServices::build(Deps deps) {

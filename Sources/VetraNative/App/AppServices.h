@@ -105,6 +105,9 @@ public:
         // What the menu, the tiles and the setup pages ask of the notch, the panel and the
         // setup window, from before the welcome to the last moment of the run.
         std::unique_ptr<ShellRequests> shell;
+        // The panel's context whose bots offer the bots' count follows from the first step;
+        // none: the count never waits on the offer.
+        TileContext* panel = nullptr;
     };
     // The app's first part: a bar, a session store, the approval hook's setup that asks the
     // user before adding a hook, the connections hub, the bots hub over `ctx` and the shell's
@@ -249,6 +252,7 @@ private:
     std::unique_ptr<SessionStore> sessionStore_;
     std::unique_ptr<ApproveSetup> approveSetup_;
     std::function<std::unique_ptr<BotsHub>(Connections*)> makeBots_;
+    TileContext* panel_ = nullptr;
     std::unique_ptr<BotsHub> bots_;
     std::unique_ptr<ShellRequests> shell_;
     // In the order they are built; the destructor lets them go in reverse.

@@ -4,6 +4,7 @@
 #include "VetraCore/Bots/BotsRules.h"
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/BuildServices.h"
+#include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Bots/BotsHub.h"
 
 #include <QPointer>
@@ -21,13 +22,20 @@ QCoro::Task<TestResult> checkHub(QPointer<BotsHub> hub) {
 
 } // namespace
 
-void start(BotsHub& hub, BarHooks& bar, Connections& connections) {
+void start(BotsHub& hub, BarHooks& bar, Connections& connections, TileContext* offer) {
     QPointer<BotsHub> owned(&hub);
     connections.installProbe(ConnectionId::grok_bot, [owned] { return checkHub(owned); });
     BuildServices::setHas(BuildService::bots, true);
-    // The control bar's Bots segment counts the bots that need the user.
-    QObject::connect(&hub, &BotsHub::changed, &bar,
-                     [&hub, &bar] { bar.setBotsNeed(int(Bots::countNeedsYou(hub.rows()))); });
+    // The control bar's Bots segment and the assistant count the bots that need the user; with
+    // the bots switched off no bot is offered, so none is counted as waiting.
+    QPointer<TileContext> panel(offer);
+    const auto count = [owned, panel, &bar] {
+        const bool shown = !panel || panel->showBots();
+        bar.setBotsNeed(owned && shown ? int(Bots::countNeedsYou(owned->rows())) : 0);
+    };
+    QObject::connect(&hub, &BotsHub::changed, &bar, count);
+    if (offer) QObject::connect(offer, &TileContext::showBotsChanged, &bar, count);
+    count();
 }
 
 } // namespace vetra::BotsWiring
