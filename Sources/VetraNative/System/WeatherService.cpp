@@ -138,8 +138,8 @@ QCoro::Task<> WeatherService::refresh(bool force) {
         if (!p) {
             // No place: a location service that said nothing (off for Pindle) is told apart
             // from a computer with none.
-            const bool service = !deps_.locationService || deps_.locationService();
-            set(problem_, useLocation_ ? std::optional<QString>(service ? locationOff : noLocationService) : std::nullopt);
+            set(problem_, useLocation_ ? std::optional<QString>(hasLocationService() ? locationOff : noLocationService)
+                                       : std::nullopt);
         } else if (force || !OpenMeteo::fresh(weather_, p, deps_.now())) {
             const bool fahrenheit = deps_.fahrenheit && deps_.fahrenheit();
             std::optional<Weather> fetched;

@@ -88,6 +88,11 @@ public:
     const std::optional<Weather>& weather() const { return weather_; }
     const std::optional<WeatherPlace>& city() const { return city_; }
     bool useLocation() const { return useLocation_; }
+    // The forecast is for where the computer is: the location was chosen and a fix came.
+    bool located() const { return useLocation_ && here_.has_value(); }
+    // Whether this computer has a location service to ask (the fact the problem sentence
+    // reads too): without one the tile offers no location, only typing a city.
+    bool hasLocationService() const { return !deps_.locationService || deps_.locationService(); }
     bool loading() const { return loading_; }
     const std::optional<QString>& problem() const { return problem_; }
     bool guessed() const { return guessed_; }

@@ -422,7 +422,9 @@ void WeatherBody::rebuild() {
     case WeatherBodyCase::face: {
         const double now = Clock::now();
         const Weather& w = *s.weather();
-        content = new WeatherFace(w, w.rainSentence(now), s.problem(), s.guessed(), now,
+        // The city the time zone names offers the exact place only where there is a location
+        // service to ask for it.
+        content = new WeatherFace(w, w.rainSentence(now), s.problem(), s.guessed() && s.hasLocationService(), now,
                                   [&s] { [](WeatherService* ws) -> QCoro::Task<> { co_await ws->useMyLocation(); }(&s); },
                                   this);
         break;
@@ -847,7 +849,9 @@ void WeatherWhere::sync() {
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(12);
-        if (s.useLocation()) {
+        // Said only while the forecast is for the computer's own place; a computer with no
+        // location service is offered none, and the problem line says why.
+        if (s.located()) {
             auto* row = new QWidget(content);
             row->setFixedHeight(28);
             auto* h = new QHBoxLayout(row);
@@ -858,7 +862,7 @@ void WeatherWhere::sync() {
                                          QStringLiteral("ink"), false, row));
             h->addStretch(1);
             column->addWidget(row);
-        } else {
+        } else if (s.hasLocationService() && !(s.useLocation() && s.loading())) {
             auto* button = new PindleButton(QStringLiteral("Use my location"), QStringLiteral("location.fill"),
                                             PindleButton::Kind::soft, true, [this] { tile_.useLocation(); }, content);
             button->setObjectName(QStringLiteral("useMyLocation"));
