@@ -177,7 +177,7 @@ const QList<ConnectionDef>& connections() {
                   "The Music card, already working",
                   {},
                   true,
-                  QStringLiteral("No key needed. Search and play work out of the box."),
+                  QStringLiteral("No key needed: songs are found on YouTube over the network and play in the Music card."),
                   false,
                   QString()});
         return t;

@@ -56,6 +56,24 @@ std::optional<MusicLook> parseMusicLook(const QString& text) {
     return std::nullopt;
 }
 
+namespace MusicWords {
+
+QString emptyLine(std::optional<bool> soundServer) {
+    if (soundServer == false) return QStringLiteral("No sound server answered, so a song plays here without sound.");
+    return QStringLiteral("Search a song and it plays right here.");
+}
+
+QString firstSong(std::optional<bool> soundServer) {
+    if (soundServer == false) return silent() + QStringLiteral(" What you play is kept below.");
+    return QStringLiteral("Search a song and it plays right here. What you play is kept below.");
+}
+
+QString silent() {
+    return QStringLiteral("No sound server answered, so songs cannot play aloud here. Start PipeWire or PulseAudio.");
+}
+
+} // namespace MusicWords
+
 namespace Recents {
 
 Upserted upsert(const QList<Track>& tracks, const Track& track, int cap) {

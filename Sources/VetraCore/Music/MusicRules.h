@@ -49,6 +49,18 @@ QString rawText(MusicLook look);
 // Exactly "cover" or "vinyl"; anything else is no look.
 std::optional<MusicLook> parseMusicLook(const QString& text);
 
+// What the app's own player promises, by whether a sound server answered: the permissions
+// model's reading, which What is real's music row reads too (none: not read yet, taken as
+// there).
+namespace MusicWords {
+// Under "Nothing playing" on the empty tile.
+QString emptyLine(std::optional<bool> soundServer);
+// Above the list while no song was played yet.
+QString firstSong(std::optional<bool> soundServer);
+// Where no sound server answered: why nothing is heard, and the one step that mends it.
+QString silent();
+} // namespace MusicWords
+
 namespace Recents {
 inline constexpr int max = 50;
 struct Upserted {

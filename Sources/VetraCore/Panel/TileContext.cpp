@@ -139,6 +139,12 @@ void TileContext::setHears(bool hears) {
     emit hearsChanged(hears);
 }
 
+void TileContext::setSoundServer(const std::optional<bool>& answered) {
+    if (soundServer_ == answered) return;
+    soundServer_ = answered;
+    emit soundServerChanged();
+}
+
 void TileContext::setFocusMode(bool on) {
     if (focusMode_ != on) {
         focusMode_ = on;

@@ -77,6 +77,11 @@ public:
     // The bar, the assistant and the notes offer talking only while it holds, typing else.
     bool hears() const { return hears_; }
     void setHears(bool hears);
+    // Whether a sound server answered, as the desktop permissions last read it (the fact What
+    // is real's music row reads); none until read. The Music tile and the assistant say what
+    // can play aloud and what can hear by it.
+    const std::optional<bool>& soundServer() const { return soundServer_; }
+    void setSoundServer(const std::optional<bool>& answered);
 
     void setActiveTab(const QString& id);
     void setToastText(const std::optional<QString>& text);
@@ -143,6 +148,7 @@ signals:
     void activeTabChanged(const QString& id);
     void toastTextChanged();
     void hearsChanged(bool hears);
+    void soundServerChanged();
     void focusModeChanged(bool on);
     // Every setFocusMode, changed or not.
     void focusModeSet(bool on);
@@ -162,6 +168,7 @@ private:
     std::optional<QString> toastText_;
     bool focusMode_ = false;
     bool hears_ = true;
+    std::optional<bool> soundServer_;
     QTimer* toastWork_ = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "VetraCore/Setup/SetupPageWords.h"
 
+#include "VetraCore/Music/MusicRules.h"
 #include "VetraCore/Shortcuts/Shortcuts.h"
 
 #include <cmath>
@@ -119,6 +120,11 @@ QString sourcesNote(bool mascot) {
     return mascot ? QStringLiteral("Switched off, it never shows on the pill: no bars, no peek, no bubble, and Pindle "
                                    "doesn\u2019t dance to it.")
                   : QStringLiteral("Switched off, it never shows on the pill: no bars, no peek, no bubble.");
+}
+
+QString youtubeNote(const QString& name, const QString& detail, std::optional<bool> soundServer) {
+    const QString note = QStringLiteral("Nothing to set up: ") + name + QStringLiteral(". ") + detail;
+    return soundServer == false ? note + QLatin1Char(' ') + MusicWords::silent() : note;
 }
 
 QString callPillNote(CallPill pill) {

@@ -44,6 +44,11 @@ QString barsSitNote(const PillPlacement& placement, bool mascot);
 QString sharingNote(const QString& meetingAccelerator);
 QString musicNote(bool mascot);
 QString sourcesNote(bool mascot);
+
+// ---- your day ----
+// The note under the day's rows on the YouTube connection (`name`, its `detail`), by whether a
+// sound server answered (none: not read yet): where none did, it says songs cannot play aloud.
+QString youtubeNote(const QString& name, const QString& detail, std::optional<bool> soundServer);
 QString callPillNote(CallPill pill);
 
 // ---- the motion card ----

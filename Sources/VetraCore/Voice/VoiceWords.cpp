@@ -11,6 +11,8 @@ QString VoiceWords::localeUnsupported(const QString& locale) {
     return QStringLiteral("the locale ") + locale + QStringLiteral(" is not supported");
 }
 
+QString VoiceWords::micMissing(std::optional<bool> soundServer) { return soundServer == false ? noSoundServer : micOff; }
+
 QString VoiceWords::micFailed(const QString& detail) { return QStringLiteral("the microphone did not start: ") + detail; }
 
 QString VoiceWords::holdHint(const std::optional<QString>& talkKey) {

@@ -21,8 +21,14 @@ inline const QString listening = QStringLiteral("Listening");
 inline const QString working = QStringLiteral("Working on it");
 inline const QString notCaught = QStringLiteral("Did not catch that");
 inline const QString oneMoment = QStringLiteral("One moment");
-// The toast for any microphone sentence (one that begins with "microphone").
+// The toast for any microphone sentence (one that begins with "microphone"), while a sound
+// server answers (or before it was asked): it has settings to choose an input in.
 inline const QString micOff = QStringLiteral("Connect a microphone, or choose one in the sound settings");
+// The same toast where no sound server answered: there are no sound settings to choose in.
+inline const QString noSoundServer =
+    QStringLiteral("No sound server is running, so nothing can hear you. Type to Pindle instead");
+// The toast for a microphone sentence, by whether a sound server answered (none: not read).
+QString micMissing(std::optional<bool> soundServer);
 inline const QString speechOff =
     QStringLiteral("speech recognition is off: its English model is not installed. Install pocketsphinx-en-us.");
 inline const QString micDenied = QStringLiteral("microphone: the sound server has no input device");

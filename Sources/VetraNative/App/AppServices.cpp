@@ -202,6 +202,11 @@ void AppServices::build(Deps deps) {
     time_ = deps.ownTime ? deps.ownTime.get() : deps.time;
     ownTime_ = std::move(deps.ownTime);
     permissions_ = std::move(deps.permissions);
+    // The panel's views say what can play aloud and what can hear by the permissions' reading
+    // of the sound server, the one What is real's music row reads.
+    if (permissions_ && ctx_)
+        QObject::connect(permissions_.get(), &Permissions::statesChanged, ctx_,
+                         [p = permissions_.get(), ctx = ctx_] { ctx->setSoundServer(p->soundServer()); });
     sessions_ = std::move(deps.sessions);
     if (deps.store) hides_ = std::make_unique<NotchHideStore>(*deps.store);
     tasks_ = std::make_unique<TaskStore>(std::move(deps.tasks));

@@ -60,6 +60,14 @@ std::unique_ptr<Permissions> Permissions::forDesktop() {
     return model;
 }
 
+std::optional<bool> Permissions::answered(PermissionKind kind) const {
+    if (!states_.contains(kind)) return std::nullopt;
+    const PermissionGrant g = states_.value(kind);
+    if (g == PermissionGrant::granted) return true;
+    if (g == PermissionGrant::unavailable) return false;
+    return std::nullopt;
+}
+
 AudioAccess& Permissions::audio() {
     if (!audio_) audio_ = std::make_unique<AudioAccess>(this);
     return *audio_;

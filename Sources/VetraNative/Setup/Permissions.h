@@ -48,6 +48,12 @@ public:
     bool checking(Setup::PermissionKind kind) const { return checking_.contains(kind); }
     bool asking() const { return asking_; }
     qint64 grantedCount() const { return Setup::grantedCount(states_); }
+    // What a kind's state says of its device: there when granted, not there when not
+    // available on this desktop, nothing while not read or not asked (a refusal says nothing
+    // of the device either). The sound server is the system audio kind's: its check opens
+    // the sound server's output, so without a server it is not available.
+    std::optional<bool> answered(Setup::PermissionKind kind) const;
+    std::optional<bool> soundServer() const { return answered(Setup::PermissionKind::audio); }
     bool allAsked() const { return Setup::allAsked(states_); }
 
     // Reads every kind again; `done` runs on the main thread once the new states are set.

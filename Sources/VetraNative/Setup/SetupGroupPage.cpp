@@ -3,6 +3,7 @@
 #include "VetraCore/Approve/ApproveWire.h"
 #include "VetraCore/Connections/SecretKey.h"
 #include "VetraCore/Mail/MailText.h"
+#include "VetraCore/Setup/SetupPageWords.h"
 #include "VetraCore/Setup/SetupPages.h"
 #include "VetraCore/Setup/SetupRowWords.h"
 #include "VetraCore/Setup/SetupRules.h"
@@ -11,6 +12,7 @@
 #include "VetraNative/Connections/AgentCLI.h"
 #include "VetraNative/Panel/FlowLayout.h"
 #include "VetraNative/Setup/FlowPermissions.h"
+#include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupControls.h"
 #include "VetraNative/Setup/SetupHomeKit.h"
 #include "VetraNative/Setup/SetupRowActions.h"
@@ -842,8 +844,7 @@ QWidget* SetupPageViews::group(Setup::GroupId group, SetupNav& nav, SetupModel& 
     if (group == Setup::GroupId::day) {
         for (const ConnectionView& view : model.views())
             if (view.id == ConnectionId::youtube) {
-                auto* note = hint(QStringLiteral("Already working, nothing to set up: ") + view.name + QStringLiteral(". ") +
-                                      view.detail,
+                auto* note = hint(SetupPageWords::youtubeNote(view.name, view.detail, model.permissions().soundServer()),
                                   page);
                 note->setObjectName(QStringLiteral("youtubeNote"));
                 note->setContentsMargins(4, 16, 4, 0);

@@ -141,13 +141,7 @@ Sources Sources::app(SetupModel* setup) {
     s.recogniser = [model] { return model ? VoiceSetup::recogniser(model->voice.data()) : std::nullopt; };
     // The welcome's and Permissions' reading of the sound server, never a reading of its own.
     const auto grant = [model](Setup::PermissionKind kind) -> std::optional<bool> {
-        if (!model) return std::nullopt;
-        const Setup::PermissionStates& states = model->permissions().states();
-        if (!states.contains(kind)) return std::nullopt;
-        const Setup::PermissionGrant g = states.value(kind);
-        if (g == Setup::PermissionGrant::granted) return true;
-        if (g == Setup::PermissionGrant::unavailable) return false;
-        return std::nullopt;
+        return model ? model->permissions().answered(kind) : std::nullopt;
     };
     s.microphone = [grant] { return grant(Setup::PermissionKind::microphone); };
     s.soundServer = [grant] { return grant(Setup::PermissionKind::audio); };

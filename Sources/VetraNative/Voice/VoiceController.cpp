@@ -112,7 +112,8 @@ QCoro::Task<void> VoiceController::beginListening(bool byKey) {
         if (why) {
             holdStarted_ = false;
             const bool noMicrophone = why->startsWith(QLatin1String("microphone"));
-            if (deps_.ctx) deps_.ctx->toast(noMicrophone ? VoiceWords::micOff : *why, toastSeconds);
+            if (deps_.ctx)
+                deps_.ctx->toast(noMicrophone ? VoiceWords::micMissing(deps_.ctx->soundServer()) : *why, toastSeconds);
             if (noMicrophone) typeInstead();
             co_return;
         }

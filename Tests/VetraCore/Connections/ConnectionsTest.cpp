@@ -67,7 +67,7 @@ TEST(Connections, ListsTenViewsOnAnEmptyMachine) {
         EXPECT_EQ(views[i].id, allConnectionIds()[i]);
     const ConnectionView yt = views[9];
     EXPECT_EQ(yt.state, ConnectionState::ready);
-    EXPECT_EQ(yt.detail, "No key needed. Search and play work out of the box.");
+    EXPECT_EQ(yt.detail, "No key needed: songs are found on YouTube over the network and play in the Music card.");
     EXPECT_TRUE(yt.fields.isEmpty() && yt.values.isEmpty() && yt.sources.isEmpty());
     EXPECT_FALSE(yt.google || yt.testedAt);
     EXPECT_EQ(views[6].google, (ConnectionView::GoogleView{false, false, false, ""}));
@@ -103,7 +103,7 @@ TEST(Connections, WhileTheKeyringLoadsViewsSaySoAndTestsWaitForIt) {
     Hub h;
     h.values->readError = VaultError::pending();
     EXPECT_EQ(h.view(ConnectionId::github).detail, "Waiting for the desktop keyring.");
-    EXPECT_EQ(h.view(ConnectionId::youtube).detail, "No key needed. Search and play work out of the box.");
+    EXPECT_EQ(h.view(ConnectionId::youtube).detail, "No key needed: songs are found on YouTube over the network and play in the Music card.");
 }
 
 TEST(Connections, SaveWritesTestsRemembersAndAnnouncesTwice) {

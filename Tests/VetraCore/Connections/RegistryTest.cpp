@@ -42,7 +42,7 @@ TEST(Registry, StatusRules) {
          {},
          failed,
          ConnectionState::ready,
-         "No key needed. Search and play work out of the box."},
+         "No key needed: songs are found on YouTube over the network and play in the Music card."},
         {"github empty present",
          ConnectionId::github,
          {},

@@ -120,13 +120,20 @@ TEST(VoiceController, RefusalsAreToastedAndAHoldEndedEarlyStartsNothing) {
     struct Case {
         std::optional<QString> refuse, startFails;
         const char* toast;
+        // Whether the desktop's permissions found a sound server (none: not read yet).
+        std::optional<bool> soundServer = std::nullopt;
     };
     for (const Case& c : {Case{"microphone: the sound server has no input device", std::nullopt,
                                "Connect a microphone, or choose one in the sound settings"},
+                          Case{"microphone: the sound server has no input device", std::nullopt,
+                               "Connect a microphone, or choose one in the sound settings", true},
+                          Case{"microphone: the sound server has no input device", std::nullopt,
+                               "No sound server is running, so nothing can hear you. Type to Pindle instead", false},
                           Case{"speech recognition is not available right now", std::nullopt,
-                               "speech recognition is not available right now"},
+                               "speech recognition is not available right now", false},
                           Case{std::nullopt, "the locale x is not supported", "the locale x is not supported"}}) {
         ControllerRig rig;
+        rig.ctx.setSoundServer(c.soundServer);
         rig.input->refuse = c.refuse;
         rig.input->startFails = c.startFails;
         rig.voice->startHold();

@@ -273,6 +273,7 @@ public:
         MusicService* music = tile_.music();
         connect(field_, &QLineEdit::textEdited, this, [music](const QString& text) { music->setQuery(text); });
         connect(music, &MusicService::changed, this, &MusicSheet::rebuild);
+        connect(&ctx_, &TileContext::soundServerChanged, this, &MusicSheet::rebuild);
         rebuild();
     }
 
@@ -343,7 +344,7 @@ private:
             if (const auto np = tile.nowPlaying() ? tile.nowPlaying()->current() : std::nullopt; np && !tile.external())
                 rows_->addWidget(new AlsoPlaying(*tile.nowPlaying(), *np, list_));
             if (m.tracks().isEmpty()) {
-                text(QStringLiteral("Search a song and it plays right here. What you play is kept below."), false);
+                text(MusicWords::firstSong(ctx_.soundServer()), false);
             } else if (!m.suggestions().isEmpty()) {
                 text(QStringLiteral("Up next"), true);
                 for (const Suggestion& s : m.suggestions())
@@ -557,6 +558,7 @@ MusicBody::MusicBody(MusicTile& tile, TileContext& ctx, QWidget* parent) : QWidg
     connect(&tile_, &MusicTile::changed, this, &MusicBody::refresh);
     connect(&ctx_, &TileContext::panelOpenChanged, this, &MusicBody::refresh);
     connect(&ctx_, &TileContext::screenChanged, this, &MusicBody::refresh);
+    connect(&ctx_, &TileContext::soundServerChanged, this, qOverload<>(&QWidget::update));
     QPointer<MusicBody> self(this);
     seen_ = Visibility::shared().addListener([self] {
         if (self) self->refresh();
@@ -716,7 +718,7 @@ void MusicBody::paintEvent(QPaintEvent*) {
     if (!song) {
         const bool offline = tile_.music() && tile_.music()->yt() == MusicService::Yt::offline;
         const QString title = offline ? QStringLiteral("YouTube can't be reached") : QStringLiteral("Nothing playing");
-        const QString sub = offline ? QStringLiteral("Music plays through YouTube.") : QStringLiteral("Search a song and it plays right here.");
+        const QString sub = offline ? QStringLiteral("Music plays through YouTube.") : MusicWords::emptyLine(ctx_.soundServer());
         const double size = titleSize(title, width());
         const QRectF pill(0, height() - 30, 0, 30);
         const QRectF subRect(0, pill.top() - 14 - 40, width(), 40);
