@@ -134,8 +134,7 @@ const QList<ConnectionDef>& connections() {
              false,
              none,
              true,
-             "Needs a Google desktop OAuth client, then one Connect. See "
-             "apps/desktop/docs/google-setup.md."});
+             "Needs a Google desktop OAuth client, then one Connect. The steps to make one are below."});
         t.append(
             {ConnectionId::home_assistant,
              "Home Assistant",

@@ -194,8 +194,8 @@ constexpr EnumRow<GcalFailureKind> kGcalFailureKinds[] = {
 constexpr EnumRow<GcalFailureKind> kGcalFailureSentences[] = {
     {GcalFailureKind::not_connected, "Google is not connected. Connect it in Setup."},
     {GcalFailureKind::no_scope, "Google is connected for mail only. Tap Add Calendar in Setup."},
-    {GcalFailureKind::api_disabled, "The Google Calendar API is off in your Cloud project. Enable it "
-                                    "(docs/google-setup.md, step 2), then Retry."},
+    {GcalFailureKind::api_disabled, "The Google Calendar API is off in your Cloud project. Turn it on in the "
+                                    "Google Cloud Console (step 2 of the Google row's steps in Setup), then Retry."},
     {GcalFailureKind::consent_revoked, "Google access was withdrawn. Connect again in Setup."},
     {GcalFailureKind::offline, "No network, so Google Calendar could not be reached."},
     {GcalFailureKind::rate_limited, "Google Calendar is rate limiting Pindle. Try again in a minute."},

@@ -24,7 +24,6 @@ inline const QString rulesLine = QStringLiteral(
     "or change anything.");
 inline const QString keyRow = QStringLiteral("anthropic");
 inline constexpr double lookbackHours = 24;
-inline const QString docsPath = QStringLiteral("apps/desktop/docs/google-setup.md");
 inline const QString privacyLine = QStringLiteral(
     "Sender, subject and body of ordinary mail go to Anthropic for triage. OTP, bank and UPI mail "
     "is sorted on this machine and never sent anywhere.");

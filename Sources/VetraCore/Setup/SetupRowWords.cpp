@@ -191,4 +191,18 @@ Expand expand(bool open, Setup::RowState state) {
     return {QStringLiteral("Edit"), false};
 }
 
+QString googleStepsLead() {
+    return QStringLiteral("Google needs a desktop OAuth client from you first, a three minute job in the Google Cloud "
+                          "Console:");
+}
+
+QStringList googleSteps() {
+    return {QStringLiteral("Make a project there, or pick one you have."),
+            QStringLiteral("Under APIs and services, Library, turn on the Gmail API and the Google Calendar API."),
+            QStringLiteral("Under Google Auth Platform, Audience, choose External and add your own address as a test "
+                           "user."),
+            QStringLiteral("Under Clients, create a client of the type Desktop app, then paste its Client ID and "
+                           "Client secret below and press Connect.")};
+}
+
 } // namespace vetra::SetupRowWords

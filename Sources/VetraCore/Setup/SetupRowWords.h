@@ -38,6 +38,10 @@ QString cliKey(Setup::RowId row);
 std::optional<Primary> primary(Setup::RowId row, const Inputs& in);
 // The Google row's label from its view and drafts.
 QString googleLabel(const ConnectionView& view, bool hasDrafts);
+// How to make the Google desktop client the Google row asks for, step by step, as the open row
+// shows it before the first sign-in (the calendar's errors name a step by its number).
+QString googleStepsLead();
+QStringList googleSteps();
 // The sentence a disconnection ends with.
 QString disconnected(const QString& key, const std::optional<ConnectionView>& view);
 // Whether the facts found no microphone: the speech row then has nothing to listen with.

@@ -482,9 +482,12 @@ void RowPanel::extras(QVBoxLayout* v, QWidget* body) {
         if (!signedIn) {
             auto* help = new QWidget(body);
             auto* hv = column(help, 4);
-            hv->addWidget(hint(QStringLiteral("Google needs a desktop OAuth client from you first, a three minute job: "
-                                              "create one in the Google Cloud Console, then paste its id and secret here."),
-                               help));
+            // The steps are said here, where the client is pasted, so they hold wherever the app
+            // was installed from.
+            QStringList lines{SetupRowWords::googleStepsLead()};
+            const QStringList steps = SetupRowWords::googleSteps();
+            for (int i = 0; i < steps.size(); ++i) lines << QString::number(i + 1) + QStringLiteral(". ") + steps[i];
+            hv->addWidget(hint(lines.join(u'\n'), help));
             hv->addWidget(new SetupLink(QStringLiteral("Open Google Cloud Console"), [] {
                 SetupModel::openURL(QStringLiteral("https://console.cloud.google.com/auth/clients"));
             }));
