@@ -1,4 +1,5 @@
 #include "VetraCore/Day/Gcal.h"
+#include "VetraCore/Setup/SetupRowWords.h"
 
 #include "DayFixtures.h"
 #include "Support/TestEnv.h"
@@ -316,7 +317,14 @@ TEST(Gcal, FailuresOfOtherErrors) {
     EXPECT_EQ(of(GmailError(GmailFailureKind::forbidden, QStringLiteral("why"))), GcalError(GcalFailureKind::unknown, QStringLiteral("why")));
     EXPECT_EQ(of(HTTPTransportError(QStringLiteral("down"), QStringLiteral("3"))), GcalError(GcalFailureKind::offline));
     EXPECT_EQ(of(std::runtime_error("boom")), GcalError(GcalFailureKind::unknown, QStringLiteral("boom")));
-    for (GcalFailureKind k : Gcal::allFailureKinds()) EXPECT_FALSE(Gcal::sentence(k).isEmpty());
+    for (GcalFailureKind k : Gcal::allFailureKinds()) {
+        EXPECT_FALSE(Gcal::sentence(k).isEmpty());
+        // Every way on is one the app shows: no sentence sends the user to a file it does not ship.
+        EXPECT_FALSE(Gcal::sentence(k).contains(QStringLiteral(".md"))) << Gcal::sentence(k).toStdString();
+    }
+    EXPECT_TRUE(Gcal::sentence(GcalFailureKind::api_disabled).contains(QStringLiteral("step 2 of the Google row's steps")));
+    EXPECT_TRUE(SetupRowWords::googleSteps().at(1).contains(QStringLiteral("Google Calendar API")))
+        << "the step the calendar names turns its API on";
     EXPECT_TRUE(Gcal::setupFix(GcalFailureKind::consent_revoked));
     EXPECT_FALSE(Gcal::setupFix(GcalFailureKind::api_disabled));
 }
