@@ -203,13 +203,23 @@ Capability musicRow(const Signals& in) {
 }
 
 Capability githubRow(const Signals& in) {
-    if (connected(in, ConnectionId::github) && !in.githubUsername.isEmpty())
+    const bool named = !in.githubUsername.isEmpty();
+    if (named && (connected(in, ConnectionId::github) || in.githubFetched))
         return row(Id::github, State::live,
                    QStringLiteral("Contributions fetched for ") + githubHost + u'/' + in.githubUsername + u'.');
+    // A handle typed on the card counts as saved: the card shows it, so this row names it too.
     const QString detail = failing(in, ConnectionId::github)
                                ? QStringLiteral("GitHub answered: ") + conn(in, ConnectionId::github).detail
-                               : QStringLiteral("No username saved, so there is no graph of yours. The greyed graph "
-                                                "on the GitHub card is made up, marked Sample.");
+                           : named ? QStringLiteral("The GitHub card follows ") + in.githubUsername +
+                                         QStringLiteral(", but its graph has not come from GitHub yet, so there is "
+                                                        "nothing of yours to draw.")
+                                   : QStringLiteral("No username saved, so there is no graph of yours. The greyed graph "
+                                                    "on the GitHub card is made up, marked Sample.");
+    // With the handle on the card, what is left is the card's own fetch.
+    if (named && !failing(in, ConnectionId::github))
+        return row(Id::github, State::not_set_up, detail,
+                   QStringLiteral("Open the GitHub card while the network is up: its graph is fetched from GitHub."),
+                   Fix{QStringLiteral("Open GitHub"), Fix::Kind::card, QStringLiteral("github")});
     return row(Id::github, State::not_set_up, detail, QStringLiteral("Type your GitHub handle once and it is remembered."),
                connectionFix(QStringLiteral("Add your handle"), QStringLiteral("github")));
 }

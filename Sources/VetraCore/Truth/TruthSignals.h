@@ -118,7 +118,10 @@ struct Signals {
     QString homeUrl;
     bool homeDemo = false;
     std::optional<AlexaSignal> alexa;
+    // The handle the GitHub connection keeps, else the one typed on the GitHub card.
     QString githubUsername;
+    // The GitHub card holds that handle's contribution graph, fetched from GitHub.
+    bool githubFetched = false;
     QString voiceModel;
     std::optional<QString> sttBinary;
     // The sound server's answers, as the welcome and Permissions read them: an input to hear
@@ -141,6 +144,13 @@ QMap<ConnectionId, ConnectionSignal> connectionSignals(const QList<ConnectionVie
 QString gmailAccount(const std::optional<ConnectionSignal>& row, bool grantsGmail, const QString& storedAccount);
 QString githubUsername(const std::optional<ConnectionSignal>& row, const std::optional<QString>& saved,
                        const std::optional<QString>& stored);
+// What the GitHub card holds: the handle typed there, and whether the graph it shows is that
+// handle's, fetched from GitHub.
+struct GitHubCardSignal {
+    QString user;
+    bool fetched = false;
+    bool operator==(const GitHubCardSignal&) const = default;
+};
 QString voiceModel(const std::optional<QString>& configured);
 // The sync server's base address without one trailing slash; the built-in local address
 // when none is configured.

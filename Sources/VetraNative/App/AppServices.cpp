@@ -457,6 +457,7 @@ SetupModel::Deps setupDepsOf(const AppServices& s) {
     d.scheduler = s.scheduler();
     d.nowPlaying = s.nowPlaying();
     d.home = s.home();
+    d.github = s.github();
     d.voice = s.voice();
     d.approveSetup = s.approveSetup();
     d.bots = s.bots();

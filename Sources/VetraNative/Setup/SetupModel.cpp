@@ -8,6 +8,7 @@
 #include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/Bots/BotsHub.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/Connections/SecretServiceSlot.h"
 #include "VetraNative/Connections/SecretSlots.h"
 #include "VetraNative/Day/DayService.h"
@@ -100,6 +101,7 @@ SetupModel::SetupModel(const Deps& deps, QObject* parent) : SetupModel(parent) {
     scheduler = deps.scheduler;
     nowPlaying = deps.nowPlaying;
     home = deps.home;
+    github = deps.github;
     voice = deps.voice;
     approveSetup = deps.approveSetup;
     bots = deps.bots;
@@ -126,6 +128,11 @@ SetupModel::SetupModel(const Deps& deps, QObject* parent) : SetupModel(parent) {
         granted.useDay(*deps.day);
     }
     hearMicrophone(granted);
+    // A handle typed on the GitHub card, or its graph arriving, reaches What is real's row.
+    if (deps.github)
+        connect(deps.github, &GitHubService::changed, this, [self] {
+            if (self && self->started()) self->refreshTruth();
+        });
 }
 
 SetupModel::~SetupModel() = default;

@@ -22,6 +22,7 @@ class Connections;
 class DataFilesModel;
 class ShortcutRecorder;
 class DayService;
+class GitHubService;
 class HomeService;
 class NowPlayingService;
 class Permissions;
@@ -106,6 +107,7 @@ public:
         SchedulerService* scheduler = nullptr;
         NowPlayingService* nowPlaying = nullptr;
         HomeService* home = nullptr;
+        GitHubService* github = nullptr;
         VoiceController* voice = nullptr;
         ApproveSetup* approveSetup = nullptr;
         BotsHub* bots = nullptr;
@@ -167,6 +169,9 @@ public:
     // The running app's home service, whose simulated devices the capability report reads
     // (`SetupHomeHub`); likewise none outside a run.
     QPointer<HomeService> home;
+    // The running app's GitHub card, whose handle and graph the capability report reads;
+    // likewise none outside a run.
+    QPointer<GitHubService> github;
     // The running app's assistant, whose listener the speech row's listening test runs and
     // whose recogniser the facts and the report name (`VoiceSetup`, the voice's own); likewise none outside a
     // run.

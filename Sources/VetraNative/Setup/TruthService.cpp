@@ -8,6 +8,7 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
 #include "VetraNative/Day/DayService.h"
+#include "VetraNative/GitHub/GitHubService.h"
 #include "VetraNative/Notes/NotesVault.h"
 #include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Connections/AgentCLI.h"
@@ -138,6 +139,11 @@ Sources Sources::app(SetupModel* setup) {
         if (!state) return std::nullopt;
         return Truth::AlexaSignal{*state, facts->alexa->devices};
     };
+    s.githubCard = [model]() -> std::optional<Truth::GitHubCardSignal> {
+        const GitHubService* github = model ? model->github.data() : nullptr;
+        if (!github || !github->user()) return std::nullopt;
+        return Truth::GitHubCardSignal{*github->user(), github->mine().has_value()};
+    };
     s.recogniser = [model] { return model ? VoiceSetup::recogniser(model->voice.data()) : std::nullopt; };
     // The welcome's and Permissions' reading of the sound server, never a reading of its own.
     const auto grant = [model](Setup::PermissionKind kind) -> std::optional<bool> {
@@ -210,6 +216,12 @@ std::pair<Truth::Signals, QStringList> gather(const Sources& in) {
     const auto storedHandle = storedValue(QStringLiteral("githubUsername"));
     s.githubUsername = Truth::githubUsername(githubRow, secretValue(SecretKey::githubUser),
                                              storedHandle ? storedHandle->string() : std::nullopt);
+    // The card's handle stands where the connection keeps none: the card and this row name
+    // one handle.
+    if (const auto card = in.githubCard ? in.githubCard() : std::nullopt) {
+        if (s.githubUsername.isEmpty()) s.githubUsername = card->user;
+        s.githubFetched = card->fetched && card->user == s.githubUsername;
+    }
     s.voiceModel = Truth::voiceModel(secretValue(SecretKey::assistantModel));
     s.sttBinary = in.recogniser ? in.recogniser() : std::nullopt;
     s.microphone = in.microphone ? in.microphone() : std::nullopt;

@@ -42,6 +42,8 @@ struct Sources {
     std::function<std::optional<Truth::SourceState>()> desktopReminders;
     std::function<bool()> homeDemo;
     std::function<std::optional<Truth::AlexaSignal>()> alexa;
+    // The GitHub card's handle and graph; nothing outside a run.
+    std::function<std::optional<Truth::GitHubCardSignal>()> githubCard;
     std::function<std::optional<QString>()> recogniser;
     // The sound server's input and output, as the permissions model last read them.
     std::function<std::optional<bool>()> microphone;

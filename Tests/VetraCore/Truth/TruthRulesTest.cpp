@@ -310,6 +310,16 @@ TEST(TruthRules, EachCapabilityIsRatedFromItsOwnEvidence) {
          [](Signals& s) { setConn(s, ConnectionId::github, ConnectionState::error, "Not found."); }, Id::github,
          State::not_set_up, "GitHub answered: Not found.", "Type your GitHub handle once and it is remembered.",
          "Add your handle"},
+        {"github from the card's graph", [](Signals& s) {
+             s.githubUsername = QStringLiteral("ann");
+             s.githubFetched = true;
+         },
+         Id::github, State::live, "Contributions fetched for github.com/ann.", nullptr, nullptr},
+        {"github handle typed on the card, its graph not fetched",
+         [](Signals& s) { s.githubUsername = QStringLiteral("ann"); }, Id::github, State::not_set_up,
+         "The GitHub card follows ann, but its graph has not come from GitHub yet, so there is nothing of yours to "
+         "draw.",
+         "Open the GitHub card while the network is up: its graph is fetched from GitHub.", "Open GitHub"},
         {"github without a handle", [](Signals& s) { setConn(s, ConnectionId::github); }, Id::github, State::not_set_up,
          "No username saved, so there is no graph of yours. The greyed graph on the GitHub card is made up, "
          "marked Sample.",

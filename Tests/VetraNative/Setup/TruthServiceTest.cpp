@@ -26,6 +26,7 @@ struct TruthFakes {
     QMap<QString, QString> vault;
     bool failCalendar = false;
     bool failVault = false;
+    std::optional<Truth::GitHubCardSignal> githubCard;
 
     TruthService::Sources sources() const {
         TruthService::Sources s;
@@ -51,6 +52,7 @@ struct TruthFakes {
             c.google = {Truth::SourceState::ok, QString(), 1, 2, QString()};
             return c;
         };
+        s.githubCard = [this] { return githubCard; };
         s.home = [] { return QStringLiteral("/home/ann"); };
         s.now = [] { return 1.7e12; };
         return s;
@@ -58,6 +60,46 @@ struct TruthFakes {
 };
 
 } // namespace
+
+// The GitHub row names the handle the GitHub card shows where the connection keeps none, and
+// counts the card's graph only when it is that handle's.
+TEST(TruthService, TheGitHubRowReadsTheCardsHandle) {
+    struct Case {
+        const char* name;
+        std::optional<QString> saved; // the connection's handle
+        std::optional<Truth::GitHubCardSignal> card;
+        QString handle;
+        bool fetched;
+        Truth::State state;
+    };
+    const Case cases[] = {
+        {"nothing anywhere", std::nullopt, std::nullopt, QString(), false, Truth::State::not_set_up},
+        {"typed on the card, not fetched", std::nullopt, Truth::GitHubCardSignal{QStringLiteral("ann"), false},
+         QStringLiteral("ann"), false, Truth::State::not_set_up},
+        {"typed on the card and fetched", std::nullopt, Truth::GitHubCardSignal{QStringLiteral("ann"), true},
+         QStringLiteral("ann"), true, Truth::State::live},
+        {"the connected handle stands over the card's", QStringLiteral("bob"),
+         Truth::GitHubCardSignal{QStringLiteral("ann"), true}, QStringLiteral("bob"), false, Truth::State::live},
+    };
+    for (const Case& c : cases) {
+        TruthFakes fakes;
+        // A handle the connection keeps is one its test found.
+        if (c.saved) {
+            fakes.vault.insert(SecretKey::githubUser, *c.saved);
+            fakes.views = {viewOf(ConnectionId::github, ConnectionState::connected, "Found.")};
+        }
+        fakes.githubCard = c.card;
+        const auto [s, degraded] = TruthService::gather(fakes.sources());
+        EXPECT_EQ(s.githubUsername, c.handle) << c.name;
+        EXPECT_EQ(s.githubFetched, c.fetched) << c.name;
+        const Truth::Capability row = TruthService::report(fakes.sources()).rows[int(Truth::Id::github)];
+        EXPECT_EQ(row.state, c.state) << c.name;
+        if (!c.handle.isEmpty()) {
+            EXPECT_TRUE(row.detail.contains(c.handle)) << c.name << ": " << row.detail.toStdString();
+            EXPECT_FALSE(row.detail.startsWith(QStringLiteral("No username saved"))) << c.name;
+        }
+    }
+}
 
 TEST(TruthService, SignalsComeFromTheSourcesAndFailedSourcesAreNamed) {
     TruthFakes fakes;
