@@ -110,15 +110,31 @@ QString keyringNote(KeyPlace place) {
         return QStringLiteral("Keys you save in Setup go into your desktop keyring.");
     case KeyPlace::nowhere:
         return QStringLiteral("The keyring has no place for keys. Make a default keyring in your passwords app.");
+    case KeyPlace::newKeyring:
+        return QStringLiteral("Keys go into your desktop keyring. It has none yet: the first key you save asks you "
+                              "for a password for a new one.");
     case KeyPlace::memory:
         break;
     }
     return QStringLiteral("No keyring answered: keys stay in memory until Pindle quits.");
 }
 
-QString firstSaveNote() {
+QString firstSaveNote(KeyPlace place) {
+    if (place == KeyPlace::newKeyring)
+        return QStringLiteral("Saving puts this key in your desktop keyring. It has none yet, so the desktop asks you "
+                              "to choose a password for a new one.");
     return QStringLiteral("Saving puts this key in your desktop keyring. If you have none yet, the desktop asks you "
                           "to choose a password for a new one.");
+}
+
+QString permissionsUnlocks(KeyPlace place) {
+    const QString checks = QStringLiteral(
+        "Linux asks no permission for these; what this desktop lacks shows as not available. Skip any of them.");
+    if (place == KeyPlace::newKeyring)
+        return QStringLiteral("Pindle checks for everything it needs here. ") + checks +
+               QStringLiteral(" One question comes later: your desktop has no keyring yet, so the first key you save "
+                              "asks you for a password for a new one.");
+    return QStringLiteral("Pindle checks for everything it needs here, so nothing pops up later. ") + checks;
 }
 
 QString privacySentence(KeyPlace place) {
@@ -127,6 +143,8 @@ QString privacySentence(KeyPlace place) {
                                         "nothing sold or shared. Only what you choose to send, like a "
                                         "question to an AI you connect, ever leaves.");
     if (place == KeyPlace::keyring) return base + QStringLiteral(" Keys you add are kept in your desktop keyring.");
+    if (place == KeyPlace::newKeyring)
+        return base + QStringLiteral(" Keys you add are kept in your desktop keyring, which the first save makes.");
     if (place == KeyPlace::nowhere)
         return base + QStringLiteral(" The keyring has no place to keep keys, so keys you add cannot be saved. Make a "
                                      "default keyring in your desktop's passwords app, then save them again.");

@@ -50,14 +50,19 @@ QString permissionStateWords(PermissionGrant grant);
 // run keeps them: the desktop keyring when a Secret Service answers, else memory only.
 QString privacyTitle();
 // Where keys the user adds are kept: the desktop keyring, memory only (no keyring answers,
-// or the memory vault), or nowhere (a keyring answers but has no collection to keep them in).
-enum class KeyPlace { keyring, memory, nowhere };
+// or the memory vault), nowhere (a keyring answers but has no collection to keep them in), or
+// a keyring the first save makes (a keyring answers with no default keyring yet: the desktop
+// asks the user for the new keyring's password then).
+enum class KeyPlace { keyring, memory, nowhere, newKeyring };
 QString privacySentence(KeyPlace place);
 QString privacySentence(bool keyring);
 // The short word on where keys go, for the Keyring row of Permissions.
 QString keyringNote(KeyPlace place);
 // Said under a connection's fields before the first key is saved: the desktop may ask for a
 // password for a new keyring then, and the user should not meet that prompt unwarned.
-QString firstSaveNote();
+QString firstSaveNote(KeyPlace place = KeyPlace::keyring);
+// What the welcome's permissions step says under its title: where the keyring will ask for a
+// new keyring's password at the first save, it says that this one question comes later.
+QString permissionsUnlocks(KeyPlace place);
 
 } // namespace vetra::Setup

@@ -139,12 +139,12 @@ const QList<FlowStep>& essentials() {
         FlowStep hello = *stepById(flowSteps(), FlowStepId::hello);
         hello.unlocks = QStringLiteral(
             "I live at the top of your screen. I watch your agents, keep your day and play along with your music.");
+        // The view says it by where keys go (`permissionsUnlocks`): where the first save makes
+        // a keyring, something does pop up later.
         const FlowStep permissions{
             FlowStepId::permissions,
             QStringLiteral("Allow it all, once."),
-            QStringLiteral(
-                "Pindle checks for everything it needs here, so nothing pops up later. Linux asks no "
-                "permission for these; what this desktop lacks shows as not available. Skip any of them."),
+            permissionsUnlocks(KeyPlace::keyring),
             {},
             false,
             false,

@@ -40,6 +40,7 @@ JSONValue JSONCodec<VaultFact>::encode(const VaultFact& f) {
         .set("bytes", f.bytes)
         .set("keys", f.keys)
         .set("keychain", f.keychain)
+        .set("newKeyring", f.newKeyring)
         .build();
 }
 std::optional<VaultFact> JSONCodec<VaultFact>::decode(const JSONValue& v) {
@@ -50,6 +51,7 @@ std::optional<VaultFact> JSONCodec<VaultFact>::decode(const JSONValue& v) {
     in.required("bytes", f.bytes);
     in.required("keys", f.keys);
     in.required("keychain", f.keychain);
+    in.withDefault("newKeyring", f.newKeyring);
     return in.finish(f);
 }
 JSONValue JSONCodec<ObsidianFact>::encode(const ObsidianFact& f) {
@@ -215,9 +217,13 @@ QList<DataRow> dataRows(const DataFacts& f, double now) {
 
     DataRow vault{DataRowId::vault, QStringLiteral("Keys and tokens"), {}, shorten(f.vault.path), f.vault.exists,
                   formatBytes(f.vault.bytes), {}, {}};
-    vault.what = f.vault.keychain
-                     ? QStringLiteral("Every key you typed into Setup, encrypted in your login keyring. Nothing readable is on disk.")
-                     : QStringLiteral("The desktop's keyring is not available, so Pindle refuses to write keys to disk at all.");
+    vault.what = !f.vault.keychain ? QStringLiteral("The desktop's keyring is not available, so Pindle refuses to write "
+                                                    "keys to disk at all.")
+                 : f.vault.newKeyring ? QStringLiteral("Keys you type into Setup go into the desktop's keyring, encrypted. "
+                                                       "It has none yet: the first save makes one and asks you for its "
+                                                       "password.")
+                                      : QStringLiteral("Every key you typed into Setup, encrypted in your desktop keyring. "
+                                                       "Nothing readable is on disk.");
     if (f.vault.exists) {
         vault.actions = {DataAction::reveal};
         vault.note = plural(f.vault.keys, QStringLiteral("value")) +

@@ -23,9 +23,12 @@ struct VaultFact {
     qint64 bytes = 0;
     qint64 keys = 0;
     bool keychain = false; // the desktop's keyring answers
+    // It answers with no default keyring yet: the first save makes one, asking the user for
+    // its password. `path` is empty until then.
+    bool newKeyring = false;
 
     static VaultFact of(const FileFact& file, qint64 keys, bool keychain) {
-        return {file.path, file.exists, file.bytes, keys, keychain};
+        return {file.path, file.exists, file.bytes, keys, keychain, false};
     }
     bool operator==(const VaultFact&) const = default;
 };

@@ -14,6 +14,8 @@
 #include "VetraNative/Support/SharedLibrary.h"
 
 #include <atomic>
+#include <cctype>
+#include <mutex>
 #include <optional>
 
 // Every function of libsecret the slot calls (the error domain and the service's type behind
@@ -141,6 +143,30 @@ const char* const kSessionCollection = "/org/freedesktop/secrets/collection/sess
 
 std::atomic<bool> nowhere{false};
 
+// What the last look at the default alias found, for the views on the main thread; written on
+// the keyring queue.
+std::mutex defaultLock;
+SecretServiceSlot::DefaultKeyring defaultSeen;
+
+void noteDefault(SecretServiceSlot::DefaultKeyring seen) {
+    std::lock_guard hold(defaultLock);
+    defaultSeen = std::move(seen);
+}
+
+// The collection the default alias names now ("/" when it names none, as the service says).
+// A failure to ask leaves what was seen before.
+void lookAtDefault(SecretService* secrets, GCancellable* cancel) {
+    GError* error = nullptr;
+    gchar* aliased = secret().secret_service_read_alias_dbus_path_sync(secrets, "default", cancel, &error);
+    if (error) {
+        g_clear_error(&error);
+        return;
+    }
+    const QString path = aliased ? QString::fromUtf8(aliased) : QString();
+    g_free(aliased);
+    noteDefault({true, path == QLatin1String("/") ? QString() : path});
+}
+
 // Where new items go: the default alias. When it names no collection (a keyring without the
 // "login" collection the alias falls back to), a collection the service already keeps (never
 // the session one, gone at logout) is made the default; with none, a new default collection,
@@ -190,6 +216,31 @@ bool ensureDefaultCollection(SecretService* secrets) {
 
 bool SecretServiceSlot::nowhereToStore() { return nowhere.load(); }
 
+SecretServiceSlot::DefaultKeyring SecretServiceSlot::defaultKeyring() {
+    std::lock_guard hold(defaultLock);
+    return defaultSeen;
+}
+
+QString SecretServiceSlot::keyringFile(const QString& collection, const QString& dataHome) {
+    const QString prefix = QStringLiteral("/org/freedesktop/secrets/collection/");
+    if (!collection.startsWith(prefix)) return {};
+    // GNOME Keyring names a collection's object after its file, bytes outside [A-Za-z0-9]
+    // written as _ and two hex digits.
+    const QByteArray escaped = collection.mid(prefix.size()).toLatin1();
+    QByteArray name;
+    const auto hexAt = [&escaped](qsizetype i) { return std::isxdigit(static_cast<unsigned char>(escaped[i])) != 0; };
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] == '_' && i + 2 < escaped.size() && hexAt(i + 1) && hexAt(i + 2)) {
+            name += char(escaped.mid(i + 1, 2).toInt(nullptr, 16));
+            i += 2;
+        } else {
+            name += escaped[i];
+        }
+    }
+    if (name.isEmpty() || name.contains('/')) return {};
+    return dataHome + QStringLiteral("/keyrings/") + QString::fromUtf8(name) + QStringLiteral(".keyring");
+}
+
 SecretServiceSlot::SecretServiceSlot(QString service, QString account, QString label)
     : service_(std::move(service)), account_(std::move(account)), label_(std::move(label)) {}
 
@@ -202,6 +253,11 @@ std::optional<QByteArray> SecretServiceSlot::read() {
                                                                      "service", service.constData(),
                                                                      "account", account.constData(), nullptr);
     if (error) throw mapped(error);
+    // Where a first save would go, for the views that say whether it makes a new keyring.
+    if (SecretService* secrets = secret().secret_service_get_sync(SECRET_SERVICE_NONE, readsCancel(), nullptr)) {
+        lookAtDefault(secrets, readsCancel());
+        gio().g_object_unref(secrets);
+    }
     if (!value) {
         // The lookup also gives nothing, without an error, when the item is there but its keyring
         // stayed locked (the unlock prompt was dismissed or could not be shown). Taken for an
@@ -239,6 +295,7 @@ void SecretServiceSlot::write(const std::optional<QByteArray>& blob) {
         gio().g_object_unref(secrets);
         throw;
     }
+    if (place) lookAtDefault(secrets, nullptr);
     gio().g_object_unref(secrets);
     nowhere.store(!place);
     if (!place) throw VaultError::saveFailed(nowhereSentence());

@@ -29,6 +29,19 @@ public:
                               "passwords app, then save again.");
     }
 
+    // What the keyring's default alias named the last time a read or a save looked: nothing
+    // before one did (`read` false), an empty `collection` when it names none, so the first
+    // save makes a keyring and the desktop asks for its password.
+    struct DefaultKeyring {
+        bool read = false;
+        QString collection; // the collection's object path
+        bool operator==(const DefaultKeyring&) const = default;
+    };
+    static DefaultKeyring defaultKeyring();
+    // The file GNOME Keyring keeps the collection at `collection` in, under the data home
+    // `dataHome`; empty for a path that names no collection.
+    static QString keyringFile(const QString& collection, const QString& dataHome);
+
     const QString& itemService() const { return service_; }
     const QString& account() const { return account_; }
     const QString& label() const { return label_; }

@@ -11,10 +11,12 @@
 #include "VetraNative/Bots/DuzaZedApp.h"
 #include "VetraNative/Support/BuildInfo.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraNative/Connections/SecretServiceSlot.h"
 #include "VetraNative/Notes/NotesVault.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Platform/FileManager.h"
+#include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupRowActions.h"
 #include "VetraNative/Shell/Restart.h"
 #include "VetraNative/Sync/SyncService.h"
@@ -119,13 +121,18 @@ DataFacts DataFilesModel::gather(Connections* hub, VetraStore& store) {
     if (fromEnv && !QDir(f.dataDir).exists()) f.dataDirMissing = f.dataDir;
     if (!fromEnv) f.dataDirMissing = DataFolder::started().missing;
     f.store = DataFiles::fileFact(QDir(f.dataDir).filePath(VetraStore::fileName()));
-    // The keys live in the desktop's keyring (the Secret Service's login collection).
-    const FileFact keyring = DataFiles::fileFact(f.userData + QStringLiteral("/keyrings/login.keyring"));
+    // The keys live in the desktop's keyring: in the collection its default alias names, whose
+    // file is shown where GNOME Keyring keeps one. With no default keyring yet there is none:
+    // the first save makes it.
+    const SecretServiceSlot::DefaultKeyring seen = SecretServiceSlot::defaultKeyring();
+    const QString file = SecretServiceSlot::keyringFile(seen.collection, f.userData);
+    const FileFact found = file.isEmpty() ? FileFact{} : DataFiles::fileFact(file);
+    const FileFact keyring = found.exists ? found : FileFact{};
+    const Setup::KeyPlace place = SetupModel::keyPlace();
     qint64 keys = 0;
-    bool available = false;
+    const bool available = place == Setup::KeyPlace::keyring || place == Setup::KeyPlace::newKeyring;
     if (hub) {
         Vault& vault = hub->vault();
-        available = vault.available();
         if (!vault.waiting())
             for (const QString& key : vault.keys())
                 if (vault.source(key) == ValueSource::vault) ++keys;
@@ -133,6 +140,7 @@ DataFacts DataFilesModel::gather(Connections* hub, VetraStore& store) {
             if (v.google && v.google->signedIn) f.googleToken = {QStringLiteral("the keyring item \"google-tokens\""), true, 0};
     }
     f.vault = VaultFact::of(keyring, keys, available);
+    f.vault.newKeyring = place == Setup::KeyPlace::newKeyring;
     f.vault.exists = keys > 0;
     f.obsidian.vault = hub ? NotesVault::vaultDir(*hub) : QDir::homePath() + QStringLiteral("/Documents/Obsidian Vault");
     f.obsidian.chosen = f.obsidian.vault != QDir::homePath() + QStringLiteral("/Documents/Obsidian Vault");

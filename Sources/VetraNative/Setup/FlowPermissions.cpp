@@ -43,6 +43,10 @@ public:
         row->addLayout(texts, 1);
     }
 
+    void setSentence(const QString& sentence) {
+        if (body_->text() != sentence) body_->setText(sentence);
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
@@ -188,7 +192,7 @@ FlowPermissions::FlowPermissions(Permissions& p, const QString& privacy, QWidget
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(14);
-    v->addWidget(new PrivacyCard(privacy, this));
+    v->addWidget(privacy_ = new PrivacyCard(privacy, this));
     auto* rows = new QVBoxLayout();
     rows->setSpacing(0);
     for (Setup::PermissionKind kind : Setup::allPermissionKinds()) {
@@ -216,6 +220,8 @@ void FlowPermissions::sync() {
         static_cast<PermissionRowView*>(rows_[i])->setState(
             p_.checking(kinds[i]) ? std::nullopt : std::optional(Setup::grantOf(p_.states(), kinds[i])), kinds[i]);
 }
+
+void FlowPermissions::setPrivacy(const QString& sentence) { static_cast<PrivacyCard*>(privacy_)->setSentence(sentence); }
 
 QString FlowPermissions::stateText(Setup::PermissionKind kind) const {
     const int i = int(Setup::allPermissionKinds().indexOf(kind));

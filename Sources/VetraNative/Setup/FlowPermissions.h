@@ -35,6 +35,8 @@ public:
     // The state column's text of a kind ("Open Settings" for a denied kind whose settings
     // can be opened, "Not allowed" for one whose cannot, `checking` for one not read yet).
     QString stateText(Setup::PermissionKind kind) const;
+    // The privacy card's sentence, again (where keys go can be learnt after it was made).
+    void setPrivacy(const QString& sentence);
     static inline const QString checking = QStringLiteral("Checking\u2026");
 
 protected:
@@ -44,6 +46,7 @@ private:
     void sync();
 
     Permissions& p_;
+    QWidget* privacy_ = nullptr;
     QList<QWidget*> rows_;
 };
 

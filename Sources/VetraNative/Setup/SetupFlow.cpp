@@ -189,6 +189,8 @@ QString SetupFlow::readyPrivacyLine(Setup::KeyPlace place) {
         return QStringLiteral("Everything stays on this computer. Keys in your keyring.");
     case Setup::KeyPlace::nowhere:
         return QStringLiteral("Everything stays on this computer. The keyring has no place for keys yet.");
+    case Setup::KeyPlace::newKeyring:
+        return QStringLiteral("Everything stays on this computer. Keys go into a keyring the first save makes.");
     case Setup::KeyPlace::memory:
         break;
     }
@@ -262,6 +264,8 @@ SetupFlow::SetupFlow(FlowState& flow, SetupModel& m, ApproveSetup& approve, QWid
     QObject::connect(&m_, &SetupModel::changed, this, [this] {
         if (flow_.current() == Setup::FlowStepId::ready) rebuild();
         else refreshFooter();
+        // The keyring's answer on where a save goes comes with the connections' first load.
+        sayWhereKeysGo();
     });
     QObject::connect(&flow_.permissions(), &Permissions::statesChanged, this, &SetupFlow::refreshFooter);
     QObject::connect(&flow_.permissions(), &Permissions::askingChanged, this, &SetupFlow::refreshFooter);
@@ -290,6 +294,12 @@ void SetupFlow::rebuild() {
     content_ = content;
     builtOnce_ = true;
     place();
+}
+
+void SetupFlow::sayWhereKeysGo() {
+    const Setup::KeyPlace place = SetupModel::keyPlace();
+    if (keysLede_ && keysLede_->text() != Setup::permissionsUnlocks(place)) keysLede_->setText(Setup::permissionsUnlocks(place));
+    if (permissionRows_) permissionRows_->setPrivacy(Setup::privacySentence(place));
 }
 
 void SetupFlow::refreshFooter() {
@@ -344,9 +354,13 @@ QWidget* SetupFlow::connect(const Setup::FlowStep& step) {
         v->addWidget(head);
     }
     v->addWidget(text(step.title, Theme::Face::display, 32, 600, QStringLiteral("ink"), false, s, tracking() * -0.96));
-    v->addWidget(ledeBlock(text(step.unlocks, Theme::Face::text, 15, 400, QStringLiteral("muted"), false, s), false, s));
-    if (step.id == Setup::FlowStepId::permissions)
-        v->addWidget(new FlowPermissions(flow_.permissions(), SetupModel::privacySentence(), s));
+    const bool keys = step.id == Setup::FlowStepId::permissions;
+    QLabel* lede = text(keys ? Setup::permissionsUnlocks(SetupModel::keyPlace()) : step.unlocks, Theme::Face::text, 15,
+                        400, QStringLiteral("muted"), false, s);
+    v->addWidget(ledeBlock(lede, false, s));
+    if (keys) keysLede_ = lede;
+    if (keys)
+        v->addWidget(permissionRows_ = new FlowPermissions(flow_.permissions(), SetupModel::privacySentence(), s));
     else if (step.id == Setup::FlowStepId::agents)
         v->addWidget(new FlowAgents(m_, approve_, s));
     else if (step.id == Setup::FlowStepId::music)

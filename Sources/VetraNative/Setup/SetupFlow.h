@@ -10,6 +10,7 @@
 
 class QBoxLayout;
 class QGraphicsOpacityEffect;
+class QLabel;
 class QScrollArea;
 class QVariantAnimation;
 
@@ -17,6 +18,7 @@ namespace vetra {
 
 class ApproveSetup;
 class AudioAccess;
+class FlowPermissions;
 class FlowState;
 class SetupMascot;
 class SetupModel;
@@ -84,6 +86,10 @@ private:
     QScrollArea* scroll_ = nullptr;
     QPointer<QWidget> content_;
     QPointer<QWidget> footer_;
+    // The permissions step's lede and rows, which say where keys go as the keyring last told.
+    QPointer<QLabel> keysLede_;
+    QPointer<FlowPermissions> permissionRows_;
+    void sayWhereKeysGo();
     SetupMascot* mascot_ = nullptr;
     QPointer<QWidget> perch_;
     // Where the mascot stands now, in the flow's coordinates, and whether it shows.

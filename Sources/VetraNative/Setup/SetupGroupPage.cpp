@@ -134,8 +134,9 @@ Fields::Fields(const ConnectionView& row, QMap<QString, QString> pick, SetupMode
     bool anySaved = false;
     for (const ConnectionView& view : model_.hub().list())
         for (auto it = view.sources.cbegin(); it != view.sources.cend(); ++it) anySaved = anySaved || *it == ValueSource::vault;
-    if (!anySaved && !row_.fields.isEmpty() && model_.keyPlaceNow() == Setup::KeyPlace::keyring) {
-        auto* note = hint(Setup::firstSaveNote(), this);
+    const Setup::KeyPlace place = model_.keyPlaceNow();
+    if (!anySaved && !row_.fields.isEmpty() && (place == Setup::KeyPlace::keyring || place == Setup::KeyPlace::newKeyring)) {
+        auto* note = hint(Setup::firstSaveNote(place), this);
         note->setObjectName(QStringLiteral("keyringNote"));
         v->addWidget(note);
     }

@@ -475,11 +475,17 @@ QString SetupModel::shortPath(const QString& path) const {
     return Setup::shortPath(path, facts_ ? facts_->home : QDir::homePath());
 }
 
-bool SetupModel::keysInKeyring() { return keyPlace() == Setup::KeyPlace::keyring; }
+bool SetupModel::keysInKeyring() {
+    const Setup::KeyPlace place = keyPlace();
+    return place == Setup::KeyPlace::keyring || place == Setup::KeyPlace::newKeyring;
+}
 
 Setup::KeyPlace SetupModel::keyPlace() {
     if (SecretSlots::memoryVault() || !SecretSlots::secretServiceAnswers()) return Setup::KeyPlace::memory;
-    return SecretServiceSlot::nowhereToStore() ? Setup::KeyPlace::nowhere : Setup::KeyPlace::keyring;
+    if (SecretServiceSlot::nowhereToStore()) return Setup::KeyPlace::nowhere;
+    // The keyring's own answer on where a save goes, once a read or a save asked it.
+    const SecretServiceSlot::DefaultKeyring seen = SecretServiceSlot::defaultKeyring();
+    return seen.read && seen.collection.isEmpty() ? Setup::KeyPlace::newKeyring : Setup::KeyPlace::keyring;
 }
 
 QString SetupModel::privacySentence() { return Setup::privacySentence(keyPlace()); }

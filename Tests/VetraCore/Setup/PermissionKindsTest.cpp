@@ -51,3 +51,19 @@ TEST(PermissionKinds, WordsOfRowsAndThePrivacyCard) {
     EXPECT_FALSE(nowhere.contains(QStringLiteral("kept in your desktop keyring")));
     EXPECT_EQ(privacySentence(KeyPlace::keyring), privacySentence(true));
 }
+
+// Where the first save makes a keyring, the desktop asks for its password then: the welcome
+// says that one question comes later instead of promising that nothing pops up, and the
+// keyring's other words say where keys will be.
+TEST(PermissionKinds, AKeyringTheFirstSaveMakesIsSaidWherever) {
+    const QString never = QStringLiteral("nothing pops up later");
+    for (KeyPlace place : {KeyPlace::keyring, KeyPlace::memory, KeyPlace::nowhere, KeyPlace::newKeyring}) {
+        const bool asks = place == KeyPlace::newKeyring;
+        const QString unlocks = permissionsUnlocks(place);
+        EXPECT_EQ(unlocks.contains(never), !asks) << unlocks.toStdString();
+        EXPECT_EQ(unlocks.contains(QStringLiteral("asks you for a password for a new one")), asks) << unlocks.toStdString();
+        EXPECT_EQ(keyringNote(place).contains(QStringLiteral("none yet")), asks) << keyringNote(place).toStdString();
+        EXPECT_EQ(firstSaveNote(place).contains(QStringLiteral("It has none yet")), asks);
+    }
+    EXPECT_TRUE(privacySentence(KeyPlace::newKeyring).endsWith(QStringLiteral("which the first save makes.")));
+}

@@ -77,6 +77,30 @@ TEST(DataLocations, Rows) {
     EXPECT_FALSE(parseDataAction(QStringLiteral("delete")));
 }
 
+// What the keys row says of where keys go: the keyring, a keyring the first save makes, or none.
+TEST(DataLocations, TheKeysRowSaysWhereKeysGo) {
+    struct Case {
+        const char* name;
+        bool keychain, newKeyring;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"a default keyring", true, false,
+         "Every key you typed into Setup, encrypted in your desktop keyring. Nothing readable is on disk."},
+        {"no default keyring yet", true, true,
+         "Keys you type into Setup go into the desktop's keyring, encrypted. It has none yet: the first save makes "
+         "one and asks you for its password."},
+        {"no keyring", false, false, "The desktop's keyring is not available, so Pindle refuses to write keys to disk at all."},
+    };
+    for (const Case& c : cases) {
+        DataFacts f = dataFacts();
+        f.vault.keychain = c.keychain;
+        f.vault.newKeyring = c.newKeyring;
+        EXPECT_EQ(rowOf(f, DataRowId::vault).what, QString::fromUtf8(c.what)) << c.name;
+        EXPECT_EQ(fromJSON<DataFacts>(*toJSON(f)), f) << c.name;
+    }
+}
+
 TEST(DataLocations, Texts) {
     EXPECT_EQ(DataLocations::shortPath(QStringLiteral("/Users/user/Library/x"), QStringLiteral("/Users/user")), QStringLiteral("~/Library/x"));
     EXPECT_EQ(DataLocations::shortPath(QStringLiteral("/Users/user"), QStringLiteral("/Users/user")), QStringLiteral("~"));

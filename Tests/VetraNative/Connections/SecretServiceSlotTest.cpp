@@ -1,4 +1,5 @@
 #include "VetraNative/Connections/SecretServiceSlot.h"
+
 #include "Support/EventLoop.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Connections/BackgroundSlot.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QDBusConnection>
 #include <QThread>
@@ -374,9 +376,16 @@ TEST(KeychainWithoutLogin, KeysGoToTheCollectionTheKeyringHas) {
     ASSERT_EQ(readAlias(s).toStdString(), "/") << "the default alias leads nowhere";
 
     SecretServiceSlot slot(SecretServiceSlot::service(), "credentials", "Pindle connections");
+    // A read sees that a save has no default keyring to go to yet.
+    EXPECT_EQ(slot.read(), std::nullopt);
+    EXPECT_EQ(SecretServiceSlot::defaultKeyring(), (SecretServiceSlot::DefaultKeyring{true, QString()}));
     ASSERT_NO_THROW(slot.write(QByteArray(R"({"GITHUB_TOKEN":"ghp_kept"})")));
     EXPECT_FALSE(SecretServiceSlot::nowhereToStore());
     EXPECT_EQ(readAlias(s).toStdString(), personal.toStdString()) << "the collection it has is the default now";
+    // The save saw where it went, and that collection's file is the one shown for the keys.
+    EXPECT_EQ(SecretServiceSlot::defaultKeyring(), (SecretServiceSlot::DefaultKeyring{true, personal}));
+    const QString file = SecretServiceSlot::keyringFile(personal, qEnvironmentVariable("XDG_DATA_HOME"));
+    EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
     EXPECT_EQ(slot.read(), QByteArray(R"({"GITHUB_TOKEN":"ghp_kept"})"));
     EXPECT_EQ(lookup("app.pindle.mac", "credentials"), R"({"GITHUB_TOKEN":"ghp_kept"})");
     g_object_unref(s);
@@ -405,8 +414,28 @@ TEST(KeychainWithoutLogin, NowhereToKeepKeysIsSaidPlainly) {
     ASSERT_FALSE(made.isEmpty());
     EXPECT_NO_THROW(slot.write(QByteArray("secret")));
     EXPECT_FALSE(SecretServiceSlot::nowhereToStore());
+    // Its name's space is an underscore in the file, which the collection's path escapes.
+    const QString file = SecretServiceSlot::keyringFile(made, qEnvironmentVariable("XDG_DATA_HOME"));
+    EXPECT_TRUE(QFile::exists(file)) << made.toStdString() << " -> " << file.toStdString();
     EXPECT_EQ(lookup("app.pindle.mac", "credentials"), "secret");
     g_object_unref(s);
+}
+
+// GNOME Keyring keeps a collection in a file named after it, which its object path spells with
+// every byte outside letters and digits escaped.
+TEST(SecretServiceSlotFiles, ACollectionsFileIsNamedAfterItsPath) {
+    const QString data = QStringLiteral("/home/ann/.local/share");
+    const std::pair<const char*, const char*> cases[] = {
+        {"/org/freedesktop/secrets/collection/login", "/home/ann/.local/share/keyrings/login.keyring"},
+        {"/org/freedesktop/secrets/collection/Login", "/home/ann/.local/share/keyrings/Login.keyring"},
+        {"/org/freedesktop/secrets/collection/Made_5flater", "/home/ann/.local/share/keyrings/Made_later.keyring"},
+        {"/org/freedesktop/secrets/collection/a_2fb", ""},
+        {"/org/freedesktop/secrets/collection/", ""},
+        {"/org/freedesktop/secrets/aliases/default", ""},
+        {"", ""},
+    };
+    for (const auto& [path, file] : cases)
+        EXPECT_EQ(SecretServiceSlot::keyringFile(QString::fromLatin1(path), data), QString::fromLatin1(file)) << path;
 }
 
 TEST(KeychainQuit, AReadWaitingOnAServiceThatDoesNotAnswerEndsWhenReadsAreGivenUp) {
