@@ -130,6 +130,7 @@ JSONValue JSONCodec<DataFacts>::encode(const DataFacts& f) {
         .set("bridge", f.bridge)
         .set("crashLog", f.crashLog)
         .set("envFiles", f.envFiles)
+        .set("desktopTaskList", f.desktopTaskList)
         .set("sync", f.sync)
         .set("reads", f.reads)
         .build();
@@ -149,6 +150,7 @@ std::optional<DataFacts> JSONCodec<DataFacts>::decode(const JSONValue& v) {
     in.required("bridge", f.bridge);
     in.required("crashLog", f.crashLog);
     in.required("envFiles", f.envFiles);
+    in.withDefault("desktopTaskList", f.desktopTaskList);
     in.required("sync", f.sync);
     in.required("reads", f.reads);
     return in.finish(f);
@@ -340,6 +342,9 @@ ResetPlan resetPlan(const DataFacts& f) {
         plan.keeps << QStringLiteral("Any Obsidian vault and the notes in it");
     else
         plan.keeps << QStringLiteral("Your Obsidian vault and every note in it, at ") + shortPath(f.obsidian.vault, f.home);
+    if (f.desktopTaskList)
+        plan.keeps << QStringLiteral("Reminders in the desktop's task list, those added through Pindle too, which are "
+                                     "the desktop's to keep");
     plan.keeps << QStringLiteral("The Grok Bot bridge, which your bots share")
                << QStringLiteral("Claude Code and Codex transcripts, which Pindle only reads");
     if (!f.envFiles.isEmpty()) {

@@ -79,6 +79,8 @@ struct DataFacts {
     BridgeFact bridge;
     FileFact crashLog;
     QStringList envFiles;
+    // The day reads the desktop's task lists, where reminders added through Pindle go too.
+    bool desktopTaskList = false;
     SyncFact sync;
     QList<ReadFact> reads;
     bool operator==(const DataFacts&) const = default;

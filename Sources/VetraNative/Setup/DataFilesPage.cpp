@@ -65,7 +65,12 @@ DataFilesModel::DataFilesModel(Deps deps, QObject* parent) : QObject(parent), de
     Q_ASSERT(deps_.store);
     Connections* hub = deps_.hub;
     VetraStore* store = deps_.store;
-    if (!deps_.facts) deps_.facts = [hub, store] { return gather(hub, *store); };
+    if (!deps_.facts)
+        deps_.facts = [hub, store, tasks = deps_.desktopTaskList] {
+            DataFacts f = gather(hub, *store);
+            f.desktopTaskList = tasks && tasks();
+            return f;
+        };
     if (!deps_.now) deps_.now = [] { return Clock::now(); };
     if (!deps_.reveal) deps_.reveal = [](const QString& path) { FileManager::reveal(path); };
     if (deps_.pointerPath.isEmpty()) deps_.pointerPath = DataFolder::userPointerPath();

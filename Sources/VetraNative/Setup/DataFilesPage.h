@@ -52,6 +52,8 @@ public:
         std::function<bool()> clearKeys;
         // The state home the crash log and the scroll trace are kept under ($XDG_STATE_HOME).
         QString stateHome;
+        // Whether the day reads the desktop's task lists, which a reset leaves as they are.
+        std::function<bool()> desktopTaskList;
     };
 
     explicit DataFilesModel(Deps deps, QObject* parent = nullptr);

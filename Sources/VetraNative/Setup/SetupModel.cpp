@@ -138,7 +138,15 @@ SetupModel::SetupModel(const Deps& deps, QObject* parent) : SetupModel(parent) {
 SetupModel::~SetupModel() = default;
 
 DataFilesModel& SetupModel::dataFiles() const {
-    if (!dataFiles_) dataFiles_ = std::make_unique<DataFilesModel>(DataFilesModel::forApp(hub(), store()));
+    if (!dataFiles_) {
+        DataFilesModel::Deps deps = DataFilesModel::forApp(hub(), store());
+        // The day's reading of the desktop's task lists, the one the welcome's Reminders row shows.
+        deps.desktopTaskList = [day = day_] {
+            const auto reminders = day ? day->view().source(DaySourceId::reminders) : std::nullopt;
+            return reminders && reminders->state == DaySourceState::ok;
+        };
+        dataFiles_ = std::make_unique<DataFilesModel>(std::move(deps));
+    }
     return *dataFiles_;
 }
 

@@ -153,6 +153,13 @@ TEST(DataLocations, ExportAndResetPlan) {
     plan = DataLocations::resetPlan(f);
     EXPECT_EQ(plan.keeps.first(), QStringLiteral("Any Obsidian vault and the notes in it"));
     EXPECT_EQ(plan.keeps.last(), QStringLiteral("Keys in ~/.env and /tmp/x.env and /tmp/y.env, which Pindle never writes"));
+    // The desktop's task list, where reminders added through Pindle went, is the desktop's: a
+    // reset says it stays, and says nothing of it where the day reads none.
+    const QString taskList = QStringLiteral("Reminders in the desktop's task list, those added through Pindle too, "
+                                            "which are the desktop's to keep");
+    EXPECT_FALSE(plan.keeps.contains(taskList));
+    f.desktopTaskList = true;
+    EXPECT_TRUE(DataLocations::resetPlan(f).keeps.contains(taskList));
 }
 
 TEST(DataFiles, FactsAndTargetChecks) {
