@@ -3,7 +3,6 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Setup/Permissions.h"
-#include "VetraNative/Panel/Kit/CutText.h"
 #include "VetraNative/Panel/Kit/SetupKit.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -75,14 +74,25 @@ private:
     QLabel* body_;
 };
 
-// One permission row: the symbol on a "wash-1" square, the title over a one-line line (cut
-// short when it does not fit), then the state column at the trailing edge.
+// One permission row: the symbol on a "wash-1" square, the title over its sentence, which
+// wraps to as many lines as the row's width needs (the row grows for them), then the state
+// column at the trailing edge.
 class PermissionRowView : public QWidget {
 public:
     PermissionRowView(Setup::PermissionKind kind, QWidget* parent) : QWidget(parent), row_(Setup::permissionRow(kind)) {
         auto* h = new QHBoxLayout(this);
         h->setContentsMargins(30 + 12, 5, 0, 5);
-        h->addStretch(1);
+        h->setSpacing(0);
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(1);
+        title_ = new QLabel(row_.title, this);
+        title_->setFont(Theme::font(Theme::Face::text, 14, 600));
+        line_ = new QLabel(row_.line, this);
+        line_->setFont(Theme::font(Theme::Face::text, 13, 400));
+        line_->setWordWrap(true);
+        texts->addWidget(title_);
+        texts->addWidget(line_);
+        h->addLayout(texts, 1);
         state_ = new QWidget(this);
         stateLayout_ = new QHBoxLayout(state_);
         stateLayout_->setContentsMargins(8, 0, 0, 0);
@@ -145,24 +155,17 @@ protected:
         p.fillPath(square, TokenStyle::resolved(QStringLiteral("wash-1"), s));
         SymbolIcons::paint(p, QRectF(box.center() - QPointF(7, 7), QSizeF(14, 14)), row_.symbol,
                            TokenStyle::resolved(QStringLiteral("ink"), s));
-        const double x = 42;
-        const double w = std::max(0.0, state_->geometry().left() - 8 - x);
-        const QFont tf = Theme::font(Theme::Face::text, 14, 600);
-        const QFont lf = Theme::font(Theme::Face::text, 13, 400);
-        const QFontMetricsF tm(tf), lm(lf);
-        const double top = cy - (tm.height() + 1 + lm.height()) / 2;
-        p.setFont(tf);
-        p.setPen(TokenStyle::resolved(QStringLiteral("ink"), s));
-        p.drawText(QRectF(x, top, w, tm.height()), Qt::AlignLeft | Qt::AlignVCenter, tm.elidedText(row_.title, Qt::ElideRight, w));
-        p.setFont(lf);
-        p.setPen(TokenStyle::resolved(QStringLiteral("muted"), s));
-        const QString shownLine = lm.elidedText(row_.line, Qt::ElideRight, w);
-        p.drawText(QRectF(x, top + tm.height() + 1, w, lm.height()), Qt::AlignLeft | Qt::AlignVCenter, shownLine);
-        tipWhenCut(this, row_.line, shownLine);
+        QPalette pal = title_->palette();
+        pal.setColor(QPalette::WindowText, TokenStyle::resolved(QStringLiteral("ink"), s));
+        title_->setPalette(pal);
+        pal.setColor(QPalette::WindowText, TokenStyle::resolved(QStringLiteral("muted"), s));
+        line_->setPalette(pal);
     }
 
 private:
     Setup::PermissionRow row_;
+    QLabel* title_;
+    QLabel* line_;
     QWidget* state_;
     QHBoxLayout* stateLayout_;
     std::optional<Setup::PermissionGrant> grant_;
