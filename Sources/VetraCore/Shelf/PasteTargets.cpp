@@ -19,6 +19,8 @@ const QStringList& builtInTerminals() {
         QStringLiteral("yakuake"),        QStringLiteral("kgx"),              QStringLiteral("org.gnome.console"),
         QStringLiteral("org.gnome.ptyxis"), QStringLiteral("org.wezfurlong.wezterm"), QStringLiteral("deepin-terminal"),
         QStringLiteral("roxterm"),        QStringLiteral("eterm"),            QStringLiteral("cool-retro-term"),
+        QStringLiteral("foot"),           QStringLiteral("footclient"),       QStringLiteral("com.mitchellh.ghostty"),
+        QStringLiteral("ghostty"),
     };
     return classes;
 }

@@ -141,6 +141,10 @@ TEST(ShelfHub, APasteIntoATerminalUsesShiftInsertAndTheSelection) {
                           {"Gnome-terminal", PasteTargets::Keys::shiftInsert},
                           {"konsole", PasteTargets::Keys::shiftInsert},
                           {"Lxterminal", PasteTargets::Keys::shiftInsert},
+                          {"foot", PasteTargets::Keys::shiftInsert},
+                          {"footclient", PasteTargets::Keys::shiftInsert},
+                          {"com.mitchellh.ghostty", PasteTargets::Keys::shiftInsert}, // Ghostty, as GTK names it
+                          {"Com.mitchellh.ghostty", PasteTargets::Keys::shiftInsert},
                           {"MyTerm", PasteTargets::Keys::shiftInsert}, // added by the user
                           {"kate", PasteTargets::Keys::controlV},
                           {"", PasteTargets::Keys::controlV}};
