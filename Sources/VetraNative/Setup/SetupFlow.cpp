@@ -17,6 +17,7 @@
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QEasingCurve>
+#include <QGraphicsEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -204,6 +205,43 @@ QStringList SetupFlow::readyLive(const Setup::Recap& recap, bool musicBars, cons
     return live;
 }
 
+namespace {
+
+// The step content's fade. Qt opens no painter for an effect drawn inside another effect, so
+// the effects of the content's own widgets (a button's shadow) would draw nothing and only
+// complain: while the content fades they are off, and once it is whole the fade itself is off,
+// the content drawn straight and their effects on again.
+class ContentFade : public QGraphicsOpacityEffect {
+public:
+    ContentFade(QWidget* content, QObject* parent) : QGraphicsOpacityEffect(parent), content_(content) {}
+
+    void setWhole(bool whole) {
+        setEnabled(!whole);
+        if (!whole) return;
+        for (const QPointer<QGraphicsEffect>& effect : std::as_const(quieted_))
+            if (effect) effect->setEnabled(true);
+        quieted_.clear();
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        // A step built while the content fades brings effects of its own: each frame looks.
+        if (content_)
+            for (QWidget* w : content_->findChildren<QWidget*>())
+                if (QGraphicsEffect* effect = w->graphicsEffect(); effect && effect->isEnabled()) {
+                    effect->setEnabled(false);
+                    quieted_.append(effect);
+                }
+        QGraphicsOpacityEffect::draw(painter);
+    }
+
+private:
+    QPointer<QWidget> content_;
+    QList<QPointer<QGraphicsEffect>> quieted_;
+};
+
+} // namespace
+
 SetupFlow::SetupFlow(FlowState& flow, SetupModel& m, ApproveSetup& approve, QWidget* parent)
     : QWidget(parent), flow_(flow), m_(m), approve_(approve), audio_(new AudioAccess(&flow.permissions(), this)),
       shown_(flow.current()) {
@@ -220,7 +258,7 @@ SetupFlow::SetupFlow(FlowState& flow, SetupModel& m, ApproveSetup& approve, QWid
     fade_ = new QGraphicsOpacityEffect(this);
     fade_->setOpacity(0);
     card_->setGraphicsEffect(fade_);
-    contentFade_ = new QGraphicsOpacityEffect(this);
+    contentFade_ = new ContentFade(scroll_, this);
     contentFade_->setOpacity(0);
     scroll_->setGraphicsEffect(contentFade_);
 
@@ -511,7 +549,9 @@ void SetupFlow::place() {
     scroll_->setGeometry(int(x), int(top + reserve_ + offset + 12 * (1 - rise_)), int(cardW),
                          int(std::max(0.0, cardH - reserve_)));
     fade_->setOpacity(std::clamp(opacity, 0.0, 1.0));
-    contentFade_->setOpacity(std::clamp(opacity * rise_, 0.0, 1.0));
+    const double content = std::clamp(opacity * rise_, 0.0, 1.0);
+    contentFade_->setOpacity(content);
+    static_cast<ContentFade*>(contentFade_)->setWhole(content >= 1);
     // The mascot sits on the card's top edge; at the finale it shrinks and flies up.
     const bool tall = flow_.tall();
     const double restScale = tall ? 1.0 : 0.56;

@@ -3,6 +3,7 @@
 // combination and refusing one another X client holds. With VETRA_SETUP_SHOTS set to a
 // folder, each page's picture is written there.
 #include "Support/EventLoop.h"
+#include "Support/QtMessages.h"
 #include "Support/TempDir.h"
 
 #include "VetraCore/Setup/SetupPageWords.h"
@@ -16,6 +17,7 @@
 #include "VetraNative/Play/Views/PlayTile.h"
 #include "VetraNative/Setup/SetupPanelTile.h"
 #include "VetraNative/Platform/X11Connection.h"
+#include "../Notch/Window/XTestInput.h"
 #include "VetraNative/Setup/SetupFlow.h"
 #include "VetraNative/Setup/SetupHome.h"
 #include "VetraNative/Setup/SetupHomeKit.h"
@@ -38,6 +40,8 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QProcess>
+#include <QScrollArea>
+#include <QSet>
 #include <QScreen>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -392,4 +396,106 @@ TEST(SetupScreen, TheShortcutsPageWarnsAboutNoneOfItsOwnDefaults) {
         EXPECT_EQ(row->findChild<QWidget*>(QStringLiteral("alternative")), nullptr) << rawValue(spec.id).toStdString();
     }
     w.window()->close();
+}
+
+// A key another program binds draws its warning under its row, and its row the button back to
+// the default, on the Shortcuts page and on the welcome's keys step as the user steps there:
+// everything is drawn on the X server and Qt says nothing, no painter left inactive along
+// the way (a button's own shadow inside the step's fade).
+TEST(SetupScreen, TheClashWarningDrawsWithoutAPainterLeftInactive) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X server";
+    const auto x = X11Connection::shared();
+    if (!x->available() || !x->hasXTest()) GTEST_SKIP() << "needs XTest";
+    setupScreenHome();
+    Theme::registerFonts();
+    const QString key = QStringLiteral("Alt+F5"); // GNOME's "restore the window"
+    const auto clash = Shortcuts::systemClash(key);
+    ASSERT_TRUE(clash);
+    ShortcutConfig config = Shortcuts::defaultConfig();
+    config.insert(ShortcutId::toggle, key);
+    AppSettings().setShortcuts(Shortcuts::configJSON(config));
+    // The warning and the button back to the default, as the window shows them.
+    const auto drawn = [&](QWidget* within) {
+        QWidget* row = within->findChild<QWidget*>(QStringLiteral("shortcut-toggle"));
+        ASSERT_NE(row, nullptr);
+        QWidget* notes = row->findChild<QWidget*>(QStringLiteral("notes"));
+        ASSERT_NE(notes, nullptr) << "no warning under the row";
+        bool said = false;
+        for (auto* text : notes->findChildren<SetupText*>()) said = said || text->text() == *clash;
+        EXPECT_TRUE(said) << "the warning's words are not under the row";
+        QWidget* back = row->findChild<QWidget*>(QStringLiteral("back"));
+        ASSERT_NE(back, nullptr);
+        ASSERT_TRUE(test::waitFor([&] { return back->isVisible() && !back->visibleRegion().isEmpty(); }));
+        QImage disc;
+        // The button's disc and arrow on the screen, not the ground under it.
+        EXPECT_TRUE(test::waitFor([&] {
+            disc = QGuiApplication::primaryScreen()->grabWindow(0, back->mapToGlobal(QPoint()).x(), back->mapToGlobal(QPoint()).y(),
+                                                                back->width(), back->height()).toImage();
+            QSet<QRgb> colours;
+            for (int py = 0; py < disc.height(); ++py)
+                for (int px = 0; px < disc.width(); ++px) colours.insert(disc.pixel(px, py));
+            return colours.size() > 4;
+        })) << "the button back to the default is not drawn";
+    };
+
+    // The Shortcuts page.
+    {
+        test::TempDir dir;
+        VetraStore store(dir.path());
+        AppSettings(store).setFirstRunSeen(true);
+        test::QtMessages messages;
+        SetupModel model;
+        SetupWindow w(model, &store);
+        w.openHome(QStringLiteral("shortcuts"));
+        ASSERT_NE(w.window(), nullptr);
+        ASSERT_TRUE(test::waitFor([&] { return w.window()->windowHandle() && w.window()->windowHandle()->isExposed(); }));
+        auto* home = w.window()->findChild<SetupHome*>();
+        ASSERT_NE(home, nullptr);
+        ASSERT_TRUE(test::waitFor([&] { return home->findChild<QWidget*>(QStringLiteral("shortcut-toggle")); }));
+        test::turnTheLoop();
+        drawn(home);
+        EXPECT_TRUE(messages.with(QStringLiteral("Painter")).isEmpty()) << messages.all().join(u'\n').toStdString();
+        w.window()->close();
+    }
+    // The welcome, stepped from its agents step to its keys step with its own Skip.
+    {
+        test::TempDir dir;
+        VetraStore store(dir.path());
+        AppSettings(store).setOnboardingStep(QStringLiteral("agents"));
+        test::QtMessages messages;
+        SetupModel model;
+        model.hookTimeoutMs = 300;
+        ApproveSetup hooks(ApproveSetup::systemDeps());
+        model.approveSetup = &hooks;
+        SetupWindow w(model, &store);
+        w.ensureOnboarding(true);
+        ASSERT_TRUE(test::waitFor([&] { return w.window() && w.window()->isVisible() && w.flow() && w.flow()->arrived(); }, 30000));
+        ASSERT_EQ(w.flow()->current(), Setup::FlowStepId::agents);
+        QAbstractButton* skip = nullptr;
+        ASSERT_TRUE(test::waitFor([&] {
+            for (QAbstractButton* b : w.window()->findChildren<QAbstractButton*>())
+                if (b->text() == QLatin1String("Skip") && b->isVisible() && !b->visibleRegion().isEmpty()) skip = b;
+            return skip != nullptr && !w.flow()->moving();
+        }));
+        const QPoint at = skip->mapToGlobal(skip->rect().center());
+        test::pointTo(*x, at);
+        ASSERT_TRUE(test::waitFor([&] { return x->pointer() == at && skip->underMouse(); })) << "the pointer never reached Skip";
+        test::click(*x, at);
+        ASSERT_TRUE(test::waitFor([&] { return w.flow()->current() == Setup::FlowStepId::shortcuts; })) << "Skip went nowhere";
+        auto* flow = w.window()->findChild<SetupFlow*>();
+        ASSERT_NE(flow, nullptr);
+        ASSERT_TRUE(test::waitFor([&] { return !w.flow()->moving() && flow->findChild<QWidget*>(QStringLiteral("shortcut-toggle")); }));
+        drawn(flow);
+        EXPECT_TRUE(messages.with(QStringLiteral("Painter")).isEmpty()) << messages.all().join(u'\n').toStdString();
+        if (const QString shots = qEnvironmentVariable("VETRA_SETUP_SHOTS"); !shots.isEmpty()) {
+            for (const auto& [pref, word] : {std::pair{ThemePref::light, "light"}, std::pair{ThemePref::dark, "dark"}}) {
+                ThemeController::shared().choose(pref);
+                test::waitFor([] { return false; }, 400);
+                onScreen(w.window()).save(shots + QStringLiteral("/welcome-keys-changed-key-") + QLatin1String(word) +
+                                          QStringLiteral(".png"));
+            }
+            ThemeController::shared().choose(ThemePref::light);
+        }
+        w.window()->close();
+    }
 }
