@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QPointer>
 
 namespace vetra {
 
@@ -40,6 +41,7 @@ ShelfHub::Deps ShelfHub::forApp(const Desktop& desktop, TileContext& ctx) {
     d.collapse = [context] {
         context->collapse();
     };
+    d.ask = [context](const PeekAsk& ask) { return context->peekAsk(ask); };
     d.focusMode = [context] { return context->focusMode(); };
     d.offscreen = Env::offscreen();
     return d;
@@ -77,14 +79,31 @@ ClipboardWatcher& ShelfHub::clipboard() {
             return w->program;
         };
         clipboard_ = std::make_unique<ClipboardWatcher>(std::move(d));
-        // A video link copied plays in the notch, unless focus mode is on.
-        if (deps_.playLink)
-            clipboard_->onYouTube = [this](const YouTubeLink& link) {
-                if (deps_.focusMode && deps_.focusMode()) return;
-                deps_.playLink(link);
-            };
+        // A copy is not a request to play: a video link copied asks on the pill first, unless
+        // focus mode is on.
+        if (deps_.playLink && deps_.ask) clipboard_->onYouTube = [this](const YouTubeLink& link) { askToPlay(link); };
     }
     return *clipboard_;
+}
+
+void ShelfHub::askToPlay(const YouTubeLink& link) {
+    if (deps_.focusMode && deps_.focusMode()) return;
+    PeekAsk ask;
+    ask.id = playLinkAskId(link);
+    ask.title = playLinkTitle();
+    ask.sub = playLinkSub();
+    ask.ms = 8000;
+    ask.yes = QStringLiteral("Play");
+    ask.no = QStringLiteral("Not now");
+    ask.tone = NoticeGlow::Tone::info();
+    QPointer<ShelfHub> self(this);
+    ask.approve = [self, link] {
+        if (!self || !self->deps_.playLink) return;
+        self->deps_.playLink(link);
+        if (self->deps_.tell) self->deps_.tell(playingSentence());
+    };
+    ask.deny = [] {};
+    deps_.ask(ask);
 }
 
 bool ShelfHub::drop(const QList<QUrl>& urls) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VetraCore/Panel/PeekAsk.h"
 #include "VetraCore/Shelf/ClipHistory.h"
 #include "VetraCore/Shelf/FaviconCache.h"
 #include "VetraCore/Shelf/PinnedSites.h"
@@ -51,7 +52,9 @@ public:
         std::function<void()> collapse;
         // Plays a video link in the notch's player; without, no link is offered for playing.
         std::function<void(const YouTubeLink&)> playLink;
-        // Whether focus mode is on: a video link copied then does not start playing.
+        // Raises an ask on the pill; without, a copied video link is only kept in the history.
+        std::function<bool(const PeekAsk&)> ask;
+        // Whether focus mode is on: a video link copied then asks nothing.
         std::function<bool()> focusMode;
         bool offscreen = false;
     };
@@ -68,6 +71,11 @@ public:
     // The same, as the pill's two lines.
     static QString pasteByHandTitle() { return QStringLiteral("Copied"); }
     static QString pasteByHandHint() { return QStringLiteral("Press Ctrl+V to paste"); }
+    // The ask a copied video link raises, and what its answer says.
+    static QString playLinkTitle() { return QStringLiteral("Play this YouTube link?"); }
+    static QString playLinkSub() { return QStringLiteral("In the panel"); }
+    static QString playingSentence() { return QStringLiteral("Playing in the panel"); }
+    static QString playLinkAskId(const YouTubeLink& link) { return QStringLiteral("clip-link:") + link.videoId; }
 
     // The pill's line through the context's peek, as the app's hub tells it.
     static std::function<void(const QString& title, const QString& sub)> pillOf(TileContext& ctx);
@@ -117,6 +125,8 @@ public:
 private:
     // A paste that did not go through: the copy waits on the clipboard, and the pill says so.
     void notPasted();
+    // A video link just copied: the pill asks whether to play it.
+    void askToPlay(const YouTubeLink& link);
     Deps deps_;
     ShelfModel shelf_;
     ClipHistory clips_;

@@ -101,17 +101,18 @@ TEST(ShelfHub, PicturesAreDecodedOnceAndTheCacheIsBounded) {
     EXPECT_TRUE(rig.hub->picture(broken).isNull());
 }
 
-// A video link copied plays in the notch's player unless focus mode is on, while a tile's
-// play button plays it either way; a hub without a player offers no link for playing.
-TEST(ShelfHub, ACopiedVideoLinkPlaysUnlessFocusModeIsOn) {
+// A copy is not a request to play: a video link copied asks on the pill, unless focus mode
+// is on, and plays nothing until its Play (Not now plays nothing at all); a tile's play button
+// plays at once. A hub without a player offers no link for playing.
+TEST(ShelfHub, ACopiedVideoLinkAsksBeforeItPlays) {
     struct Case {
         const char* name;
         bool player;
         bool focus;
-        qsizetype copiedPlays;
+        bool asks;
     };
-    for (const Case& c : {Case{"a player", true, false, 1}, Case{"focus mode", true, true, 0},
-                          Case{"no player", false, false, 0}}) {
+    for (const Case& c : {Case{"a player", true, false, true}, Case{"focus mode", true, true, false},
+                          Case{"no player", false, false, false}}) {
         SCOPED_TRACE(c.name);
         ShelfRig rig;
         rig.withPlayer = c.player;
@@ -120,12 +121,23 @@ TEST(ShelfHub, ACopiedVideoLinkPlaysUnlessFocusModeIsOn) {
         EXPECT_EQ(rig.hub->canPlayLinks(), c.player);
         rig.hub->clipboard().start();
         rig.copyText(QStringLiteral("https://youtu.be/dQw4w9WgXcQ?t=5"));
-        ASSERT_EQ(rig.played.size(), c.copiedPlays);
-        if (c.copiedPlays) {
+        EXPECT_TRUE(rig.played.isEmpty()) << "a copy started the player";
+        ASSERT_EQ(rig.asked.size(), c.asks ? 1 : 0);
+        if (c.asks) {
+            const PeekAsk& ask = rig.asked.first();
+            EXPECT_EQ(ask.title, QStringLiteral("Play this YouTube link?"));
+            EXPECT_EQ(ask.yes, QStringLiteral("Play"));
+            EXPECT_EQ(ask.no, QStringLiteral("Not now"));
+            ask.deny();
+            EXPECT_TRUE(rig.played.isEmpty()) << "Not now played the link";
+            ask.approve();
+            ASSERT_EQ(rig.played.size(), 1);
             EXPECT_EQ(rig.played.first(), (YouTubeLink{QStringLiteral("dQw4w9WgXcQ"), 5}));
+            EXPECT_EQ(rig.told, QStringList{ShelfHub::playingSentence()});
+            rig.played.clear();
         }
         rig.hub->playLink(YouTubeLink{QStringLiteral("aaaaaaaaaaa"), 0});
-        EXPECT_EQ(rig.played.size(), c.copiedPlays + (c.player ? 1 : 0));
+        EXPECT_EQ(rig.played.size(), c.player ? 1 : 0);
     }
 }
 

@@ -31,6 +31,8 @@ struct ShelfRig {
     bool withPlayer = false;
     bool focus = false;
     QList<YouTubeLink> played;
+    // The asks the hub raised on the pill.
+    QList<PeekAsk> asked;
     std::unique_ptr<ShelfHub> hub = make(false);
 
     std::unique_ptr<ShelfHub> make(bool offscreen) {
@@ -48,6 +50,10 @@ struct ShelfRig {
         d.tellOnPill = [this](const QString& title, const QString& sub) { onPill << title + " / " + sub; };
         d.collapse = [this] { ++collapsed; };
         if (withPlayer) d.playLink = [this](const YouTubeLink& link) { played << link; };
+        d.ask = [this](const PeekAsk& ask) {
+            asked << ask;
+            return true;
+        };
         d.focusMode = [this] { return focus; };
         d.offscreen = offscreen;
         return std::make_unique<ShelfHub>(std::move(d));
