@@ -95,17 +95,20 @@ void BotsHub::watch(bool on) {
 void BotsHub::open(const BotRow& row) {
     [](QPointer<BotsHub> self, QString botId, bool unread) -> QCoro::Task<> {
         if (!self) co_return;
-        // Opening the chat is reading it: the count goes at once, the companion opens after.
+        auto pending = self->service_->open(botId);
+        const BotsService::OpenResult r = co_await std::move(pending);
+        if (!self) co_return;
+        if (!r.ok) {
+            // Nothing was opened, so nothing was read: the count stays for another try.
+            self->deps_.ctx->toast(r.error.value_or(QStringLiteral("Grok Bot did not open")), 2.6);
+            co_return;
+        }
+        // The chat the companion opened is read there: its count goes.
         if (unread) {
             auto marking = self->service_->markRead(botId);
             const std::optional<BotsSnapshot> after = co_await std::move(marking);
-            if (!self) co_return;
-            if (after) self->send(*after);
+            if (self && after) self->send(*after);
         }
-        auto pending = self->service_->open(botId);
-        const BotsService::OpenResult r = co_await std::move(pending);
-        if (!self || r.ok) co_return;
-        self->deps_.ctx->toast(r.error.value_or(QStringLiteral("Grok Bot did not open")), 2.6);
     }(QPointer<BotsHub>(this), row.id, row.unread > 0);
 }
 

@@ -53,8 +53,8 @@ public:
 
     // Live watching on while the panel is open; returns at once.
     void watch(bool on);
-    // Opens the bot's chat in the companion app and clears its unread count in the bridge
-    // file; a failure to open shows as a toast.
+    // Opens the bot's chat in the companion app and then clears its unread count in the
+    // bridge file; a failure to open shows as a toast and leaves the count.
     void open(const BotRow& row);
     // A fresh snapshot from both sources, given to the views.
     QCoro::Task<void> refresh();

@@ -742,8 +742,8 @@ TEST_F(AppWiringWithTools, TheAssistantOffersTheScheduleAndBotsToolsOverTheAppsS
 }
 
 // A message for a bot waits for the user's yes on the pill before the bridge file sees it;
-// opening the bot's chat clears its unread count there.
-TEST_F(AppWiringWithBots, ABotMessageReachesTheBridgeOnlyAfterTheYesAndOpeningClearsUnread) {
+// opening a bot with no companion id opens no chat, says so, and leaves its unread count there.
+TEST_F(AppWiringWithBots, ABotMessageReachesTheBridgeOnlyAfterTheYesAndABotThatCannotOpenKeepsItsUnread) {
     // The hub is this start's own.
     ASSERT_NE(app->bots(), nullptr);
     BotsHub& hub = *app->bots();
@@ -769,8 +769,10 @@ TEST_F(AppWiringWithBots, ABotMessageReachesTheBridgeOnlyAfterTheYesAndOpeningCl
     QCoro::waitFor(hub.refresh());
     ASSERT_EQ(hub.rows().size(), 1);
     hub.open(hub.rows()[0]);
-    EXPECT_TRUE(vetra::test::waitFor(
-        [&] { return bridgeDoc()[QStringLiteral("bots")]->items().at(0)[QStringLiteral("unread")]->number() == 0.0; }));
+    ASSERT_TRUE(vetra::test::waitFor([&] { return app->ctx().toastText().has_value(); }));
+    EXPECT_EQ(app->ctx().toastText(), QStringLiteral("This bot has no Grok Bot id"));
+    vetra::test::turnTheLoop();
+    EXPECT_EQ(bridgeDoc()[QStringLiteral("bots")]->items().at(0)[QStringLiteral("unread")]->number(), 3.0);
 }
 
 namespace {

@@ -36,6 +36,9 @@ struct ViewsRig {
     test::TempDir dir;
     TileContext ctx;
     int watches = 0;
+    // The links the companion app was asked to open, and whether it opens them.
+    QStringList opened;
+    bool opens = true;
     std::unique_ptr<BotsHub> hub;
 
     ViewsRig() {
@@ -43,7 +46,10 @@ struct ViewsRig {
         d.home = QDir(dir.path()).canonicalPath();
         d.dataHome = d.home + QStringLiteral("/.local/share");
         d.appFolder = [home = d.home] { return home + QStringLiteral("/.config/Grok Bot"); };
-        d.open = [](QString) -> QCoro::Task<bool> { co_return true; };
+        d.open = [this](QString url) -> QCoro::Task<bool> {
+            opened << url;
+            co_return opens;
+        };
         d.watch = [this](const QString&, std::function<void(const std::optional<QString>&)>,
                          std::function<void()>) -> std::optional<BotsLive::Cancel> {
             ++watches;
@@ -589,4 +595,62 @@ TEST(BotsScreen, ADraftShowsOnItsCardAndSendQueuesIt) {
     ASSERT_EQ(doc[QStringLiteral("outbox")]->items().size(), 1);
     EXPECT_EQ(doc[QStringLiteral("outbox")]->items().at(0)[QStringLiteral("botId")]->string(), "b");
     ASSERT_TRUE(test::waitFor([&] { return b->button() && b->button()->text() != QLatin1String("Send"); }));
+}
+
+// Reply on a card opens the bot's chat in the companion app, and only a chat that opened is
+// read: its unread count goes from the bridge file. A bot with no companion id, or a link the
+// companion did not open, says why and keeps its count for another try.
+TEST(BotsScreen, ReplyClearsTheUnreadCountOnlyWhenTheChatOpened) {
+    struct Case {
+        const char* name;
+        const char* bot;
+        bool opens;
+        std::optional<QString> toast;
+        double unreadAfter;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"no companion id", R"({"id":"a","name":"Bot a","status":"waiting","unread":2})", true,
+         QStringLiteral("This bot has no Grok Bot id"), 2, false},
+        {"the companion did not open", R"({"id":"a","name":"Bot a","agentId":"g-a","unread":3})", false,
+         QStringLiteral("Grok Bot did not open"), 3, true},
+        {"the chat opened", R"({"id":"a","name":"Bot a","agentId":"g-a","unread":1})", true, std::nullopt, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewsRig rig;
+        rig.opens = c.opens;
+        const QString bridge = QDir(rig.dir.path()).canonicalPath() + QStringLiteral("/.local/share/vetra/bots-bridge.json");
+        QDir().mkpath(QFileInfo(bridge).path());
+        {
+            QFile f(bridge);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(R"({"version":1,"bots":[)") + c.bot + "]}");
+        }
+        const auto unread = [&]() -> std::optional<double> {
+            QFile f(bridge);
+            if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+            const auto doc = JSONValue::parse(f.readAll());
+            if (!doc) return std::nullopt;
+            return (*doc)[QStringLiteral("bots")]->items().at(0)[QStringLiteral("unread")]->number();
+        };
+        QCoro::waitFor(rig.hub->refresh());
+        BotsScreen screen(*rig.hub, rig.ctx, rig.now());
+        screen.resize(900, 260);
+        ASSERT_EQ(screen.cards().size(), 1);
+        BotCard* card = screen.cards().first();
+        ASSERT_NE(card->button(), nullptr);
+        ASSERT_EQ(card->button()->text(), QStringLiteral("Reply"));
+        card->button()->click();
+        if (c.toast) {
+            ASSERT_TRUE(test::waitFor([&] { return rig.ctx.toastText().has_value(); })) << "nothing said";
+            EXPECT_EQ(rig.ctx.toastText(), *c.toast);
+            test::turnTheLoop();
+        } else {
+            ASSERT_TRUE(test::waitFor([&] { return unread() == 0; })) << "the count stayed";
+            EXPECT_FALSE(rig.ctx.toastText().has_value());
+        }
+        EXPECT_EQ(unread(), c.unreadAfter);
+        EXPECT_EQ(rig.opened.size(), c.asked ? 1 : 0);
+    }
 }
