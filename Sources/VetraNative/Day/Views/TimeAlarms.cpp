@@ -2,6 +2,7 @@
 // editor with its clock wheels, quick times and weekday chips, and the footer row.
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/HourCycle.h"
 #include "VetraCore/Time/TimeWords.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/Field.h"
@@ -394,10 +395,13 @@ private:
     bool selected_ = false;
 };
 
-// The editor: hour and minute wheels with AM and PM and quick times, the weekdays, a label.
+// The editor: hour and minute wheels and quick times, the weekdays, a label. The hours follow
+// the app's one hour cycle, as the alarm list, the pill and the clocks write them: 0 to 23, or
+// 1 to 12 with AM and PM.
 class AlarmEditorView : public Pane {
 public:
-    AlarmEditorView(AlarmDraft& draft, TileContext& ctx, QWidget* parent) : Pane(parent), draft_(draft), ctx_(ctx) {
+    AlarmEditorView(AlarmDraft& draft, TileContext& ctx, QWidget* parent)
+        : Pane(parent), draft_(draft), ctx_(ctx), h24_(HourCycle::use24()) {
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(14);
@@ -407,8 +411,12 @@ public:
         clock->setSpacing(0);
         hour_ = new ClockDigits(std::nullopt, this);
         hourWheel_ = new DayWheelInput(
-            hour_, QStringLiteral("Hour"), 1, 12, [this](int d) { draft_.stepHour(d); },
-            [this](int v) { draft_.setHour12(v); }, 4, ctx_, this);
+            hour_, QStringLiteral("Hour"), h24_ ? 0 : 1, h24_ ? 23 : 12, [this](int d) { draft_.stepHour(d); },
+            [this](int v) {
+                if (h24_) draft_.setHour(v);
+                else draft_.setHour12(v);
+            },
+            4, ctx_, this);
         // Drawn through the cache: text this large is drawn as outlines otherwise.
         auto* colon = new DayFitText(QStringLiteral(":"), Theme::font(Theme::Face::mono, 44, 600), QStringLiteral("muted-deep"), 1, this);
         colon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -427,6 +435,9 @@ public:
         meridiem_ = new SegmentedPills({{QStringLiteral("am"), QStringLiteral("AM")}, {QStringLiteral("pm"), QStringLiteral("PM")}},
                                        std::nullopt, true,
                                        [this](const QString& v) { draft_.setPM(v == QLatin1String("pm")); }, this);
+        meridiem_->setObjectName(QStringLiteral("meridiem"));
+        // A 24-hour day has no halves to choose between.
+        meridiem_->setVisible(!h24_);
         side->addWidget(meridiem_, 0, Qt::AlignRight);
         auto* quick = new QHBoxLayout;
         quick->setSpacing(4);
@@ -435,6 +446,7 @@ public:
             draft_.set(p.hour, p.minute);
         }, this));
         for (const auto& [h, m] : {std::pair<qint64, qint64>{6, 30}, {7, 0}, {8, 0}}) {
+            // The morning's quick times read the same in both cycles, and fit beside four digits.
             const QString time = QString::asprintf("%lld:%02lld", h, m);
             auto* chip = new PickChip(PickChip::Shape::capsule, time, time, [this, h = h, m = m] { draft_.set(h, m); }, this);
             presets_.append({chip, {h, m}});
@@ -471,9 +483,10 @@ public:
 private:
     void show() {
         const qint64 h12 = draft_.hour % 12 == 0 ? 12 : draft_.hour % 12;
-        hour_->setText(QString::number(h12));
+        const QString hour = h24_ ? QString::asprintf("%02lld", draft_.hour) : QString::number(h12);
+        hour_->setText(hour);
         minute_->setText(QString::asprintf("%02lld", draft_.minute));
-        hourWheel_->setValue(QString::number(h12));
+        hourWheel_->setValue(hour);
         minuteWheel_->setValue(QString::asprintf("%02lld", draft_.minute));
         meridiem_->setSelection(draft_.hour > 11 ? QStringLiteral("pm") : QStringLiteral("am"));
         for (const auto& [chip, time] : presets_) chip->setSelected(draft_.hour == time.first && draft_.minute == time.second);
@@ -484,6 +497,7 @@ private:
 
     AlarmDraft& draft_;
     TileContext& ctx_;
+    const bool h24_;
     ClockDigits* hour_;
     ClockDigits* minute_;
     DayWheelInput* hourWheel_;

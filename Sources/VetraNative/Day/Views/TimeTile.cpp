@@ -700,6 +700,8 @@ void AlarmDraft::setPM(bool pm) { change((pm ? 12 : 0) + hour % 12, minute, days
 
 void AlarmDraft::setHour12(qint64 h) { change((hour > 11 ? 12 : 0) + ((h % 12) + 12) % 12, minute, days); }
 
+void AlarmDraft::setHour(qint64 h) { change(std::clamp<qint64>(h, 0, 23), minute, days); }
+
 void AlarmDraft::stepHour(qint64 d) { change(((hour + d) % 24 + 24) % 24, minute, days); }
 
 void AlarmDraft::stepMinute(qint64 d) { change(hour, ((minute + d) % 60 + 60) % 60, days); }

@@ -35,10 +35,11 @@ public:
     void cancel();
     TimeAction action() const;
 
-    // The editor's changes: the half of the day, a 12-hour hour in the current half, hour and
-    // minute steps that wrap, a weekday on or off, a quick time, the label.
+    // The editor's changes: the half of the day, a 12-hour hour in the current half, a
+    // 24-hour hour, hour and minute steps that wrap, a weekday on or off, a quick time, the label.
     void setPM(bool pm);
     void setHour12(qint64 h);
+    void setHour(qint64 h);
     void stepHour(qint64 d);
     void stepMinute(qint64 d);
     void setMinute(qint64 m);

@@ -4,6 +4,8 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/HourCycle.h"
+#include "VetraCore/Time/TimeWords.h"
 #include "VetraNative/Day/Views/DayParts.h"
 #include "VetraNative/Day/Views/DayWheelInput.h"
 #include "VetraNative/Day/Views/TimeTile.h"
@@ -14,11 +16,13 @@
 
 #include "VetraNative/Panel/Kit/Input.h"
 #include "Support/TempDir.h"
+#include "Support/Shots.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHoverEvent>
+#include <QKeyEvent>
 
 using namespace vetra;
 
@@ -284,4 +288,64 @@ TEST_F(TimePanesRig, FiveLapsScrollWithinTheirColumnNewestFirst) {
     EXPECT_LE(scroll->maximumHeight(), 120);
     ASSERT_EQ(scroll->rows().size(), 5);
     EXPECT_TRUE(scroll->rows().first()->accessibleName().startsWith(QStringLiteral("Lap 5")));
+}
+
+// The alarm editor writes its hours in the app's one hour cycle, as the alarm list, the pill
+// and the clocks do: 19 and no AM or PM in a 24-hour app, 7 and PM in a 12-hour one, with the
+// morning's quick times beside; typed digits set the hour of that cycle.
+TEST_F(TimePanesRig, TheAlarmEditorFollowsTheAppsHourCycle) {
+    struct Case {
+        bool h24;
+        const char* hour;
+        bool halves;
+        const char* quick;
+        std::vector<Qt::Key> typed;
+        qint64 typedHour;
+    };
+    const Case cases[] = {
+        {true, "19", false, "6:30", {Qt::Key_0, Qt::Key_6}, 6},
+        {false, "7", true, "6:30", {Qt::Key_9}, 21}, // typed in the afternoon's half
+    };
+    const bool was = HourCycle::use24();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.h24 ? "24 hours" : "12 hours");
+        HourCycle::setUse24(c.h24);
+        draft.begin(std::nullopt);
+        draft.set(19, 5);
+        open(TimeState::Mode::alarm);
+        // A body made after the window showed shows when told.
+        body->show();
+        foot->show();
+        settle();
+        DayWheelInput* hour = nullptr;
+        for (auto* w : body->findChildren<DayWheelInput*>())
+            if (w->accessibleName() == QLatin1String("Hour") && w->isVisible()) hour = w;
+        ASSERT_NE(hour, nullptr) << "no editor";
+        EXPECT_EQ(hour->accessibleDescription(), QLatin1String(c.hour));
+        test::keepShot(test::shotOf(window), c.h24 ? QStringLiteral("alarm-editor-24") : QStringLiteral("alarm-editor-12"));
+        // The editor's time reads as the list writes the same alarm.
+        const QString list = TimeTool::alarmClock(19, 5);
+        EXPECT_TRUE(list.startsWith(QLatin1String(c.hour) + QStringLiteral(":05"))) << list.toStdString();
+        auto* halves = body->findChild<SegmentedPills*>(QStringLiteral("meridiem"));
+        ASSERT_NE(halves, nullptr);
+        EXPECT_EQ(halves->isVisible(), c.halves);
+        if (c.halves) {
+            EXPECT_EQ(halves->selection(), QStringLiteral("pm"));
+        }
+        bool quick = false;
+        for (auto* w : body->findChildren<QWidget*>())
+            quick = quick || (w->isVisible() && w->accessibleName() == QLatin1String(c.quick));
+        EXPECT_TRUE(quick) << "no quick time " << c.quick;
+        hour->setFocus();
+        for (const Qt::Key key : c.typed) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(u'0' + (key - Qt::Key_0))));
+            QApplication::sendEvent(hour, &press);
+        }
+        EXPECT_EQ(draft.hour, c.typedHour);
+        draft.cancel();
+        delete body;
+        delete foot;
+        settle();
+    }
+    HourCycle::setUse24(was);
 }
