@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 namespace vetra {
@@ -68,40 +69,59 @@ bool TopWindows::prepare(QWidget* window) {
 
 namespace {
 
-class NoShadow : public QObject {
+// Says something to the X server about a window at each of its shows, on whatever native
+// window Qt has then. Qt sends the show event before it maps the native window, so what is
+// said is on the window when the window manager takes it in.
+class SaidAtShow : public QObject {
 public:
-    using QObject::QObject;
+    SaidAtShow(const char* name, std::function<void(X11Connection&, xcb_window_t)> say, QWidget* window)
+        : QObject(window), say_(std::move(say)) {
+        setObjectName(QString::fromLatin1(name));
+    }
+    // Once per window and name.
+    static void install(QWidget* window, const char* name, std::function<void(X11Connection&, xcb_window_t)> say) {
+        if (window->findChild<SaidAtShow*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly)) return;
+        window->installEventFilter(new SaidAtShow(name, std::move(say), window));
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Show) say(static_cast<QWidget*>(watched));
+        if (e->type() != QEvent::Show || !topWindowsOnX11()) return false;
+        const auto x = X11Connection::shared();
+        if (!x || !x->available()) return false;
+        auto* window = static_cast<QWidget*>(watched);
+        QWindow* handle = window->windowHandle();
+        say_(*x, xcb_window_t(handle ? handle->winId() : window->winId()));
         return false;
     }
 
 private:
-    static void say(QWidget* window) {
-        if (!topWindowsOnX11() || !TopWindows::seeThrough(window)) return;
-        const auto x = X11Connection::shared();
-        if (!x || !x->available()) return;
-        QWindow* handle = window->windowHandle();
-        const auto id = xcb_window_t(handle ? handle->winId() : window->winId());
-        // picom reads the first on the outermost window whatever its settings; its sample
-        // settings, and compton's, leave windows that draw their own frame unshadowed.
-        const uint32_t noShadow = 0;
-        xcb_change_property(x->xcb(), XCB_PROP_MODE_REPLACE, id, x->atom("_COMPTON_SHADOW"), XCB_ATOM_CARDINAL, 32, 1,
-                            &noShadow);
-        const std::array<uint32_t, 4> none{0, 0, 0, 0};
-        xcb_change_property(x->xcb(), XCB_PROP_MODE_REPLACE, id, x->atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL,
-                            32, uint32_t(none.size()), none.data());
-        x->flush();
-    }
+    std::function<void(X11Connection&, xcb_window_t)> say_;
 };
 
 } // namespace
 
 void TopWindows::castsNoShadow(QWidget* window) {
-    if (!window->findChild<NoShadow*>(QString(), Qt::FindDirectChildrenOnly))
-        window->installEventFilter(new NoShadow(window));
+    QPointer<QWidget> w(window);
+    SaidAtShow::install(window, "noShadow", [w](X11Connection& x, xcb_window_t id) {
+        if (!w || !TopWindows::seeThrough(w)) return;
+        // picom reads the first on the outermost window whatever its settings; its sample
+        // settings, and compton's, leave windows that draw their own frame unshadowed.
+        const uint32_t noShadow = 0;
+        xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, id, x.atom("_COMPTON_SHADOW"), XCB_ATOM_CARDINAL, 32, 1,
+                            &noShadow);
+        const std::array<uint32_t, 4> none{0, 0, 0, 0};
+        xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, id, x.atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32,
+                            uint32_t(none.size()), none.data());
+        x.flush();
+    });
+}
+
+void TopWindows::keepOffTaskbars(QWidget* window) {
+    // Qt keeps the states it does not set itself when it maps the window.
+    SaidAtShow::install(window, "offTaskbars", [](X11Connection& x, xcb_window_t id) {
+        x.addWindowStates(id, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+    });
 }
 
 bool TopWindows::seeThrough(const QWidget* window) { return window->testAttribute(Qt::WA_TranslucentBackground); }

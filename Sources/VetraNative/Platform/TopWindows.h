@@ -50,6 +50,10 @@ public:
     // frames. xcompmgr casts no shadow of a see-through window anyway. Said again at every
     // show, on whatever native window Qt has then.
     static void castsNoShadow(QWidget* window);
+    // A window the window manager takes in that is a part of the app, not a window of its own
+    // to the user (the clipboard picker): no taskbar or pager lists it. Said at every show,
+    // before the window is mapped, on whatever native window Qt has then.
+    static void keepOffTaskbars(QWidget* window);
     // Whether `prepare` made the window see-through.
     static bool seeThrough(const QWidget* window);
     // Whether a window prepared now would be see-through: a compositor blends the screen.

@@ -43,6 +43,7 @@ ClipPicker::ClipPicker(ShelfHub& hub, bool offscreen, std::function<QScreen*()> 
     setObjectName(QStringLiteral("ClipPicker"));
     setWindowTitle(QStringLiteral("Clipboard"));
     TopWindows::prepare(this);
+    TopWindows::keepOffTaskbars(this);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     fitCard();
