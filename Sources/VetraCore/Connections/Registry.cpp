@@ -152,11 +152,7 @@ const QList<ConnectionDef>& connections() {
                                    "it and drive your home. Only a hub on this computer is reached that way without "
                                    "asking."),
                     QList<Choice>{{"", "No, use https"},
-                                  {"allow", "Allow it: the token can be read on the network"}}),
-              field(S::homeDemo, "Demo home", K::choice, true, none,
-                    QStringLiteral("A sample home in memory to try the Home card with, while no hub is set up. "
-                                   "Nothing real is switched."),
-                    QList<Choice>{{"", "Off"}, {"on", "On"}})},
+                                  {"allow", "Allow it: the token can be read on the network"}})},
              false,
              none,
              false,
@@ -231,6 +227,8 @@ QStringList allKeys() {
     for (const ConnectionDef& def : connections())
         for (const ConnectionField& f : def.fields)
             out.append(f.key);
+    // Kept by earlier versions and edited by no field now, still the app's to count and erase.
+    out.append(SecretKey::homeDemo);
     return out;
 }
 

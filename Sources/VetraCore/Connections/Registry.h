@@ -106,7 +106,8 @@ Status status(const ConnectionDef& def, const QMap<QString, bool>& present,
 QMap<QString, QString> cleanPatch(const ConnectionDef& def, const std::optional<ConnectionField>& revealed,
                                   const QMap<QString, QString>& patch);
 
-// Every field key of every connection, in table order.
+// Every field key of every connection, in table order, then the keys earlier versions kept
+// that no field edits now: every key of the app's in the vault.
 QStringList allKeys();
 
 struct NarrateRow {

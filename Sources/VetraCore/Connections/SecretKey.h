@@ -28,7 +28,8 @@ inline const QString homeAssistantToken = QStringLiteral("HOME_ASSISTANT_TOKEN")
 // plain http hub address off this computer.
 inline const QString homeAssistantCertificate = QStringLiteral("HOME_ASSISTANT_CERT_SHA256");
 inline const QString homeAssistantPlainHTTP = QStringLiteral("HOME_ASSISTANT_ALLOW_PLAIN_HTTP");
-// "on": the Home card drives the demo home while no hub is set up.
+// "on": the demo home as earlier versions kept it, in the vault; the home service's stored
+// switch decides once it is set.
 inline const QString homeDemo = QStringLiteral("HOME_DEMO");
 inline const QString obsidianVault = QStringLiteral("OBSIDIAN_VAULT_PATH");
 

@@ -47,9 +47,10 @@ std::optional<QString> HomeService::secret(const QString& key) const {
 std::optional<QString> HomeService::hubUrl() const { return secret(urlKey); }
 
 bool HomeService::demoEnabled() const {
-    if (secret(SecretKey::homeDemo) == QStringLiteral("on")) return true; // the Setup field
-    const auto stored = deps_.store ? deps_.store->value(demoKey) : std::nullopt;
-    return stored && stored->boolValue().value_or(false);
+    // The switch, once used, decides; until then the vault's value of earlier versions does.
+    if (const auto stored = deps_.store ? deps_.store->value(demoKey) : std::nullopt; stored && stored->boolValue())
+        return *stored->boolValue();
+    return secret(SecretKey::homeDemo) == QStringLiteral("on");
 }
 
 QString HomeService::settingsSignature() const {

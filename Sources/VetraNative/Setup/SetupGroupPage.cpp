@@ -10,6 +10,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Approve/ApproveSetup.h"
 #include "VetraNative/Connections/AgentCLI.h"
+#include "VetraNative/Home/HomeService.h"
 #include "VetraNative/Panel/FlowLayout.h"
 #include "VetraNative/Setup/FlowPermissions.h"
 #include "VetraNative/Setup/Permissions.h"
@@ -108,6 +109,17 @@ QWidget* flowOf(const QList<QWidget*>& items, QWidget* parent) {
 }
 
 QString agentName(ApproveWire::Agent agent) { return QString::fromUtf8(ApproveWire::displayName(agent)); }
+
+// What a row's Test found, as its Status line says it: a test of typed values says that they
+// are not kept yet, and which button keeps them.
+QString testedWords(const SetupModel::Result& r, RowId row, SetupModel& model) {
+    if (r.pending || !r.typed) return r.message;
+    QString out = r.message;
+    if (!out.isEmpty() && !out.endsWith(u'.')) out += u'.';
+    const auto primary = SetupRowActions::primary(row, model);
+    return out + QStringLiteral(" Not saved yet") +
+           (primary ? QStringLiteral(": ") + primary->label + QStringLiteral(" keeps it.") : QStringLiteral("."));
+}
 
 } // namespace
 
@@ -372,6 +384,33 @@ QWidget* demoInboxSwitch(QWidget* parent) {
     return row;
 }
 
+// ---- the demo home ----
+
+QWidget* demoHomeSwitch(SetupModel& model, QWidget* parent) {
+    if (!model.home) return nullptr;
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("demoHome"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(12);
+    h->addWidget(new SetupText(QStringLiteral("Demo home: sample devices in the Home card while no hub is set up. "
+                                              "Nothing real is switched."),
+                               Theme::Face::text, 13, 500, QStringLiteral("ink"), row, true),
+                 1);
+    // The home service takes the switch at once and brings its sample devices or takes them
+    // away; the hub's fields need not be filled for that.
+    QPointer<HomeService> home = model.home;
+    auto* on = new SetupSwitch(
+        QStringLiteral("Demo home"), [home] { return home && home->demoEnabled(); },
+        [home](bool value) {
+            if (home) home->setDemoEnabled(value);
+        },
+        row);
+    on->setObjectName(QStringLiteral("switch"));
+    h->addWidget(on, 0, Qt::AlignVCenter);
+    return row;
+}
+
 // ---- the row panel ----
 
 RowPanel::RowPanel(RowId id, bool home, SetupModel& model, QWidget* parent) : QWidget(parent), id_(id), model_(model) {
@@ -398,8 +437,9 @@ RowPanel::RowPanel(RowId id, bool home, SetupModel& model, QWidget* parent) : QW
     }
     const auto result = model.results().constFind(key);
     // In the setup home the row's status stands above the panel: a sentence that says the
-    // same is not said twice.
-    const bool said = home && result != model.results().constEnd() && result->message == model.status(id).detail;
+    // same is not said twice, and the Test's answer is said there, under its button.
+    const bool said = home && result != model.results().constEnd() &&
+                      (result->message == model.status(id).detail || result->test);
     if (result != model.results().constEnd() && !said) v->addWidget(new ResultLine(*result, body));
     // The primary's words follow the drafts as they are typed, without building the panel
     // again (which would take the keyboard from the field being typed in).
@@ -504,6 +544,7 @@ void RowPanel::extras(QVBoxLayout* v, QWidget* body) {
             v->addWidget(hint(QStringLiteral("The token is under your Home Assistant profile, Security, Long-lived access tokens."),
                               body));
         }
+        if (QWidget* demo = demoHomeSwitch(m, body)) v->addWidget(demo);
         break;
     case RowId::obsidian:
         fields({});
@@ -657,7 +698,12 @@ void HomeRow::rebuild() {
     const bool warn = status.state == Setup::RowState::error;
     if (last_.open) {
         if (!usingWords.isEmpty()) fact(QStringLiteral("Using"), usingWords, false);
-        fact(QStringLiteral("Status"), status.detail, warn);
+        // The Test's answer stands right under that button, where it was pressed: the row's
+        // status, or what the typed values did before they are saved.
+        if (const auto& r = last_.result; r && r->test)
+            fact(QStringLiteral("Status"), testedWords(*r, id_, model_), !r->ok && !r->pending);
+        else
+            fact(QStringLiteral("Status"), status.detail, warn);
     } else if (warn) {
         fact(QStringLiteral("Status"), status.detail, true);
     }
@@ -679,7 +725,9 @@ void HomeRow::rebuild() {
         }
     } else if (last_.result && !(warn && last_.result->message == status.detail)) {
         // A failed action's sentence is the row's status already shown above: once is enough.
-        auto* result = new ResultLine(*last_.result, content);
+        SetupModel::Result said = *last_.result;
+        if (said.test) said.message = testedWords(said, id_, model_);
+        auto* result = new ResultLine(said, content);
         result->setContentsMargins(52, 0, 0, 0);
         c->addWidget(result);
     }

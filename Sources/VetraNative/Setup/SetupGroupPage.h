@@ -67,6 +67,10 @@ public:
 
 // The demo inbox switch of the Google row: 25 sample mails in place of Gmail ("mailDemoInbox").
 QWidget* demoInboxSwitch(QWidget* parent);
+// The demo home switch of the Home Assistant row: sample devices in the Home card while no hub
+// is set up, on or off at once, with or without a hub's address. Nothing outside a run, which
+// has no home service.
+QWidget* demoHomeSwitch(SetupModel& model, QWidget* parent);
 
 // What an open row shows: its fields, help and links, and on the setup home its primary
 // button and its last result.

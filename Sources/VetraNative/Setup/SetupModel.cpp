@@ -107,6 +107,15 @@ SetupModel::SetupModel(const Deps& deps, QObject* parent) : SetupModel(parent) {
     bots = deps.bots;
     sessions = deps.sessions;
     shell = deps.shell;
+    // The demo home coming or going changes what the hub's row and What is real say.
+    if (deps.home)
+        connect(deps.home, &HomeService::changed, this, [this, was = std::optional<bool>()]() mutable {
+            const bool demo = SetupHomeHub::demoHome(*this);
+            if (was == demo) return;
+            was = demo;
+            emit changed();
+            if (started()) refreshTruth();
+        });
     if (Connections* own = deps.connections) {
         loadConnections = [own] { return setupConnectionViews(own->list()); };
         loadViews = [own] { return own->list(); };
@@ -340,7 +349,12 @@ QCoro::Task<SetupModel::Result> SetupModel::saveRow(QString key) {
 }
 
 Setup::RowStatus SetupModel::status(Setup::RowId row) const {
-    return Setup::rowStatus(row, Setup::State{connections_, facts_});
+    Setup::RowStatus status = Setup::rowStatus(row, Setup::State{connections_, facts_});
+    // Without a hub the Home card shows the demo home when it is on, not an empty list.
+    if (row == Setup::RowId::home_assistant && status.state == Setup::RowState::not_set_up &&
+        SetupHomeHub::demoHome(*this))
+        status.detail = demoHomeSentence();
+    return status;
 }
 
 std::optional<Setup::ConnectionView> SetupModel::view(Setup::RowId row) const {
@@ -349,12 +363,13 @@ std::optional<Setup::ConnectionView> SetupModel::view(Setup::RowId row) const {
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<SetupModel::Result>> SetupModel::act(QString key, QString pending, Work work) {
+QCoro::Task<std::optional<SetupModel::Result>> SetupModel::act(QString key, QString pending, Work work, bool test) {
     if (busy_.contains(key)) co_return std::nullopt;
     busy_.insert(key);
-    results_.insert(key, Result{true, pending, true});
+    results_.insert(key, Result{true, pending, true, test});
     emit changed();
-    const std::optional<Result> r = co_await work();
+    std::optional<Result> r = co_await work();
+    if (r && test) r->test = true;
     if (r && !r->message.isEmpty())
         results_.insert(key, *r);
     else

@@ -78,6 +78,10 @@ public:
         bool ok = false;
         QString message;
         bool pending = false;
+        // Given by the row's Test, which the row says beside that button; `typed`: a test of
+        // values typed in the row and not saved yet, which says nothing of the saved row.
+        bool test = false;
+        bool typed = false;
         bool operator==(const Result&) const = default;
     };
     using Work = std::function<QCoro::Task<std::optional<Result>>()>;
@@ -249,8 +253,15 @@ public:
     bool started() const { return started_; }
 
     Setup::RowStatus status(Setup::RowId row) const;
+    // The Home Assistant row's status while no hub is set up and the demo home is on.
+    static QString demoHomeSentence() {
+        return QStringLiteral("No hub is set up, so the Home card shows the demo home: sample devices, nothing real "
+                              "is switched.");
+    }
     std::optional<Setup::ConnectionView> view(Setup::RowId row) const;
-    QCoro::Task<std::optional<Result>> act(QString key, QString pending, Work work);
+    // Runs one action of a row at a time; `test`: the row's Test runs it, and its working
+    // text and its result are that button's.
+    QCoro::Task<std::optional<Result>> act(QString key, QString pending, Work work, bool test = false);
     QHash<QString, QString> rowDrafts(const QString& row) const;
     void clearDrafts(const QString& row);
     Result outcome(const QString& row) const;

@@ -126,24 +126,31 @@ void test(RowId row, SetupModel& model) {
     QPointer<SetupModel> m(&model);
     const QString key = Setup::rawValue(row);
     if (row == RowId::speech && !SetupRowWords::nothingToHear(inputs(row, model))) {
-        model.act(key, QStringLiteral("Listening. Say anything."), listenWork(m));
+        model.act(key, QStringLiteral("Listening. Say anything."), listenWork(m), true);
         return;
     }
     if (const auto id = Setup::isConnectionRow(row) ? parseConnectionId(key) : std::nullopt) {
         const ConnectionId which = *id;
         // The fields as the user sees them: what was typed and not saved yet is tested.
         QMap<QString, QString> typed;
+        bool anyTyped = false;
         const QHash<QString, QString> drafts = model.rowDrafts(key);
-        for (auto it = drafts.cbegin(); it != drafts.cend(); ++it) typed.insert(it.key(), it.value());
-        model.act(key, QStringLiteral("Testing"), [m, which, typed]() -> QCoro::Task<std::optional<SetupModel::Result>> {
-            if (!m) co_return std::nullopt;
-            const TestResult r = co_await m->hub().test(which, typed);
-            if (m) m->reloadConnections();
-            co_return SetupModel::Result{r.ok, r.message, false};
-        });
+        for (auto it = drafts.cbegin(); it != drafts.cend(); ++it) {
+            typed.insert(it.key(), it.value());
+            anyTyped = anyTyped || !it.value().trimmed().isEmpty();
+        }
+        model.act(
+            key, QStringLiteral("Testing"),
+            [m, which, typed, anyTyped]() -> QCoro::Task<std::optional<SetupModel::Result>> {
+                if (!m) co_return std::nullopt;
+                const TestResult r = co_await m->hub().test(which, typed);
+                if (m) m->reloadConnections();
+                co_return SetupModel::Result{r.ok, r.message, false, true, anyTyped};
+            },
+            true);
         return;
     }
-    model.act(key, QStringLiteral("Testing"), statusWork(row, m));
+    model.act(key, QStringLiteral("Testing"), statusWork(row, m), true);
 }
 
 void disconnect(RowId row, SetupModel& model) {

@@ -139,8 +139,9 @@ TEST(Registry, AllKeysAreTheEighteenVaultNamesInTableOrder) {
               (QStringList{"CLAUDE_CLI_PATH", "CODEX_CLI_PATH", "GROK_CLI_PATH", "VETRA_BOTS_BRIDGE_PATH",
                            "VETRA_GROK_BOT_DIR", "GITHUB_USERNAME", "GITHUB_TOKEN", "GMAIL_CLIENT_ID",
                            "GMAIL_CLIENT_SECRET", "HOME_ASSISTANT_URL"}));
+    // The demo home's old vault value, which no field edits now, comes last.
     EXPECT_EQ(keys.mid(13), (QStringList{"HOME_ASSISTANT_TOKEN", "HOME_ASSISTANT_CERT_SHA256",
-                                         "HOME_ASSISTANT_ALLOW_PLAIN_HTTP", "HOME_DEMO", "OBSIDIAN_VAULT_PATH"}));
+                                         "HOME_ASSISTANT_ALLOW_PLAIN_HTTP", "OBSIDIAN_VAULT_PATH", "HOME_DEMO"}));
 }
 
 TEST(Registry, Narrate) {

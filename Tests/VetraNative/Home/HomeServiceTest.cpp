@@ -271,3 +271,33 @@ TEST(HomeService, RebuildsOnlyWhenTheHubsSettingsChanged) {
     ASSERT_TRUE(waitFor([&] { return !rig.service->devices().isEmpty(); }));
     turnTheLoop();
 }
+
+// The demo home's switch decides once it is used, whatever an earlier version left in the
+// vault: off turns a vault's "on" off, on needs nothing in the vault, and until the switch is
+// used the vault's value still holds.
+TEST(HomeService, TheDemoSwitchDecidesOverTheVaultsEarlierValue) {
+    struct Case {
+        const char* name;
+        std::optional<QString> vault;
+        std::optional<bool> switched;
+        bool demo;
+    };
+    const Case cases[] = {
+        {"nothing", std::nullopt, std::nullopt, false},
+        {"the vault's on, the switch never used", QStringLiteral("on"), std::nullopt, true},
+        {"the vault's on, switched off", QStringLiteral("on"), false, false},
+        {"switched on", std::nullopt, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceRig rig;
+        if (c.vault) rig.secrets = {{SecretKey::homeDemo, *c.vault}};
+        rig.make();
+        if (c.switched) QCoro::waitFor(rig.service->setDemoEnabled(*c.switched));
+        else rig.refresh();
+        EXPECT_EQ(rig.service->demoEnabled(), c.demo);
+        EXPECT_EQ(rig.service->backend(), c.demo ? HomeBackend::simulator : HomeBackend::notConnected);
+        EXPECT_EQ(rig.service->devices().isEmpty(), !c.demo);
+        turnTheLoop();
+    }
+}

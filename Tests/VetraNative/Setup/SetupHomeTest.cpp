@@ -540,9 +540,9 @@ TEST(SetupHome, AFailedCheckIsSaidOnceOnItsRow) {
     EXPECT_FALSE(why.contains(QStringLiteral("Agents page")));
 }
 
-// A choice offers what it chooses between, once each: the plain-http and demo-home choices
-// start at their own "No, use https" and "Off", the model at the default model, and none of
-// them at a placeholder of another field.
+// A choice offers what it chooses between, once each: the plain-http choice starts at its
+// own "No, use https", the model at the default model, and none of them at a placeholder of
+// another field. The demo home is no field of the hub's: its switch works without one.
 TEST(SetupHome, EveryChoiceStartsAtItsOwnFirstOption) {
     homeTestFolders();
     HomeRig rig;
@@ -561,7 +561,7 @@ TEST(SetupHome, EveryChoiceStartsAtItsOwnFirstOption) {
     };
     EXPECT_EQ(labels(*home, SecretKey::homeAssistantPlainHTTP),
               (QStringList{"No, use https", "Allow it: the token can be read on the network"}));
-    EXPECT_EQ(labels(*home, SecretKey::homeDemo), (QStringList{"Off", "On"}));
+    EXPECT_EQ(labels(*home, SecretKey::homeDemo), QStringList());
     EXPECT_EQ(labels(*ai, SecretKey::assistantModel), (QStringList{"Default, Claude Sonnet 5", "Claude Sonnet 5", "Claude Opus 5"}));
 }
 
