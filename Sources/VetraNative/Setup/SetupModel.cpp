@@ -331,11 +331,13 @@ QCoro::Task<SetupModel::Result> SetupModel::saveRow(QString key) {
         if (!stored && !drafted) co_return Result{false, f.label + QStringLiteral(" first."), false};
     }
     Connections& connections = hub();
+    QPointer<SetupModel> self(this);
     if (!typed.isEmpty()) {
         QMap<QString, QString> values;
         for (auto it = typed.cbegin(); it != typed.cend(); ++it) values.insert(it.key(), it.value());
         const QList<ConnectionView> saved = co_await connections.save(*id, values);
         Q_UNUSED(saved);
+        if (!self) co_return Result{false, QString(), false};
         reloadConnections();
         // Nothing was kept: the row says why, and what was typed stays for another try.
         if (const auto why = connections.saveFailure(*id)) co_return Result{false, *why, false};
@@ -343,6 +345,7 @@ QCoro::Task<SetupModel::Result> SetupModel::saveRow(QString key) {
         co_return outcome(key);
     }
     const TestResult tested = co_await connections.test(*id);
+    if (!self) co_return Result{tested.ok, tested.message, false};
     // A test alone is not announced by the hub; the row reads its new state here.
     reloadConnections();
     co_return Result{tested.ok, tested.message, false};
@@ -365,10 +368,12 @@ std::optional<Setup::ConnectionView> SetupModel::view(Setup::RowId row) const {
 
 QCoro::Task<std::optional<SetupModel::Result>> SetupModel::act(QString key, QString pending, Work work, bool test) {
     if (busy_.contains(key)) co_return std::nullopt;
+    QPointer<SetupModel> self(this);
     busy_.insert(key);
     results_.insert(key, Result{true, pending, true, test});
     emit changed();
     std::optional<Result> r = co_await work();
+    if (!self) co_return r;
     if (r && test) r->test = true;
     if (r && !r->message.isEmpty())
         results_.insert(key, *r);
@@ -378,6 +383,7 @@ QCoro::Task<std::optional<SetupModel::Result>> SetupModel::act(QString key, QStr
     emit changed();
     reloadConnections();
     co_await refreshFacts();
+    if (!self) co_return r;
     if (r && !r->pending) {
         if (r->ok)
             onSuccess();
@@ -430,6 +436,7 @@ QCoro::Task<SetupModel::Result> SetupModel::listen(qint64 ms) {
     if (auto test = VoiceSetup::listen(voice.data(), ms, onStop)) {
         const auto heard = co_await within(std::move(*test), int(ms) + hookTimeoutMs);
         t = heard.value_or(Setup::ListenTest{false, Setup::notAvailableYet, at});
+        if (!self) co_return Result{t.ok, t.message, false};
     }
     lastListen = t;
     listening_ = false;
@@ -469,19 +476,25 @@ QCoro::Task<Setup::Facts> SetupModel::collectFacts() {
     co_return SetupFacts::collect(in);
 }
 
+// The model may go while a gathering waits (the run ends, Setup's window with it): what comes
+// back afterwards is dropped.
 QCoro::Task<> SetupModel::refreshFacts() {
+    QPointer<SetupModel> self(this);
     ++refreshesInFlight_;
     const Setup::Facts facts = co_await collectFacts();
+    if (!self) co_return;
     --refreshesInFlight_;
     setFacts(facts);
 }
 
 QCoro::Task<> SetupModel::refreshTruth() {
+    QPointer<SetupModel> self(this);
     ++refreshesInFlight_;
     // The gathering is made before it is awaited: written as a choice of tasks inside the
     // awaited call, the coroutine this compiler builds is never resumed.
     QCoro::Task<SetupTruth> gathering = hooks.truth ? hooks.truth() : TruthService::setupTruth(this);
     const auto report = co_await within(std::move(gathering), hookTimeoutMs);
+    if (!self) co_return;
     --refreshesInFlight_;
     truth_ = report.value_or(SetupTruth{{}, Setup::notAvailableYet, {QStringLiteral("truth")}});
     emit changed();

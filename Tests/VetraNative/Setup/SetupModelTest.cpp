@@ -298,6 +298,24 @@ TEST(SetupModel, TheReportAndEachFactKeepTheirOwnTimeLimit) {
     spinFor(1400); // the late answers come and their work ends
 }
 
+// A model that goes while its facts, its report and a row's action still wait (the run ends
+// with Setup open) is not touched by what comes back afterwards.
+TEST(SetupModel, WhatComesBackAfterTheModelWentIsDropped) {
+    auto m = std::make_unique<SetupModel>();
+    m->hookTimeoutMs = 300;
+    m->loadConnections = [] { return QList<Setup::ConnectionView>{}; };
+    m->microphone = [] { return later(100, Setup::MicAccess::granted); };
+    m->hooks.truth = [] { return later(100, SetupTruth{{}, QStringLiteral("late"), {}}); };
+    m->refreshFacts();
+    m->refreshTruth();
+    m->act(QStringLiteral("github"), QStringLiteral("Working"), []() -> QCoro::Task<std::optional<SetupModel::Result>> {
+        co_return co_await later(100, std::optional(SetupModel::Result{true, QStringLiteral("done"), false}));
+    });
+    EXPECT_TRUE(m->refreshing());
+    m.reset();
+    spinFor(600); // every wait answers, into nothing
+}
+
 TEST(SetupModel, OnlyHttpsLinksOpen) {
     QList<QUrl> opened;
     auto open = [&](const QUrl& url) {
