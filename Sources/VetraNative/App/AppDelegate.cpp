@@ -609,9 +609,10 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     island_->setShelfCard(std::make_shared<ShelfPeekCard>());
     island_->setBarHooks(root_->bar());
     island_->setHides(root_->hides());
-    // The island's ground, ring and mascot follow the look the user picks while it runs.
-    connect(&ThemeController::shared(), &ThemeController::currentChanged, island_, &IslandView::themeChanged);
-    connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, island_, &IslandView::themeChanged);
+    // The island's ground, ring, mascot and faces follow the theme, the style and the look
+    // (Pindle or Professional) the user picks while it runs.
+    for (auto change : {&ThemeController::currentChanged, &ThemeController::styleKeyChanged, &ThemeController::mascotChanged})
+        connect(&ThemeController::shared(), change, island_, &IslandView::themeChanged);
     island_->setContent(panelView_);
     {
         // The pill's stored style, placement and width cap come before anything is shown.

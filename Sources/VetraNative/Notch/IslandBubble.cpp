@@ -128,6 +128,9 @@ void IslandBubble::update(const std::optional<On>& wanted) {
     if (!old && !wanted) return;
     if ((!old || !wanted || old->side != wanted->side || old->kind != wanted->kind) && onReach) onReach();
     if (old && !wanted) {
+        // The pill has room for every item again: what the disc carried lands in its wing
+        // as the disc merges, not left in the disc that goes.
+        giveBack();
         merge(old->side);
     } else if (!old) {
         goo_->split(edgeOf(wanted->side), dirOf(wanted->side), top());
@@ -181,6 +184,25 @@ void IslandBubble::fill(PillFit::Bubble kind) {
         }
         break;
     }
+}
+
+void IslandBubble::giveBack() {
+    bool gave = false;
+    {
+        Transaction::Scope scope;
+        for (const PillFit::Bubble kind : {PillFit::Bubble::music, PillFit::Bubble::timer})
+            if (const LayerPtr glyph = wing_.glyph(kind, std::nullopt); glyph && glyph->superlayer() == disc_.get()) {
+                wing_.home(glyph);
+                gave = true;
+            }
+        for (const LayerPtr& face : wing_.agentFaces())
+            if (face->superlayer() == disc_.get()) {
+                wing_.home(face);
+                gave = true;
+            }
+    }
+    // Framed in the disc until now: the wings lay them out in their places.
+    if (gave && onHome) onHome();
 }
 
 void IslandBubble::layoutRims(int count, bool fadeIn) {

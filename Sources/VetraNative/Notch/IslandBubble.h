@@ -167,6 +167,8 @@ private:
     static double dirOf(PillPlacement::Side side) { return side == PillPlacement::Side::right ? 1 : -1; }
     Goo::Frame restFrame(PillPlacement::Side side) const;
     void fill(PillFit::Bubble kind);
+    // Every wing item the disc carries goes back to its wing.
+    void giveBack();
     void carry(const PillFit::Coin& coin, const LayerPtr& disc);
     void layoutRims(int count, bool fadeIn);
     void homeScattered();
