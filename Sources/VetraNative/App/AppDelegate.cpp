@@ -68,6 +68,7 @@
 #include "VetraNative/Usage/CodexUsageService.h"
 #include "VetraNative/Usage/UsageService.h"
 #include "VetraNative/Panel/AgentsNeed.h"
+#include "VetraNative/Panel/Kit/FocusRing.h"
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Panel/Tiles/PanelWheelRouter.h"
 #include "VetraNative/Panel/Tiles/TileKitRail.h"
@@ -225,6 +226,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     startBotsHook();
     runStoreMigrations();
     startTheme();
+    // Every control the keys move to shows it, in every window the app makes.
+    FocusRing::follow();
     settleAndLaunch();
 }
 

@@ -248,20 +248,8 @@ void PindleButtonStyle::drawControl(ControlElement element, const QStyleOption* 
     const LookInput in{kind_,  compact_, button->text, QString(), button->icon, hover, bool(button->state & State_Sunken),
                        bool(button->state & State_Enabled), widget};
     const ThemeName scheme = widget ? TileEnvironment::scheme(widget) : ThemeController::shared().current();
+    // The ring of the button the keys moved to is the kit's one ring (FocusRing).
     paintLook(*painter, QRectF(button->rect), in, press, scheme);
-    // The button the keys would press, once the keys have moved the focus: a ring inside
-    // the edge in the title's ink, which stands out on every fill the title does.
-    const State focused = State_HasFocus | State_KeyboardFocusChange;
-    if ((button->state & focused) == focused) {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        QColor ring = lookInk(kind_, scheme, hover);
-        ring.setAlphaF(0.9f);
-        painter->setPen(QPen(ring, 1.5));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPath(SkinLooks::capsule(QRectF(button->rect).adjusted(2.5, 2.5, -2.5, -2.5)));
-        painter->restore();
-    }
 }
 
 QSize PindleButtonStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,

@@ -12,6 +12,7 @@
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -77,6 +78,8 @@ SegmentedPills::SegmentedPills(QList<SegmentOption> options, std::optional<QStri
 
 void SegmentedPills::refreshForm() {
     followNativeForm(native_, [this] { return new NativeSegments(options_, selection_, compact_, pick_, this); });
+    // The platform's picker takes the keys itself; the drawn row is one stop of its own.
+    setFocusPolicy(native_ ? Qt::NoFocus : Qt::TabFocus);
     setFixedSize(sizeHint());
     if (native_) native_->setGeometry(rect());
     update();
@@ -170,6 +173,14 @@ void SegmentedPills::mouseReleaseEvent(QMouseEvent* e) {
     const auto rects = pillRects();
     for (qsizetype i = 0; i < rects.size(); ++i)
         if (rects[i].contains(e->position()) && pick_) pick_(options_[i].first);
+}
+
+void SegmentedPills::keyPressEvent(QKeyEvent* e) {
+    const int step = e->key() == Qt::Key_Left ? -1 : e->key() == Qt::Key_Right ? 1 : 0;
+    if (!step || options_.isEmpty() || !pick_) return QWidget::keyPressEvent(e);
+    const qsizetype at = selectedIndex();
+    const qsizetype to = at < 0 ? (step > 0 ? 0 : options_.size() - 1) : std::clamp<qsizetype>(at + step, 0, options_.size() - 1);
+    if (to != at) pick_(options_[to].first);
 }
 
 PindleToggle::PindleToggle(const QString& label, std::function<bool()> isOn, std::function<void(bool)> setOn,

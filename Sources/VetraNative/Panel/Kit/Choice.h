@@ -17,7 +17,8 @@ class KitTween;
 // A row of pills, one per option, with the chosen one highlighted. The caller owns the
 // selection: a tap only calls `pick`, and the highlight glides once the caller passes the
 // new selection back. An absent selection, or one that matches no option, highlights
-// nothing. The gel style draws blue gel segments in a white gel capsule.
+// nothing. The gel style draws blue gel segments in a white gel capsule. Tab reaches the row
+// as one stop; Left and Right then pick the pill before or after the chosen one.
 class SegmentedPills : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +34,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     qsizetype selectedIndex() const;

@@ -272,12 +272,8 @@ void SetupChip::paintEvent(QPaintEvent*) {
     p.fillPath(SkinLooks::capsule(r), TokenStyle::resolved(on_ ? QStringLiteral("tint-blue") : QStringLiteral("wash-1"), s));
     p.setFont(pillFont(500));
     p.setPen(TokenStyle::resolved(on_ ? QStringLiteral("ink-blue") : QStringLiteral("ink"), s));
+    // Reached with Tab, the kit's ring (FocusRing) shows round it.
     p.drawText(r, Qt::AlignCenter, text_);
-    if (action_ && hasFocus()) {
-        p.setPen(QPen(TokenStyle::resolved(QStringLiteral("ink-blue"), s), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(SkinLooks::capsule(r.adjusted(0.75, 0.75, -0.75, -0.75)));
-    }
 }
 
 void SetupChip::mouseReleaseEvent(QMouseEvent* event) {

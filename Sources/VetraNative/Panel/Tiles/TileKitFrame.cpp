@@ -357,9 +357,12 @@ bool TileFrame::focusNextPrevChild(bool next) {
          w = next ? w->nextInFocusChain() : w->previousInFocusChain())
         if (takes(w)) to = w;
     if (!to) to = body_ && body_->isVisible() ? body_ : this; // where the tile's own keys go
-    // The keyboard the panel held for the widget that went stays held for the one after it.
-    if (KitKeyboard::holds(had)) KitKeyboard::take(to);
+    // The focus moves first, by the keys, so the control shows it came by them; the keyboard
+    // the panel held for the widget that went stays held for the one after it (that lease
+    // ends only on the next turn).
+    const bool held = KitKeyboard::holds(had);
     to->setFocus(to == body_ || to == this ? Qt::OtherFocusReason : next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (held) KitKeyboard::take(to);
     return true;
 }
 void TileFrame::hideEvent(QHideEvent*) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+
+class QWidget;
+class QRect;
+
+namespace vetra {
+
+// The ring round the control the keyboard moved to. One for the whole app, so every control
+// that takes Tab shows where Space or Return will act (a button, a segment, a chip, a
+// scroller), drawn in the ink of the tile it sits in, a little outside the control's own
+// shape. It shows only while the focus came by the keys (Tab, Backtab, a shortcut): a click
+// gives the focus without a ring, and a press on the ringed control takes the ring away.
+// Text inputs show their own focus and get none.
+namespace FocusRing {
+// Starts following the application's focus; later calls do nothing. Main thread only.
+void follow();
+// The corner radius of the control's shape, for its ring; a control that names none is
+// taken as a capsule (half its height), which a round button is too.
+void setRadius(QWidget* control, double radius);
+// The control ringed now, and where the ring is drawn (in the ringed control's window).
+QWidget* ringed();
+std::optional<QRect> ringedArea();
+// How far outside the control's edge the ring's outer edge lies.
+inline constexpr int reach = 5;
+} // namespace FocusRing
+
+} // namespace vetra
