@@ -124,7 +124,11 @@ void NotesController::drainQueue() { queue_->sync([] {}); }
 
 void NotesController::setField(const QString& text) { assign(field_, text); }
 void NotesController::setFocusedKey(const std::optional<QString>& key) { assign(focusedKey_, key); }
-void NotesController::setEditorText(const QString& text) { assign(editorText_, text); }
+void NotesController::setEditorText(const QString& text) {
+    // Typed on beside a conflict's box, the text is what its answers keep, not what was saved.
+    if (editingKeptText()) message_->mine = text;
+    assign(editorText_, text);
+}
 void NotesController::setArmedDiscard(bool armed) { assign(armedDiscard_, armed); }
 void NotesController::setMessage(const std::optional<Message>& message) {
     // Equal messages may still differ in their time; the newer one is kept silently.
@@ -620,8 +624,12 @@ void NotesController::reread() {
 
 void NotesController::editorEscape() {
     // The conflict's box with the user's text and its answers stays as it is, and so does
-    // the editor: nothing typed goes until "Save mine as a copy" or "Throw mine away".
-    if (keepsMine()) return;
+    // the editor: nothing typed goes until "Save mine as a copy" or "Throw mine away". The
+    // keys go to the answers.
+    if (keepsMine()) {
+        if (editing_) emit answerWanted();
+        return;
+    }
     if (open_ && editorText_ != open_->body && !armedDiscard_) {
         setArmedDiscard(true);
         setMessage(Message{unsavedWarning, std::nullopt, std::nullopt});

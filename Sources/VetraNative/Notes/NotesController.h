@@ -158,8 +158,11 @@ public:
     // Drops the user's text a conflict kept, on the user's say.
     void throwMineAway();
     // A save conflict holds the user's text with its answers: until one of them is chosen the
-    // note stays open and neither Cancel nor Escape lets the text go.
+    // note stays open and Escape lets nothing go.
     bool keepsMine() const { return message_ && message_->mine; }
+    // The conflict holds the text that is still in the editor, beside its answers: the editor
+    // is left by an answer, and what is typed there meanwhile is the text the answers keep.
+    bool editingKeptText() const { return editing_ && message_ && message_->mine && message_->theirs; }
     // Opens the open vault note in Obsidian; when no app here takes the link the note's box
     // says so.
     void openInObsidian();
@@ -186,6 +189,9 @@ signals:
     void changed();
     // The key of the open note changed (also to and from none).
     void openKeyChanged();
+    // Escape in an editor whose text a save conflict holds: nothing is let go, and the keys
+    // are wanted on the conflict's answers, which are the ways on.
+    void answerWanted();
 
 private:
     struct SaveLine;

@@ -3,450 +3,7 @@
 // user's pointer and keys sent through XTest. A stand-in on this machine plays the model's
 // service (VETRA_FAKE_ANTHROPIC): it asks for each schedule and bots tool in turn, then
 // answers in words. What each tool did is looked at in the run's own services.
-#include "VetraNative/App/AppDelegate.h"
-#include "VetraNative/App/AppServices.h"
-
-#include "VetraCore/Panel/TileContext.h"
-#include "VetraCore/Scheduler/CheckIn.h"
-#include "VetraCore/Store/AppSettings.h"
-#include "VetraCore/Store/VetraStore.h"
-#include "VetraCore/Support/Clock.h"
-#include "VetraCore/Support/Env.h"
-#include "VetraCore/Voice/VoiceWords.h"
-#include "VetraNative/Bots/BotsHub.h"
-#include "VetraNative/Day/SchedulerService.h"
-#include "VetraNative/Day/TaskStore.h"
-#include "VetraNative/Notch/IslandView.h"
-#include "VetraNative/Notch/NotchController.h"
-#include "VetraNative/Notch/NotchPanel.h"
-#include "VetraNative/Notes/NotesController.h"
-#include "VetraNative/Notes/Views/NoteDetail.h"
-#include "VetraNative/Notes/Views/NoteRowView.h"
-#include "VetraNative/Notes/Views/NotesTile.h"
-#include "VetraNative/Panel/Kit/Buttons.h"
-#include "VetraNative/Panel/Tiles/TileKitFrame.h"
-#include "VetraNative/Panel/Tiles/ControlBar.h"
-#include "VetraNative/Panel/Kit/Field.h"
-#include "VetraNative/Panel/Kit/KitKeyboard.h"
-#include "VetraNative/Panel/PanelView.h"
-#include "VetraNative/Panel/Tiles/WorkspaceScreen.h"
-#include "VetraNative/Platform/X11Connection.h"
-#include "VetraNative/Shelf/Views/ClipPicker.h"
-#include "VetraNative/Theme/ThemeController.h"
-#include "VetraNative/Voice/VoiceController.h"
-#include "VetraNative/Voice/Views/VetraTile.h"
-#include "VetraNative/Notch/Window/OtherTerminal.h"
-#include "VetraNative/Notch/Window/XTestInput.h"
-
-#include "Support/AppOnScreenEnv.h"
-#include "Support/EventLoop.h"
-#include "Support/LocalHTTP.h"
-#include "Support/SeenBefore.h"
-#include "Support/Shots.h"
-#include "Support/TempDir.h"
-#include "Support/TestEnv.h"
-#include "Support/TestStore.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QLineEdit>
-#include <QProcess>
-#include <QDateTime>
-#include <QLabel>
-#include <QAbstractButton>
-#include <QTextEdit>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QWindow>
-#include <X11/keysym.h>
-#include <gtest/gtest.h>
-#include <QScreen>
-
-using namespace vetra;
-using test::ScopedEnv;
-using test::waitFor;
-
-namespace {
-
-void holdFor(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// Lower-case letters, digits and spaces, typed key by key.
-void typeText(X11Connection& x, const QString& text) {
-    for (const QChar c : text) {
-        test::type(x, c == u' ' ? quint32(XK_space) : quint32(c.toLatin1()));
-        holdFor(15);
-    }
-}
-
-void press(X11Connection& x, QPoint at) {
-    test::pointTo(x, at);
-    xcb_test_fake_input(x.xcb(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    x.flush();
-}
-
-void release(X11Connection& x) {
-    xcb_test_fake_input(x.xcb(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    x.flush();
-}
-
-// The model's service: each turn asks for the next of `calls`, and once every call has had its
-// result it answers with `words`. What the app sent back for each call is kept in order.
-struct ModelStandIn {
-    struct Call {
-        QString name;
-        QByteArray input;
-    };
-    test::LocalHTTP http;
-    QList<Call> calls;
-    QString words;
-    QStringList results;
-    QStringList offered;   // the tool names of the last request
-    QStringList userTexts; // the user's words of each request's first message of the run
-    QStringList keys;
-
-    ModelStandIn() {
-        http.answer = [this](const test::LocalHTTP::Seen& seen) {
-            keys.append(QString::fromUtf8(seen.headers.value("x-api-key")));
-            const JSONValue body = JSONValue::parse(seen.body).value_or(JSONValue());
-            offered.clear();
-            const JSONValue tools = body[QStringLiteral("tools")].value_or(JSONValue());
-            for (const JSONValue& tool : tools.items())
-                offered.append(tool[QStringLiteral("name")].value_or(JSONValue()).looseString());
-            const JSONArray messages = body[QStringLiteral("messages")].value_or(JSONValue()).items();
-            int answered = 0;
-            // The messages since the last plain request of the user's.
-            for (const JSONValue& m : messages) {
-                const JSONValue content = m[QStringLiteral("content")].value_or(JSONValue());
-                if (m[QStringLiteral("role")].value_or(JSONValue()).looseString() != QLatin1String("user")) continue;
-                if (content.string()) {
-                    answered = 0;
-                    results.clear();
-                    userTexts.append(*content.string());
-                    continue;
-                }
-                for (const JSONValue& block : content.items()) {
-                    const auto type = block[QStringLiteral("type")].value_or(JSONValue()).looseString();
-                    if (type == QLatin1String("text")) {
-                        answered = 0;
-                        results.clear();
-                        userTexts.append(block[QStringLiteral("text")].value_or(JSONValue()).looseString());
-                    } else if (type == QLatin1String("tool_result")) {
-                        ++answered;
-                        results.append(block[QStringLiteral("content")].value_or(JSONValue()).looseString());
-                    }
-                }
-            }
-            if (answered < calls.size()) {
-                const Call& call = calls[answered];
-                const JSONValue input = JSONValue::parse(call.input).value_or(JSONValue(JSONObject()));
-                const JSONValue use = JSONValue::object({{"type", "tool_use"},
-                                                         {"id", QStringLiteral("call-%1").arg(answered)},
-                                                         {"name", call.name},
-                                                         {"input", input}});
-                return test::LocalHTTP::Reply{
-                    200, *JSONValue::object({{"content", JSONValue::array({use})}, {"stop_reason", "tool_use"}}).write()};
-            }
-            const JSONValue text = JSONValue::object({{"type", "text"}, {"text", words}});
-            return test::LocalHTTP::Reply{
-                200, *JSONValue::object({{"content", JSONValue::array({text})}, {"stop_reason", "end_turn"}}).write()};
-        };
-    }
-};
-
-// A plain window of another program's kind, holding the keys before the app is used.
-struct OtherWindow : QWidget {
-    OtherWindow() {
-        setWindowTitle(QStringLiteral("Other"));
-        setGeometry(80, 300, 420, 260);
-        show();
-    }
-};
-
-class AssistantOnScreen : public ::testing::Test, protected test::AppHome {
-protected:
-    QString bridge = home + QStringLiteral("/.local/share/vetra/bots-bridge.json");
-    ScopedEnv noWelcome{"VETRA_NO_WELCOME", QByteArray("1")};
-    ModelStandIn model;
-    ScopedEnv fakeModel{"VETRA_FAKE_ANTHROPIC", model.http.url().toUtf8()};
-    // The assistant's key, which the app's own connections hub reads from the environment at
-    // launch.
-    ScopedEnv anthropicKey{"ANTHROPIC_API_KEY", QByteArray("sk-ant-test")};
-    std::shared_ptr<X11Connection> x = X11Connection::shared();
-    std::unique_ptr<OtherWindow> other;
-    std::unique_ptr<AppDelegate> app;
-    QObject handBack;
-
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display";
-        Env::resetForTesting();
-        homeDir.write(QStringLiteral(".local/share/vetra/bots-bridge.json"),
-                      R"({"version":1,"updatedAt":"2025-03-01T10:00:00.000Z","bots":[)"
-                      R"({"id":"ada","name":"Ada Bot","agentId":"","unread":0,"updatedAt":"2025-03-01T10:00:00.000Z"}],)"
-                      R"("outbox":[]})");
-        // A user who has been here before, and replies not read aloud (no speech daemon is
-        // started for a test).
-        test::seenBefore();
-        // Someone who has talked to the assistant before: its typed box is offered beside the glance.
-        VetraStore::shared().write({{QStringLiteral("voiceOn"), JSONValue(false)}, {QStringLiteral("voiceUsed"), JSONValue(true)}});
-        other = std::make_unique<OtherWindow>();
-        ASSERT_TRUE(waitFor([&] { return x->activeWindow() == xcb_window_t(other->winId()); }, 5000))
-            << "the other window has the keys first";
-    }
-    void TearDown() override {
-        app.reset();
-        ThemeController::shared().choose(ThemePref::light);
-        ThemeController::shared().chooseStyle(ThemeStyle::colourful);
-        other.reset();
-        Env::resetForTesting();
-    }
-
-    void launch() {
-        app = std::make_unique<AppDelegate>();
-        app->sessionTerminal = [](const LiveSession&, const std::optional<LiveSession>&, std::optional<HostKind>) {
-            return QStringLiteral("no terminal here");
-        };
-        app->applicationDidFinishLaunching();
-        ASSERT_NE(app->notchPanel(), nullptr);
-        ASSERT_TRUE(waitFor([&] { return x->clientList().contains(notchWindow()); }, 10000));
-        // The panel's views are built after the pill's first frame.
-        ASSERT_TRUE(waitFor([&] { return app->panelView() && !tabs().isEmpty(); }, 10000));
-        // So is the rest of the start, the shortcuts with it, maybe turns later: a chord
-        // pressed before them goes to the terminal.
-        ASSERT_TRUE(waitFor([&] { return app->isUp(); }, 30000));
-    }
-    xcb_window_t notchWindow() const { return xcb_window_t(app->notchPanel()->winId()); }
-    IslandView* island() const { return app->notchPanel()->island(); }
-    QPoint onScreen(QWidget* w, QPointF at) const { return w->mapToGlobal(at.toPoint()); }
-    QList<TabChip*> tabs() const { return app->panelView() ? app->panelView()->findChildren<TabChip*>() : QList<TabChip*>(); }
-    TabChip* tab(const QString& id) const {
-        for (TabChip* chip : tabs())
-            if (chip->id() == id) return chip;
-        return nullptr;
-    }
-    // The user's way to a tab: a click on the pill opens the panel, a click on the tab's chip
-    // moves to it.
-    void openAtTab(const QString& id) const {
-        test::click(*x, pill());
-        ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && app->ctx().panelOpen(); }, 5000));
-        TabChip* chip = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (chip = tab(id)) && chip->isVisible(); }, 5000));
-        holdFor(400);
-        test::click(*x, chip->mapToGlobal(chip->rect().center()));
-        ASSERT_TRUE(waitFor([&] { return app->ctx().activeTab() == id; }, 5000)) << "the tab chip";
-    }
-    static void writeFile(const QString& path, const QByteArray& text) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    // A vault with one note, "Plan", the app launched over it and the note opened from its row
-    // in the Notes tab, as a user clicks it.
-    void openThePlanNote(NotesBody*& body, QString& notePath) {
-        const QString vaultPath = home + QStringLiteral("/Vault");
-        notePath = vaultPath + QStringLiteral("/Vetra/Notes/plan.md");
-        QDir().mkpath(vaultPath + QStringLiteral("/Vetra/Notes"));
-        ASSERT_NO_FATAL_FAILURE(writeFile(notePath, "# Plan\n\n- [ ] one\n"));
-        VetraStore::shared().write({{QStringLiteral("OBSIDIAN_VAULT_PATH"), JSONValue(vaultPath)}});
-        launch();
-        ASSERT_NO_FATAL_FAILURE(openAtTab(QStringLiteral("notes")));
-        NoteRowView* row = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            const auto bodies = app->panelView()->findChildren<NotesBody*>();
-            body = bodies.isEmpty() ? nullptr : bodies.first();
-            row = nullptr;
-            if (body)
-                for (NoteRowView* r : body->rows())
-                    if (r->row().title == QLatin1String("Plan") && r->isVisible() &&
-                        QApplication::widgetAt(r->mapToGlobal(r->rect().center())) == r)
-                        row = r;
-            return row != nullptr;
-        }, 10000)) << "the note's row is on screen";
-        holdFor(600); // the rail's glide ends
-        test::click(*x, row->mapToGlobal(row->rect().center()));
-        NotesController& notes = *app->services()->notes();
-        ASSERT_TRUE(waitFor([&] { return notes.open() && notes.open()->readable; }, 5000)) << "a click on the row opens it";
-    }
-    // The open note's button with this title that is on screen (under its own middle), if any.
-    static QAbstractButton* noteButton(NotesBody* body, const QString& title) {
-        if (!body->detail()) return nullptr;
-        for (QAbstractButton* b : body->detail()->findChildren<QAbstractButton*>())
-            if (b->text() == title && b->isVisible()) {
-                QWidget* under = QApplication::widgetAt(b->mapToGlobal(b->rect().center()));
-                if (under == b || b->isAncestorOf(under)) return b;
-            }
-        return nullptr;
-    }
-    // Clicks the open note's button once it is on screen and still; false when it never came.
-    bool pressNoteButton(NotesBody* body, const QString& title) const {
-        QAbstractButton* b = nullptr;
-        if (!waitFor([&] { return (b = noteButton(body, title)) != nullptr; }, 5000)) return false;
-        holdFor(300); // a view sliding in ends its glide
-        test::click(*x, b->mapToGlobal(b->rect().center()));
-        return true;
-    }
-    // Edit, " my line" typed through XTest, Obsidian changing the note meanwhile, then Save:
-    // the save conflicts. `mine` is the editor's text at the save.
-    void editIntoAConflict(NotesBody* body, const QString& notePath, QString& mine) {
-        NotesController& notes = *app->services()->notes();
-        ASSERT_TRUE(pressNoteButton(body, QStringLiteral("Edit")));
-        ASSERT_TRUE(waitFor([&] { return notes.editing() && body->detail()->editor() && body->detail()->editor()->hasFocus() &&
-                                          x->activeWindow() == notchWindow(); }, 5000))
-            << "Edit gives the editor the keys";
-        typeText(*x, QStringLiteral(" my line"));
-        ASSERT_TRUE(waitFor([&] { return notes.editorText().endsWith(QLatin1String(" my line")); }, 5000))
-            << "the editor reads " << notes.editorText().toStdString();
-        mine = notes.editorText();
-        EXPECT_TRUE(mine.startsWith(QLatin1String("# Plan"))) << "the caret started before the text";
-        ASSERT_NO_FATAL_FAILURE(writeFile(notePath, "# Plan\n\ntheirs\n"));
-        {
-            QFile touched(notePath);
-            ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
-            touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
-        }
-        ASSERT_TRUE(pressNoteButton(body, QStringLiteral("Save")));
-        ASSERT_TRUE(waitFor([&] { return notes.message() && notes.message()->theirs && notes.message()->mine; }, 5000))
-            << "the save conflicts";
-    }
-    // The one copy saved beside the note, read whole.
-    static void readTheCopy(const QString& notePath, QString& text) {
-        const QFileInfo note(notePath);
-        QStringList copies = note.dir().entryList(QDir::Files);
-        copies.removeAll(note.fileName());
-        ASSERT_EQ(copies.size(), 1);
-        QFile f(note.dir().filePath(copies.first()));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        text = QString::fromUtf8(f.readAll());
-    }
-    VetraBody* assistantBody() const {
-        if (!app->panelView()) return nullptr;
-        const QList<VetraBody*> bodies = app->panelView()->findChildren<VetraBody*>();
-        return bodies.isEmpty() ? nullptr : bodies.first();
-    }
-    // The box as it is on screen: under its own middle, nothing else.
-    QLineEdit* assistantBox() const {
-        VetraBody* body = assistantBody();
-        if (!body || !body->field()) return nullptr;
-        QLineEdit* line = body->field()->input();
-        if (!line->isVisible()) return nullptr;
-        return QApplication::widgetAt(line->mapToGlobal(line->rect().center())) == line ? line : nullptr;
-    }
-    // What the tile shows under the name the view gives it, when it is on screen: the topmost
-    // widget at its middle is it.
-    QString shown(const QString& prefix) const {
-        VetraBody* body = assistantBody();
-        if (!body) return {};
-        for (QWidget* w : body->findChildren<QWidget*>())
-            if (w->objectName().startsWith(prefix) && w->isVisible() &&
-                QApplication::widgetAt(w->mapToGlobal(w->rect().center())) == w)
-                return w->accessibleName();
-        return {};
-    }
-    // The pill's middle, where a click opens the panel.
-    QPoint pill() const {
-        const Shape shape = island()->geometry().shape(IslandMode::collapsed);
-        return onScreen(island(), QPointF(shape.mid(), shape.height / 2));
-    }
-    // The ask card's button (0 the no, 2 the yes) on screen, once the card answers there.
-    std::optional<QPoint> askButton(int which) const {
-        const LayerPtr layer = island()->askRow().buttons()[size_t(which)];
-        if (!layer) return std::nullopt;
-        const QRectF f = layer->frame();
-        const QPointF at(f.center().x(), island()->height() - f.center().y());
-        if (island()->answer(at) != std::optional<bool>(which == 2)) return std::nullopt;
-        return onScreen(island(), at);
-    }
-    bool asking(const QString& title) const { return app->notch()->asking() && app->notch()->asking()->title == title; }
-    JSONValue bridgeDoc() const {
-        QFile f(bridge);
-        return f.open(QIODevice::ReadOnly) ? JSONValue::parse(f.readAll()).value_or(JSONValue()) : JSONValue();
-    }
-    // A picture of the whole screen, kept where reviewers look when asked to (VETRA_SHOTS).
-    void keepScreen(const QString& name) const {
-        if (qEnvironmentVariableIsEmpty("VETRA_SHOTS")) return;
-        holdFor(900); // the pill's and the panel's motion ends
-        const QRect r = QApplication::primaryScreen()->geometry();
-        xcb_get_image_reply_t* reply = xcb_get_image_reply(
-            x->xcb(), xcb_get_image(x->xcb(), XCB_IMAGE_FORMAT_Z_PIXMAP, x->root(), 0, 0, uint16_t(r.width()), uint16_t(r.height()), ~0u),
-            nullptr);
-        if (!reply) return;
-        const QImage image(xcb_get_image_data(reply), r.width(), r.height(), QImage::Format_RGB32);
-        test::keepShot(image.copy(), name);
-        free(reply);
-    }
-
-    // Another program's terminal at the screen's lower left; false where there is no xterm.
-    static bool startTerminal(test::OtherTerminal& term) {
-        term.title = QStringLiteral("terminal");
-        term.geometry = QStringLiteral("60x8+60+480");
-        return term.start();
-    }
-    // The pointer laid on the pill, as a user rests it there: the panel opens.
-    void openByHover() const {
-        test::pointTo(*x, pill());
-        ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && app->ctx().panelOpen(); }, 10000))
-            << "the pointer on the pill opens the panel";
-        holdFor(400); // the panel settles
-    }
-    // Whether the assistant's box comes to have the keys, in view, the panel's window active.
-    bool boxTakesKeys() const {
-        // A sanitized app on a busy machine can take many seconds to open the panel and hand
-        // the box the keys.
-        return waitFor([&] {
-            QLineEdit* box = assistantBox();
-            return box && box->hasFocus() && x->activeWindow() == notchWindow();
-        }, 45000);
-    }
-
-    // Opens the panel with a click on the pill, turns the wheel over the rail of cards until
-    // the assistant's card is in view (it has no tab of its own), then clicks into its box, as
-    // a user does.
-    void openTheAssistantsBox() {
-        test::click(*x, pill());
-        ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && app->ctx().panelOpen(); }, 5000));
-        WorkspaceScreen* workspace = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            const auto screens = app->panelView()->findChildren<WorkspaceScreen*>();
-            return !screens.isEmpty() && (workspace = screens.first())->isVisible();
-        }, 5000));
-        holdFor(400); // the panel settles
-        QWidget* rail = workspace->rail()->viewport();
-        const QPoint over = rail->mapToGlobal(QPoint(rail->width() / 2, 12));
-        QLineEdit* box = nullptr;
-        for (int notch = 0; notch < 400 && !(box = assistantBox()); ++notch) {
-            test::pointTo(*x, over);
-            xcb_test_fake_input(x->xcb(), XCB_BUTTON_PRESS, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-            xcb_test_fake_input(x->xcb(), XCB_BUTTON_RELEASE, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-            x->flush();
-            holdFor(25);
-        }
-        if (!box) keepScreen(QStringLiteral("wheel-failed"));
-        ASSERT_NE(box, nullptr) << "the wheel brought the assistant's card into view";
-        holdFor(600); // the rail's glide ends
-        box = assistantBox();
-        ASSERT_NE(box, nullptr);
-        test::click(*x, box->mapToGlobal(box->rect().center()));
-        ASSERT_TRUE(waitFor([&] { return box->hasFocus() && x->activeWindow() == notchWindow(); }, 5000))
-            << "a click into the box gives it the keys";
-    }
-};
-
-
-// A chord of the app's default shortcuts, pressed as a person presses it.
-void chord(X11Connection& x, quint32 key) {
-    const xcb_keycode_t control = x.keycode(XK_Control_L), alt = x.keycode(XK_Alt_L), k = x.keycode(key);
-    for (const xcb_keycode_t c : {control, alt, k}) xcb_test_fake_input(x.xcb(), XCB_KEY_PRESS, c, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    for (const xcb_keycode_t c : {k, alt, control}) xcb_test_fake_input(x.xcb(), XCB_KEY_RELEASE, c, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    x.flush();
-}
-
-} // namespace
+#include "VetraNative/AppAssistant/AssistantOnScreen.h"
 
 // One typed request runs all six schedule and bots tools on the run's own services: a trigger
 // is stored and fires at its minute, the day is planned, a check-in is logged and snoozed, a
@@ -722,8 +279,9 @@ TEST_F(AssistantOnScreen, TheClipboardShortcutBringsTheRunsPickerUpAndPutsItAway
 }
 
 // A save conflict in the Notes tile as the app lays it out, reached through the panel's tab
-// and the note's own buttons: the message and every answer are on screen inside the card,
-// "Show theirs" keeps the user's text, and "Save mine as a copy" puts it on disk.
+// and the note's own buttons: the message is on screen inside the card and every answer is,
+// the box turned with the wheel where the card is short; "Show theirs" keeps the user's text,
+// and "Save mine as a copy" puts it on disk.
 TEST_F(AssistantOnScreen, ANotesConflictInTheTileShowsEveryAnswerAndKeepsTheUsersText) {
     NotesBody* body = nullptr;
     QString notePath;
@@ -742,8 +300,20 @@ TEST_F(AssistantOnScreen, ANotesConflictInTheTileShowsEveryAnswerAndKeepsTheUser
     const QString look = ThemeController::shared().current() == ThemeName::dark ? QStringLiteral("dark") : QStringLiteral("light");
     {
         keepScreen(QStringLiteral("notes-conflict-") + look);
-        for (const QString& answer : {QStringLiteral("Show theirs"), QStringLiteral("Save mine as a copy"),
-                                      QStringLiteral("Save"), QStringLiteral("Cancel")}) {
+        for (const QString& answer : {QStringLiteral("Show theirs"), QStringLiteral("Save mine as a copy")}) {
+            // The wheel over the message brings an answer below its fold into view.
+            QLabel* message = nullptr;
+            for (QLabel* l : body->detail()->findChildren<QLabel*>())
+                if (l->isVisible() && l->text() == notes.message()->text) message = l;
+            ASSERT_TRUE(message);
+            const QPoint over = message->mapToGlobal(message->rect().center());
+            for (int turn = 0; turn < 12 && !button(answer); ++turn) {
+                test::pointTo(*x, over);
+                xcb_test_fake_input(x->xcb(), XCB_BUTTON_PRESS, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+                xcb_test_fake_input(x->xcb(), XCB_BUTTON_RELEASE, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+                x->flush();
+                holdFor(100);
+            }
             QAbstractButton* b = button(answer);
             EXPECT_TRUE(b) << answer.toStdString() << " is not on screen";
             if (!b) continue;
@@ -751,13 +321,14 @@ TEST_F(AssistantOnScreen, ANotesConflictInTheTileShowsEveryAnswerAndKeepsTheUser
                 << answer.toStdString() << " runs past the card";
             EXPECT_GE(b->height(), b->sizeHint().height()) << answer.toStdString() << " is squeezed";
         }
+        EXPECT_EQ(button(QStringLiteral("Save")), nullptr) << "Save is offered where it meets the same conflict";
         QLabel* said = nullptr;
         for (QLabel* l : body->detail()->findChildren<QLabel*>())
             if (l->isVisible() && l->text() == notes.message()->text) said = l;
         ASSERT_TRUE(said);
         const QRect needs = said->fontMetrics().boundingRect(QRect(0, 0, said->width(), 10000), Qt::TextWordWrap, said->text());
         EXPECT_GE(said->height(), needs.height()) << "the message's lines are cut";
-        EXPECT_TRUE(cardOnScreen.contains(QRect(said->mapToGlobal(QPoint()), said->size()))) << "the message runs past the card";
+        EXPECT_TRUE(cardOnScreen.contains(shownPart(said))) << "the message runs past the card";
     }
 
     // "Show theirs" shows their text and keeps the user's.
@@ -1085,41 +656,85 @@ TEST_F(AssistantOnScreen, ASixStepReplyIsReadWholeAndTheBoxStaysWhereItWas) {
     EXPECT_EQ(model.http.seen.size(), model.calls.size() + 1) << "the request was sent more than once";
 }
 
-// Cancel in a save conflict keeps the user's words: the editor stays with the text, the box
-// keeps the conflict's answers, and "Save mine as a copy" then writes the text to disk; after
-// it the note shows what is on disk.
-TEST_F(AssistantOnScreen, CancelInASaveConflictKeepsTheTextAndItsAnswers) {
+// A save conflict in the Notes card as the app lays it out: while the box shows, the user's
+// text is on screen beside it, three lines of it at least with the line typed on, drawn in the
+// editor's ink inside the card. Cancel, which would only say nothing, is not offered. Escape through the real key keeps
+// the panel open, the editor and the text, and takes the keys to the box's answers (ringed); a
+// click takes them back to the editor, where more is typed, and the answers reached by the keys
+// save all of it as a copy.
+TEST_F(AssistantOnScreen, ASaveConflictKeepsTheTextInViewAndEscapeStaysWithTheEditor) {
     NotesBody* body = nullptr;
     QString notePath;
     ASSERT_NO_FATAL_FAILURE(openThePlanNote(body, notePath));
     NotesController& notes = *app->services()->notes();
-    const auto button = [&](const QString& title) { return noteButton(body, title); };
     QString mine;
     ASSERT_NO_FATAL_FAILURE(editIntoAConflict(body, notePath, mine));
-    const auto press = [&](const QString& title) { return pressNoteButton(body, title); };
-    const QString look = ThemeController::shared().current() == ThemeName::dark ? QStringLiteral("dark") : QStringLiteral("light");
-    // Cancel, twice: each time the editor is back with the text and the box keeps its answers.
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i == 0 ? "the first Cancel" : "the second Cancel");
-        ASSERT_TRUE(press(QStringLiteral("Cancel")));
-        EXPECT_TRUE(waitFor([&] { return notes.editing() && body->detail()->editor() && body->detail()->editor()->hasFocus(); }, 5000))
-            << "the editor is not back with the keys";
-        holdFor(400);
-        EXPECT_TRUE(notes.editing()) << "Cancel closed the editor";
-        EXPECT_EQ(notes.editorText(), mine) << "the text changed";
-        ASSERT_TRUE(notes.message()) << "the conflict's box went";
-        EXPECT_EQ(notes.message()->mine, std::optional<QString>(mine));
-        EXPECT_NE(notes.message()->text, NotesController::unsavedWarning) << "the warning took the answers' place";
-        for (const QString& answer : {QStringLiteral("Show theirs"), QStringLiteral("Save mine as a copy")})
-            EXPECT_TRUE(waitFor([&] { return button(answer) != nullptr; }, 3000)) << answer.toStdString() << " is not at hand";
+    holdFor(700); // the box comes in
+    keepScreen(QStringLiteral("notes-conflict-text-") + look());
+    QTextEdit* editor = body->detail()->editor();
+    ASSERT_TRUE(editor && editor->isVisible()) << "the editor went with the conflict";
+    QWidget* card = body;
+    for (QWidget* w = body->parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<TileFrame*>(w)) card = w;
+    const QRect cardOnScreen(card->mapToGlobal(QPoint()), card->size());
+    const QRect editorShown = shownPart(editor->viewport());
+    const double lineHeight = QFontMetricsF(editor->font()).lineSpacing();
+    EXPECT_GE(editorShown.height(), 3 * lineHeight) << "the editor shows fewer than three lines beside the box";
+    EXPECT_TRUE(cardOnScreen.contains(editorShown)) << "the editor runs past the card";
+    // The lines the user was typing on lie inside the editor's view and are drawn there in its
+    // ink (the note's first lines are a scroll away in a short card).
+    const QColor ink = editor->palette().color(QPalette::Text);
+    const QImage screen = test::settledFramebuffer();
+    for (const QString& words : {QStringLiteral("- [ ] one"), QStringLiteral(" my line")}) {
+        SCOPED_TRACE(words.toStdString());
+        const std::optional<QRect> line = lineOf(editor, words);
+        ASSERT_TRUE(line);
+        EXPECT_TRUE(editorShown.contains(*line)) << "the line is out of the editor's view";
+        EXPECT_EQ(QApplication::widgetAt(line->center()), editor->viewport()) << "something is drawn over the line";
+        EXPECT_GT(pixelsNear(screen.copy(*line), ink, 40), 20) << "the line's words are not on screen";
     }
-    keepScreen(QStringLiteral("notes-conflict-after-cancel-") + look);
-    ASSERT_TRUE(press(QStringLiteral("Save mine as a copy")));
+    EXPECT_EQ(noteButton(body, QStringLiteral("Cancel")), nullptr) << "Cancel is offered where it can only keep the text";
+    ASSERT_TRUE(notes.message() && notes.message()->theirs);
+
+    // Escape, the keys in the editor: the editor's, not the panel's.
+    ASSERT_TRUE(editor->hasFocus());
+    test::type(*x, XK_Escape);
+    QAbstractButton* theirs = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        theirs = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        return theirs && theirs->text() == QLatin1String("Show theirs");
+    }, 5000)) << "Escape took the keys to " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    holdFor(400);
+    EXPECT_EQ(island()->mode(), IslandMode::expanded) << "Escape in the editor folded the panel";
+    EXPECT_TRUE(notes.editing()) << "Escape closed the editor";
+    EXPECT_EQ(notes.editorText(), mine);
+    EXPECT_EQ(FocusRing::ringed(), theirs) << "the answer with the keys shows no ring";
+    EXPECT_EQ(x->activeWindow(), notchWindow()) << "Escape gave the keys away";
+    keepScreen(QStringLiteral("notes-conflict-escape-") + look());
+
+    // Back into the editor with a click, more typed there, then the answers by the keys.
+    const std::optional<QRect> last = lineOf(editor, QStringLiteral(" my line"));
+    ASSERT_TRUE(last);
+    test::click(*x, QPoint(last->right() - 4, last->center().y()));
+    ASSERT_TRUE(waitFor([&] { return editor->hasFocus(); }, 5000)) << "a click into the editor gives it the keys";
+    test::type(*x, XK_End);
+    typeText(*x, QStringLiteral(" more"));
+    ASSERT_TRUE(waitFor([&] { return notes.editorText().endsWith(QLatin1String(" my line more")); }, 5000))
+        << "the editor reads " << notes.editorText().toStdString();
+    test::type(*x, XK_Escape);
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == theirs; }, 5000));
+    test::type(*x, XK_Tab);
+    QAbstractButton* copy = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        copy = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        return copy && copy->text() == QLatin1String("Save mine as a copy");
+    }, 5000)) << "Tab from the first answer reaches the second";
+    test::type(*x, XK_space);
     ASSERT_TRUE(waitFor([&] { return !notes.message() && !notes.editing(); }, 5000)) << "the copy is saved";
     QString copied;
     ASSERT_NO_FATAL_FAILURE(readTheCopy(notePath, copied));
-    EXPECT_TRUE(copied.contains(QStringLiteral("- [ ] one\n my line"))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QStringLiteral("- [ ] one\n my line more"))) << copied.toStdString();
     EXPECT_TRUE(waitFor([&] { return notes.open() && notes.open()->body.contains(QLatin1String("theirs")); }, 5000))
         << "the note shows " << (notes.open() ? notes.open()->body.toStdString() : std::string("nothing"));
-    keepScreen(QStringLiteral("notes-conflict-settled-") + look);
+    keepScreen(QStringLiteral("notes-conflict-settled-") + look());
 }

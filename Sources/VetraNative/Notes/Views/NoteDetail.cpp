@@ -28,8 +28,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -156,6 +159,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (watched == editor_ && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut))
             ring_->animate(e->type() == QEvent::FocusIn ? 1 : 0, kitMotion(Motion::snappy()));
+        // Made shorter (a message box came in under it), the editor keeps the line the user
+        // types on in view, once its new height is laid out.
+        if (watched == editor_ && e->type() == QEvent::Resize)
+            QMetaObject::invokeMethod(editor_, [editor = QPointer<QTextEdit>(editor_)] {
+                if (editor) editor->ensureCursorVisible();
+            }, Qt::QueuedConnection);
         return false;
     }
     void paintEvent(QPaintEvent*) override {
@@ -203,6 +212,7 @@ public:
                 auto* button = new PindleButton(label, {}, PindleButton::Kind::ghost, true, std::move(act), this);
                 row->addWidget(button);
                 buttons_ << button->text();
+                if (!first_) first_ = button;
             };
             if (m.theirs) add(QStringLiteral("Show theirs"), [&notes] { notes.showTheirs(); });
             if (m.mine) add(QStringLiteral("Save mine as a copy"), [&notes] { notes.saveMineAsCopy(); });
@@ -214,6 +224,7 @@ public:
     }
     QString text() const { return label_->text(); }
     const QStringList& buttons() const { return buttons_; }
+    QWidget* firstAnswer() const { return first_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -227,7 +238,45 @@ protected:
 private:
     QLabel* label_;
     QStringList buttons_;
+    QWidget* first_ = nullptr;
 };
+
+// The message box's own scroller: as tall as the box wants at its width while the note view
+// has room, shorter (the box scrolls) where the editor beside it would lose its lines.
+class MessageScroll : public QScrollArea {
+public:
+    explicit MessageScroll(QWidget* parent) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFocusPolicy(Qt::NoFocus);
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override {
+        QWidget* box = widget();
+        if (!box) return {0, 0};
+        const int w = viewport()->width() > 0 ? viewport()->width() : box->sizeHint().width();
+        const int h = box->hasHeightForWidth() ? box->heightForWidth(w) : box->sizeHint().height();
+        return {w, h};
+    }
+    QSize minimumSizeHint() const override {
+        // Its first line shows whatever the editor needs.
+        return {0, std::min(sizeHint().height(), int(std::ceil(QFontMetricsF(bodyFont()).lineSpacing())) + 16)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        const int was = e->oldSize().width();
+        QScrollArea::resizeEvent(e);
+        // The box's height follows its width: a new width asks the column again.
+        if (was != e->size().width()) updateGeometry();
+    }
+};
+
+// The lines the editor keeps on screen whatever stands under it.
+constexpr int editorLines = 3;
 
 } // namespace noteDetailDetail
 
@@ -244,6 +293,8 @@ NoteDetail::NoteDetail(NotesController& notes, QWidget* parent) : QWidget(parent
     message_ = new QWidget(this);
     auto* messageLayout = new QVBoxLayout(message_);
     messageLayout->setContentsMargins(0, 8, 0, 0);
+    messageScroll_ = new MessageScroll(message_);
+    messageLayout->addWidget(messageScroll_);
     column_->addWidget(message_);
     foot_ = new QWidget(this);
     auto* footLayout = new QHBoxLayout(foot_);
@@ -251,6 +302,16 @@ NoteDetail::NoteDetail(NotesController& notes, QWidget* parent) : QWidget(parent
     footLayout->setSpacing(8);
     column_->addWidget(foot_);
     connect(&notes_, &NotesController::changed, this, &NoteDetail::refresh);
+    connect(&notes_, &NotesController::answerWanted, this, [this] {
+        auto* box = dynamic_cast<NoteMessageBox*>(messageScroll_->widget());
+        QWidget* answer = box ? box->firstAnswer() : nullptr;
+        if (!answer || !answer->isVisible()) return;
+        // By the keys, so the answer shows it has them; the box scrolls to it.
+        const bool held = editor_ && KitKeyboard::holds(editor_);
+        answer->setFocus(Qt::ShortcutFocusReason);
+        if (held) KitKeyboard::take(answer);
+        messageScroll_->ensureWidgetVisible(answer, 0, 4);
+    });
     refresh();
 }
 
@@ -348,10 +409,15 @@ void NoteDetail::buildContent() {
         // A thin thumb in the ink, without the desktop style's track and arrow buttons, so a
         // long note still shows there is more below.
         editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // The editor gives way to the message box and its answers in a short tile: the text
-        // scrolls inside it, the answers stay whole.
-        editor_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+        // The editor keeps its first lines on screen beside the message box, whose answers
+        // scroll when the tile is short: the text the box speaks of is read and edited there.
+        editor_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         editor_->setFont(bodyFont());
+        {
+            const QFontMetricsF fm(bodyFont());
+            const double line = fm.lineSpacing() + 3;
+            editor_->setMinimumHeight(int(std::ceil(editorLines * line + 2 * editor_->document()->documentMargin())) + 2);
+        }
         editor_->setAttribute(Qt::WA_TranslucentBackground);
         editor_->viewport()->setAutoFillBackground(false);
         QPalette pal = editor_->palette();
@@ -424,11 +490,19 @@ void NoteDetail::buildMessage() {
                  (notes_.editing() ? QStringLiteral("editing") : QString());
     if (key == messageKey_) return;
     messageKey_ = key;
-    clearLayout(message_->layout());
+    if (QWidget* was = messageScroll_->takeWidget()) {
+        was->hide();
+        was->deleteLater();
+    }
     message_->setVisible(m.has_value());
     if (!m) return;
-    auto* box = new NoteMessageBox(*m, notes_, message_);
-    message_->layout()->addWidget(box);
+    auto* box = new NoteMessageBox(*m, notes_, messageScroll_);
+    messageScroll_->setWidget(box);
+    SetupKit::styleScrollBar(messageScroll_->verticalScrollBar(),
+                             TokenStyle::resolved(QStringLiteral("ink-pink"), tileScheme(this)),
+                             {.width = 6, .endInset = 2, .sideInset = 0, .alpha = 90, .minHandle = 16});
+    box->setAutoFillBackground(false); // the scroll area turns it on
+    messageScroll_->updateGeometry();
     if (kitSwap() != KitSwap::instant && isVisible()) {
         // Comes in with a fade (the kit's way for content that appears).
         auto* fade = new QGraphicsOpacityEffect(box);
@@ -452,7 +526,14 @@ void NoteDetail::buildFoot() {
     const bool toVault = open.kind == NoteRow::Kind::draft && draft && notes_.vaultConnected() &&
                          draft->by != QLatin1String("Web");
     const bool trash = open.kind == NoteRow::Kind::draft;
-    const QString key = QStringLiteral("%1%2%3%4%5").arg(editing).arg(canEdit).arg(obsidian).arg(toVault).arg(trash) +
+    // While a conflict holds the text in the editor, its answers are the ways on: a Save would
+    // meet the same conflict, and nothing typed may be cancelled away. While it holds a text
+    // beside an editor of another (theirs, shown), the editor saves, and is not cancelled
+    // either, which would take the kept text's place in the box.
+    const bool keptText = notes_.editingKeptText();
+    const bool kept = editing && notes_.keepsMine();
+    const QString key = QStringLiteral("%1%2%3%4%5%6%7").arg(editing).arg(canEdit).arg(obsidian).arg(toVault).arg(trash)
+                            .arg(kept).arg(keptText) +
                         open.obsidianUrl.value_or(QString());
     if (key == footKey_) return;
     footKey_ = key;
@@ -462,19 +543,17 @@ void NoteDetail::buildFoot() {
         if (!tip.isEmpty()) b->setToolTip(tip);
         row->addWidget(b);
     };
+    foot_->setVisible(!keptText);
     if (editing) {
+        if (keptText) return;
         add(new PindleButton(QStringLiteral("Save"), QStringLiteral("checkmark"), PindleButton::Kind::primary, true,
                              [this] { notes_.saveEdit(); }, foot_),
             QStringLiteral("Save (Ctrl S)"));
         // Cancel with changes first warns, as Escape does: edited text is never dropped at once.
-        add(new PindleButton(QStringLiteral("Cancel"), {}, PindleButton::Kind::ghost, true,
-                             [this] {
-                                 notes_.editorEscape();
-                                 // Still editing (a conflict keeps the text): the keys go back to it.
-                                 if (notes_.editing() && editor_) editor_->setFocus(Qt::OtherFocusReason);
-                             },
-                             foot_),
-            QStringLiteral("Cancel (Esc)"));
+        if (!kept)
+            add(new PindleButton(QStringLiteral("Cancel"), {}, PindleButton::Kind::ghost, true,
+                                 [this] { notes_.editorEscape(); }, foot_),
+                QStringLiteral("Cancel (Esc)"));
         row->addStretch(1);
         return;
     }
@@ -508,14 +587,12 @@ QStringList NoteDetail::footTitles() const {
 }
 
 std::optional<QString> NoteDetail::messageText() const {
-    for (QObject* child : message_->children())
-        if (auto* box = dynamic_cast<NoteMessageBox*>(child)) return box->text();
+    if (auto* box = dynamic_cast<NoteMessageBox*>(messageScroll_->widget())) return box->text();
     return std::nullopt;
 }
 
 QStringList NoteDetail::messageButtons() const {
-    for (QObject* child : message_->children())
-        if (auto* box = dynamic_cast<NoteMessageBox*>(child)) return box->buttons();
+    if (auto* box = dynamic_cast<NoteMessageBox*>(messageScroll_->widget())) return box->buttons();
     return {};
 }
 

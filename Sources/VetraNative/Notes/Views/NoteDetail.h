@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QScrollArea;
 class QTextEdit;
 class QVBoxLayout;
 class QHBoxLayout;
@@ -60,6 +61,7 @@ private:
     MarkdownView* reader_ = nullptr;
     QTextEdit* editor_ = nullptr;
     QWidget* message_ = nullptr;
+    QScrollArea* messageScroll_ = nullptr;
     QWidget* foot_ = nullptr;
     QString contentKind_;
     // What each part was built from, to rebuild only what changed.

@@ -552,12 +552,15 @@ void NotesTile::panelClosed(TileContext&) {
 }
 
 bool NotesTile::escape(TileContext&) {
-    // A conflict's box stays with the user's text: Escape passes on and the panel folds.
-    if (notes_.keepsMine()) return false;
+    // The editor's Escape is the editor's, a conflict's too (its box keeps the text and takes
+    // the keys to its answers).
     if (notes_.editing()) {
         notes_.editorEscape();
         return true;
     }
+    // Out of the editor, a conflict's box stays with the user's text: Escape passes on and the
+    // panel folds, the note and its box kept for when it opens again.
+    if (notes_.keepsMine()) return false;
     if (notes_.open()) {
         notes_.closeNote();
         return true;

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QTextDocument>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QKeyEvent>
 #include <QTextEdit>
 #include <QUrl>
@@ -678,8 +679,10 @@ TEST(NotesTileView, DrawsInLightAndDark) {
     ThemeController::shared().choose(ThemePref::light);
 }
 
-// A save conflict in the tile's own room (about 200 points tall in the panel): the editor gives
-// way so the whole message and every answer are on screen; whichever answer is taken, the
+// A save conflict in the tile's own room (about 200 points tall in the panel): the editor keeps
+// three lines of the user's text in view with the line typed on, beside the message, whose
+// first line shows and whose every answer the box scrolls to whole; Save and Cancel, which would
+// only meet the conflict again or say nothing, are not offered. Whichever answer is taken, the
 // user's text stays until it is saved as a copy (on disk) or thrown away on purpose.
 TEST(NotesDetailView, AConflictInTheTilesRealHeightShowsEveryAnswerAndKeepsTheUsersText) {
     enum class Answer { showTheirs, cancel };
@@ -711,27 +714,41 @@ TEST(NotesDetailView, AConflictInTheTilesRealHeightShowsEveryAnswerAndKeepsTheUs
         vetra::test::turnTheLoop();
 
         const QRect view(0, 0, c.width, c.height);
-        // Every answer, the message's every line and the foot lie inside the view.
-        const auto onScreen = [&](QWidget* w) { return view.contains(QRect(w->mapTo(&detail, QPoint()), w->size())); };
+        // What is on screen of a widget: the part no scroller clips, inside the view.
+        const auto shown = [&](QWidget* w) {
+            const QRect part = w->visibleRegion().boundingRect();
+            return QRect(w->mapTo(&detail, part.topLeft()), part.size()).intersected(view);
+        };
+        // The editor: three lines at least, with the line the caret is on.
+        QTextEdit* editor = detail.editor();
+        ASSERT_TRUE(editor && editor->isVisible());
+        const QRect editorShown = shown(editor->viewport());
+        EXPECT_GE(editorShown.height(), 3 * QFontMetricsF(editor->font()).lineSpacing())
+            << "the editor shows " << editorShown.height() << " points of the user's text";
+        const QRect caret(editor->viewport()->mapTo(&detail, editor->cursorRect().topLeft()), editor->cursorRect().size());
+        EXPECT_TRUE(editorShown.contains(caret)) << "the line typed on is out of sight";
+        // The message: its first line at least, and whole at its width.
         QLabel* label = nullptr;
         for (QLabel* l : detail.findChildren<QLabel*>())
             if (l->isVisible() && l->text() == *detail.messageText()) label = l;
         ASSERT_TRUE(label);
-        EXPECT_TRUE(onScreen(label)) << "the message is cut: at " << label->mapTo(&detail, QPoint()).y() << ", "
-                                     << label->height() << " tall";
+        EXPECT_GE(shown(label).height(), label->fontMetrics().lineSpacing()) << "the message's first line is cut";
         const QRect needs = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap,
                                                               label->text());
         EXPECT_GE(label->height(), needs.height()) << "the message's lines are cut";
-        QStringList shown;
+        // Each answer, scrolled to, is whole inside the view and unsqueezed; nothing else is offered.
+        auto* box = qobject_cast<QScrollArea*>(label->parentWidget()->parentWidget()->parentWidget());
+        ASSERT_TRUE(box) << "the message is not in a scroller of its own";
+        QStringList offered;
         for (QAbstractButton* b : detail.findChildren<QAbstractButton*>()) {
-            if (!b->isVisibleTo(&detail)) continue;
-            shown << b->text();
-            EXPECT_TRUE(onScreen(b)) << b->text().toStdString() << " is off the view";
+            if (!b->isVisibleTo(&detail) || b->text().isEmpty()) continue;
+            offered << b->text();
+            box->ensureWidgetVisible(b, 0, 0);
+            EXPECT_EQ(shown(b).size(), b->size()) << b->text().toStdString() << " cannot be brought into view";
             EXPECT_GE(b->height(), b->sizeHint().height()) << b->text().toStdString() << " is squeezed";
         }
-        for (const QString& answer : {QStringLiteral("Show theirs"), QStringLiteral("Save mine as a copy"),
-                                      QStringLiteral("Save"), QStringLiteral("Cancel")})
-            EXPECT_TRUE(shown.contains(answer)) << answer.toStdString() << " is not on screen";
+        EXPECT_EQ(offered, (QStringList{QStringLiteral("Show theirs"), QStringLiteral("Save mine as a copy")}));
+        EXPECT_TRUE(detail.footTitles().isEmpty()) << detail.footTitles().join(u',').toStdString();
 
         if (c.answer == Answer::showTheirs) rig.notes->showTheirs();
         else rig.notes->stopEditing();
