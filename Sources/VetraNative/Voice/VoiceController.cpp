@@ -95,7 +95,10 @@ void VoiceController::startHold(bool byKey) {
     if (listening_ || holdStarted_) return;
     holdStarted_ = true;
     if (deps_.speaker && deps_.speaker->speaking()) deps_.speaker->stop();
-    if (deps_.ctx) deps_.ctx->selectTab(tileId, true, true, true);
+    // The talk key brings the assistant's card into view from whatever screen the panel shows
+    // (the agents, the bots, a session's page): what is said or typed next lands in its box.
+    // The bar's microphone, on the screen the user looks at, leaves the screen as it is.
+    if (deps_.ctx) deps_.ctx->selectTab(tileId, !byKey, true, true);
     beginListening(byKey);
 }
 

@@ -12,6 +12,9 @@ namespace vetra {
 
 namespace {
 
+class InputLease;
+InputLease* leaseOf(const QWidget* input);
+
 // Holds one input's lease; a child of the input, so it goes with it.
 class InputLease : public QObject {
 public:
@@ -26,11 +29,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == parent() && event->type() == QEvent::Show) {
             // A window made active while its input was out of sight (a tile rebuilding, the
-            // panel still opening) gives the focus to no one: the input it was meant for
-            // takes it once it shows.
+            // panel still opening, the screen it is on coming in) gives the focus to no one, or
+            // to the window's first control: the input it was meant for takes it once it
+            // shows, unless another input took the keys meanwhile.
             auto* input = static_cast<QWidget*>(parent());
-            if (held() && !QApplication::focusWidget() && input->isActiveWindow() && input->window()->focusWidget() == input)
-                input->setFocus(Qt::ActiveWindowFocusReason);
+            QWidget* now = QApplication::focusWidget();
+            const bool astray = !now ? input->window()->focusWidget() == input : now != input && !(leaseOf(now) && leaseOf(now)->held());
+            if (held() && input->isActiveWindow() && astray) input->setFocus(Qt::ActiveWindowFocusReason);
         }
         if (watched == parent() && event->type() == QEvent::FocusOut) {
             // A menu of the input (its context menu) keeps the keys for it. A click into

@@ -480,6 +480,10 @@ void VetraBody::rebuild() {
         v->addWidget(box(), 1);
     }
     column_->addWidget(content_);
+    // Shown at once, so the field is in sight when it is given the focus back: a focus given to
+    // an input out of sight waits for it to show, and a window made active meanwhile hands
+    // the keys to its first control instead.
+    if (isVisible()) content_->show();
     if (typing && field_) field_->input()->setFocus(Qt::OtherFocusReason);
     if (old) {
         // The glance and the box, the Clear button and each step come and go with the

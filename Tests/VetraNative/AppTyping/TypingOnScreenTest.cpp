@@ -1,0 +1,126 @@
+// The panel for a user who types and reads, end to end: the app's own start-up on a private X
+// server with openbox, an xterm holding the keys first, the pointer and keys sent through
+// XTest on the real shortcuts, rail and tabs, and what the screen shows read back from the
+// root window's framebuffer.
+#include "VetraNative/AppAssistant/AssistantOnScreen.h"
+
+#include "VetraCore/Panel/PanelModel.h"
+#include "VetraCore/Panel/PanelScreen.h"
+#include "VetraNative/Music/Views/MusicTile.h"
+#include "VetraNative/Panel/Agents/AgentCard.h"
+#include "VetraNative/Panel/Tiles/BarButtons.h"
+
+
+
+namespace {
+
+class TypingOnScreen : public AssistantOnScreen {
+protected:
+    // The bar's screen toggle, and a click on its segment of `screen`, as a user picks it.
+    void pickScreen(PanelScreen screen) {
+        ScreenToggle* toggle = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            toggle = app->panelView()->bar()->toggle();
+            return toggle && toggle->isVisible() && !island()->isMoving();
+        }, 10000)) << "the bar's screen toggle is not on screen";
+        const QList<QRectF> segments = toggle->segmentRects();
+        const qsizetype at = PanelScreens::allCases().indexOf(screen);
+        ASSERT_LT(at, segments.size()) << "the toggle shows no segment for the screen";
+        test::click(*x, toggle->mapToGlobal(segments[at].center().toPoint()));
+        ASSERT_TRUE(waitFor([&] { return app->ctx().screen().screen == screen; }, 5000)) << "the segment's click";
+        holdFor(500); // the screens' slide ends
+    }
+    // The panel opened with a click on the pill, on the workspace.
+    void openPanel() {
+        test::click(*x, pill());
+        ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && app->ctx().panelOpen(); }, 10000));
+        holdFor(400);
+    }
+    // The first agent card on screen, clicked: its session's page opens.
+    void openASession() {
+        ASSERT_NO_FATAL_FAILURE(pickScreen(PanelScreen::agents));
+        AgentCard* card = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (AgentCard* c : app->panelView()->findChildren<AgentCard*>())
+                if (c->isVisible() && QApplication::widgetAt(c->mapToGlobal(c->rect().center())) &&
+                    c->isAncestorOf(QApplication::widgetAt(c->mapToGlobal(c->rect().center()))))
+                    card = c;
+            return card != nullptr;
+        }, 10000)) << "no agent card on screen";
+        test::click(*x, card->mapToGlobal(card->rect().center()));
+        ASSERT_TRUE(waitFor([&] { return app->panelModel()->selected().has_value(); }, 5000)) << "the card's click opens its page";
+        holdFor(500);
+    }
+    // The Music card's sheet, opened with its list button.
+    void openTheMusicSheet() {
+        ASSERT_NO_FATAL_FAILURE(openAtTab(QStringLiteral("music")));
+        MusicBody* music = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            music = app->panelView()->findChildren<MusicBody*>().value(0);
+            return music && music->isVisible();
+        }, 5000));
+        holdFor(500); // the rail's glide ends
+        std::optional<QPoint> list;
+        for (int y = 0; y < music->height() && !list; y += 3)
+            for (int x0 = 0; x0 < music->width() && !list; x0 += 3)
+                if (music->hitAt(QPointF(x0, y)) == MusicBody::Hit::list) list = QPoint(x0 + 6, y + 6);
+        ASSERT_TRUE(list) << "the card shows no list button";
+        test::click(*x, music->mapToGlobal(*list));
+        ASSERT_TRUE(waitFor([&] { return music->sheetView() && music->sheetView()->isVisible(); }, 5000)) << "the sheet opens";
+        holdFor(500);
+    }
+};
+
+} // namespace
+
+// The talk key, Control+Alt+M, from every screen the open panel can show, an xterm holding the
+// keys: the assistant's box comes into view with the keys, what is typed next lands there and
+// not in the terminal, and Return sends it to the model's stand-in.
+TEST_F(TypingOnScreen, TheTalkKeyFromEveryScreenGivesTheBoxWhatIsTypedNext) {
+    ScopedEnv sessions{"VETRA_FAKE_SESSIONS", QByteArray("3")};
+    Env::resetForTesting();
+    test::OtherTerminal term(homeDir.file(QStringLiteral("terminal.txt")));
+    if (!startTerminal(term)) GTEST_SKIP() << "no xterm here";
+    model.words = QStringLiteral("Noted.");
+    launch();
+    VoiceController& voice = *app->services()->voice();
+    struct Screen {
+        const char* name;
+        std::function<void()> reach;
+        QString words;
+    };
+    const QList<Screen> screens = {
+        {"the agents", [this] { pickScreen(PanelScreen::agents); }, QStringLiteral("from the agents")},
+        {"the bots", [this] { pickScreen(PanelScreen::bots); }, QStringLiteral("from the bots")},
+        {"a sessions page", [this] { openASession(); }, QStringLiteral("from a session")},
+        {"the music sheet", [this] { openTheMusicSheet(); }, QStringLiteral("from the sheet")},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        ASSERT_TRUE(term.takeKeys()) << "the terminal has the keys first";
+        ASSERT_NO_FATAL_FAILURE(openPanel());
+        ASSERT_NO_FATAL_FAILURE(screen.reach());
+        EXPECT_TRUE(term.hasKeys()) << "reaching the screen took the keys";
+        chord(*x, XK_m);
+        const bool took = boxTakesKeys();
+        if (!took) keepScreen(QStringLiteral("talk-key-missed-") + QString::fromLatin1(screen.name).replace(u' ', u'-'));
+        ASSERT_TRUE(took) << "the talk key left the box out of view or without the keys, on screen "
+                          << int(app->ctx().screen().screen) << ", the keys in "
+                          << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+                          << ", the box " << (assistantBody() && assistantBody()->field() ? "made" : "not made")
+                          << (assistantBox() ? " and on screen" : " out of sight")
+                          << (x->activeWindow() == notchWindow() ? ", panel active" : ", panel not active");
+        EXPECT_EQ(app->ctx().screen().screen, PanelScreen::workspace);
+        keepScreen(QStringLiteral("talk-key-from-") + QString::fromLatin1(screen.name).replace(u' ', u'-') + u'-' + look());
+        typeText(*x, screen.words);
+        ASSERT_TRUE(waitFor([&] { return voice.heard() == screen.words; }, 5000)) << "the box reads " << voice.heard().toStdString();
+        test::type(*x, XK_Return);
+        EXPECT_TRUE(waitFor([&] { return model.userTexts.contains(screen.words) && !voice.busy(); }, 20000))
+            << "the model's stand-in heard " << model.userTexts.join(u'|').toStdString();
+        EXPECT_EQ(term.text(), QString()) << "a key meant for the box reached the terminal";
+        // The open-or-close key folds the panel for the next screen.
+        chord(*x, XK_space);
+        ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::collapsed; }, 5000));
+    }
+}
+
