@@ -51,9 +51,9 @@ public:
     virtual KeyboardLease takeKeyboard(QObject* owner, unsigned long userTime = 0) = 0;
     // Whether any lease is held.
     virtual bool keyboardHeld() const = 0;
-    // Ends every lease at once (the panel collapses, Escape), but those `except` owns: the
-    // keys go back.
-    virtual void endLeases(const QObject* except = nullptr) = 0;
+    // Ends every lease at once (the panel collapses, Escape), but those `except` owns and
+    // those whose owner `keeps` answers yes for: the keys go back.
+    virtual void endLeases(const QObject* except = nullptr, const std::function<bool(const QObject*)>& keeps = {}) = 0;
 };
 
 } // namespace vetra

@@ -3,6 +3,7 @@
 #include "VetraNative/Notch/NotchKeyboard.h"
 #include "VetraNative/Notch/NotchPreviews.h"
 #include "VetraNative/Panel/Kit/Popover.h"
+#include "VetraNative/Panel/Tiles/TileKitFrame.h"
 
 #include "VetraCore/Notch/WingIcons.h"
 #include "VetraCore/Panel/PanelModel.h"
@@ -129,8 +130,16 @@ void NotchController::wireContext() {
     pill_ = std::make_unique<ContextPill>(*this, ctx);
     ctx.keyboard = keyboard_;
     // An input of the tile left behind is no longer on screen: the keys typed next must not
-    // go to it. What the new tab gives the keys to takes them after the switch.
-    connect(&ctx, &TileContext::activeTabChanged, this, [this] { keyboard_->endLeases(this); });
+    // go to it. What the new tab gives the keys to takes them after the switch. An input on
+    // the new tab's own card is in view already and keeps them (the assistant's box, whose
+    // request makes its card the tab): the user goes on typing, or reads the reply by the keys.
+    connect(&ctx, &TileContext::activeTabChanged, this, [this](const QString& id) {
+        keyboard_->endLeases(this, [id](const QObject* owner) {
+            for (const QObject* o = owner; o; o = o->parent())
+                if (const auto* card = qobject_cast<const TileFrame*>(o)) return card->tile().spec().id == id;
+            return false;
+        });
+    });
 }
 
 void NotchController::schedule(int& slot, double seconds, std::function<void()> action) {

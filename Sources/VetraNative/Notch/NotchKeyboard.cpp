@@ -83,10 +83,14 @@ void NotchKeyboard::end(quint64 id) {
     if (owners_.isEmpty()) lastEnded();
 }
 
-void NotchKeyboard::endLeases(const QObject* except) {
+void NotchKeyboard::endLeases(const QObject* except, const std::function<bool(const QObject*)>& keeps) {
     const QList<quint64> ids = owners_.keys();
-    for (const quint64 id : ids)
-        if (!except || owners_.value(id) != except) end(id);
+    for (const quint64 id : ids) {
+        const QObject* owner = owners_.value(id);
+        if (except && owner == except) continue;
+        if (keeps && owner && keeps(owner)) continue;
+        end(id);
+    }
 }
 
 void NotchKeyboard::lastEnded() {

@@ -32,7 +32,7 @@ public:
 
     KeyboardLease takeKeyboard(QObject* owner, unsigned long userTime = 0) override;
     bool keyboardHeld() const override { return !owners_.isEmpty(); }
-    void endLeases(const QObject* except = nullptr) override;
+    void endLeases(const QObject* except = nullptr, const std::function<bool(const QObject*)>& keeps = {}) override;
 
     // The X window that had the keyboard when the first lease was taken (0: none known).
     quint32 keyboardBefore() const { return before_; }

@@ -124,3 +124,82 @@ TEST_F(TypingOnScreen, TheTalkKeyFromEveryScreenGivesTheBoxWhatIsTypedNext) {
     }
 }
 
+// A reply far longer than the card, read by the keys alone: from the box Page Down reads it to
+// its last line, where the scroll ends (no blank after it); Page Up reads back; Tab reaches the
+// reply itself, ringed, where the arrows move it. The reader's place stays where it is when the
+// tile draws itself again as the assistant's face settles.
+TEST_F(TypingOnScreen, ALongReplyIsReadToItsEndByTheKeys) {
+    QStringList sentences;
+    for (int i = 1; i <= 30; ++i) sentences << QStringLiteral("Line %1 of the answer says a little more about the day.").arg(i);
+    model.words = sentences.join(u' ') + QStringLiteral(" The end.");
+    launch();
+    openTheAssistantsBox();
+    typeText(*x, QStringLiteral("tell me everything"));
+    test::type(*x, XK_Return);
+    VoiceController& voice = *app->services()->voice();
+    ASSERT_TRUE(waitFor([&] { return voice.reply() == model.words && !voice.busy(); }, 20000)) << "no reply";
+    QScrollArea* log = nullptr;
+    QWidget* reply = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        VetraBody* body = assistantBody();
+        log = body ? body->findChild<QScrollArea*>(QStringLiteral("vetraLog")) : nullptr;
+        reply = log ? log->widget()->findChild<QWidget*>(QStringLiteral("vetra-swap:reply")) : nullptr;
+        return reply && reply->isVisible();
+    }, 5000)) << "the reply is not shown";
+    holdFor(2500); // the face's celebration ends and the tile draws itself again
+    log = assistantBody()->findChild<QScrollArea*>(QStringLiteral("vetraLog"));
+    ASSERT_TRUE(log);
+    reply = log->widget()->findChild<QWidget*>(QStringLiteral("vetra-swap:reply"));
+    QScrollBar* bar = log->verticalScrollBar();
+    keepScreen(QStringLiteral("long-reply-start-") + look());
+    ASSERT_TRUE(assistantBox() && assistantBox()->hasFocus()) << "the box lost the keys with the reply: they are in " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing") << (assistantBox() ? "" : ", the box out of sight");
+    ASSERT_GT(bar->maximum(), 0) << "the reply fits the card; the case shows nothing";
+    // The scroll ends at the text: what lies past the reply's last line is the list's margin.
+    const int tail = log->widget()->height() - reply->geometry().bottom();
+    EXPECT_LE(tail, 24) << "the list runs on " << tail << " points past the reply";
+    const auto lastLineShown = [&] {
+        const QRect shown = reply->visibleRegion().boundingRect();
+        return !shown.isEmpty() && shown.bottom() >= reply->rect().bottom() - 2;
+    };
+    // Page Down from the box, a page a press, to the end.
+    int presses = 0;
+    while (!lastLineShown() && presses < 40) {
+        const int was = bar->value();
+        test::type(*x, XK_Next);
+        ++presses;
+        ASSERT_TRUE(waitFor([&] { return bar->value() != was; }, 3000)) << "Page Down moved nothing after " << presses;
+    }
+    EXPECT_TRUE(lastLineShown()) << "Page Down never reached the reply's last line";
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_LE(presses, 2 + reply->height() / std::max(1, log->viewport()->height())) << "a press moved less than a page";
+    EXPECT_TRUE(assistantBox()->hasFocus()) << "reading took the keys from the box";
+    keepScreen(QStringLiteral("long-reply-end-") + look());
+    // Another Page Down goes nowhere past the end.
+    test::type(*x, XK_Next);
+    holdFor(300);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    test::type(*x, XK_Prior);
+    ASSERT_TRUE(waitFor([&] { return bar->value() < bar->maximum(); }, 3000)) << "Page Up read nothing back";
+    const int place = bar->value();
+    // The tile draws itself again (the assistant's word changes): the place stays.
+    voice.setHeard(QStringLiteral("tell me everything again"));
+    holdFor(600);
+    log = assistantBody()->findChild<QScrollArea*>(QStringLiteral("vetraLog"));
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->verticalScrollBar()->value(), place) << "the reader's place went with the tile's redraw";
+    // Tab from the box onto the reply: ringed; the arrows move it.
+    QWidget* ringed = nullptr;
+    for (int tab = 0; tab < 6 && ringed != log; ++tab) {
+        test::type(*x, XK_Tab);
+        waitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget() != assistantBox(); }, 1000);
+        holdFor(150);
+        ringed = FocusRing::ringed();
+        if (QApplication::focusWidget() == log) break;
+    }
+    ASSERT_EQ(QApplication::focusWidget(), log) << "Tab never reached the reply";
+    EXPECT_EQ(FocusRing::ringed(), log) << "the reply has the keys without a ring";
+    keepScreen(QStringLiteral("long-reply-ringed-") + look());
+    const int before = log->verticalScrollBar()->value();
+    test::type(*x, XK_Down);
+    EXPECT_TRUE(waitFor([&] { return log->verticalScrollBar()->value() > before; }, 3000)) << "Down moved nothing";
+}

@@ -136,7 +136,10 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF control = QRectF(rect()).adjusted(FocusRing::reach, FocusRing::reach, -FocusRing::reach, -FocusRing::reach);
         const QVariant named = target_->property(kRadiusProperty);
-        const double radius = named.isValid() ? named.toDouble() : std::min(control.width(), control.height()) / 2;
+        // Unnamed, a control of a row's height is taken as a capsule (a round button is one
+        // too); a larger one (a list, a reply) as a card's rounded rectangle.
+        const double side = std::min(control.width(), control.height());
+        const double radius = named.isValid() ? named.toDouble() : side <= 40 ? side / 2 : 10;
         const double out = ringGap + ringWidth / 2;
         QPainterPath ring;
         ring.addRoundedRect(control.adjusted(-out, -out, out, out), radius + out, radius + out);

@@ -16,8 +16,9 @@ namespace vetra {
 namespace FocusRing {
 // Starts following the application's focus; later calls do nothing. Main thread only.
 void follow();
-// The corner radius of the control's shape, for its ring; a control that names none is
-// taken as a capsule (half its height), which a round button is too.
+// The corner radius of the control's shape, for its ring; a control that names none is taken
+// as a capsule when it is of a row's height (a round button is one too), else as a rounded
+// rectangle.
 void setRadius(QWidget* control, double radius);
 // The control ringed now, and where the ring is drawn (in the ringed control's window).
 QWidget* ringed();

@@ -11,6 +11,7 @@
 #include "VetraNative/Panel/Face.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
+#include "VetraNative/Panel/Kit/FocusRing.h"
 #include "VetraNative/Panel/Kit/KitKeyboard.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/RollingDigits.h"
@@ -37,6 +38,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -79,6 +81,12 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent* e) override {
+        // The least height follows the width the text has now: a width that came after a
+        // first, narrower layout must not leave the text's old height behind it (a long
+        // reply's list would run on in blank for all the lines it needed then).
+        if (lines_ > 1 && e->oldSize().width() != e->size().width()) updateGeometry();
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setFont(font_);
@@ -113,6 +121,8 @@ public:
         : QAbstractButton(parent), row_(row), ctx_(ctx), hover_(new KitTween(this, 0)),
           bar_(new KitTween(this, row.progress.value_or(0))), value_(new RollingDigits(this, row.value)) {
         setFixedHeight(row.progress ? 36 : 30);
+        // Its ring follows the hover's rounded rectangle.
+        FocusRing::setRadius(this, 10);
         setCursor(Qt::PointingHandCursor);
         setToolTip(row.help.value_or(row.text));
         setAccessibleName(row.value.isEmpty() ? row.text : row.text + QStringLiteral(", ") + row.value);
@@ -403,10 +413,18 @@ QList<double> VetraBody::stepsDoneShown() const {
 bool VetraBody::sendOn() const { return send_ && send_->on(); }
 
 bool VetraBody::eventFilter(QObject* watched, QEvent* event) {
-    if (field_ && watched == field_->input() && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        tile_.voice().clear();
-        return true;
+    if (field_ && watched == field_->input() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            tile_.voice().clear();
+            return true;
+        }
+        // The page keys read the reply from the box, which keeps the keys for what comes next.
+        if ((key == Qt::Key_PageDown || key == Qt::Key_PageUp) && log_ && log_->isVisible()) {
+            log_->verticalScrollBar()->triggerAction(key == Qt::Key_PageDown ? QAbstractSlider::SliderPageStepAdd
+                                                                            : QAbstractSlider::SliderPageStepSub);
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -435,6 +453,7 @@ void VetraBody::rebuild() {
     const bool typing = field_ && (field_->input()->hasFocus() || KitKeyboard::holds(field_->input()));
     if (field_) field_->setParent(nullptr);
     send_ = nullptr;
+    log_ = nullptr;
     QWidget* old = content_;
     content_ = new QWidget(this);
     auto* v = new QVBoxLayout(content_);
@@ -636,10 +655,14 @@ QWidget* VetraBody::box() {
     // and a long reply is read whole by scrolling instead of being cut.
     auto* log = new QScrollArea(wrap);
     log->setObjectName(QStringLiteral("vetraLog"));
+    log->setAccessibleName(QStringLiteral("The reply"));
     log->setFrameShape(QFrame::NoFrame);
     log->setWidgetResizable(true);
     log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    log->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, where the arrows and the page keys read it; a click leaves the keys
+    // in the box (the page keys read it from there too).
+    log->setFocusPolicy(Qt::TabFocus);
+    log_ = log;
     log->setAutoFillBackground(false);
     log->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
@@ -658,10 +681,26 @@ QWidget* VetraBody::box() {
         lv->addWidget(reply);
         // The reply is what the user waits for: it comes into view from its first line as it
         // arrives, the steps above it a scroll away; a reply longer than the list scrolls on.
+        // Drawn again with the same reply (the face settling, the words in the box changing),
+        // the list opens where the reader had it. Either place is kept while the list lays
+        // itself out, and only until the reader moves it.
         QScrollBar* bar = log->verticalScrollBar();
         QPointer<QWidget> said(reply);
-        QObject::connect(bar, &QScrollBar::rangeChanged, log, [bar, said](int, int max) {
-            if (said) bar->setValue(std::min(max, said->y()));
+        struct Place {
+            std::optional<int> kept;
+            int set = -1;
+            bool moved = false;
+        };
+        auto place = std::make_shared<Place>();
+        if (readAt_ && readAt_->first == voice.reply()) place->kept = readAt_->second;
+        QObject::connect(bar, &QScrollBar::rangeChanged, log, [bar, said, place](int, int max) {
+            if (place->moved || !said) return;
+            place->set = std::min(max, place->kept.value_or(said->y()));
+            bar->setValue(place->set);
+        });
+        QObject::connect(bar, &QScrollBar::valueChanged, log, [this, place, reply = voice.reply()](int value) {
+            if (value != place->set) place->moved = true;
+            readAt_ = std::pair(reply, value);
         });
     }
     lv->addStretch(1);

@@ -13,6 +13,7 @@
 
 #include "VetraNative/Panel/Kit/Field.h"
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace vetra {
@@ -119,6 +120,9 @@ private:
     QWidget* content_ = nullptr;
     QPointer<PindleField> field_;
     class IconButton* send_ = nullptr;
+    // The list of the steps and the reply, and where the reader had it for which reply.
+    QPointer<QScrollArea> log_;
+    std::optional<std::pair<QString, int>> readAt_;
     QString heading_, status_, face_;
     QList<AssistantTileRules::GlanceRow> rows_;
 };
