@@ -203,3 +203,136 @@ TEST_F(TypingOnScreen, ALongReplyIsReadToItsEndByTheKeys) {
     test::type(*x, XK_Down);
     EXPECT_TRUE(waitFor([&] { return log->verticalScrollBar()->value() > before; }, 3000)) << "Down moved nothing";
 }
+
+namespace {
+
+// Where a control's ring is drawn: the band round it, outside its own square.
+QRegion ringBand(const QWidget* control) {
+    const QRect own(control->mapToGlobal(QPoint()), control->size());
+    const int r = FocusRing::reach;
+    return QRegion(own.adjusted(-r, -r, r, r)).subtracted(QRegion(own));
+}
+
+// How many pixels of `band` (in the pictures' own coordinates) changed between two reads.
+int changedIn(const QRegion& band, const QImage& before, const QImage& after) {
+    int n = 0;
+    for (const QRect& r : band) n += pixelsChanged(before.copy(r), after.copy(r), 24);
+    return n;
+}
+
+} // namespace
+
+// A Tab onto a control changes the pixels round it on screen, in the light look and the dark:
+// the calendar-plus reached from the Today card's field, then each stop of the event form Space
+// opened there (the minus and plus, the lengths, Cancel), one after the other; what Space acts
+// on is what shows the ring. A click on another control takes the ring away and shows none
+// round what was clicked.
+TEST_F(TypingOnScreen, ATabOntoAControlShowsItsRingAndAClickShowsNone) {
+    launch();
+    for (const ThemePref theme : {ThemePref::light, ThemePref::dark}) {
+        SCOPED_TRACE(theme == ThemePref::dark ? "dark" : "light");
+        ThemeController::shared().choose(theme);
+        ASSERT_NO_FATAL_FAILURE(openAtTab(QStringLiteral("today")));
+        holdFor(600); // the rail's glide ends
+        QLineEdit* field = nullptr;
+        IconButton* plus = nullptr;
+        const auto onScreen = [](QWidget* w) {
+            QWidget* under = QApplication::widgetAt(w->mapToGlobal(w->rect().center()));
+            return w->isVisible() && (under == w || w->isAncestorOf(under));
+        };
+        ASSERT_TRUE(waitFor([&] {
+            field = nullptr;
+            plus = nullptr;
+            for (IconButton* b : app->panelView()->findChildren<IconButton*>())
+                if (b->toolTip() == QLatin1String("New event") && onScreen(b)) plus = b;
+            // The field beside it, on the Today card.
+            if (plus)
+                for (QLineEdit* l : plus->parentWidget()->findChildren<QLineEdit*>())
+                    if (onScreen(l)) field = l;
+            return field && plus;
+        }, 5000)) << "the Today card's field and its calendar-plus are not on screen";
+        test::click(*x, field->mapToGlobal(field->rect().center()));
+        ASSERT_TRUE(waitFor([&] { return field->hasFocus() && x->activeWindow() == notchWindow(); }, 5000));
+        EXPECT_EQ(FocusRing::ringed(), nullptr) << "a click into the field rings something";
+        const QRegion band = ringBand(plus);
+        const QImage before = test::settledFramebuffer(band.boundingRect());
+        test::type(*x, XK_Tab);
+        ASSERT_TRUE(waitFor([&] { return plus->hasFocus(); }, 5000)) << "Tab from the field reaches the calendar-plus";
+        const QImage after = test::settledFramebuffer(band.boundingRect());
+        keepScreen(QStringLiteral("ring-calendar-plus-") + look());
+        EXPECT_GT(changedIn(band.translated(-band.boundingRect().topLeft()), before, after), 40) << "the calendar-plus shows no ring";
+        EXPECT_EQ(FocusRing::ringed(), plus);
+
+        // Space acts on it: the form opens with its title field keyed; Tab walks its stops.
+        test::type(*x, XK_space);
+        QPointer<QLineEdit> title;
+        ASSERT_TRUE(waitFor([&] {
+            for (QLineEdit* l : app->panelView()->findChildren<QLineEdit*>())
+                if (l->placeholderText() == QLatin1String("Event title") && l->isVisible()) title = l;
+            return title && title->hasFocus();
+        }, 5000)) << "Space on the ringed calendar-plus opened no form";
+        holdFor(500); // the form comes in
+        QStringList reached;
+        QWidget* card = title;
+        while (card && !qobject_cast<TileFrame*>(card)) card = card->parentWidget();
+        ASSERT_TRUE(card);
+        const QRect cardOnScreen(card->mapToGlobal(QPoint()), card->size());
+        for (int stop = 0; stop < 8; ++stop) {
+            QWidget* was = QApplication::focusWidget();
+            const QImage quiet = test::settledFramebuffer(cardOnScreen);
+            test::type(*x, XK_Tab);
+            ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget() != was; }, 5000))
+                << "Tab moved the keys nowhere";
+            QWidget* now = QApplication::focusWidget();
+            if (now == title) break; // round the card
+            const QImage ringed = test::settledFramebuffer(cardOnScreen);
+            auto* button = qobject_cast<QAbstractButton*>(now);
+            reached << (button && !button->text().isEmpty() ? button->text()
+                        : !now->toolTip().isEmpty()   ? now->toolTip()
+                                                      : QString::fromLatin1(now->metaObject()->className()));
+            EXPECT_GT(changedIn(ringBand(now).translated(-cardOnScreen.topLeft()), quiet, ringed), 40)
+                << reached.last().toStdString() << " shows no ring";
+            EXPECT_EQ(FocusRing::ringed(), now) << reached.last().toStdString();
+            keepScreen(QStringLiteral("ring-stop-%1-").arg(stop) + look());
+        }
+        keepScreen(QStringLiteral("ring-event-form-") + look());
+        for (const QString& stop : {QStringLiteral("Earlier"), QStringLiteral("Later"), QStringLiteral("vetra::SegmentedPills"),
+                                    QStringLiteral("Cancel")})
+            EXPECT_TRUE(reached.contains(stop)) << stop.toStdString() << " is no stop of the form's Tab: " << reached.join(u',').toStdString();
+
+        // The minus ringed by a Tab, then a click on the plus: the ring goes, and nothing rings
+        // round the clicked plus.
+        IconButton* minus = nullptr;
+        IconButton* later = nullptr;
+        for (IconButton* b : card->findChildren<IconButton*>()) {
+            if (b->toolTip() == QLatin1String("Earlier") && onScreen(b)) minus = b;
+            if (b->toolTip() == QLatin1String("Later") && onScreen(b)) later = b;
+        }
+        ASSERT_TRUE(minus && later);
+        ASSERT_EQ(QApplication::focusWidget(), title);
+        test::type(*x, XK_Tab);
+        ASSERT_TRUE(waitFor([&] { return FocusRing::ringed() == minus; }, 5000)) << "Tab from the title rings no minus";
+        const QRegion laterBand = ringBand(later);
+        test::pointTo(*x, later->mapToGlobal(later->rect().center()));
+        const QImage hovered = test::settledFramebuffer(laterBand.boundingRect());
+        test::click(*x, later->mapToGlobal(later->rect().center()));
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != minus; }, 5000)) << "the click left the keys on the minus";
+        holdFor(300);
+        const QImage clicked = test::settledFramebuffer(laterBand.boundingRect());
+        EXPECT_EQ(FocusRing::ringed(), nullptr) << "a click leaves a ring on screen";
+        EXPECT_LE(changedIn(laterBand.translated(-laterBand.boundingRect().topLeft()), hovered, clicked), 4)
+            << "the pixels round the clicked plus changed";
+        keepScreen(QStringLiteral("ring-after-click-") + look());
+        // Cancel closes the form; the next round starts from the pill.
+        QAbstractButton* cancel = nullptr;
+        for (QAbstractButton* b : card->findChildren<QAbstractButton*>())
+            if (b->text() == QLatin1String("Cancel") && onScreen(b)) cancel = b;
+        ASSERT_TRUE(cancel);
+        test::click(*x, cancel->mapToGlobal(cancel->rect().center()));
+        ASSERT_TRUE(waitFor([&] { return !title || !title->isVisible(); }, 5000)) << "Cancel left the form open";
+        test::pointTo(*x, QPoint(30, 760));
+        chord(*x, XK_space);
+        ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::collapsed; }, 5000));
+        holdFor(400);
+    }
+}
