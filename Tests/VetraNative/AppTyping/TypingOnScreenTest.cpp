@@ -7,6 +7,8 @@
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/PanelScreen.h"
 #include "VetraNative/Music/Views/MusicTile.h"
+#include "VetraNative/Panel/Kit/Popover.h"
+#include "VetraNative/Shelf/Views/SitesTile.h"
 #include "VetraNative/Panel/Agents/AgentCard.h"
 #include "VetraNative/Panel/Tiles/BarButtons.h"
 
@@ -335,4 +337,45 @@ TEST_F(TypingOnScreen, ATabOntoAControlShowsItsRingAndAClickShowsNone) {
         ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::collapsed; }, 5000));
         holdFor(400);
     }
+}
+
+// The Sites card's pin form, opened from its plus: an address it refuses is said inside the
+// form's own card, drawn there on screen in the refusal's ink over everything else, and goes
+// once the text is changed.
+TEST_F(TypingOnScreen, TheSitesFormSaysItsRefusalWhereItCanBeRead) {
+    launch();
+    ASSERT_NO_FATAL_FAILURE(openAtTab(QStringLiteral("sites")));
+    holdFor(600);
+    SitesBody* sites = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        sites = app->panelView()->findChildren<SitesBody*>().value(0);
+        return sites && sites->pinButton()->isVisible();
+    }, 5000));
+    IconButton* pin = sites->pinButton();
+    test::click(*x, pin->mapToGlobal(pin->rect().center()));
+    QLineEdit* address = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && qobject_cast<PopoverCard*>(top))
+                for (QLineEdit* l : top->findChildren<QLineEdit*>()) address = l;
+        return address && address->hasFocus();
+    }, 5000)) << "the pin form did not come up with the keys";
+    typeText(*x, QStringLiteral("not an address"));
+    test::type(*x, XK_Return);
+    QWidget* refusal = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        refusal = address->window()->findChild<QWidget*>(QStringLiteral("pinRefusal"));
+        return refusal && refusal->isVisible() && refusal->accessibleName() == QLatin1String("That is not a web address");
+    }, 5000)) << "the form does not say why";
+    holdFor(500); // the card grows to hold it
+    const QRect at = shownPart(refusal);
+    EXPECT_TRUE(QRect(address->window()->mapToGlobal(QPoint()), address->window()->size()).contains(at))
+        << "the refusal lies outside the form's card";
+    EXPECT_EQ(QApplication::widgetAt(at.center()), refusal) << "something is drawn over the refusal";
+    const QColor pink = TokenStyle::resolved(QStringLiteral("ink-pink"), ThemeController::shared().current());
+    EXPECT_GT(pixelsNear(test::settledFramebuffer(at), pink, 40), 30) << "the refusal's words are not on screen";
+    keepScreen(QStringLiteral("sites-refusal-") + look());
+    EXPECT_EQ(address->text(), QStringLiteral("not an address")) << "the typed text went";
+    typeText(*x, QStringLiteral("x"));
+    EXPECT_TRUE(waitFor([&] { return !refusal->isVisible(); }, 5000)) << "the refusal stays once the text changed";
 }

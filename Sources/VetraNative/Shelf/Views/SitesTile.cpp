@@ -75,7 +75,7 @@ protected:
 };
 
 // The pin form in its popover: an address field that pins on Return.
-QWidget* pinForm(SitesBody* body, TileContext& ctx) {
+QWidget* pinForm(SitesBody* body) {
     auto* card = new QWidget;
     card->setFixedWidth(260);
     auto* column = new QVBoxLayout(card);
@@ -84,11 +84,24 @@ QWidget* pinForm(SitesBody* body, TileContext& ctx) {
     column->addWidget(new StatusText(QStringLiteral("Pin a site"), Theme::Face::text, 13, 600, QStringLiteral("ink"), card));
     QPointer<SitesBody> owner(body);
     auto* field = new PindleField(QStringLiteral("Address, then Enter"), QStringLiteral("link"), {}, card);
-    QObject::connect(field->input(), &QLineEdit::returnPressed, card, [owner, field, c = &ctx] {
+    // A refusal is said in the form, where the user is looking: a toast would lie in the panel
+    // under the form's card. The typed text stays for the user to mend, and the words go as
+    // soon as it changes.
+    auto* refusal = new StatusText(QString(), Theme::Face::text, 12, 500, QStringLiteral("ink-pink"), card);
+    refusal->setObjectName(QStringLiteral("pinRefusal"));
+    refusal->setMaxLines(2);
+    refusal->hide();
+    QObject::connect(field->input(), &QLineEdit::returnPressed, card, [owner, field, refusal] {
         if (!owner) return;
-        if (const auto refused = owner->pin(field->input()->text())) c->toast(*refused, 2.6);
+        const auto refused = owner->pin(field->input()->text());
+        if (!refused) return;
+        refusal->setText(*refused);
+        refusal->setAccessibleName(*refused);
+        refusal->show();
     });
+    QObject::connect(field->input(), &QLineEdit::textEdited, refusal, [refusal] { refusal->hide(); });
     column->addWidget(field);
+    column->addWidget(refusal);
     TileEnvironment::setInk(card, TokenStyle{QStringLiteral("ink-teal")});
     QMetaObject::invokeMethod(field->input(), [input = QPointer<QLineEdit>(field->input())] {
         if (!input) return;
@@ -370,7 +383,7 @@ SitesBody::SitesBody(ShelfHub& hub, TileContext& ctx, QWidget* parent)
     heading->setFixedHeight(16);
     column_->addWidget(heading, 0, Qt::AlignHCenter);
     pin_ = new IconButton(QStringLiteral("plus"), QStringLiteral("Pin a site"), false, 34, std::nullopt, {}, this);
-    popover_ = new PindlePopover(pin_, PopoverEdge::trailing, [this] { return pinForm(this, ctx_); });
+    popover_ = new PindlePopover(pin_, PopoverEdge::trailing, [this] { return pinForm(this); });
     connect(pin_, &QAbstractButton::clicked, this, [this] { popover_->setPresented(!popover_->presented()); });
     connect(popover_, &PindlePopover::presentedChanged, pin_, [this](bool on) { pin_->setOn(on); });
     column_->addWidget(pin_, 0, Qt::AlignHCenter);
