@@ -379,3 +379,45 @@ TEST_F(TypingOnScreen, TheSitesFormSaysItsRefusalWhereItCanBeRead) {
     typeText(*x, QStringLiteral("x"));
     EXPECT_TRUE(waitFor([&] { return !refusal->isVisible(); }, 5000)) << "the refusal stays once the text changed";
 }
+
+// In the dark look the round buttons' hover shows on screen: the pointer on the Sites card's
+// plus changes its disc by more than a few grey levels.
+TEST_F(TypingOnScreen, ARoundButtonsHoverShowsInTheDarkLook) {
+    launch();
+    ThemeController::shared().choose(ThemePref::dark);
+    ASSERT_EQ(ThemeController::shared().current(), ThemeName::dark);
+    ASSERT_NO_FATAL_FAILURE(openAtTab(QStringLiteral("sites")));
+    holdFor(600);
+    SitesBody* sites = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        sites = app->panelView()->findChildren<SitesBody*>().value(0);
+        return sites && sites->pinButton()->isVisible();
+    }, 5000));
+    IconButton* pin = sites->pinButton();
+    const QRect disc(pin->mapToGlobal(QPoint()), pin->size());
+    // The disc less its symbol: a ring between the middle and the edge.
+    const auto discLevel = [&](const QImage& image) {
+        double sum = 0;
+        int n = 0;
+        const QPointF c(image.width() / 2.0, image.height() / 2.0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x0 = 0; x0 < image.width(); ++x0) {
+                const double d = std::hypot(x0 + 0.5 - c.x(), y + 0.5 - c.y());
+                if (d < image.width() * 0.3 || d > image.width() * 0.42) continue;
+                sum += qGray(image.pixel(x0, y));
+                ++n;
+            }
+        return n ? sum / n : 0;
+    };
+    // At rest with the pointer on the card beside it, then on the disc.
+    test::pointTo(*x, sites->mapToGlobal(QPoint(sites->width() / 2, 4)));
+    ASSERT_TRUE(waitFor([&] { return pin->hoverShown() < 0.01; }, 5000));
+    const QImage rest = test::settledFramebuffer(disc);
+    keepScreen(QStringLiteral("round-rest-") + look());
+    test::pointTo(*x, disc.center());
+    ASSERT_TRUE(waitFor([&] { return pin->hoverShown() > 0.97; }, 5000)) << "the hover never came: " << pin->hoverShown();
+    const QImage hovered = test::settledFramebuffer(disc);
+    keepScreen(QStringLiteral("round-hover-") + look());
+    EXPECT_GT(std::abs(discLevel(hovered) - discLevel(rest)), 6) << "the hover changes the disc by "
+                                                                  << discLevel(hovered) - discLevel(rest) << " grey levels";
+}

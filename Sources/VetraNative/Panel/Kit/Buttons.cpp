@@ -518,6 +518,14 @@ void IconButton::paintFace(QPainter& p) {
         }
     } else {
         p.fillPath(circle, mixColour(discOff, discOn, on));
+        // The raised shadow of the hover is lost on a dark ground: there the disc itself
+        // lightens by the dark look's hover wash as well, as a ghost button's does.
+        if (const double hover = std::clamp(hoverTween_->value(), 0.0, 1.0); hover > 0 && scheme == ThemeName::dark) {
+            p.save();
+            p.setOpacity(p.opacity() * hover);
+            p.fillPath(circle, TokenStyle::resolved(QStringLiteral("wash-2"), scheme));
+            p.restore();
+        }
         if (on > 0) {
             p.save();
             p.setOpacity(p.opacity() * on);
