@@ -6,7 +6,9 @@
 
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/PanelScreen.h"
+#include "VetraNative/Music/MusicService.h"
 #include "VetraNative/Music/Views/MusicTile.h"
+#include "VetraNative/MusicBus/FakeMprisPlayer.h"
 #include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Shelf/Views/SitesTile.h"
 #include "VetraNative/Panel/Agents/AgentCard.h"
@@ -337,6 +339,69 @@ TEST_F(TypingOnScreen, ATabOntoAControlShowsItsRingAndAClickShowsNone) {
         ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::collapsed; }, 5000));
         holdFor(400);
     }
+}
+
+// The Music sheet while the YouTube player cannot load (this program has no player beside it):
+// its search field is off and says why, and a click on it takes no keys, so what is typed next
+// reaches the xterm that had them; the open sheet follows an outside player that starts (its
+// lists in place of the failure's notice) and one that goes (the notice again) without being
+// opened anew.
+TEST_F(TypingOnScreen, TheMusicSheetSaysWhySearchIsOffAndFollowsAnOutsidePlayer) {
+    test::OtherTerminal term(homeDir.file(QStringLiteral("terminal.txt")));
+    if (!startTerminal(term)) GTEST_SKIP() << "no xterm here";
+    launch();
+    ASSERT_TRUE(term.takeKeys());
+    ASSERT_NO_FATAL_FAILURE(openPanel());
+    ASSERT_NO_FATAL_FAILURE(openTheMusicSheet());
+    MusicBody* music = app->panelView()->findChildren<MusicBody*>().value(0);
+    ASSERT_TRUE(music && music->sheetView());
+    QWidget* sheet = music->sheetView();
+    QLineEdit* search = nullptr;
+    for (QLineEdit* l : sheet->findChildren<QLineEdit*>()) search = l;
+    ASSERT_TRUE(search);
+    // The first click into the field asks for the player, which cannot load here.
+    test::click(*x, search->mapToGlobal(search->rect().center()));
+    MusicService& m = *app->services()->music();
+    ASSERT_TRUE(waitFor([&] { return m.yt() == MusicService::Yt::offline && !search->isEnabled(); }, 20000))
+        << "the player did not go offline";
+    ASSERT_TRUE(waitFor([&] { return term.hasKeys(); }, 5000)) << "the keys did not go back to the terminal";
+    holdFor(500);
+    EXPECT_EQ(search->placeholderText(), QStringLiteral("Search needs the YouTube player"));
+    // Off, it shows no focus it cannot use.
+    auto* box = qobject_cast<PindleField*>(search->parentWidget());
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(search->hasFocus());
+    EXPECT_TRUE(waitFor([&] { return box->focusShown() < 0.01; }, 3000)) << "the field off still shows the focus ring";
+    EXPECT_FALSE(search->toolTip().isEmpty());
+    keepScreen(QStringLiteral("music-search-off-") + look());
+    // A click on the field that is off, then typing: the terminal reads it.
+    test::click(*x, search->mapToGlobal(search->rect().center()));
+    holdFor(800); // where an activation would land
+    typeText(*x, QStringLiteral("abc"));
+    EXPECT_TRUE(waitFor([&] { return term.text().endsWith(QLatin1String("abc")); }, 5000))
+        << "the typing vanished: the terminal read \"" << term.text().toStdString() << "\"";
+    EXPECT_TRUE(term.hasKeys()) << "the field that is off took the keys";
+
+    // An outside player comes while the sheet is open, then goes.
+    const auto says = [&](const QString& words) {
+        for (QWidget* w : sheet->findChildren<QWidget*>())
+            if (w->isVisible() && w->accessibleName() == words) return true;
+        return false;
+    };
+    const QString failure = QStringLiteral("Pindle couldn't load the YouTube player.");
+    ASSERT_TRUE(waitFor([&] { return says(failure); }, 5000)) << "the sheet does not say the player failed";
+    auto outside = std::make_unique<test::FakeMprisPlayer>(QStringLiteral("outside"));
+    outside->play(QStringLiteral("Outside Song"), QStringLiteral("Band"), 200, 3);
+    outside->setStatus(QStringLiteral("Playing"));
+    ASSERT_TRUE(outside->appear());
+    EXPECT_TRUE(waitFor([&] { return app->panelView()->findChildren<MusicBody*>().value(0) && !says(failure) &&
+                                     music->sheetView() == sheet; }, 10000))
+        << "the open sheet kept the failure's notice beside the outside song";
+    keepScreen(QStringLiteral("music-sheet-outside-") + look());
+    outside->vanish();
+    EXPECT_TRUE(waitFor([&] { return says(failure) && music->sheetView() == sheet; }, 10000))
+        << "the open sheet kept the outside song's lists after it went";
+    EXPECT_FALSE(search->isEnabled());
 }
 
 // The Sites card's pin form, opened from its plus: an address it refuses is said inside the

@@ -211,6 +211,7 @@ class SheetText : public QWidget {
 public:
     SheetText(QString text, bool caption, QWidget* parent) : QWidget(parent), text_(std::move(text)), caption_(caption) {
         setFixedHeight(caption ? 22 : 36);
+        setAccessibleName(text_);
     }
 
 protected:
@@ -274,12 +275,21 @@ public:
         connect(field_, &QLineEdit::textEdited, this, [music](const QString& text) { music->setQuery(text); });
         connect(music, &MusicService::changed, this, &MusicSheet::rebuild);
         connect(&ctx_, &TileContext::soundServerChanged, this, &MusicSheet::rebuild);
+        // An outside player that comes or goes changes what the open sheet lists (its card,
+        // the current song's row, the volume): the sheet follows at once, not when next opened.
+        if (NowPlayingService* outside = tile_.nowPlaying())
+            connect(outside, &NowPlayingService::updated, this, [this] {
+                if (outsideKey() != outside_) rebuild();
+            });
         rebuild();
     }
 
     // For a search: the keyboard goes to the field. `userTime` is the X time of the click that
     // asked, so the window manager sees the user's own request.
     void focusSearch(unsigned long userTime = 0) {
+        // A search that cannot run takes no keys: they stay where the user typed last, and
+        // the field says why it is off.
+        if (!field_->isEnabled()) return;
         KitKeyboard::take(field_, userTime);
         field_->setFocus(Qt::OtherFocusReason);
     }
@@ -291,7 +301,12 @@ public:
             if (key->key() == Qt::Key_Down) return music->moveHighlight(1), true;
             if (key->key() == Qt::Key_Up) return music->moveHighlight(-1), true;
         }
-        if (watched == field_ && event->type() == QEvent::FocusIn) music->life().need();
+        // The player is asked for once the focus has come in: a player that cannot load turns the
+        // field off, which must not happen halfway through the field taking the focus.
+        if (watched == field_ && event->type() == QEvent::FocusIn)
+            QMetaObject::invokeMethod(music, [music = QPointer<MusicService>(music)] {
+                if (music) music->life().need();
+            }, Qt::QueuedConnection);
         if (watched == field_ && event->type() == QEvent::FocusOut && !music->playing()) music->life().rest();
         return QWidget::eventFilter(watched, event);
     }
@@ -307,11 +322,28 @@ protected:
     }
 
 private:
+    // What the sheet shows of the outside players: the one the tile shows, and the one that plays.
+    QString outsideKey() const {
+        QString key;
+        if (const auto np = tile_.external()) key += np->player + u'\n' + np->trackId;
+        key += u'|';
+        if (const auto np = tile_.nowPlaying() ? tile_.nowPlaying()->current() : std::nullopt)
+            key += np->player + u'\n' + np->trackId + u'\n' + np->title;
+        return key;
+    }
+
     void rebuild() {
         MusicService& m = *tile_.music();
+        outside_ = outsideKey();
         if (field_->text() != m.query()) field_->setText(m.query());
         const bool offline = m.yt() == MusicService::Yt::offline;
+        // A field turned off under the keys lets them go (back where the user had them) rather
+        // than keep showing the focus it can no longer use.
+        if (offline && field_->isEnabled() && field_->hasFocus()) field_->clearFocus();
         field_->setEnabled(!offline);
+        // Off, the field says why in its own place (the list says so too without an outside song).
+        field_->setPlaceholderText(offline ? QStringLiteral("Search needs the YouTube player") : QStringLiteral("Search a song"));
+        field_->setToolTip(offline ? QStringLiteral("Pindle couldn't load the YouTube player.") : QString());
         volume_->setVisible(!tile_.external() && m.current() && !offline);
         while (QLayoutItem* item = rows_->takeAt(0)) {
             if (QWidget* w = item->widget()) w->deleteLater();
@@ -375,6 +407,7 @@ private:
     MusicTile& tile_;
     TileContext& ctx_;
     QLineEdit* field_;
+    QString outside_;
     VolumeButton* volume_;
     QWidget* list_;
     QVBoxLayout* rows_;

@@ -89,6 +89,9 @@ KeyboardLeases* KitKeyboard::leasesFor(const QWidget* widget) {
 }
 
 void KitKeyboard::take(QWidget* input, unsigned long userTime) {
+    // A disabled input types nothing: the keys stay where they are (a press on one still
+    // reaches the watch on it).
+    if (!input || !input->isEnabled()) return;
     KeyboardLeases* leases = leasesFor(input);
     if (!leases) return;
     InputLease* held = leaseOf(input);

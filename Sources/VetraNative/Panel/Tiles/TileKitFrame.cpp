@@ -359,8 +359,9 @@ bool TileFrame::focusNextPrevChild(bool next) {
     if (!to) to = body_ && body_->isVisible() ? body_ : this; // where the tile's own keys go
     // The focus moves first, by the keys, so the control shows it came by them; the keyboard
     // the panel held for the widget that went stays held for the one after it (that lease
-    // ends only on the next turn).
-    const bool held = KitKeyboard::holds(had);
+    // ends only on the next turn). An input made disabled under the keys gives them back
+    // instead: what the user types next was meant for it, not for the control after it.
+    const bool held = KitKeyboard::holds(had) && had->isEnabled();
     to->setFocus(to == body_ || to == this ? Qt::OtherFocusReason : next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     if (held) KitKeyboard::take(to);
     return true;
