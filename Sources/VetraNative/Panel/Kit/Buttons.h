@@ -111,8 +111,9 @@ void nativeButton(QPushButton* button, PindleButton::Kind kind, bool compact);
 void kitButton(QPushButton* button, PindleButton::Kind kind, bool compact);
 
 // A round symbol button with an on state. On, it fills with `onTint` (fill and ink tokens)
-// or the tile's ink; off, it is "raised" with an "ink" symbol. In the gel style it sits on
-// a blue (on) or white (off) gel. The label is the tooltip and the accessible name.
+// or the tile's ink; off, it is "raised" with an "ink" symbol. The hover raises its shadow and,
+// in the dark look where a shadow does not show, lightens the disc too. In the gel style it
+// sits on a blue (on) or white (off) gel. The label is the tooltip and the accessible name.
 class IconButton : public QAbstractButton {
     Q_OBJECT
 public:
