@@ -4,6 +4,7 @@
 // they do in any dialog. With VETRA_SETUP_SHOTS set to a folder, its pictures are kept.
 #include "Support/EventLoop.h"
 
+#include "VetraNative/Panel/Kit/FocusRing.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/SkinLooks.h"
 #include "VetraNative/Setup/HookQuestion.h"
@@ -154,7 +155,8 @@ TEST(HookQuestionScreen, KeysChooseAsInAnyDialog) {
     }
 }
 
-// Tab shows where the focus went: the button it reached draws a ring, the one it left none.
+// Tab shows where the focus went: the kit's ring round the button it reached, none round the
+// one it left.
 TEST(HookQuestionScreen, TheFocusTheKeysMoveShowsOnTheButton) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X server";
     if (SkinLooks::nativeControls()) GTEST_SKIP() << "the platform's buttons draw their own focus";
@@ -168,10 +170,21 @@ TEST(HookQuestionScreen, TheFocusTheKeysMoveShowsOnTheButton) {
     d.box->show();
     ASSERT_TRUE(test::waitFor([&] { return d.box->isActiveWindow() && d.add->hasFocus(); }, 5000));
     test::turnTheLoop();
+    // The button and the band round it where its ring lies, less what lies in the other
+    // button's band (the two stand side by side).
+    const auto around = [&](QPushButton* b) {
+        return QRect(b->mapTo(d.box.get(), QPoint()), b->size())
+            .adjusted(-FocusRing::reach, -FocusRing::reach, FocusRing::reach, FocusRing::reach)
+            .intersected(d.box->rect());
+    };
     const auto look = [&](QPushButton* b) {
         d.box->repaint();
-        const QPoint at = b->mapTo(d.box.get(), QPoint());
-        return QGuiApplication::primaryScreen()->grabWindow(d.box->winId(), at.x(), at.y(), b->width(), b->height()).toImage();
+        const QRect at = around(b);
+        QImage image = QGuiApplication::primaryScreen()->grabWindow(d.box->winId(), at.x(), at.y(), at.width(), at.height()).toImage();
+        const QRect other = around(b == d.add ? d.cancel : d.add).intersected(at).translated(-at.topLeft());
+        for (int y = other.top(); y <= other.bottom() && !other.isEmpty(); ++y)
+            for (int x0 = other.left(); x0 <= other.right(); ++x0) image.setPixel(x0, y, 0xff000000);
+        return image;
     };
     const QImage addBefore = look(d.add), cancelBefore = look(d.cancel);
     QProcess typist;

@@ -1,6 +1,7 @@
 #include "VetraNative/Panel/Kit/Buttons.h"
 
 #include "VetraNative/Panel/Kit/AquaGel.h"
+#include "VetraNative/Panel/Kit/FocusRing.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
@@ -290,6 +291,8 @@ void nativeButton(QPushButton* button, PindleButton::Kind kind, bool compact) {
 
 void kitButton(QPushButton* button, PindleButton::Kind kind, bool compact) {
     if (!button) return;
+    // The button the keys move to shows the kit's ring, in whatever window it is.
+    FocusRing::follow();
     button->setAttribute(Qt::WA_Hover);
     if (!button->findChild<PressStyle*>(QString(), Qt::FindDirectChildrenOnly)) new PressStyle(button);
     if (!hoverTweenOf(button)) (new KitTween(button, 0))->setObjectName(QStringLiteral("kitHover"));
@@ -335,6 +338,7 @@ void paintDarkSheen(QPainter& p, const QPainterPath& shape, ThemeName scheme) {
 PindleButton::PindleButton(const QString& title, const QString& icon, Kind kind, bool compact,
                            std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), icon_(icon), kind_(kind), compact_(compact) {
+    FocusRing::follow();
     setText(title);
     setAccessibleName(title);
     setAttribute(Qt::WA_Hover);
@@ -415,6 +419,7 @@ void PindleButton::paintEvent(QPaintEvent*) {
 IconButton::IconButton(const QString& symbol, const QString& label, bool on, double size, std::optional<Tint> onTint,
                        std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), symbol_(symbol), on_(on), size_(size), onTint_(std::move(onTint)) {
+    FocusRing::follow();
     setToolTip(label);
     setAccessibleName(label);
     setAttribute(Qt::WA_Hover);

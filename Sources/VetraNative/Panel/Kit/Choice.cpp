@@ -3,6 +3,7 @@
 #include "VetraNative/Panel/Kit/PaintCache.h"
 
 #include "VetraNative/Panel/Kit/AquaGel.h"
+#include "VetraNative/Panel/Kit/FocusRing.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/NativeKit.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
@@ -64,6 +65,7 @@ QFont pillFont() {
 SegmentedPills::SegmentedPills(QList<SegmentOption> options, std::optional<QString> selection, bool compact,
                                std::function<void(const QString&)> pick, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), compact_(compact), pick_(std::move(pick)) {
+    FocusRing::follow();
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     glide_ = new QVariantAnimation(this);

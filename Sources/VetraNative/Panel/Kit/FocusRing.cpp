@@ -218,12 +218,6 @@ QWidget* ringed() {
     return ring && ring->isVisible() ? ring->target() : nullptr;
 }
 
-std::optional<QRect> ringedArea() {
-    RingView* ring = watch() ? watch()->ring() : nullptr;
-    if (!ring || !ring->isVisible() || !ring->target()) return std::nullopt;
-    return QRect(ring->mapTo(ring->window(), QPoint()), ring->size());
-}
-
 } // namespace FocusRing
 
 } // namespace vetra

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <optional>
-
 class QWidget;
-class QRect;
 
 namespace vetra {
 
@@ -14,15 +11,15 @@ namespace vetra {
 // gives the focus without a ring, and a press on the ringed control takes the ring away.
 // Text inputs show their own focus and get none.
 namespace FocusRing {
-// Starts following the application's focus; later calls do nothing. Main thread only.
+// Starts following the application's focus; later calls do nothing. The app's start calls
+// it, and so does each of the kit's buttons and pickers as it is made. Main thread only.
 void follow();
 // The corner radius of the control's shape, for its ring; a control that names none is taken
 // as a capsule when it is of a row's height (a round button is one too), else as a rounded
 // rectangle.
 void setRadius(QWidget* control, double radius);
-// The control ringed now, and where the ring is drawn (in the ringed control's window).
+// The control ringed now, if any.
 QWidget* ringed();
-std::optional<QRect> ringedArea();
 // How far outside the control's edge the ring's outer edge lies.
 inline constexpr int reach = 5;
 } // namespace FocusRing
