@@ -16,6 +16,8 @@
 
 
 
+#include <QToolTip>
+
 namespace {
 
 class TypingOnScreen : public AssistantOnScreen {
@@ -54,6 +56,15 @@ protected:
         test::click(*x, card->mapToGlobal(card->rect().center()));
         ASSERT_TRUE(waitFor([&] { return app->panelModel()->selected().has_value(); }, 5000)) << "the card's click opens its page";
         holdFor(500);
+    }
+    // The Sites card, reached by its tab chip, with its plus on screen.
+    void openTheSitesCard(SitesBody*& sites) {
+        ASSERT_NO_FATAL_FAILURE(openAtTab(QStringLiteral("sites")));
+        holdFor(600); // the rail's glide ends
+        ASSERT_TRUE(waitFor([&] {
+            sites = app->panelView()->findChildren<SitesBody*>().value(0);
+            return sites && sites->pinButton()->isVisible();
+        }, 5000)) << "the Sites card is not on screen";
     }
     // The Music card's sheet, opened with its list button.
     void openTheMusicSheet() {
@@ -304,8 +315,9 @@ TEST_F(TypingOnScreen, ATabOntoAControlShowsItsRingAndAClickShowsNone) {
                                     QStringLiteral("Cancel")})
             EXPECT_TRUE(reached.contains(stop)) << stop.toStdString() << " is no stop of the form's Tab: " << reached.join(u',').toStdString();
 
-        // The minus ringed by a Tab, then a click on the plus: the ring goes, and nothing rings
-        // round the clicked plus.
+        // The plus ringed by the keys, then a click on the minus: the ring goes, and none shows
+        // round the clicked minus (whose click changes the time beside it: the band's side
+        // toward the time is left out, the rest stays as it was).
         IconButton* minus = nullptr;
         IconButton* later = nullptr;
         for (IconButton* b : card->findChildren<IconButton*>()) {
@@ -315,17 +327,26 @@ TEST_F(TypingOnScreen, ATabOntoAControlShowsItsRingAndAClickShowsNone) {
         ASSERT_TRUE(minus && later);
         ASSERT_EQ(QApplication::focusWidget(), title);
         test::type(*x, XK_Tab);
-        ASSERT_TRUE(waitFor([&] { return FocusRing::ringed() == minus; }, 5000)) << "Tab from the title rings no minus";
-        const QRegion laterBand = ringBand(later);
-        test::pointTo(*x, later->mapToGlobal(later->rect().center()));
-        const QImage hovered = test::settledFramebuffer(laterBand.boundingRect());
-        test::click(*x, later->mapToGlobal(later->rect().center()));
-        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != minus; }, 5000)) << "the click left the keys on the minus";
-        holdFor(300);
-        const QImage clicked = test::settledFramebuffer(laterBand.boundingRect());
+        test::type(*x, XK_Tab);
+        ASSERT_TRUE(waitFor([&] { return FocusRing::ringed() == later; }, 5000)) << "two Tabs from the title ring no plus";
+        // Both pictures are taken with the pointer resting on the card's head, away from the
+        // minus (its hover and its tooltip gone).
+        const QRect minusOwn(minus->mapToGlobal(QPoint()), minus->size());
+        const QRegion minusBand = ringBand(minus).subtracted(
+            QRegion(minusOwn.right() + 1, minusOwn.top() - FocusRing::reach, FocusRing::reach, minusOwn.height() + 2 * FocusRing::reach));
+        const auto restAway = [&] {
+            test::pointTo(*x, card->mapToGlobal(QPoint(card->width() / 2, 6)));
+            return waitFor([&] { return minus->hoverShown() < 0.01 && !QToolTip::isVisible(); }, 5000);
+        };
+        ASSERT_TRUE(restAway());
+        const QImage away = test::settledFramebuffer(minusBand.boundingRect());
+        test::click(*x, minus->mapToGlobal(minus->rect().center()));
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != later; }, 5000)) << "the click left the keys on the plus";
+        ASSERT_TRUE(restAway());
+        const QImage clicked = test::settledFramebuffer(minusBand.boundingRect());
         EXPECT_EQ(FocusRing::ringed(), nullptr) << "a click leaves a ring on screen";
-        EXPECT_LE(changedIn(laterBand.translated(-laterBand.boundingRect().topLeft()), hovered, clicked), 4)
-            << "the pixels round the clicked plus changed";
+        EXPECT_LE(changedIn(minusBand.translated(-minusBand.boundingRect().topLeft()), away, clicked), 4)
+            << "the pixels round the clicked minus changed";
         keepScreen(QStringLiteral("ring-after-click-") + look());
         // Cancel closes the form; the next round starts from the pill.
         QAbstractButton* cancel = nullptr;
@@ -409,13 +430,8 @@ TEST_F(TypingOnScreen, TheMusicSheetSaysWhySearchIsOffAndFollowsAnOutsidePlayer)
 // once the text is changed.
 TEST_F(TypingOnScreen, TheSitesFormSaysItsRefusalWhereItCanBeRead) {
     launch();
-    ASSERT_NO_FATAL_FAILURE(openAtTab(QStringLiteral("sites")));
-    holdFor(600);
     SitesBody* sites = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        sites = app->panelView()->findChildren<SitesBody*>().value(0);
-        return sites && sites->pinButton()->isVisible();
-    }, 5000));
+    ASSERT_NO_FATAL_FAILURE(openTheSitesCard(sites));
     IconButton* pin = sites->pinButton();
     test::click(*x, pin->mapToGlobal(pin->rect().center()));
     QLineEdit* address = nullptr;
@@ -451,13 +467,8 @@ TEST_F(TypingOnScreen, ARoundButtonsHoverShowsInTheDarkLook) {
     launch();
     ThemeController::shared().choose(ThemePref::dark);
     ASSERT_EQ(ThemeController::shared().current(), ThemeName::dark);
-    ASSERT_NO_FATAL_FAILURE(openAtTab(QStringLiteral("sites")));
-    holdFor(600);
     SitesBody* sites = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        sites = app->panelView()->findChildren<SitesBody*>().value(0);
-        return sites && sites->pinButton()->isVisible();
-    }, 5000));
+    ASSERT_NO_FATAL_FAILURE(openTheSitesCard(sites));
     IconButton* pin = sites->pinButton();
     const QRect disc(pin->mapToGlobal(QPoint()), pin->size());
     // The disc less its symbol: a ring between the middle and the edge.

@@ -404,9 +404,9 @@ TEST(NotesControllerEdit, AConflictOffersTheirsOrACopy) {
     EXPECT_EQ(ControllerRig::read(path), "# N\nfinally");
 }
 
-// While a conflict holds the user's text, Cancel and Escape leave the editor, the text and the
-// answers as they are, and the note cannot be closed or left for another; throwing the text
-// away settles it, and the note then shows what is on disk.
+// While a conflict holds the user's text, Escape leaves the editor, the text and the answers as
+// they are and asks for the keys on the answers, and the note cannot be closed or left for
+// another; throwing the text away settles it, and the note then shows what is on disk.
 TEST(NotesControllerEdit, AConflictKeepsTheTextUntilItIsAnswered) {
     ControllerRig rig;
     const QString path = rig.put("n.md", "# N\nmine to be");
@@ -419,8 +419,11 @@ TEST(NotesControllerEdit, AConflictKeepsTheTextUntilItIsAnswered) {
     rig.notes->saveEdit();
     rig.settle();
     ASSERT_TRUE(rig.notes->keepsMine());
+    int wanted = 0;
+    QObject::connect(rig.notes.get(), &NotesController::answerWanted, [&wanted] { ++wanted; });
     for (int i = 0; i < 2; ++i) {
         rig.notes->editorEscape();
+        EXPECT_EQ(wanted, i + 1) << "Escape did not ask for the keys on the answers";
         EXPECT_TRUE(rig.notes->editing());
         EXPECT_EQ(rig.notes->editorText(), "# N\nmy words");
         ASSERT_TRUE(rig.notes->message());
