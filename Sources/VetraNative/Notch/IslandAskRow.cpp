@@ -34,17 +34,13 @@ IslandAskRow::IslandAskRow(const LayerPtr& chip) : chip_(chip) {
     holdTimer_.setTimerType(Qt::PreciseTimer);
     holdTimer_.setInterval(900);
     connect(&holdTimer_, &QTimer::timeout, this, &IslandAskRow::finishHold);
-    guard_.setSingleShot(true);
-    guard_.setTimerType(Qt::PreciseTimer);
-    guard_.setInterval(int(guardSeconds * 1000));
-    connect(&guard_, &QTimer::timeout, this, [this] { fade(1); });
+    connect(&guard_, &AnswerGuard::readyChanged, this, [this](bool ready) {
+        if (ready) fade(1);
+    });
 }
 
-void IslandAskRow::setGuard(double seconds) { guard_.setInterval(int(std::max(seconds, guardSeconds) * 1000)); }
-
 void IslandAskRow::arm() {
-    ++card_;
-    guard_.start();
+    guard_.arm();
     for (const LayerPtr& button : {yesLayer_, noLayer_, moreLayer_}) {
         button->removeAnimation("opacity");
         button->setOpacity(waitingOpacity);
@@ -62,12 +58,7 @@ void IslandAskRow::fade(double to) {
 }
 
 void IslandAskRow::landed() {
-    if (asking_ && guard_.isActive()) guard_.start();
-}
-
-void IslandAskRow::pressed() {
-    pressCard_ = card_;
-    pressReady_ = ready();
+    if (asking_) guard_.rewait();
 }
 
 void IslandAskRow::build() {
@@ -134,7 +125,7 @@ void IslandAskRow::layout(bool ask, bool hold, double left, double top, double y
     noLayer_->setHidden(!ask);
     if (!ask) {
         moreLayer_->setHidden(true);
-        guard_.stop();
+        guard_.disarm();
         fade(1);
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraNative/Layers/TextLayer.h"
+#include "VetraNative/Panel/Kit/AnswerGuard.h"
 
 #include <array>
 #include <functional>
@@ -15,17 +16,15 @@ namespace vetra {
 // single-shot precise timer, started by the press and stopped by an early release). Under the
 // aqua skin the buttons are gel capsules, approve pulsing until answered.
 //
-// A card takes no answer as it comes: for `guard` seconds after it is laid out (and again
-// after its opening has landed) the buttons show faded and a click on the card answers
-// nothing, and a press that began before they were ready never answers it, so a click meant
-// for what stood there before (the last card, the pill) cannot approve this one. The wait is
-// an owned single-shot precise timer.
+// A card takes no answer as it comes: it answers through the one guard every control that
+// answers an ask goes through (`AnswerGuard`), armed each time a card is laid out (and made to
+// wait again once its opening has landed). Meanwhile the buttons show faded and a click on the
+// card answers nothing, and a press that began before they were ready never answers it, so a
+// click meant for what stood there before (the last card, the pill) cannot approve this one.
 class IslandAskRow : public QObject {
 public:
-    // At least this long, as browsers hold their permission prompts' buttons.
-    static constexpr double guardSeconds = 0.5;
-    // How faded the buttons stand while they take no answer.
-    static constexpr double waitingOpacity = 0.35;
+    static constexpr double guardSeconds = AnswerGuard::seconds;
+    static constexpr double waitingOpacity = AnswerGuard::waitingOpacity;
 
     explicit IslandAskRow(const LayerPtr& chip);
 
@@ -49,17 +48,17 @@ public:
     void calm();
 
     // How long a new card's buttons wait before they take an answer (`guardSeconds`).
-    void setGuard(double seconds);
-    double guard() const { return double(guard_.interval()) / 1000; }
+    void setGuard(double seconds) { guard_.setWait(seconds); }
+    double guard() const { return guard_.wait(); }
     // The card's opening has landed: its buttons wait the whole guard from now, if they
     // were still waiting.
     void landed();
     // The buttons take an answer now.
-    bool ready() const { return asking_ && !guard_.isActive(); }
+    bool ready() const { return asking_ && guard_.ready(); }
     // A press began on the island: only one that began while this card was ready may answer
     // it when it is let go.
-    void pressed();
-    bool pressTakes() const { return pressCard_ == card_ && pressReady_ && ready(); }
+    void pressed() { guard_.pressed(); }
+    bool pressTakes() const { return asking_ && guard_.pressTakes(); }
 
     bool asking() const { return asking_; }
     // The line needs the hold to approve.
@@ -81,10 +80,7 @@ private:
     LayerPtr yesLayer_, noLayer_, moreLayer_, holdFill_;
     bool asking_ = false, holding_ = false;
     QTimer holdTimer_;
-    QTimer guard_;
-    // Every card laid out gets a new number; a press remembers the card it began on.
-    quint64 card_ = 0, pressCard_ = 0;
-    bool pressReady_ = false;
+    AnswerGuard guard_;
 };
 
 } // namespace vetra

@@ -1,4 +1,5 @@
 #include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Panel/Kit/AnswerGuard.h"
 
 #include "VetraNative/Panel/Kit/AquaGel.h"
 #include "VetraNative/Panel/Kit/FocusRing.h"
@@ -406,6 +407,7 @@ bool PindleButton::event(QEvent* e) {
 
 void PindleButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    p.setOpacity(AnswerGuard::shownOpacity(this));
     if (SkinLooks::nativeControls()) {
         const QStyleOptionButton o = nativeOption();
         p.setFont(NativeButtonLook::font(QAbstractButton::font(), compact_));
@@ -434,6 +436,7 @@ IconButton::IconButton(const QString& symbol, const QString& label, bool on, dou
     setGraphicsEffect(new ShadowOutside({QStringLiteral("sh-near"), QStringLiteral("sh-2")}, [this](QPainter& p) {
         if (SkinLooks::nativeControls() || SkinLooks::gelControls()) return;
         const QRectF r(0, 0, size_, size_);
+        p.setOpacity(p.opacity() * AnswerGuard::shownOpacity(this));
         press_->apply(p, r);
         QPainterPath circle;
         circle.addEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
@@ -485,6 +488,8 @@ void IconButton::paintEvent(QPaintEvent*) {
 }
 
 void IconButton::paintFace(QPainter& p) {
+    // Drawn here, the faded look of a guard that waits reaches the face the shadow draws too.
+    p.setOpacity(p.opacity() * AnswerGuard::shownOpacity(this));
     p.setRenderHint(QPainter::Antialiasing);
     const ThemeName scheme = TileEnvironment::scheme(this);
     const QRectF r(0, 0, size_, size_);

@@ -1,5 +1,6 @@
 #include "VetraNative/Panel/Kit/HoldToConfirm.h"
 
+#include "VetraNative/Panel/Kit/AnswerGuard.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/SkinLooks.h"
 #include "VetraNative/Theme/SymbolIcons.h"
@@ -165,6 +166,11 @@ void HoldToConfirm::mouseReleaseEvent(QMouseEvent* event) {
     release();
 }
 
+void HoldToConfirm::letGo() {
+    pressLive_ = false;
+    if (holding_) release();
+}
+
 void HoldToConfirm::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange && !isEnabled()) {
         // Disabled mid-hold: nothing confirms, and enabling again does not revive the press.
@@ -176,6 +182,7 @@ void HoldToConfirm::changeEvent(QEvent* event) {
 
 void HoldToConfirm::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    p.setOpacity(AnswerGuard::shownOpacity(this));
     p.setRenderHint(QPainter::Antialiasing);
     const ThemeName scheme = TileEnvironment::scheme(this);
     const TokenStyle ink = TileEnvironment::ink(this);

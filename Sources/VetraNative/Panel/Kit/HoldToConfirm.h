@@ -39,6 +39,9 @@ public:
     // The fill as drawn now (it moves towards progress()).
     double shownProgress() const { return shown_; }
     QString title() const { return title_; }
+    // The press under way is let go, as a release would: a running hold rolls back and
+    // confirms nothing, and the press cannot start another.
+    void letGo();
 
     QSize sizeHint() const override;
 
