@@ -4,14 +4,15 @@
 
 namespace vetra::HeldAsks {
 
-bool belongsTo(const LiveSession& live, const QString& s, qint32 pid) {
-    if (!s.isEmpty() && !live.id.isEmpty() && (live.id == s || live.id.endsWith(s) || s.endsWith(live.id))) return true;
-    return pid > 0 && live.pid == pid;
+bool belongsTo(const LiveSession& live, const QString& s, std::optional<AgentKind> agent) {
+    return !s.isEmpty() && live.id == s && agent == live.agent;
 }
+
+bool belongsTo(const LiveSession& live, const HeldAsk& ask) { return belongsTo(live, ask.session, ask.agent); }
 
 const HeldAsk* of(const LiveSession& session, const QList<HeldAsk>& asks) {
     for (const HeldAsk& a : asks)
-        if (belongsTo(session, a.session, a.pid)) return &a;
+        if (belongsTo(session, a)) return &a;
     return nullptr;
 }
 
@@ -47,7 +48,7 @@ QList<HeldAsk> unowned(const QList<LiveSession>& sessions, const QList<HeldAsk>&
     QList<HeldAsk> out;
     for (const HeldAsk& a : asks)
         if (std::none_of(sessions.begin(), sessions.end(),
-                         [&](const LiveSession& s) { return belongsTo(s, a.session, a.pid); }))
+                         [&](const LiveSession& s) { return belongsTo(s, a); }))
             out.append(a);
     return out;
 }

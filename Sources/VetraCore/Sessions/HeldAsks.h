@@ -27,10 +27,12 @@ struct HeldAsk {
 // session (its card, the summary board) says it waits while the app holds its ask.
 namespace HeldAsks {
 
-// Whether a request with that session id and agent process is the session's: the same id,
-// or one id ending with the other (a hook gives the bare id, the list may prefix it), else
-// the same process.
-bool belongsTo(const LiveSession& session, const QString& requestSession, qint32 pid);
+// Whether a request with that session id, from that agent, is the session's: the whole id
+// the same (never empty) and the agent the same. Nothing else ties them: an ask whose id only
+// ends or begins like a session's, or that names the session's process, is an ask of its own,
+// since its id and its process are whatever the connection sent.
+bool belongsTo(const LiveSession& session, const QString& requestSession, std::optional<AgentKind> agent);
+bool belongsTo(const LiveSession& session, const HeldAsk& ask);
 // The first held ask of the session, in the queue's order.
 const HeldAsk* of(const LiveSession& session, const QList<HeldAsk>& asks);
 // The session as it reads while the app holds one of its asks: waiting for approval of that

@@ -68,7 +68,7 @@ QList<DayEvent> counting(const Input& input) {
 std::optional<int> askFor(const LiveSession& s, const QList<Ask>& asks) {
     QList<const Ask*> mine;
     for (const Ask& a : asks)
-        if (HeldAsks::belongsTo(s, a.session, a.pid)) mine.append(&a);
+        if (HeldAsks::belongsTo(s, a)) mine.append(&a);
     if (s.tool)
         for (const Ask* a : mine)
             if (a->tool == *s.tool) return a->requestId;

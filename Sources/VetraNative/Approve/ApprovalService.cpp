@@ -116,6 +116,14 @@ QString ApprovalService::socketPath(bool followOverride) {
 
 QString ApprovalService::cardId(int requestId) { return QStringLiteral("approve-%1").arg(requestId); }
 
+std::optional<AgentKind> ApprovalService::agentOf(const ApproveWire::Request& r) {
+    return parseAgentKind(QString::fromLatin1(ApproveWire::raw(r.agent)));
+}
+
+bool ApprovalService::belongsTo(const LiveSession& session, const ApproveWire::Request& r) {
+    return HeldAsks::belongsTo(session, fromUtf8(r.session), agentOf(r));
+}
+
 bool ApprovalService::start() {
     if (listening()) return true;
     if (deps_.startBotAsks) deps_.startBotAsks();
@@ -506,7 +514,7 @@ QList<HeldAsk> ApprovalService::held() const {
         a.tool = fromUtf8(r.tool);
         a.summary = fromUtf8(r.summary);
         a.folder = Text::basename(fromUtf8(r.cwd));
-        a.agent = parseAgentKind(QString::fromLatin1(ApproveWire::raw(r.agent)));
+        a.agent = agentOf(r);
         a.pid = r.pid;
         a.at = p.arrived;
         out.append(a);
@@ -533,9 +541,8 @@ void ApprovalService::watch(SessionStore& store) {
 }
 
 QString ApprovalService::terminalOf(const ApproveWire::Request& r) const {
-    const QString s = fromUtf8(r.session);
     for (const LiveSession& live : sessions_)
-        if (HeldAsks::belongsTo(live, s, r.pid) && live.host && !live.host->app.isEmpty()) return live.host->app;
+        if (belongsTo(live, r) && live.host && !live.host->app.isEmpty()) return live.host->app;
     return {};
 }
 
@@ -548,9 +555,10 @@ void ApprovalService::movedOn(const QList<LiveSession>& sessions) {
         if (!c || !c->request || c->request->session.empty()) continue;
         const QString s = fromUtf8(c->request->session);
         const LiveSession* found = nullptr;
-        // By its id alone: another session of the same process has not moved past this ask.
+        // By its whole id and agent: another session, of the same process or with an id that
+        // only ends like this one, has not moved past this ask.
         for (const auto& live : sessions)
-            if (HeldAsks::belongsTo(live, s, 0)) {
+            if (belongsTo(live, *c->request)) {
                 found = &live;
                 break;
             }

@@ -74,6 +74,10 @@ public:
     static QString socketPath(bool followOverride = true);
     // The identity of a request's card: "approve-" and its number.
     static QString cardId(int requestId);
+    // The agent a request came from, as the session lists name agents.
+    static std::optional<AgentKind> agentOf(const ApproveWire::Request& request);
+    // Whether the request is that session's (`HeldAsks::belongsTo`: the whole id and the agent).
+    static bool belongsTo(const LiveSession& session, const ApproveWire::Request& request);
 
     // Listens on the socket; does nothing when already listening. False when the socket
     // cannot be opened (logged); a later call tries again.

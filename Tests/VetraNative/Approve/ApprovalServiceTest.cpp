@@ -194,14 +194,17 @@ TEST_F(ServiceFixture, EverySentenceNamesTheTerminalTheSessionRunsIn) {
     LiveSession known;
     known.id = QStringLiteral("g1");
     known.host = SessionHost{QStringLiteral("Konsole"), true};
-    service->movedOn({known});
+    LiveSession gemini = known;
+    gemini.id = QStringLiteral("g2");
+    gemini.agent = AgentKind::gemini;
+    service->movedOn({known, gemini});
     accept = false;
     ctx.setPanelOpen(true);
     Tool tool(QStringLiteral("claude"), hook("g1"), sock);
     ASSERT_TRUE(asksReach(1));
     EXPECT_EQ(ctx.toastText(), QStringLiteral("Claude Code asks to run \u2066\u202DBash\u202C\u2069. Answer on the pill once "
                                               "the panel shuts, or in Konsole."));
-    Tool waiting(QStringLiteral("gemini"), R"({"notification_type":"ToolPermission","cwd":"/w/site","sessionId":"g1"})", sock);
+    Tool waiting(QStringLiteral("gemini"), R"({"notification_type":"ToolPermission","cwd":"/w/site","sessionId":"g2"})", sock);
     ASSERT_TRUE(asksReach(2));
     EXPECT_EQ(asks[1].sub, QStringLiteral("Answer it in Konsole"));
     EXPECT_EQ(ctx.toastText(), QStringLiteral("Gemini CLI needs you in \u2066\u202Dsite\u202C\u2069. Answer it in Konsole."));
@@ -289,8 +292,18 @@ TEST_F(ServiceFixture, AWithdrawnAskAnswersDefer) {
     Tool tool(QStringLiteral("claude"), hook("abc"), sock);
     ASSERT_TRUE(asksReach(1));
     const double arrived = service->queued().at(0).arrived;
+    // Sessions that only look like the ask's moved on: one whose id ends with its id, and its
+    // own id from another agent. The ask is neither's and stays.
+    LiveSession others[2];
+    others[0].id = QStringLiteral("proj/abc");
+    others[1].id = QStringLiteral("abc");
+    others[1].agent = AgentKind::codex;
+    for (LiveSession& other : others)
+        other.lastActivityAt = arrived + 5000;
+    service->movedOn({others[0], others[1]});
+    EXPECT_EQ(service->queued().size(), 1u) << "a session that is not the ask's took it back";
     LiveSession live;
-    live.id = QStringLiteral("proj/abc");
+    live.id = QStringLiteral("abc");
     live.waitingFor = WaitReason::approval;
     live.lastActivityAt = arrived + 2000;
     service->movedOn({live}); // still waiting: the ask stays
@@ -314,6 +327,7 @@ TEST_F(ServiceFixture, TheSessionStoreTellsWhenAnAgentMovedOn) {
     ASSERT_TRUE(asksReach(1));
     LiveSession live;
     live.id = QStringLiteral("rollout-7");
+    live.agent = AgentKind::codex;
     live.lastActivityAt = service->queued().at(0).arrived + 5000;
     live.stopped = true;
     live.waitingFor = WaitReason::approval; // stopped counts as moved on even while it says it waits

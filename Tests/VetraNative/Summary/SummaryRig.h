@@ -26,6 +26,16 @@ inline LiveSession summarySession(const char* id, LiveActivity activity, std::op
     return s;
 }
 
+// An ask the app holds for a Claude Code session, as the approval service hands it out.
+inline Summary::Ask heldAsk(int requestId, const char* session, const char* tool) {
+    Summary::Ask a;
+    a.requestId = requestId;
+    a.session = QString::fromUtf8(session);
+    a.tool = QString::fromUtf8(tool);
+    a.agent = AgentKind::claude;
+    return a;
+}
+
 // The summary service over stand-in sources that record every action, a store in a temporary
 // folder and the panel's context, with the tile over it.
 struct SummaryRig {

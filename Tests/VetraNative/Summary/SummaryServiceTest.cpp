@@ -38,7 +38,7 @@ TEST(SummaryService, ApproveAnswersTheRequestTheRowShows) {
     SummaryRig rig;
     auto& summary = rig.make();
     rig.live = {summarySession("s", LiveActivity::waiting, WaitReason::approval, "Edit")};
-    rig.asks = {{3, QStringLiteral("s"), QStringLiteral("Bash")}, {4, QStringLiteral("s"), QStringLiteral("Edit")}};
+    rig.asks = {heldAsk(3, "s", "Bash"), heldAsk(4, "s", "Edit")};
     rig.openPanel();
     summary.decide(rig.needRow(), true);
     EXPECT_EQ(rig.answered, (QList<std::pair<int, bool>>{{4, true}}));

@@ -257,7 +257,7 @@ void AgentAsk::rebuild() {
 std::optional<std::string> AgentAsk::askedText() const {
     if (approvals_)
         for (const ApprovalService::Pending& p : approvals_->queued())
-            if (HeldAsks::belongsTo(session_, QString::fromStdString(p.request.session), p.request.pid))
+            if (ApprovalService::belongsTo(session_, p.request))
                 return p.request.summary;
     return std::nullopt;
 }
@@ -276,7 +276,7 @@ void AgentAsk::bind() {
     bool boundQueued = false;
     if (approvals_)
         for (const ApprovalService::Pending& p : approvals_->queued()) {
-            if (!HeldAsks::belongsTo(session_, QString::fromStdString(p.request.session), p.request.pid)) continue;
+            if (!ApprovalService::belongsTo(session_, p.request)) continue;
             if (!first) first = p.id;
             if (requestId_ && p.id == *requestId_) boundQueued = true;
         }

@@ -47,7 +47,7 @@ TEST(SummaryTile, TheListShowsEachSessionOnceWithItsControls) {
     auto gem = summarySession("g", LiveActivity::waiting, WaitReason::approval, "Bash");
     gem.agent = AgentKind::gemini;
     rig.live = {waiting, gem};
-    rig.asks = {{7, QStringLiteral("s"), QStringLiteral("Bash")}};
+    rig.asks = {heldAsk(7, "s", "Bash")};
     rig.openPanel();
     SummaryBody body(summary, rig.ctx);
     body.resize(368, 400);
@@ -475,7 +475,7 @@ TEST(SummaryTile, ARowCutsItsTextsAgainWhenItsRoomChanges) {
     auto waiting = summarySession("s", LiveActivity::waiting, WaitReason::approval, "Bash");
     waiting.folder = QStringLiteral("the-project-folder-with-a-long-name");
     rig.live = {waiting};
-    rig.asks = {{7, QStringLiteral("s"), QStringLiteral("Bash")}};
+    rig.asks = {heldAsk(7, "s", "Bash")};
     rig.openPanel();
     SummaryBody first(summary, rig.ctx);
     first.resize(368, 400);
