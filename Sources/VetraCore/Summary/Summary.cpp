@@ -1,9 +1,11 @@
 #include "VetraCore/Summary/Summary.h"
 
+#include "VetraCore/AgentsScreen/SessionLook.h"
 #include "VetraCore/Day/Agenda.h"
 #include "VetraCore/Presence/PresenceWords.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/EnumQText.h"
+#include "VetraCore/Support/Text.h"
 #include "VetraCore/Time/TimeWords.h"
 
 #include <algorithm>
@@ -74,6 +76,32 @@ std::optional<int> askFor(const LiveSession& s, const QList<Ask>& asks) {
             if (a->tool == *s.tool) return a->requestId;
     if (mine.size() == 1) return mine.first()->requestId;
     return std::nullopt;
+}
+
+// The held ask of that number.
+const Ask* askNumbered(const QList<Ask>& asks, std::optional<int> id) {
+    if (!id) return nullptr;
+    for (const Ask& a : asks)
+        if (a.requestId == *id) return &a;
+    return nullptr;
+}
+
+// A plan's first lines with words on them, as a row shows them.
+QStringList planStart(const QString& plan) {
+    QStringList out;
+    for (const QString& line : Text::revealedLines(plan)) {
+        // An isolate around nothing but blanks is no line to show.
+        if (line.mid(1, line.size() - 2).trimmed().isEmpty()) continue;
+        out.append(line);
+        if (out.size() == planLines) break;
+    }
+    return out;
+}
+
+// What an approval waits on: the tool's name among the row's words.
+QString runWords(const std::optional<QString>& tool) {
+    return tool && !tool->isEmpty() ? QStringLiteral("Run ") + Text::quotedName(*tool) + QLatin1Char('?')
+                                    : QStringLiteral("Needs your yes");
 }
 
 QString capitalised(const QString& text) {
@@ -182,12 +210,12 @@ QList<Item> needs(const Input& input) {
         switch (*s.waitingFor) {
         case WaitReason::approval:
             kind = Kind::approval;
-            state = s.tool ? QStringLiteral("Run ") + *s.tool + QLatin1Char('?') : QStringLiteral("Needs your yes");
+            state = runWords(s.tool);
             break;
         case WaitReason::answer: {
             kind = Kind::question;
             const QString text = s.questions && !s.questions->isEmpty() ? s.questions->first().text : s.detail;
-            state = text.isEmpty() ? QStringLiteral("Has a question") : PresenceWords::clip(text, 60);
+            state = text.isEmpty() ? QStringLiteral("Has a question") : Text::isolated(PresenceWords::clip(text, 60));
             break;
         }
         case WaitReason::plan:
@@ -197,11 +225,21 @@ QList<Item> needs(const Input& input) {
         case WaitReason::reply:
         default: continue;
         }
-        Item i = item(QStringLiteral("need:") + s.id, kind, s.folder, state, s.lastActivityAt, Target::session(s.id));
+        // Everything of the session the row shows is the agent's, drawn as the card draws it.
+        Item i = item(QStringLiteral("need:") + s.id, kind, Text::leftToRight(s.folder), state, s.lastActivityAt,
+                      Target::session(s.id));
         i.agent = s.agent;
-        i.answerable = (kind == Kind::approval || kind == Kind::plan) &&
-                       (s.agent == AgentKind::claude || s.agent == AgentKind::codex);
         if (kind != Kind::question) i.requestId = askFor(s, input.asks);
+        if (kind == Kind::approval) {
+            const Ask* held = askNumbered(input.asks, i.requestId);
+            const QString asked = held ? held->summary : s.call.value_or(SessionLook::withoutToolName(s.detail, s.tool));
+            if (!asked.isEmpty()) i.command = Text::shownCommand(asked);
+        }
+        if (kind == Kind::plan) i.plan = planStart(s.plan.value_or(QString()));
+        // A plan is approved here only once its words show on the row; the rest of a plan
+        // waits on the session's page.
+        i.answerable = (kind == Kind::approval || (kind == Kind::plan && !i.plan.isEmpty())) &&
+                       (s.agent == AgentKind::claude || s.agent == AgentKind::codex);
         out.append(i);
     }
     // An ask the app holds for a session the list does not know still waits for the user.
@@ -210,12 +248,12 @@ QList<Item> needs(const Input& input) {
         const QString id = a.session.isEmpty() ? QStringLiteral("ask-") + QString::number(a.requestId) : a.session;
         if (shown.contains(id)) continue; // one row a session, as for the listed ones
         shown.append(id);
-        Item i = item(QStringLiteral("need:") + id, Kind::approval, a.folder,
-                      a.tool.isEmpty() ? QStringLiteral("Needs your yes") : QStringLiteral("Run ") + a.tool + QLatin1Char('?'),
-                      a.at, Target::session(id));
+        Item i = item(QStringLiteral("need:") + id, Kind::approval, Text::leftToRight(a.folder),
+                      runWords(a.tool.isEmpty() ? std::nullopt : std::optional(a.tool)), a.at, Target::session(id));
         i.agent = a.agent;
         i.answerable = a.agent == AgentKind::claude || a.agent == AgentKind::codex;
         i.requestId = a.requestId;
+        if (!a.summary.isEmpty()) i.command = Text::shownCommand(a.summary);
         out.append(i);
     }
     for (const DayEvent& e : counting(input)) {
@@ -426,6 +464,8 @@ QStringList sessionsKey(const QList<LiveSession>& sessions) {
                            s.tool.value_or(QString()),
                            s.detail,
                            question,
+                           s.plan.value_or(QString()),
+                           s.call.value_or(QString()),
                            s.stopped ? QStringLiteral("true") : QStringLiteral("false"),
                            QString::number(files),
                            s.turns > 0 || !s.tail.isEmpty() ? QStringLiteral("true") : QStringLiteral("false")}

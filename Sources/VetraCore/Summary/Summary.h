@@ -61,6 +61,11 @@ struct Item {
     std::optional<double> perSecond; // change of progress per second, negative while draining
     // The approval request this row shows, so Approve and Deny answer exactly that one.
     std::optional<int> requestId;
+    // What an approval or plan row asks to approve, shown under its title so one click never
+    // approves what was not shown: the command as the pill's card shows it (revealed, head and
+    // tail, held left to right), or the plan's first lines (each revealed in an isolate).
+    QString command;
+    QStringList plan;
 
     // The identity a row keeps across the columns: one session's rows share one.
     QString subject() const;
@@ -135,6 +140,8 @@ QList<Item> going(const Input& input);
 QList<Item> done(const Input& input);
 // What a working session does now ("Bash: npm test", "Thinking").
 QString step(const LiveSession& session);
+// How many of a plan's first lines a row shows.
+inline constexpr qsizetype planLines = 2;
 QString leftWords(double ms);
 // One text per session of what the board shows of it; equal keys, equal board.
 QStringList sessionsKey(const QList<LiveSession>& sessions);

@@ -190,6 +190,54 @@ QString closeMarks(const QString& text) {
     return out;
 }
 
+QString quotedName(const QString& name) {
+    // The most characters a title shows of a plain name, and of one that needs quotation marks
+    // (it holds spaces, marks or line breaks, which no tool name needs), so the title's own
+    // words around it (the folder, the closing question mark) still fit.
+    constexpr int plainMost = 20, quotedMost = 12;
+    QString shown = revealed(name);
+    static const QString plainMarks = QStringLiteral("_-.:@+/");
+    bool plain = !shown.isEmpty();
+    for (const QChar ch : shown)
+        if (ch.unicode() >= 0x80 || !(ch.isLetterOrNumber() || plainMarks.contains(ch))) {
+            plain = false;
+            break;
+        }
+    const int most = plain ? plainMost : quotedMost;
+    if (graphemeCount(shown) > most) shown = graphemePrefix(shown, most - 1) + QChar(0x2026);
+    if (plain) return keptLeftToRight(shown);
+    shown.replace(QChar(0x201C), QStringLiteral("[U+201C]"));
+    shown.replace(QChar(0x201D), QStringLiteral("[U+201D]"));
+    return QChar(0x201C) + keptLeftToRight(shown) + QChar(0x201D);
+}
+
+QString headAndTail(const QString& text) {
+    // The cut stands apart, so it reads as one and a card can wrap at it.
+    constexpr int most = 90, head = 46, tail = 32;
+    if (graphemeCount(text) <= most) return text;
+    return graphemePrefix(text, head) + QStringLiteral(" … ") + graphemeSuffix(text, tail);
+}
+
+QString shownCommand(const QString& command) { return keptLeftToRight(headAndTail(revealed(command))); }
+
+QStringList revealedLines(const QString& text) {
+    QStringList out;
+    QString line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool br = c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029 || c == 0x85;
+        if (!br) {
+            line += text[i];
+            continue;
+        }
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+        out.append(isolated(line));
+        line.clear();
+    }
+    out.append(isolated(line));
+    return out;
+}
+
 QString squash(const QString& text, int limit) {
     QString out;
     qsizetype produced = 0;

@@ -61,6 +61,23 @@ QString keptLeftToRight(const QString& shown);
 // what is appended to it (a shortened name's own words) stands outside them.
 QString closeMarks(const QString& text);
 
+// The way every view shows what an agent or an ask supplied, so a name, a folder or a command
+// reads the same wherever it is drawn: revealed and held left to right (`leftToRight`).
+// A name from outside set among the app's own words (an agent's tool or folder in a title or
+// a sentence): as `leftToRight`, shortened to a title's room, and set in quotation marks
+// unless it is a plain name, so nothing of it reads as the app's words. Quotation marks of
+// the name itself are spelled out, so it cannot close ours.
+QString quotedName(const QString& name);
+// What a card or a row shows of a long text (revealed already): all of it when short, else
+// its head and its tail around " … ", so what follows padding is seen before answering.
+QString headAndTail(const QString& text);
+// A command as a card or a row shows it: revealed, head and tail, held left to right.
+QString shownCommand(const QString& command);
+// Text of several lines (a plan, a question) revealed line by line: its line breaks stay
+// breaks, everything else `revealed` shows is shown, and each line stands in an isolate
+// of its own, so no line reorders what is drawn beside it.
+QStringList revealedLines(const QString& text);
+
 } // namespace Text
 
 // Readers of loosely typed JSON values, as a general-purpose parser hands them out, where

@@ -10,48 +10,20 @@ namespace {
 
 QString agentName(const ApproveWire::Request& r) { return QString::fromUtf8(ApproveWire::displayName(r.agent)); }
 
-// The most characters of a name the agent gave that a title shows, so the title's own words
-// around it (the folder, the closing question mark) still fit: a plain name, and one that
-// needs quotation marks (it holds spaces, marks or line breaks, which no tool name needs).
-constexpr int titleNameMost = 20, quotedNameMost = 12;
-
-// A name the agent gave (its tool, its folder) as a title holds it: revealed, read left to
-// right, shortened, and set in quotation marks unless it is a plain name, so nothing of it
-// reads as the app's own words. Quotation marks of the name itself are spelled out, so it
-// cannot close ours.
-QString titleName(const QString& name) {
-    QString shown = Text::revealed(name);
-    static const QString plainMarks = QStringLiteral("_-.:@+/");
-    bool plain = !shown.isEmpty();
-    for (const QChar ch : shown)
-        if (ch.unicode() >= 0x80 || !(ch.isLetterOrNumber() || plainMarks.contains(ch))) {
-            plain = false;
-            break;
-        }
-    const int most = plain ? titleNameMost : quotedNameMost;
-    if (Text::graphemeCount(shown) > most) shown = Text::graphemePrefix(shown, most - 1) + QChar(0x2026);
-    if (plain) return Text::keptLeftToRight(shown);
-    shown.replace(QChar(0x201C), QStringLiteral("[U+201C]"));
-    shown.replace(QChar(0x201D), QStringLiteral("[U+201D]"));
-    return QChar(0x201C) + Text::keptLeftToRight(shown) + QChar(0x201D);
-}
-
 // What the agent asks to run, kept apart from our words and read left to right.
 QString thing(const ApproveWire::Request& r) {
-    return r.tool.empty() ? QStringLiteral("this") : titleName(QString::fromStdString(r.tool));
+    return r.tool.empty() ? QStringLiteral("this") : Text::quotedName(QString::fromStdString(r.tool));
 }
 
 QString folderOf(const ApproveWire::Request& r) { return Text::basename(QString::fromStdString(r.cwd)); }
 
 // A request's text on a card: revealed, head and tail, read left to right in its own isolate.
-QString shownSummary(const std::string& summary) {
-    return Text::keptLeftToRight(cardText(Text::revealed(QString::fromStdString(summary))));
-}
+QString shownSummary(const std::string& summary) { return Text::shownCommand(QString::fromStdString(summary)); }
 
 QString waitTitle(const ApproveWire::Request& r) {
     const QString folder = folderOf(r);
     QString title = agentName(r) + QStringLiteral(" needs you");
-    if (!folder.isEmpty()) title += QStringLiteral(" in ") + titleName(folder);
+    if (!folder.isEmpty()) title += QStringLiteral(" in ") + Text::quotedName(folder);
     return title;
 }
 
@@ -70,7 +42,7 @@ PeekAsk card(const ApproveWire::Request& r, const QString& cardId, double ms, co
     const QString summary = shownSummary(r.summary);
     // Where the ask is stays in view however long the tool's name: the card shortens the
     // name before the folder.
-    const QString end = (folder.isEmpty() ? QString() : QStringLiteral(" in ") + titleName(folder)) + QLatin1Char('?');
+    const QString end = (folder.isEmpty() ? QString() : QStringLiteral(" in ") + Text::quotedName(folder)) + QLatin1Char('?');
 
     PeekAsk ask;
     ask.title = agentName(r) + QStringLiteral(": allow ") + thing(r) + end;
@@ -127,7 +99,7 @@ QString blockTitle(AgentsLayout::Ask kind, const std::optional<QString>& tool) {
     case AgentsLayout::Ask::questions: return QStringLiteral("Asks you");
     case AgentsLayout::Ask::plan: return QStringLiteral("Plan to approve");
     case AgentsLayout::Ask::approval:
-        return tool ? QStringLiteral("Wants to run ") + titleName(*tool) : QStringLiteral("Needs your yes");
+        return tool ? QStringLiteral("Wants to run ") + Text::quotedName(*tool) : QStringLiteral("Needs your yes");
     case AgentsLayout::Ask::none: break;
     }
     return {};
@@ -136,14 +108,6 @@ QString blockTitle(AgentsLayout::Ask kind, const std::optional<QString>& tool) {
 QString blockCall(const std::optional<std::string>& asked, const std::optional<QString>& call) {
     const QString text = asked && !asked->empty() ? QString::fromStdString(*asked) : call.value_or(QString());
     return text.isEmpty() ? QString() : Text::leftToRight(text);
-}
-
-QString cardText(const QString& text) {
-    // The cut stands apart, so it reads as one and the card can wrap at it.
-    constexpr int most = 90, head = 46, tail = 32;
-    const qsizetype count = Text::graphemeCount(text);
-    if (count <= most) return text;
-    return Text::graphemePrefix(text, head) + QStringLiteral(" … ") + Text::graphemeSuffix(text, tail);
 }
 
 QString holdTitle(AgentsLayout::Ask kind) {

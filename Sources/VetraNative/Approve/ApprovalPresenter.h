@@ -57,9 +57,6 @@ QString blockTitle(AgentsLayout::Ask kind, const std::optional<QString>& tool);
 // queued approval's own text when there is one (`asked`, as the agent sent it, its middle
 // cut when it was too long to carry), else the call the transcript shows.
 QString blockCall(const std::optional<std::string>& asked, const std::optional<QString>& call);
-// What the card shows of a request's text: all of it when short, else its head and its tail
-// around " … ", so what follows padding is seen before answering. `text` is revealed already.
-QString cardText(const QString& text);
 QString holdTitle(AgentsLayout::Ask kind);
 QString goneTitle();
 QString answeredToast(bool allow);

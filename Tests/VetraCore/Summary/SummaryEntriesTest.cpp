@@ -54,8 +54,9 @@ TEST(SummaryEntries, TheDemoBoard) {
     const double now = 1'741'780'800'000;
     const Summary::Board b = Summary::build(Summary::demo(now, cal));
     ASSERT_EQ(b.needs.size(), 1);
-    EXPECT_EQ(b.needs[0].title, QStringLiteral("checkout-api"));
-    EXPECT_EQ(b.needs[0].state, QStringLiteral("Run Bash?"));
+    EXPECT_EQ(b.needs[0].title, QStringLiteral("\u2066\u202Dcheckout-api\u202C\u2069"));
+    EXPECT_EQ(b.needs[0].state, QStringLiteral("Run \u2066\u202DBash\u202C\u2069?"));
+    EXPECT_EQ(b.needs[0].command, QStringLiteral("\u2066\u202Dpnpm\u202C \u202Ddb:migrate\u202C\u2069"));
     QStringList going;
     for (const auto& i : b.going) going << i.id;
     EXPECT_EQ(going, (QStringList{"work:s3", "music", "focus", "call", "downloads"}));

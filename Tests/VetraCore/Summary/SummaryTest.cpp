@@ -2,6 +2,7 @@
 // done recently, with each row's words.
 #include "VetraCore/Summary/Summary.h"
 #include "VetraCore/Summary/SummaryPulse.h"
+#include "VetraCore/Support/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,13 @@ LiveSession session(const char* id, LiveActivity activity, std::optional<WaitRea
     s.turns = 3;
     return s;
 }
+
+// A plain word of an agent's as a row draws it: held left to right in an isolate of its own.
+QString ltr(const char* word) {
+    return QStringLiteral("\u2066\u202D") + QString::fromUtf8(word) + QStringLiteral("\u202C\u2069");
+}
+// An approval row's words for a plain tool name.
+QString run(const char* tool) { return QStringLiteral("Run ") + ltr(tool) + QLatin1Char('?'); }
 
 Summary::Ask heldAsk(int requestId, const char* session, const char* tool) {
     Summary::Ask a;
@@ -84,9 +92,9 @@ TEST(SummaryBoard, NeedsOrder) {
     const QList<Item> needs = Summary::needs(in);
     EXPECT_EQ(ids(needs), (QStringList{"ring", "need:q", "need:a", "meet:m", "usage"}));
     EXPECT_EQ(needs[0].title, QStringLiteral("Timer done"));
-    EXPECT_EQ(needs[1].state, QStringLiteral("Which port should it use?"));
+    EXPECT_EQ(needs[1].state, QStringLiteral("\u2068Which port should it use?\u2069"));
     EXPECT_FALSE(needs[1].answerable);
-    EXPECT_EQ(needs[2].state, QStringLiteral("Run Bash?"));
+    EXPECT_EQ(needs[2].state, run("Bash"));
     EXPECT_TRUE(needs[2].answerable);
     EXPECT_EQ(needs[3].state, QStringLiteral("In 4 min"));
     EXPECT_EQ(needs[3].link, QStringLiteral("https://meet.example/m"));
@@ -102,30 +110,36 @@ TEST(SummaryBoard, AgentAsks) {
         std::optional<QString> tool;
         std::optional<QList<LiveQuestion>> questions;
         QString detail;
+        std::optional<QString> plan;
         Kind kind;
-        const char* state;
+        QString state;
         bool answerable;
     } cases[] = {
-        {"edit", WaitReason::approval, AgentKind::claude, QStringLiteral("Edit"), {}, {}, Kind::approval, "Run Edit?", true},
-        {"no tool", WaitReason::approval, AgentKind::codex, {}, {}, {}, Kind::approval, "Needs your yes", true},
-        {"gemini", WaitReason::approval, AgentKind::gemini, {}, {}, {}, Kind::approval, "Needs your yes", false},
-        {"plan", WaitReason::plan, AgentKind::claude, {}, {}, {}, Kind::plan, "Plan to approve", true},
+        {"edit", WaitReason::approval, AgentKind::claude, QStringLiteral("Edit"), {}, {}, {}, Kind::approval, run("Edit"), true},
+        {"no tool", WaitReason::approval, AgentKind::codex, {}, {}, {}, {}, Kind::approval, "Needs your yes", true},
+        {"gemini", WaitReason::approval, AgentKind::gemini, {}, {}, {}, {}, Kind::approval, "Needs your yes", false},
+        {"plan", WaitReason::plan, AgentKind::claude, {}, {}, {}, QStringLiteral("1. Add the route"), Kind::plan,
+         "Plan to approve", true},
+        // A plan whose words the row cannot show is approved on the session's page only.
+        {"plan unseen", WaitReason::plan, AgentKind::claude, {}, {}, {}, {}, Kind::plan, "Plan to approve", false},
         {"empty question", WaitReason::answer, AgentKind::claude, {}, QList<LiveQuestion>{{QString(), {}}}, QStringLiteral("x"),
-         Kind::question, "Has a question", false},
-        {"detail", WaitReason::answer, AgentKind::claude, {}, {}, QStringLiteral("Shall I go on?"), Kind::question, "Shall I go on?", false},
-        {"nothing", WaitReason::answer, AgentKind::claude, {}, {}, {}, Kind::question, "Has a question", false},
+         {}, Kind::question, "Has a question", false},
+        {"detail", WaitReason::answer, AgentKind::claude, {}, {}, QStringLiteral("Shall I go on?"), {}, Kind::question,
+         "\u2068Shall I go on?\u2069", false},
+        {"nothing", WaitReason::answer, AgentKind::claude, {}, {}, {}, {}, Kind::question, "Has a question", false},
     };
     for (const auto& c : cases) {
         auto s = session("s", LiveActivity::waiting, c.wait, 60'000, c.agent);
         s.tool = c.tool;
         s.questions = c.questions;
         s.detail = c.detail;
+        s.plan = c.plan;
         Summary::Input in(kNow);
         in.sessions = {s};
         const auto needs = Summary::needs(in);
         ASSERT_EQ(needs.size(), 1) << c.name;
         EXPECT_EQ(needs[0].kind, c.kind) << c.name;
-        EXPECT_EQ(needs[0].state, QString::fromUtf8(c.state)) << c.name;
+        EXPECT_EQ(needs[0].state, c.state) << c.name;
         EXPECT_EQ(needs[0].answerable, c.answerable) << c.name;
         EXPECT_EQ(needs[0].agent, c.agent) << c.name;
     }
@@ -189,9 +203,9 @@ TEST(SummaryBoard, AHeldAskMakesItsSessionWait) {
         const char* without; // the column the session's row stands in without the ask
     };
     const Case cases[] = {
-        {"a session at work", running, held(3, "s", "Bash"), "need:s", "Run Bash?", "going"},
-        {"a session its status calls finished", finished, held(6, "f", "Read"), "need:f", "Run Read?", "done"},
-        {"a session that says what it waits for", saysEdit, held(7, "e", "Bash"), "need:e", "Run Edit?", "needs"},
+        {"a session at work", running, held(3, "s", "Bash"), "need:s", run("Bash"), "going"},
+        {"a session its status calls finished", finished, held(6, "f", "Read"), "need:f", run("Read"), "done"},
+        {"a session that says what it waits for", saysEdit, held(7, "e", "Bash"), "need:e", run("Edit"), "needs"},
     };
     for (const Case& c : cases) {
         Summary::Input in(kNow);
@@ -217,11 +231,53 @@ TEST(SummaryBoard, AHeldAskMakesItsSessionWait) {
     in.asks = {held(8, "gone", "Bash"), held(9, "gone", "Edit"), held(10, "", "Read")};
     const QList<Item> needs = Summary::needs(in);
     ASSERT_EQ(ids(needs), (QStringList{"need:gone", "need:ask-10"}));
-    EXPECT_EQ(needs[0].title, QStringLiteral("shop"));
-    EXPECT_EQ(needs[0].state, QStringLiteral("Run Bash?"));
+    EXPECT_EQ(needs[0].title, ltr("shop"));
+    EXPECT_EQ(needs[0].state, run("Bash"));
     EXPECT_EQ(needs[0].requestId, 8);
     EXPECT_EQ(needs[0].target, Summary::Target::session(QStringLiteral("gone")));
     EXPECT_EQ(needs[1].requestId, 10);
+}
+
+// A row that answers shows what it approves: the held request's own command before what the
+// session's transcript says of it, head and tail and held left to right as the pill's card
+// shows it; a plan's first lines with words on them; nothing for a question.
+TEST(SummaryBoard, RowsShowWhatTheyApprove) {
+    const QString longCommand = QStringLiteral("cd /srv && ") + QString(80, QLatin1Char('x')) + QStringLiteral(" && sh");
+    auto bash = session("b", LiveActivity::waiting, WaitReason::approval);
+    bash.tool = QStringLiteral("Bash");
+    bash.call = QStringLiteral("npm test");
+    auto planner = session("p", LiveActivity::waiting, WaitReason::plan);
+    planner.plan = QStringLiteral("\n1. Add the route\n   \n2. Wire it\n3. Test it");
+    auto asker = session("q", LiveActivity::waiting, WaitReason::answer);
+    asker.detail = QStringLiteral("Which port?");
+    Summary::Ask held = heldAsk(4, "b", "Bash");
+    held.summary = longCommand;
+    struct Case {
+        const char* name;
+        LiveSession live;
+        QList<Summary::Ask> asks;
+        QString command;
+        QStringList plan;
+    };
+    const Case cases[] = {
+        {"the transcript's call", bash, {}, QStringLiteral("\u2066\u202Dnpm\u202C \u202Dtest\u202C\u2069"), {}},
+        {"the held request's command, head and tail", bash, {held},
+         Text::keptLeftToRight(QStringLiteral("cd /srv && ") + QString(35, QLatin1Char('x')) + QStringLiteral(" … ") +
+                               QString(26, QLatin1Char('x')) + QStringLiteral(" && sh")),
+         {}},
+        {"the plan's first lines", planner, {}, {},
+         {QStringLiteral("\u20681. Add the route\u2069"), QStringLiteral("\u20682. Wire it\u2069")}},
+        {"a question", asker, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        Summary::Input in(kNow);
+        in.sessions = {c.live};
+        in.asks = c.asks;
+        const QList<Item> needs = Summary::needs(in);
+        ASSERT_EQ(needs.size(), 1) << c.name;
+        EXPECT_EQ(needs[0].command, c.command) << c.name;
+        EXPECT_EQ(needs[0].plan, c.plan) << c.name;
+    }
 }
 
 // An ask is a session's only by its whole id and its agent. An id that only ends or begins
@@ -262,7 +318,7 @@ TEST(SummaryBoard, AnAskIsASessionsOnlyByItsWholeIdAndAgent) {
         in.asks = {c.ask};
         const Summary::Board board = Summary::build(in);
         ASSERT_EQ(ids(board.needs), QStringList{c.row}) << c.name;
-        EXPECT_EQ(board.needs[0].title, QStringLiteral("evil")) << c.name;
+        EXPECT_EQ(board.needs[0].title, ltr("evil")) << c.name;
         EXPECT_EQ(board.needs[0].requestId, 5) << c.name;
         EXPECT_EQ(board.needs[0].agent, c.ask.agent) << c.name;
         ASSERT_EQ(board.going.size(), 1) << c.name << ": the session's own row left its place";
@@ -276,7 +332,7 @@ TEST(SummaryBoard, AnAskIsASessionsOnlyByItsWholeIdAndAgent) {
     in.asks = {ask("7f1c2a90-0000-4000-8000-000000000001", AgentKind::claude)};
     const Summary::Board board = Summary::build(in);
     ASSERT_EQ(ids(board.needs), QStringList{"need:7f1c2a90-0000-4000-8000-000000000001"});
-    EXPECT_EQ(board.needs[0].title, QStringLiteral("alpha"));
+    EXPECT_EQ(board.needs[0].title, ltr("alpha"));
     EXPECT_TRUE(board.going.isEmpty());
 }
 
@@ -508,9 +564,9 @@ TEST(SummaryItem, SubjectsKindsAndKeys) {
     auto w = session("k", LiveActivity::tool);
     w.tool = QStringLiteral("Edit");
     w.tail = {{LiveTailItem::Kind::tool, QStringLiteral("Edit"), QStringLiteral("/x.cpp"), std::nullopt}};
-    EXPECT_EQ(Summary::sessionsKey({w}), QStringList{"k|repo-k|tool||Edit|||false|0|true"});
+    EXPECT_EQ(Summary::sessionsKey({w}), QStringList{"k|repo-k|tool||Edit|||||false|0|true"});
     w.activity = LiveActivity::finished;
-    EXPECT_EQ(Summary::sessionsKey({w}), QStringList{"k|repo-k|finished||Edit|||false|1|true"});
+    EXPECT_EQ(Summary::sessionsKey({w}), QStringList{"k|repo-k|finished||Edit|||||false|1|true"});
     auto tokens = w;
     tokens.tokens = 9999;
     EXPECT_EQ(Summary::sessionsKey({w}), Summary::sessionsKey({tokens}));

@@ -203,3 +203,27 @@ TEST(TextTest, CloseMarksEndsWhatAShortenedTextLeftOpen) {
     for (const Case& c : cases)
         EXPECT_EQ(Text::closeMarks(c.text), c.closed) << c.name;
 }
+
+// A plan or a question of several lines keeps its breaks as breaks, every one of them; each
+// line is revealed in an isolate of its own, so nothing of one line reorders another.
+TEST(TextRevealed, LinesKeepTheirBreaksAndRevealTheRest) {
+    const QChar fsi(0x2068), pdi(0x2069);
+    const auto iso = [&](const QString& s) { return fsi + s + pdi; };
+    struct Case {
+        const char* name;
+        QString text;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"one line", QStringLiteral("Add the route"), {iso(QStringLiteral("Add the route"))}},
+        {"every kind of break",
+         QStringLiteral("a\nb\r\nc\rd") + QChar(0x2028) + QStringLiteral("e") + QChar(0x2029) + QStringLiteral("f") +
+             QChar(0x85) + QStringLiteral("g"),
+         {iso("a"), iso("b"), iso("c"), iso("d"), iso("e"), iso("f"), iso("g")}},
+        {"a blank line stays", QStringLiteral("a\n\nb"), {iso("a"), iso(""), iso("b")}},
+        {"controls inside a line", QStringLiteral("x") + QChar(0x202E) + QStringLiteral("y\tz"),
+         {iso(QStringLiteral("x[U+202E]y z"))}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text::revealedLines(c.text), c.lines) << c.name;
+}

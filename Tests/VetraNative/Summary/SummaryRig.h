@@ -46,6 +46,8 @@ struct SummaryRig {
     std::function<void(const QList<LiveSession>&)> publish;
     int listeners = 0;
     QList<Summary::Ask> asks;
+    // Tells the service the asks changed, as the approval service's queue does.
+    std::function<void()> asksChanged;
     QList<std::pair<int, bool>> answered;
     QList<QString> toasts, terminals, tabs, sessionsOpened;
     QList<DayEvent> events;
@@ -69,12 +71,17 @@ struct SummaryRig {
         };
         s.events = [this] { return events; };
         s.asks = [this] { return asks; };
+        s.watchAsks = [this](std::function<void()> l) {
+            asksChanged = std::move(l);
+            return Subscription([] {});
+        };
         // An answered request leaves the queue, as the approval service drops it.
         s.decideRequest = [this](int id, bool allow) {
             for (qsizetype i = 0; i < asks.size(); ++i)
                 if (asks[i].requestId == id) {
                     answered.append({id, allow});
                     asks.removeAt(i);
+                    if (asksChanged) asksChanged();
                     return true;
                 }
             return false;

@@ -380,12 +380,14 @@ void MonoChip::setText(const QString& text) {
     update();
 }
 
-QStringList MonoChip::shownLines(double width) const {
+QFont MonoChip::font() { return monoFont(); }
+
+QStringList MonoChip::cutLines(const QString& text, double width, int most) {
     const QFontMetricsF m(monoFont());
-    const double w = std::max(10.0, width - 16);
+    const double w = std::max(10.0, width);
     // Wrap the whole text, then keep the first lines; the last kept line is cut in the middle.
     QStringList wrapped;
-    for (const QString& para : text_.split(QLatin1Char('\n'))) {
+    for (const QString& para : text.split(QLatin1Char('\n'))) {
         QTextLayout layout(para, monoFont());
         layout.beginLayout();
         for (;;) {
@@ -397,13 +399,15 @@ QStringList MonoChip::shownLines(double width) const {
         layout.endLayout();
         if (para.isEmpty()) wrapped.append(QString());
     }
-    if (open_ || wrapped.size() <= lines_) return wrapped;
-    QStringList shown = wrapped.mid(0, lines_);
+    if (most <= 0 || wrapped.size() <= most) return wrapped;
+    QStringList shown = wrapped.mid(0, most);
     // Mark the cut: the rest of the text folds into the last line, shortened in the middle.
-    QString rest = wrapped.mid(lines_ - 1).join(QLatin1Char(' '));
+    QString rest = wrapped.mid(most - 1).join(QLatin1Char(' '));
     shown.last() = m.elidedText(rest, Qt::ElideMiddle, w);
     return shown;
 }
+
+QStringList MonoChip::shownLines(double width) const { return cutLines(text_, width - 16, open_ ? 0 : lines_); }
 
 int MonoChip::heightForWidth(int width) const {
     const QFontMetricsF m(monoFont());

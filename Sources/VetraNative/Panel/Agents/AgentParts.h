@@ -85,6 +85,10 @@ public:
     bool open() const { return open_; }
     // The lines drawn now (each cut in the middle when too wide).
     QStringList shownLines(double width) const;
+    // A command wrapped at `width` in the chip's mono face, its first `most` lines kept and
+    // the rest folded into the last one, shortened in the middle so its end still shows.
+    static QStringList cutLines(const QString& text, double width, int most);
+    static QFont font();
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -5,12 +5,14 @@
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Agents/AgentParts.h"
 #include "VetraNative/Panel/Face.h"
+#include "VetraNative/Panel/Kit/AnswerGuard.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/PaintCache.h"
 #include "VetraNative/Panel/Kit/RollingDigits.h"
+#include "VetraNative/Panel/Kit/TextMeasure.h"
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileScroll.h"
@@ -20,6 +22,7 @@
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
@@ -48,6 +51,8 @@ public:
         content_->setParent(this);
         setFixedHeight(content_->sizeHint().height());
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // A row whose words wrap anew at its width takes another height.
+        content_->installEventFilter(this);
         if (!animate) return;
         effect_ = new QGraphicsOpacityEffect(this);
         effect_->setOpacity(0);
@@ -70,6 +75,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { apply(); }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == content_ && e->type() == QEvent::Resize && content_->minimumHeight() == content_->maximumHeight() &&
+            content_->height() != height())
+            setFixedHeight(content_->height());
+        return QWidget::eventFilter(watched, e);
+    }
 
 private:
     void apply() {
@@ -129,6 +140,16 @@ private:
     bool open_;
     RollingDigits* roll_;
 };
+
+// A row's top band, where its mark, words and controls stand; what it approves shows below.
+constexpr double rowBand = 32;
+// The box of what a row approves: its left (under the title), its inner margins and lines.
+constexpr double askedLeft = 6 + 24 + 10, askedPadX = 8, askedPadY = 5, askedTop = 30, askedBelow = 8;
+constexpr int commandLines = 3;
+// The width a row has in the tile, before a list gives it its own.
+constexpr int rowWidth = 320;
+
+QFont planFont() { return Theme::font(Theme::Face::text, 12, 500); }
 
 QString labelSymbol(SummaryEntry::Section s) {
     switch (s) {
@@ -377,7 +398,7 @@ SummaryRowView::SummaryRowView(SummaryService& summary, TileContext& ctx, const 
     : QWidget(parent), summary_(summary), ctx_(ctx), item_(item), need_(section == SummaryEntry::Section::needs),
       done_(section == SummaryEntry::Section::done) {
     setAttribute(Qt::WA_Hover);
-    setFixedHeight(32);
+    setFixedHeight(heightAt(rowWidth));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(item_.title + QStringLiteral(", ") + item_.state);
     TileEnvironment::setInk(this, TokenStyle{need_ ? QStringLiteral("ink-pink") : QStringLiteral("ink-violet")});
@@ -400,11 +421,18 @@ SummaryRowView::SummaryRowView(SummaryService& summary, TileContext& ctx, const 
     case Kind::approval:
     case Kind::plan:
         if (item_.answerable) {
-            button("xmark", "Deny", false, 26, [this] { summary_.decide(item_, false); });
+            // The answers take only a press begun on them once the row has stood still with
+            // this ask on it: one meant for the row that stood here before never reaches them.
+            guard_ = new AnswerGuard(this);
+            QWidget* deny = button("xmark", "Deny", false, 26, guard_->taking([this] { summary_.decide(item_, false); }));
             auto* approve = new PindleButton(QStringLiteral("Approve"), QString(), PindleButton::Kind::primary, true,
-                                             [this] { summary_.decide(item_, true); }, this);
+                                             guard_->taking([this] { summary_.decide(item_, true); }), this);
             approve->setObjectName(QStringLiteral("Approve"));
             answer_.append(approve);
+            guard_->guard(deny);
+            guard_->guard(approve);
+            guard_->follow(this);
+            guard_->arm();
         }
         break;
     case Kind::meeting:
@@ -458,11 +486,19 @@ bool sameShape(const Summary::Item& a, const Summary::Item& b) {
 
 bool SummaryRowView::setItem(const Summary::Item& item) {
     if (!sameShape(item_, item)) return false;
+    const bool asked = item.command != item_.command || item.plan != item_.plan;
     const bool looks = item.title != item_.title || item.state != item_.state || item.agent != item_.agent ||
-                       item.app != item_.app;
+                       item.app != item_.app || asked;
+    // Another ask under the same controls: they wait again before they answer it.
+    const bool another = looks || item.requestId != item_.requestId;
     item_ = item;
+    if (another && guard_) guard_->arm();
     if (looks) {
         setAccessibleName(item_.title + QStringLiteral(", ") + item_.state);
+        if (asked) {
+            setFixedHeight(heightAt(measuredWidth()));
+            updateGeometry();
+        }
         update();
     }
     return true;
@@ -477,10 +513,44 @@ QStringList SummaryRowView::controls() const {
 }
 
 void SummaryRowView::press(const QString& control) {
-    for (QWidget* w : answer_)
-        if (w->objectName() == control)
-            if (auto* b = qobject_cast<QAbstractButton*>(w)) b->click();
-    if (clear_ && clear_->objectName() == control) static_cast<QAbstractButton*>(clear_)->click();
+    QList<QWidget*> all = answer_;
+    if (clear_) all.append(clear_);
+    for (QWidget* w : all) {
+        if (w->objectName() != control || !qobject_cast<QAbstractButton*>(w)) continue;
+        const QPointF at = QRectF(w->rect()).center();
+        for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &e);
+        }
+    }
+}
+
+bool SummaryRowView::answerReady() const { return guard_ && guard_->ready(); }
+
+QSize SummaryRowView::sizeHint() const { return {rowWidth, heightAt(measuredWidth())}; }
+
+double SummaryRowView::measuredWidth() const {
+    // Before a list gives it its width, a row is measured at the width rows have.
+    return width() >= rowWidth / 2 ? width() : rowWidth;
+}
+
+QStringList SummaryRowView::askedLines() const { return askedLinesAt(width()); }
+
+QStringList SummaryRowView::askedLinesAt(double width) const {
+    const double inner = width - askedLeft - 6 - 2 * askedPadX;
+    if (!item_.command.isEmpty()) return MonoChip::cutLines(item_.command, inner, commandLines);
+    QStringList out;
+    for (const QString& line : item_.plan)
+        out.append(TextMeasure::elided(planFont(), line, Qt::ElideRight, std::max(0.0, inner)));
+    return out;
+}
+
+int SummaryRowView::heightAt(double width) const {
+    const QStringList lines = askedLinesAt(width);
+    if (lines.isEmpty()) return int(rowBand);
+    const QFontMetricsF m(item_.command.isEmpty() ? planFont() : MonoChip::font());
+    return int(std::ceil(askedTop + lines.size() * m.lineSpacing() + 2 * askedPadY + askedBelow));
 }
 
 void SummaryRowView::layoutControls() {
@@ -488,7 +558,7 @@ void SummaryRowView::layoutControls() {
     if (clear_ && clear_->isVisible()) {
         const QSize s = clear_->sizeHint();
         x -= s.width();
-        clear_->setGeometry(int(x), (height() - s.height()) / 2, s.width(), s.height());
+        clear_->setGeometry(int(x), (int(rowBand) - s.height()) / 2, s.width(), s.height());
         x -= 10;
     }
     for (qsizetype i = answer_.size() - 1; i >= 0; --i) {
@@ -496,15 +566,22 @@ void SummaryRowView::layoutControls() {
         const QSize s = w == live_ ? w->size() : w->sizeHint();
         if (w == live_) x -= trailing_;
         x -= s.width();
-        w->setGeometry(int(x), (height() - s.height()) / 2, s.width(), s.height());
+        w->setGeometry(int(x), (int(rowBand) - s.height()) / 2, s.width(), s.height());
         x -= 6;
     }
     if (edge_) edge_->setGeometry(0, 0, width(), height());
-    if (halo_) halo_->setGeometry(6, (height() - 24) / 2, 24, 24);
+    if (halo_) halo_->setGeometry(6, (int(rowBand) - 24) / 2, 24, 24);
     update();
 }
 
-void SummaryRowView::resizeEvent(QResizeEvent*) { layoutControls(); }
+void SummaryRowView::resizeEvent(QResizeEvent*) {
+    // What the row approves wraps anew at its width, and may take another height.
+    if (const int h = heightAt(measuredWidth()); h != height()) {
+        setFixedHeight(h);
+        updateGeometry();
+    }
+    layoutControls();
+}
 
 bool SummaryRowView::event(QEvent* e) {
     if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) {
@@ -578,7 +655,7 @@ void SummaryRowView::paintEvent(QPaintEvent*) {
     }
     if (const auto& lit = RowSpot::shared().id(); lit && QStringLiteral("meet:") + *lit == item_.id)
         paintRowSpotGlow(p, QRectF(rect()), 12, 0, 1);
-    paintMark(p, QRectF(6, (height() - 24) / 2.0, 24, 24));
+    paintMark(p, QRectF(6, (rowBand - 24) / 2.0, 24, 24));
     double end = width() - 6;
     for (QWidget* w : std::as_const(answer_)) end = std::min(end, double(w->geometry().left()) - 10);
     if (clear_ && clear_->isVisible()) end = std::min(end, double(clear_->geometry().left()) - 10);
@@ -599,13 +676,31 @@ void SummaryRowView::paintEvent(QPaintEvent*) {
         cut_.state = stateRoom > 12 ? sm.elidedText(item_.state, Qt::ElideRight, stateRoom) : QString();
     }
     const double titleW = cut_.titleW;
-    PaintCache::text(p, QRectF(x, 0, titleW + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, cut_.title, titleFont,
+    PaintCache::text(p, QRectF(x, 0, titleW + 1, rowBand), Qt::AlignLeft | Qt::AlignVCenter, cut_.title, titleFont,
                      ink(QStringLiteral("ink"), this));
     const double stateX = x + titleW + 10;
     const double stateRoom = end - stateX;
     if (stateRoom > 12) {
-        PaintCache::text(p, QRectF(stateX, 0, stateRoom, height()), Qt::AlignLeft | Qt::AlignVCenter, cut_.state,
+        PaintCache::text(p, QRectF(stateX, 0, stateRoom, rowBand), Qt::AlignLeft | Qt::AlignVCenter, cut_.state,
                          stateFont, ink(need_ ? QStringLiteral("ink-pink") : QStringLiteral("muted-deep"), this));
+    }
+    // What the row approves, in a veiled box under its title: the command in the mono face
+    // (read left to right whatever letters it holds), or the plan's first lines.
+    const QStringList lines = askedLines();
+    if (lines.isEmpty()) return;
+    const bool command = !item_.command.isEmpty();
+    const QFont f = command ? MonoChip::font() : planFont();
+    const double lineH = QFontMetricsF(f).lineSpacing();
+    const QRectF box(askedLeft, askedTop, width() - askedLeft - 6, lines.size() * lineH + 2 * askedPadY);
+    QPainterPath veil;
+    veil.addRoundedRect(box, 8, 8);
+    p.fillPath(veil, ink(QStringLiteral("veil"), this));
+    if (command) p.setLayoutDirection(Qt::LeftToRight);
+    double y = box.top() + askedPadY;
+    for (const QString& line : lines) {
+        PaintCache::text(p, QRectF(box.left() + askedPadX, y, box.width() - 2 * askedPadX, lineH),
+                         Qt::AlignLeft | Qt::AlignVCenter, line, f, ink(QStringLiteral("ink"), this));
+        y += lineH;
     }
 }
 

@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace vetra {
 
+class AnswerGuard;
 class KitTween;
 class RollingDigits;
 class SummaryLive;
@@ -76,7 +77,11 @@ private:
 };
 
 // One row: its mark, title and state, and at its end the control that answers it or a
-// live mark; done rows offer their own clear button while hovered.
+// live mark; done rows offer their own clear button while hovered. A row that answers an ask
+// shows under its title what it approves (the command, head and tail, or the plan's first
+// lines), and its Approve and Deny answer through the one guard of every answer control
+// (`AnswerGuard`): faded and deaf for half a second after the row appears, moves, or shows
+// another ask.
 class SummaryRowView : public QWidget {
     Q_OBJECT
 public:
@@ -89,9 +94,15 @@ public:
     bool hovered() const { return hover_; }
     // The controls at the row's end, by their labels ("Approve", "Deny", "Stop", ...).
     QStringList controls() const;
+    // Clicks the control as the pointer does: pressed and let go on it.
     void press(const QString& control);
     SummaryLive* live() const { return live_; }
-    QSize sizeHint() const override { return {320, 32}; }
+    // Approve and Deny take a press now.
+    bool answerReady() const;
+    AnswerGuard* guard() const { return guard_; }
+    // What the row shows under its title of what it approves, line by line as drawn.
+    QStringList askedLines() const;
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -102,6 +113,9 @@ protected:
 private:
     void layoutControls();
     void paintMark(QPainter& p, const QRectF& square) const;
+    QStringList askedLinesAt(double width) const;
+    int heightAt(double width) const;
+    double measuredWidth() const;
 
     SummaryService& summary_;
     TileContext& ctx_;
@@ -114,6 +128,7 @@ private:
     SummaryLive* live_ = nullptr;
     SummaryLive* edge_ = nullptr;
     SummaryLive* halo_ = nullptr;
+    AnswerGuard* guard_ = nullptr;
     double trailing_ = 0;
     // The texts as last cut to their room: the row repaints under its pulses on every frame,
     // and measuring the cut is the dearest part of a paint.
