@@ -1,5 +1,7 @@
 #include "VetraCore/AgentsScreen/SessionLook.h"
 
+#include "VetraCore/Support/Text.h"
+
 #include "VetraCore/Sessions/Ranking.h"
 
 #include <algorithm>
@@ -37,7 +39,10 @@ bool needsYou(const LiveSession& s) {
 }
 
 Chip chip(const LiveSession& s) {
-    QString text = ActivityWords::word(s.activity, s.tool, s.waitingFor);
+    // The tool's name is the agent's: drawn as the pill's card draws it.
+    const bool agents = s.tool && (*s.tool == QLatin1String("Agent") || *s.tool == QLatin1String("Task"));
+    const std::optional<QString> tool = s.tool && !agents ? std::optional(Text::quotedName(*s.tool)) : s.tool;
+    QString text = ActivityWords::word(s.activity, tool, s.waitingFor);
     if (!text.isEmpty()) text[0] = text[0].toUpper();
     const QString raised = QStringLiteral("raised");
     switch (s.activity) {

@@ -1,5 +1,7 @@
 #include "VetraCore/Presence/Presence.h"
 
+#include "VetraCore/Support/Text.h"
+
 #include "VetraCore/Presence/PresenceWords.h"
 
 namespace vetra {
@@ -55,7 +57,7 @@ QList<Notice> Presence::observe(const QList<LiveSession>& sessions) {
 
         Notice n;
         n.id = s.id;
-        n.title = s.folder;
+        n.title = Text::leftToRight(s.folder); // the agent's, drawn as the ask card draws it
         n.color = s.color;
         if (!waitKey.isEmpty() && !remembered(waitKey)) {
             remember(waitKey);

@@ -28,15 +28,19 @@ QString clip(const QString& text, int max) {
 }
 
 QString waitNotice(const LiveSession& s) {
+    // The agent's words among ours are drawn as the pill's ask card draws them: the tool's
+    // name revealed, held left to right and quoted unless plain; a question revealed in an
+    // isolate of its own.
     if (s.waitingFor == WaitReason::approval) {
         if (!s.tool) return QStringLiteral("Needs approval");
-        return clip(QStringLiteral("Needs approval to run ") + *s.tool, subMax);
+        return QStringLiteral("Needs approval to run ") + Text::quotedName(*s.tool);
     }
     if (s.waitingFor == WaitReason::answer) {
         const QString question =
             s.questions && !s.questions->isEmpty() ? s.questions->first().text : s.detail;
         if (question.isEmpty()) return QStringLiteral("Has a question for you");
-        return clip(QStringLiteral("Asking: ") + question, subMax);
+        const QString lead = QStringLiteral("Asking: ");
+        return lead + Text::isolated(clip(question, subMax - int(lead.size())));
     }
     if (s.waitingFor == WaitReason::plan) return QStringLiteral("Has a plan for you to approve");
     if (s.stopped)

@@ -238,6 +238,39 @@ QStringList revealedLines(const QString& text) {
     return out;
 }
 
+QStringList standAlone(const QStringList& lines) {
+    const auto isolate = [](char16_t c) { return c >= 0x2066 && c <= 0x2068; };
+    const auto embedding = [](char16_t c) { return c >= 0x202A && c <= 0x202E && c != 0x202C; };
+    // What stands open, outermost first, as the openers themselves.
+    QString open;
+    QStringList out;
+    out.reserve(lines.size());
+    for (const QString& line : lines) {
+        QString kept = open;
+        for (const QChar ch : line) {
+            const char16_t c = ch.unicode();
+            if (isolate(c) || embedding(c)) {
+                open += ch;
+            } else if (c == 0x202C) {
+                // A pop closes the innermost embedding, never past an isolate.
+                if (open.isEmpty() || isolate(open.back().unicode())) continue;
+                open.chop(1);
+            } else if (c == 0x2069) {
+                // An isolate's end also ends every embedding opened inside it.
+                qsizetype at = open.size() - 1;
+                while (at >= 0 && !isolate(open[at].unicode())) --at;
+                if (at < 0) continue;
+                open.truncate(at);
+            }
+            kept += ch;
+        }
+        for (qsizetype i = open.size() - 1; i >= 0; --i)
+            kept += isolate(open[i].unicode()) ? QChar(0x2069) : QChar(0x202C);
+        out.append(kept);
+    }
+    return out;
+}
+
 QString squash(const QString& text, int limit) {
     QString out;
     qsizetype produced = 0;

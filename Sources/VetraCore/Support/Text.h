@@ -73,6 +73,11 @@ QString quotedName(const QString& name);
 QString headAndTail(const QString& text);
 // A command as a card or a row shows it: revealed, head and tail, held left to right.
 QString shownCommand(const QString& command);
+// Lines cut from one text (wrapped, or shortened in the middle) made to stand alone, as each
+// is drawn alone: the isolates and overrides open where a line starts are opened again at its
+// start, those it leaves open are closed at its end, and a closer left with nothing to close
+// is dropped. A line wrapped inside a word keeps that word's override.
+QStringList standAlone(const QStringList& lines);
 // Text of several lines (a plan, a question) revealed line by line: its line breaks stay
 // breaks, everything else `revealed` shows is shown, and each line stands in an isolate
 // of its own, so no line reorders what is drawn beside it.

@@ -504,21 +504,24 @@ QList<ApprovalService::Pending> ApprovalService::queued() const {
     return out;
 }
 
+HeldAsk ApprovalService::heldAsk(const Pending& p) {
+    const ApproveWire::Request& r = p.request;
+    HeldAsk a;
+    a.requestId = p.id;
+    a.session = fromUtf8(r.session);
+    a.tool = fromUtf8(r.tool);
+    a.summary = fromUtf8(r.summary);
+    a.folder = Text::basename(fromUtf8(r.cwd));
+    a.agent = agentOf(r);
+    a.pid = r.pid;
+    a.at = p.arrived;
+    return a;
+}
+
 QList<HeldAsk> ApprovalService::held() const {
     QList<HeldAsk> out;
-    for (const Pending& p : queued()) {
-        const ApproveWire::Request& r = p.request;
-        HeldAsk a;
-        a.requestId = p.id;
-        a.session = fromUtf8(r.session);
-        a.tool = fromUtf8(r.tool);
-        a.summary = fromUtf8(r.summary);
-        a.folder = Text::basename(fromUtf8(r.cwd));
-        a.agent = agentOf(r);
-        a.pid = r.pid;
-        a.at = p.arrived;
-        out.append(a);
-    }
+    for (const Pending& p : queued())
+        out.append(heldAsk(p));
     return out;
 }
 

@@ -102,6 +102,8 @@ public:
     bool decide(const QString& session, bool allow);
     // The queued approvals, first first.
     QList<Pending> queued() const;
+    // A queued approval as the views that draw sessions read it.
+    static HeldAsk heldAsk(const Pending& pending);
     // The same as the views that draw sessions read them: each one's session then waits.
     QList<HeldAsk> held() const;
 

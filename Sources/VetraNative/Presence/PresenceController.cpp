@@ -1,5 +1,7 @@
 #include "VetraNative/Presence/PresenceController.h"
 
+#include "VetraCore/Support/Text.h"
+
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Presence/PresenceWords.h"
@@ -94,7 +96,7 @@ NoticeQueue::ShowResult PresenceController::finished(const Notice& notice, const
     const QStringList files = PresenceWords::changedFiles(session.tail);
     PeekAsk ask;
     ask.title = notice.title;
-    ask.sub = files.size() == 1  ? QStringLiteral("Changed ") + files.first()
+    ask.sub = files.size() == 1  ? QStringLiteral("Changed ") + Text::quotedName(files.first())
               : files.size() > 1 ? QStringLiteral("Changed %1 files").arg(files.size())
                                  : notice.sub;
     ask.ms = 7000;

@@ -8,6 +8,13 @@ using namespace vetra;
 
 namespace {
 
+// A plain word of an agent's as a notice draws it: held left to right in an isolate of its own.
+QString ltr(const char* word) {
+    return QStringLiteral("\u2066\u202D") + QString::fromUtf8(word) + QStringLiteral("\u202C\u2069");
+}
+// The agent's prose as a notice draws it: revealed in an isolate of its own.
+QString iso(const char* text) { return QStringLiteral("\u2068") + QString::fromUtf8(text) + QStringLiteral("\u2069"); }
+
 LiveSession session(const QString& id, LiveActivity activity, std::optional<QString> lineKey = std::nullopt) {
     LiveSession s;
     s.id = id;
@@ -44,7 +51,7 @@ TEST(PresenceObserve, ArrivalWaitingAndFinishedNotices) {
     ASSERT_EQ(n.size(), 1);
     EXPECT_EQ(n[0].kind, Notice::Kind::arrival);
     EXPECT_EQ(n[0].sub, QStringLiteral("Claude is on it"));
-    EXPECT_EQ(n[0].title, QStringLiteral("proj"));
+    EXPECT_EQ(n[0].title, ltr("proj"));
     EXPECT_EQ(n[0].key, QStringLiteral("arrive:new|N1"));
 
     // Idle to waiting with a new wait key: one waiting notice that folds the arrival in.
@@ -54,7 +61,7 @@ TEST(PresenceObserve, ArrivalWaitingAndFinishedNotices) {
     ASSERT_EQ(n.size(), 1);
     EXPECT_EQ(n[0].kind, Notice::Kind::waiting);
     EXPECT_TRUE(n[0].arriving);
-    EXPECT_EQ(n[0].sub, QStringLiteral("Needs approval to run Bash"));
+    EXPECT_EQ(n[0].sub, QStringLiteral("Needs approval to run ") + ltr("Bash"));
     EXPECT_EQ(n[0].waitingFor, WaitReason::approval);
     EXPECT_EQ(n[0].subLines(), 2);
 
@@ -138,10 +145,10 @@ TEST(PresenceWordsTable, WaitNotices) {
          false,
          QStringLiteral("Needs approval")},
         {"answer from detail", WaitReason::answer, std::nullopt, QStringLiteral("Which one?"),
-         QList<LiveQuestion>{}, false, QStringLiteral("Asking: Which one?")},
+         QList<LiveQuestion>{}, false, QStringLiteral("Asking: ") + iso("Which one?")},
         {"answer from question", WaitReason::answer, std::nullopt, QStringLiteral("d"),
          QList<LiveQuestion>{{QStringLiteral("Ship it?"), std::nullopt}}, false,
-         QStringLiteral("Asking: Ship it?")},
+         QStringLiteral("Asking: ") + iso("Ship it?")},
         {"empty question",
          WaitReason::answer,
          std::nullopt,

@@ -227,3 +227,29 @@ TEST(TextRevealed, LinesKeepTheirBreaksAndRevealTheRest) {
     for (const Case& c : cases)
         EXPECT_EQ(Text::revealedLines(c.text), c.lines) << c.name;
 }
+
+// A line cut from a text and drawn alone keeps the marks that hold its words: what was open
+// where it starts opens again, what it leaves open closes, and a closer with nothing open to
+// close goes.
+TEST(TextRevealed, LinesCutFromATextStandAlone) {
+    const QChar lri(0x2066), pdi(0x2069), lro(0x202D), pdf(0x202C), fsi(0x2068);
+    struct Case {
+        const char* name;
+        QStringList lines, alone;
+    };
+    const Case cases[] = {
+        {"whole words on each line",
+         {QString(lri) + lro + "ls" + pdf + " ", QString(lro) + "-l" + pdf + pdi},
+         {QString(lri) + lro + "ls" + pdf + " " + pdi, QString(lri) + lro + "-l" + pdf + pdi}},
+        {"a word wrapped at its hyphen",
+         {QString(lri) + lro + "rm -", QString("rf") + pdf + pdi},
+         {QString(lri) + lro + "rm -" + pdf + pdi, QString(lri) + lro + "rf" + pdf + pdi}},
+        {"the middle cut out", {QString(lri) + lro + "ab…" + "yz" + pdf + pdf + pdi},
+         {QString(lri) + lro + "ab…yz" + pdf + pdi}},
+        {"a stray end", {QString(pdi) + "x" + pdf}, {QStringLiteral("x")}},
+        {"an isolate's end closes what it holds", {QString(fsi) + lro + "a" + pdi + "b"},
+         {QString(fsi) + lro + "a" + pdi + "b"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text::standAlone(c.lines), c.alone) << c.name;
+}

@@ -4,8 +4,20 @@
 #include "VetraNative/Approve/ApprovalPresenter.h"
 #include "VetraNative/Approve/HostileRequests.h"
 
+#include "VetraCore/Panel/PanelModel.h"
+#include "VetraCore/Panel/RailHooks.h"
+#include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Presence/PeekFit.h"
+#include "VetraCore/Presence/Presence.h"
+#include "VetraCore/Sessions/HeldAsks.h"
 #include "VetraCore/Support/Text.h"
+#include "VetraNative/Approve/ApprovalService.h"
+#include "VetraNative/Panel/Agents/AgentAsk.h"
+#include "VetraNative/Panel/Agents/AgentCard.h"
+#include "VetraNative/Panel/Agents/AgentDetail.h"
+#include "VetraNative/Panel/Agents/AgentParts.h"
+#include "VetraNative/Summary/SummaryRig.h"
+#include "VetraNative/Summary/Views/SummaryViews.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include <gtest/gtest.h>
@@ -124,5 +136,139 @@ TEST(ApprovalText, TheLayoutCheckSeesALineTurnedAround) {
         EXPECT_NE(isolated.visual, isolated.expected) << command.toStdString();
         const test::LaidOut kept = test::layOut(Text::leftToRight(command), font);
         EXPECT_EQ(kept.visual, kept.expected) << command.toStdString();
+    }
+}
+
+namespace {
+
+// Nothing of `line` can break it or turn it around: no line break, nothing invisible but the
+// isolates and overrides that hold the agent's words (each override closed) and a joiner the
+// revealed text kept, and laid out it reads left to right in the order it is stored.
+void readsAsStored(const QString& line, const QFont& font, const std::string& where) {
+    SCOPED_TRACE(where);
+    int overrides = 0;
+    for (const QChar ch : line) {
+        const char16_t u = ch.unicode();
+        EXPECT_FALSE(u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0x85) << "a line break";
+        if (u == 0x2066 || u == 0x2068 || u == 0x2069) continue;
+        if (u == 0x202D || u == 0x202C) {
+            overrides += u == 0x202D ? 1 : -1;
+            EXPECT_TRUE(overrides == 0 || overrides == 1);
+            continue;
+        }
+        if (u == 0x200D || u == 0x200C) continue;
+        EXPECT_NE(ch.category(), QChar::Other_Format) << "U+" << std::hex << int(u);
+        EXPECT_NE(ch.category(), QChar::Other_Control) << "U+" << std::hex << int(u);
+    }
+    const test::LaidOut laid = test::layOut(line, font);
+    EXPECT_EQ(laid.visual, laid.expected) << "turned around";
+}
+
+// The first characters of an agent's name as every place shows it, revealed.
+QString nameStart(const std::string& name) {
+    return Text::graphemePrefix(Text::revealed(QString::fromStdString(name)), 6);
+}
+
+} // namespace
+
+// Every place that shows an ask draws the agent's tool, folder and command through the one
+// way the pill's card draws them, whatever the agent hid in them: the card, the toast while
+// the panel is open, the summary's row of the session and the row of an ask of its own, the
+// session's card and its page on the agents screen, and the notice of a session that waits.
+// Each is fed the same hostile requests (and a folder and a command turned around), built
+// as the app builds it, and each line it draws is read back: nothing breaks it or turns it
+// around, the tool and the folder show as they are, and the command's end is seen.
+TEST(ApprovalText, EveryPlaceThatShowsAnAskReadsItAsTheCardDoes) {
+    Theme::registerFonts();
+    const QFont font = Theme::font(Theme::Face::text, 13, 400);
+    std::vector<test::HostileRequest> table = test::hostileRequests();
+    table.push_back({"a folder turned around", "ls", QStringLiteral("ls"), "Bash", "/w/\u202Elive"});
+    table.push_back({"a command spelled backwards", "\u202E~ fr- mr", QStringLiteral("[U+202E]~ fr- mr")});
+    table.push_back({"a tool turned around", "ls", QStringLiteral("ls"), "\u202Ehsab", "/w/pindle"});
+    test::SummaryRig rig;
+    SummaryService& summary = rig.make();
+    rig.openPanel();
+    TileRegistry registry{rig.ctx, {}};
+    RailHooks rail;
+    PanelModel model{rig.ctx, registry, rail};
+    int n = 0;
+    for (const test::HostileRequest& c : table) {
+        SCOPED_TRACE(c.name);
+        const std::string session = "s" + std::to_string(n++);
+        const auto request = test::overTheWire(test::hostileHook(session, c));
+        ASSERT_TRUE(request);
+        const QString revealedEnd = Text::revealed(QString::fromStdString(request->summary)).right(8);
+        const QString tool = nameStart(c.tool), folder = nameStart(Text::basename(QString::fromStdString(c.cwd)).toStdString());
+        // The app's session of that agent, as the watcher reads it from its transcript, at work
+        // while the app holds its ask; and an ask of a session the list does not know.
+        LiveSession live;
+        live.id = QString::fromStdString(session);
+        live.agent = AgentKind::claude;
+        live.folder = Text::basename(QString::fromStdString(c.cwd));
+        live.activity = LiveActivity::tool;
+        live.tool = QStringLiteral("Read");
+        live.lastActivityAt = test::kTileNow - 60'000;
+        const HeldAsk held = ApprovalService::heldAsk({1, QStringLiteral("approve-1"), *request, test::kTileNow});
+        ApproveWire::Request strangers = *request;
+        strangers.session = "unknown-" + session;
+        const HeldAsk stranger = ApprovalService::heldAsk({2, QStringLiteral("approve-2"), strangers, test::kTileNow});
+        const LiveSession shown = HeldAsks::onSession(live, {held});
+
+        struct Place {
+            std::string name;
+            QStringList lines;
+            bool command = false, tool = false, folder = false;
+        };
+        QList<Place> places;
+        const PeekAsk card = ApprovalPresenter::card(*request, QStringLiteral("approve-1"), 1000, {}, nullptr);
+        places.append({"the card's title", {card.title}, false, true, true});
+        places.append({"the card's text", {card.sub}, true});
+        places.append({"the toast", {ApprovalPresenter::busyToast(*request)}, false, true});
+
+        rig.live = {live};
+        rig.asks = {held, stranger};
+        rig.publish(rig.live);
+        SummaryBody body(summary, rig.ctx);
+        body.resize(368, 600);
+        const auto row = [&](const QString& id) {
+            QWidget* view = body.view(QStringLiteral("agent:") + id);
+            return view ? view->findChild<SummaryRowView*>() : nullptr;
+        };
+        SummaryRowView* own = row(live.id);
+        SummaryRowView* theirs = row(QString::fromStdString(strangers.session));
+        ASSERT_TRUE(own && theirs);
+        ASSERT_EQ(summary.board().going.size(), 0) << "the held ask's session is not waiting for it";
+        places.append({"the summary's row", own->drawnTexts(), true, true, true});
+        places.append({"the summary's row of an ask of its own", theirs->drawnTexts(), true, true, true});
+
+        AgentCard agentCard(shown, 220, 300, {}, rig.ctx, [] { return test::kTileNow; });
+        places.append({"the session's card", agentCard.drawnTexts(), true, true, true});
+        AgentDetail detail(shown, model, nullptr, rig.ctx, [] { return test::kTileNow; });
+        detail.resize(880, 600);
+        ASSERT_EQ(detail.ask()->kind(), AgentsLayout::Ask::approval);
+        ASSERT_TRUE(detail.ask()->call());
+        places.append({"the session's page", {detail.shownFolder(), detail.ask()->title()}, false, true, true});
+        places.append({"the session's page's request", detail.ask()->call()->shownLines(420), true});
+
+        Presence presence(100);
+        LiveSession asking = live;
+        asking.activity = LiveActivity::waiting;
+        asking.waitingFor = WaitReason::approval;
+        asking.tool = QString::fromStdString(c.tool);
+        asking.waitKey = QStringLiteral("k");
+        presence.observe({live});
+        const QList<Notice> notices = presence.observe({asking});
+        ASSERT_EQ(notices.size(), 1);
+        places.append({"the notice of the waiting session", {notices[0].title, notices[0].sub}, false, true, true});
+
+        for (const Place& place : places) {
+            ASSERT_FALSE(place.lines.isEmpty()) << place.name;
+            for (const QString& line : place.lines)
+                readsAsStored(line, font, place.name + ": " + line.toStdString());
+            const QString drawn = test::withoutMarks(place.lines.join(QString()));
+            EXPECT_TRUE(!place.command || drawn.contains(revealedEnd)) << place.name << ": the command's end is not seen: " << qPrintable(drawn);
+            EXPECT_TRUE(!place.tool || drawn.contains(tool)) << place.name << ": the tool does not show as it is";
+            EXPECT_TRUE(!place.folder || drawn.contains(folder)) << place.name << ": the folder does not show as it is";
+        }
     }
 }

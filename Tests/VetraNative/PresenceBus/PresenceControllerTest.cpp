@@ -152,7 +152,7 @@ TEST(PresenceBus, AFinishedSessionGetsACardNamingWhatChanged) {
         QString sub;
     };
     for (const Case& k : {Case{{}, QStringLiteral("Finished")},
-                          Case{{QStringLiteral("/w/a.cpp")}, QStringLiteral("Changed a.cpp")},
+                          Case{{QStringLiteral("/w/a.cpp")}, QStringLiteral("Changed \u2066\u202Da.cpp\u202C\u2069")},
                           Case{{QStringLiteral("/w/a.cpp"), QStringLiteral("/w/b.h")}, QStringLiteral("Changed 2 files")}}) {
         SCOPED_TRACE(k.sub.toStdString());
         Rig r(false);

@@ -3,12 +3,14 @@
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Sessions/HeldAsks.h"
+#include "VetraCore/Support/Text.h"
 #include "VetraNative/Approve/ApprovalPresenter.h"
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Agents/AgentParts.h"
 #include "VetraNative/Panel/Agents/AgentTimeline.h"
 #include "VetraNative/Panel/FlowLayout.h"
+#include "VetraNative/Panel/Kit/AnswerGuard.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/HoldToConfirm.h"
 #include "VetraNative/Panel/Kit/Motion.h"
@@ -93,6 +95,7 @@ AgentAsk::AgentAsk(const LiveSession& session, PanelModel& model, ApprovalServic
     box_ = new QVBoxLayout(this);
     box_->setContentsMargins(16, 16, 16, 16);
     box_->setSpacing(12);
+    guard_ = new AnswerGuard(this);
     if (approvals_) connect(approvals_, &ApprovalService::queueChanged, this, &AgentAsk::bind);
     rebuild();
 }
@@ -102,6 +105,8 @@ QString AgentAsk::host() const { return SessionLook::hostName(session_); }
 QString AgentAsk::title() const { return ApprovalPresenter::blockTitle(kind_, session_.tool); }
 
 QString AgentAsk::goneTitle() { return ApprovalPresenter::goneTitle(); }
+
+bool AgentAsk::answerReady() const { return hold_ && guard_->ready(); }
 
 void AgentAsk::setSession(const LiveSession& session) {
     session_ = session;
@@ -195,12 +200,13 @@ void AgentAsk::rebuild() {
             auto* qv = new QVBoxLayout(one);
             qv->setContentsMargins(0, 0, 0, 0);
             qv->setSpacing(10);
-            qv->addWidget(new Paragraph(q.text, qf, QStringLiteral("ink"), 0, one));
+            // The agent's words, revealed line by line as every view draws them.
+            qv->addWidget(new Paragraph(Text::revealedLines(q.text).join(QLatin1Char('\n')), qf, QStringLiteral("ink"), 0, one));
             if (q.options && !q.options->isEmpty()) {
                 auto* flowBox = new QWidget(one);
                 auto* flow = new FlowLayout(8, false, flowBox);
                 for (const QString& option : *q.options) {
-                    auto* chip = new OptionChip(option, flowBox);
+                    auto* chip = new OptionChip(Text::isolated(option), flowBox);
                     chip->setToolTip(QStringLiteral("Answer in ") + host());
                     connect(chip, &QAbstractButton::clicked, this, [this] { goToTerminal(); });
                     flow->addWidget(chip);
@@ -215,7 +221,8 @@ void AgentAsk::rebuild() {
         row->addStretch(1);
         v->addLayout(row);
     } else {
-        if (kind_ == AgentsLayout::Ask::plan && session_.plan) v->addWidget(new Prose(*session_.plan, 6, content_));
+        if (kind_ == AgentsLayout::Ask::plan && session_.plan)
+            v->addWidget(new Prose(Text::revealedLines(*session_.plan).join(QLatin1Char('\n')), 6, content_));
         if (kind_ == AgentsLayout::Ask::approval) {
             call_ = new MonoChip(ApprovalPresenter::blockCall(askedText(), session_.call), 4, content_);
             call_->setHidden(call_->text().isEmpty());
@@ -228,22 +235,26 @@ void AgentAsk::rebuild() {
             row->addStretch(1);
             deny_ = new PindleButton(QStringLiteral("Deny"), QString(), PindleButton::Kind::soft, false, {}, content_);
             QPointer<PindleButton> denyButton = deny_;
-            connect(deny_, &QAbstractButton::clicked, this, [this, denyButton] {
+            connect(deny_, &QAbstractButton::clicked, this, guard_->taking([this, denyButton] {
                 if (denyButton && denyButton == deny_) decide(false);
-            });
+            }));
             row->addWidget(deny_);
             const QString holdTitle = ApprovalPresenter::holdTitle(kind_);
             // A confirm counts only from the control that stands for the request now.
             auto self = std::make_shared<QPointer<HoldToConfirm>>();
-            hold_ = new HoldToConfirm(holdTitle, 0.9,
-                                      [this, self] {
+            hold_ = new HoldToConfirm(holdTitle, 0.9, guard_->taking([this, self] {
                                           if (*self && *self == hold_) decide(true);
-                                      },
+                                      }),
                                       content_);
             *self = hold_;
             TileEnvironment::setInk(hold_, TokenStyle{ApprovalPresenter::blockInk()});
             hold_->setMaximumWidth(220);
             row->addWidget(hold_);
+            // The new controls wait before they answer, and wait again whenever they move.
+            guard_->guard(deny_);
+            guard_->guard(hold_);
+            guard_->follow(hold_);
+            guard_->arm();
         } else {
             row->addWidget(terminalButton(QStringLiteral("Answer in ") + host(), PindleButton::Kind::primary));
             row->addStretch(1);
@@ -268,7 +279,11 @@ void AgentAsk::bind() {
     if (call_)
         if (const auto asked = askedText()) {
             const QString text = ApprovalPresenter::blockCall(asked, session_.call);
-            if (text != call_->text()) call_->setText(text);
+            if (text != call_->text()) {
+                call_->setText(text);
+                // Another text under the controls: they wait before they answer it.
+                guard_->arm();
+            }
             call_->setHidden(text.isEmpty());
         }
     if (!hold_ || deciding_) return;
@@ -302,7 +317,11 @@ void AgentAsk::bind() {
         if (deny_) deny_->setEnabled(false);
         return;
     }
-    if (!requestId_ && first) requestId_ = first;
+    if (!requestId_ && first) {
+        // The controls now answer a request: they wait before they answer it.
+        requestId_ = first;
+        guard_->arm();
+    }
 }
 
 void AgentAsk::decide(bool allow) {

@@ -11,6 +11,7 @@ class QVBoxLayout;
 
 namespace vetra {
 
+class AnswerGuard;
 class ApprovalService;
 class HoldToConfirm;
 class MonoChip;
@@ -22,6 +23,10 @@ class TileContext;
 // questions, a plan, or a permission to run a tool. Claude Code and Codex requests are
 // answered here by Deny or a hold to approve; every other answer is given in the agent's
 // terminal, which the block opens. Absent when the agent waits for none of these.
+//
+// Deny and the hold answer through the one guard of every answer control (`AnswerGuard`):
+// they wait, faded, for half a second after they appear, after the block or the page moves,
+// and after another request or another text comes to stand under them.
 //
 // The answers go to one request: the session's first queued request at the time the block
 // shows it, by its number. Should that request be answered or withdrawn elsewhere, the
@@ -40,6 +45,9 @@ public:
     // The request the block showed has been answered or withdrawn elsewhere.
     bool gone() const { return gone_; }
     HoldToConfirm* hold() const { return hold_; }
+    // Deny and the hold take a press now.
+    bool answerReady() const;
+    AnswerGuard* guard() const { return guard_; }
     PindleButton* deny() const { return deny_; }
     // The request's text as the block shows it (none outside an approval).
     MonoChip* call() const { return call_; }
@@ -74,6 +82,7 @@ private:
     bool fadingOut_ = false;
     HoldToConfirm* hold_ = nullptr;
     PindleButton* deny_ = nullptr;
+    AnswerGuard* guard_ = nullptr;
     MonoChip* call_ = nullptr;
     QString shownKey_;
 };

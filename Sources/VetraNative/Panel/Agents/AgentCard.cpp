@@ -1,5 +1,7 @@
 #include "VetraNative/Panel/Agents/AgentCard.h"
 
+#include "VetraCore/Support/Text.h"
+
 #include "VetraNative/Layers/PaintBands.h"
 
 #include "VetraCore/Panel/Ago.h"
@@ -47,6 +49,16 @@ int keysBuilt = 0;
 
 int AgentCard::shownKeysBuilt() { return keysBuilt; }
 
+QString AgentCard::shownFolder(const QFont& font, double width) const {
+    return TextMeasure::elided(font, Text::leftToRight(session_.folder), Qt::ElideRight, width);
+}
+
+QStringList AgentCard::drawnTexts() const {
+    QStringList out{shownFolder(folderFont(), width() - 2 * pad), chip_->chip().text};
+    out += placeAction(lastAction(session_, toneOf(session_).ink)).lines;
+    return out;
+}
+
 AgentCard::LastAction AgentCard::lastAction(const LiveSession& s, const QString& toneInk) {
     LastAction a;
     const QString text = !s.detail.isEmpty() ? s.detail : s.said.value_or(QString());
@@ -57,7 +69,13 @@ AgentCard::LastAction AgentCard::lastAction(const LiveSession& s, const QString&
                : a.toolLine ? ToolGlyph::name(s.tool)
                             : QStringLiteral("sparkle");
     a.symbolToken = needs ? QStringLiteral("ink-pink") : toneInk;
-    a.text = a.toolLine ? SessionLook::withoutToolName(text, s.tool) : text;
+    // The agent's words as every view draws them: what it runs or asks to run revealed and
+    // held left to right (an ask's command head and tail, as the pill's card shows it), what
+    // it said revealed in an isolate of its own.
+    if (needs) a.text = Text::shownCommand(text);
+    else if (a.toolLine) a.text = Text::leftToRight(SessionLook::withoutToolName(text, s.tool));
+    else a.text = Text::isolated(text);
+    a.keepsEnd = needs;
     return a;
 }
 
@@ -275,8 +293,10 @@ AgentCard::ActionPlace AgentCard::placeAction(const LastAction& last) const {
     const double figuresY = height() - pad - figuresH;
     a.textW = inner - 20 - 16 - 8;
     a.font = last.toolLine ? kfont(Theme::Face::mono, 12, 500) : kfont(Theme::Face::text, 13, 500);
+    // A tool line is cut in its middle; an ask's command keeps its end on its last line.
     a.lines = last.toolLine ? QStringList{TextMeasure::elided(a.font, last.text, Qt::ElideMiddle, a.textW)}
-                            : TextMeasure::wrapped(a.font, last.text, a.textW, 2);
+              : last.keepsEnd ? TextMeasure::keptEnd(a.font, last.text, a.textW, 2)
+                              : TextMeasure::wrapped(a.font, last.text, a.textW, 2);
     a.lineH = QFontMetricsF(a.font).lineSpacing();
     const double boxH = std::max(34.0, a.lines.size() * a.lineH + 16);
     a.box = QRectF(pad, figuresY - 12 - boxH, inner, boxH);
@@ -334,7 +354,7 @@ void AgentCard::paintCard(QPainter& p) {
     const double folderTop = pad + headerH + faceBoxH + 4;
     const QFont ff = folderFont();
     PaintCache::text(p, QRectF(pad, folderTop, inner, QFontMetricsF(ff).height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     TextMeasure::elided(ff, session_.folder, Qt::ElideRight, inner), ff, ink);
+                     shownFolder(ff, inner), ff, ink);
 
     // Figures row at the bottom.
     const double figuresY = height() - pad - figuresH;

@@ -48,10 +48,14 @@ public:
     struct LastAction {
         QString symbol, symbolToken, text;
         bool toolLine = false;
+        bool keepsEnd = false; // an ask's command: its last line keeps the command's end
     };
     static LastAction lastAction(const LiveSession& session, const QString& toneInk);
     // The accessible label: folder, product name and state words.
     static QString label(const LiveSession& session);
+    // The words the card draws of its session, as drawn: the folder, the state chip's words
+    // and the last action's lines.
+    QStringList drawnTexts() const;
     // How many times any card has gathered everything of its session it draws, in this
     // process: a card does it when its session or the mascot look changes, not at each paint.
     static int shownKeysBuilt();
@@ -77,6 +81,7 @@ private:
     };
     void place();
     void paintCard(QPainter& painter);
+    QString shownFolder(const QFont& font, double width) const;
     ActionPlace placeAction(const LastAction& last) const;
     // Where on the card the words and figures changed from `was` (an age of `wasAge`, a
     // last-action box at `wasBox`) to what it shows now; empty when nothing did.

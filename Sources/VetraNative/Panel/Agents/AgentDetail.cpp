@@ -1,5 +1,7 @@
 #include "VetraNative/Panel/Agents/AgentDetail.h"
 
+#include "VetraCore/Support/Text.h"
+
 #include "VetraCore/AgentsScreen/SessionLook.h"
 #include "VetraCore/Panel/Ago.h"
 #include "VetraCore/Panel/PanelModel.h"
@@ -52,21 +54,38 @@ protected:
         p.drawText(QRectF(18, 0, width() - 18, 17), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(bf).elidedText(brand, Qt::ElideRight, width() - 18));
         // The folder shrinks to 75 % before it is cut.
-        QFont ff = Theme::font(Theme::Face::display, 24, 600);
-        ff.setLetterSpacing(QFont::AbsoluteSpacing, -0.72 * spec(Theme::skin()).fonts.tracking);
-        const double w = QFontMetricsF(ff).horizontalAdvance(session_.folder);
-        if (w > width()) ff.setPointSizeF(ff.pointSizeF() * std::max(0.75, width() / w));
+        const QFont ff = folderFont();
         p.setFont(ff);
         p.setPen(TokenStyle::resolved(QStringLiteral("ink"), scheme));
-        p.drawText(QRectF(0, 19, width(), 33), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(ff).elidedText(session_.folder, Qt::ElideRight, width()));
+        p.drawText(QRectF(0, 19, width(), 33), Qt::AlignLeft | Qt::AlignVCenter, shownFolder(ff));
     }
+
+public:
+    // The folder as drawn: the agent's words as every view draws them, revealed and held left
+    // to right, shrunk to 75 % before it is cut.
+    QString shownFolder() const { return shownFolder(folderFont()); }
+
+private:
+    QString folder() const { return Text::leftToRight(session_.folder); }
+    QFont folderFont() const {
+        QFont ff = Theme::font(Theme::Face::display, 24, 600);
+        ff.setLetterSpacing(QFont::AbsoluteSpacing, -0.72 * spec(Theme::skin()).fonts.tracking);
+        const double w = QFontMetricsF(ff).horizontalAdvance(folder());
+        if (w > width()) ff.setPointSizeF(ff.pointSizeF() * std::max(0.75, width() / w));
+        return ff;
+    }
+    QString shownFolder(const QFont& ff) const { return QFontMetricsF(ff).elidedText(folder(), Qt::ElideRight, width()); }
 
 private:
     LiveSession session_;
 };
 
 } // namespace
+
+QString AgentDetail::shownFolder() const {
+    const auto* identity = findChild<QWidget*>(QStringLiteral("identity"));
+    return identity ? static_cast<const Identity*>(identity)->shownFolder() : QString();
+}
 
 QString AgentDetail::backLabel(const PanelModel& model) {
     const auto button = model.backButton();

@@ -37,6 +37,8 @@ public:
     PindleButton* backButton() const { return back_; }
     PindleButton* primaryButton() const { return primary_; }
     AgentAsk* ask() const { return ask_; }
+    // The session's folder as the page draws it beside the face.
+    QString shownFolder() const;
     AgentTimeline* timeline() const { return timeline_; }
     QList<Stat*> stats() const { return stats_; }
     QString changedHeading() const;

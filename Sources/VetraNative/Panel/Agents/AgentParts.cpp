@@ -382,32 +382,9 @@ void MonoChip::setText(const QString& text) {
 
 QFont MonoChip::font() { return monoFont(); }
 
-QStringList MonoChip::cutLines(const QString& text, double width, int most) {
-    const QFontMetricsF m(monoFont());
-    const double w = std::max(10.0, width);
-    // Wrap the whole text, then keep the first lines; the last kept line is cut in the middle.
-    QStringList wrapped;
-    for (const QString& para : text.split(QLatin1Char('\n'))) {
-        QTextLayout layout(para, monoFont());
-        layout.beginLayout();
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid()) break;
-            line.setLineWidth(w);
-            wrapped.append(para.mid(line.textStart(), line.textLength()));
-        }
-        layout.endLayout();
-        if (para.isEmpty()) wrapped.append(QString());
-    }
-    if (most <= 0 || wrapped.size() <= most) return wrapped;
-    QStringList shown = wrapped.mid(0, most);
-    // Mark the cut: the rest of the text folds into the last line, shortened in the middle.
-    QString rest = wrapped.mid(most - 1).join(QLatin1Char(' '));
-    shown.last() = m.elidedText(rest, Qt::ElideMiddle, w);
-    return shown;
+QStringList MonoChip::shownLines(double width) const {
+    return TextMeasure::keptEnd(monoFont(), text_, width - 16, open_ ? 0 : lines_);
 }
-
-QStringList MonoChip::shownLines(double width) const { return cutLines(text_, width - 16, open_ ? 0 : lines_); }
 
 int MonoChip::heightForWidth(int width) const {
     const QFontMetricsF m(monoFont());

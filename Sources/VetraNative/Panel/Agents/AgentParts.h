@@ -83,11 +83,10 @@ public:
     MonoChip(const QString& text, int lines, QWidget* parent = nullptr);
     void setText(const QString& text);
     bool open() const { return open_; }
-    // The lines drawn now (each cut in the middle when too wide).
+    // The lines drawn now (the last, when the chip is shut and the text longer, shortened at
+    // its start so the end of the text shows).
     QStringList shownLines(double width) const;
-    // A command wrapped at `width` in the chip's mono face, its first `most` lines kept and
-    // the rest folded into the last one, shortened in the middle so its end still shows.
-    static QStringList cutLines(const QString& text, double width, int most);
+    // The chip's mono face.
     static QFont font();
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

@@ -1,8 +1,12 @@
 #include "VetraNative/Panel/Kit/TextMeasure.h"
 
+#include "VetraCore/Support/Text.h"
+
 #include <QFontMetricsF>
 #include <QHash>
 #include <QTextLayout>
+
+#include <algorithm>
 
 namespace vetra {
 namespace TextMeasure {
@@ -50,6 +54,8 @@ QString elided(const QFont& font, const QString& text, Qt::TextElideMode mode, d
 
 QStringList wrapped(const QFont& font, const QString& text, double width, int lines) {
     static Memo<QStringList> memo;
+    // Each line is drawn alone: the marks that hold a text's words in their order stand
+    // whole in it (`Text::standAlone`).
     return memo.get(Key{font, text, width, lines}, [&] {
         QStringList out;
         QTextLayout layout(text, font);
@@ -65,7 +71,52 @@ QStringList wrapped(const QFont& font, const QString& text, double width, int li
             out.append(text.mid(line.textStart(), line.textLength()).trimmed());
         }
         layout.endLayout();
-        return out;
+        return Text::standAlone(out);
+    });
+}
+
+QStringList keptEnd(const QFont& font, const QString& text, double width, int most) {
+    static Memo<QStringList> memo;
+    return memo.get(Key{font, text, width, most}, [&] {
+        const double w = std::max(10.0, width);
+        // Wrap the whole text, then keep the first lines; the last kept line is cut in the middle.
+        struct Piece {
+            QString text;
+            qsizetype para = 0;
+        };
+        QList<Piece> wrapped;
+        const QStringList paras = text.split(QLatin1Char('\n'));
+        for (qsizetype pi = 0; pi < paras.size(); ++pi) {
+            const QString& para = paras[pi];
+            QTextLayout layout(para, font);
+            layout.beginLayout();
+            for (;;) {
+                QTextLine line = layout.createLine();
+                if (!line.isValid()) break;
+                line.setLineWidth(w);
+                wrapped.append({para.mid(line.textStart(), line.textLength()), pi});
+            }
+            layout.endLayout();
+            if (para.isEmpty()) wrapped.append({QString(), pi});
+        }
+        QStringList shown;
+        for (qsizetype i = 0; i < wrapped.size() && (most <= 0 || i < most); ++i)
+            shown.append(wrapped[i].text);
+        if (most > 0 && wrapped.size() > most) {
+            // Mark the cut: the rest folds into the last line, shortened at its start so as much
+            // of the command's end shows as fits (its head stands on the lines above). The
+            // pieces of one line join as they stood (a wrap keeps its spaces); lines join with a
+            // space.
+            QString rest;
+            for (qsizetype i = most - 1; i < wrapped.size(); ++i) {
+                if (i > most - 1 && wrapped[i].para != wrapped[i - 1].para) rest += QLatin1Char(' ');
+                rest += wrapped[i].text;
+            }
+            shown.last() = QFontMetricsF(font).elidedText(rest, Qt::ElideLeft, w);
+        }
+        // Each line is drawn alone: the marks that hold the command's words in their order
+        // stand whole in it.
+        return Text::standAlone(shown);
     });
 }
 

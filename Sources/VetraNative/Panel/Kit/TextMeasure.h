@@ -15,6 +15,10 @@ double advance(const QFont& font, const QString& text);
 QString elided(const QFont& font, const QString& text, Qt::TextElideMode mode, double width);
 // Up to `lines` lines of `text` wrapped at `width`, the last one ending in "…" when cut.
 QStringList wrapped(const QFont& font, const QString& text, double width, int lines);
+// A command wrapped at `width` (each of its own lines a paragraph), its first `lines` lines
+// kept and the rest folded into the last one, shortened at its start so the command's end
+// shows; all its lines when `lines` is 0. Each line stands alone (`Text::standAlone`).
+QStringList keptEnd(const QFont& font, const QString& text, double width, int lines);
 } // namespace TextMeasure
 
 } // namespace vetra

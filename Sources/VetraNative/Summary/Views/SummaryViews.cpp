@@ -539,7 +539,7 @@ QStringList SummaryRowView::askedLines() const { return askedLinesAt(width()); }
 
 QStringList SummaryRowView::askedLinesAt(double width) const {
     const double inner = width - askedLeft - 6 - 2 * askedPadX;
-    if (!item_.command.isEmpty()) return MonoChip::cutLines(item_.command, inner, commandLines);
+    if (!item_.command.isEmpty()) return TextMeasure::keptEnd(MonoChip::font(), item_.command, inner, commandLines);
     QStringList out;
     for (const QString& line : item_.plan)
         out.append(TextMeasure::elided(planFont(), line, Qt::ElideRight, std::max(0.0, inner)));
@@ -645,17 +645,7 @@ void SummaryRowView::paintMark(QPainter& p, const QRectF& square) const {
     }
 }
 
-void SummaryRowView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (need_ || hover_) {
-        QPainterPath bg;
-        bg.addRoundedRect(QRectF(rect()), 12, 12);
-        p.fillPath(bg, ink(need_ ? QStringLiteral("tint-pink") : QStringLiteral("veil"), this));
-    }
-    if (const auto& lit = RowSpot::shared().id(); lit && QStringLiteral("meet:") + *lit == item_.id)
-        paintRowSpotGlow(p, QRectF(rect()), 12, 0, 1);
-    paintMark(p, QRectF(6, (rowBand - 24) / 2.0, 24, 24));
+const SummaryRowView::Cut& SummaryRowView::cutTexts() const {
     double end = width() - 6;
     for (QWidget* w : std::as_const(answer_)) end = std::min(end, double(w->geometry().left()) - 10);
     if (clear_ && clear_->isVisible()) end = std::min(end, double(clear_->geometry().left()) - 10);
@@ -675,13 +665,39 @@ void SummaryRowView::paintEvent(QPaintEvent*) {
         const double stateRoom = end - (x + cut_.titleW + 10);
         cut_.state = stateRoom > 12 ? sm.elidedText(item_.state, Qt::ElideRight, stateRoom) : QString();
     }
-    const double titleW = cut_.titleW;
-    PaintCache::text(p, QRectF(x, 0, titleW + 1, rowBand), Qt::AlignLeft | Qt::AlignVCenter, cut_.title, titleFont,
+    return cut_;
+}
+
+QStringList SummaryRowView::drawnTexts() const {
+    const Cut& cut = cutTexts();
+    QStringList out{cut.title};
+    if (!cut.state.isEmpty()) out << cut.state;
+    return out + askedLines();
+}
+
+void SummaryRowView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (need_ || hover_) {
+        QPainterPath bg;
+        bg.addRoundedRect(QRectF(rect()), 12, 12);
+        p.fillPath(bg, ink(need_ ? QStringLiteral("tint-pink") : QStringLiteral("veil"), this));
+    }
+    if (const auto& lit = RowSpot::shared().id(); lit && QStringLiteral("meet:") + *lit == item_.id)
+        paintRowSpotGlow(p, QRectF(rect()), 12, 0, 1);
+    paintMark(p, QRectF(6, (rowBand - 24) / 2.0, 24, 24));
+    const Cut& cut = cutTexts();
+    const double end = cut.end;
+    const double x = 6 + 24 + 10;
+    const QFont titleFont = Theme::font(Theme::Face::text, 13, 600);
+    const QFont stateFont = Theme::font(Theme::Face::text, 13, 500);
+    const double titleW = cut.titleW;
+    PaintCache::text(p, QRectF(x, 0, titleW + 1, rowBand), Qt::AlignLeft | Qt::AlignVCenter, cut.title, titleFont,
                      ink(QStringLiteral("ink"), this));
     const double stateX = x + titleW + 10;
     const double stateRoom = end - stateX;
     if (stateRoom > 12) {
-        PaintCache::text(p, QRectF(stateX, 0, stateRoom, rowBand), Qt::AlignLeft | Qt::AlignVCenter, cut_.state,
+        PaintCache::text(p, QRectF(stateX, 0, stateRoom, rowBand), Qt::AlignLeft | Qt::AlignVCenter, cut.state,
                          stateFont, ink(need_ ? QStringLiteral("ink-pink") : QStringLiteral("muted-deep"), this));
     }
     // What the row approves, in a veiled box under its title: the command in the mono face

@@ -102,6 +102,9 @@ public:
     AnswerGuard* guard() const { return guard_; }
     // What the row shows under its title of what it approves, line by line as drawn.
     QStringList askedLines() const;
+    // Every text the row draws, as drawn: its title and state as cut to their room, then
+    // what it approves.
+    QStringList drawnTexts() const;
     QSize sizeHint() const override;
 
 protected:
@@ -114,6 +117,9 @@ private:
     void layoutControls();
     void paintMark(QPainter& p, const QRectF& square) const;
     QStringList askedLinesAt(double width) const;
+    struct Cut;
+    // The title and state as cut to the room they have now (kept between paints).
+    const Cut& cutTexts() const;
     int heightAt(double width) const;
     double measuredWidth() const;
 
@@ -138,7 +144,7 @@ private:
         QString title, state;
         double titleW = 0;
     };
-    Cut cut_;
+    mutable Cut cut_;
 };
 
 // A section's label: its symbol and title, the count, and for the done section a Clear

@@ -20,6 +20,7 @@
 #include "VetraNative/Panel/Agents/AgentTimeline.h"
 #include "VetraNative/Panel/Agents/AgentsUsageCard.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Panel/Kit/AnswerGuard.h"
 #include "VetraNative/Panel/Kit/HoldToConfirm.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/PaintCache.h"
@@ -280,6 +281,15 @@ TEST_F(Screen, AHeldApproveAnswersTheShownRequestWithAllow) {
     EXPECT_EQ(ask->title(), QStringLiteral("Wants to run \u2066\u202DBash\u202C\u2069"));
     ASSERT_EQ(ask->requestId(), service->queued()[0].id);
     ASSERT_NE(ask->hold(), nullptr);
+    // As the block comes its controls wait: a full hold then decides nothing.
+    ask->guard()->setWait(60);
+    ask->guard()->arm();
+    hold(ask->hold(), 1100);
+    spin(200);
+    EXPECT_TRUE(tool.running()) << "a hold begun as the block came approved";
+    ask->guard()->setWait(AnswerGuard::seconds);
+    ask->guard()->arm();
+    ASSERT_TRUE(waitFor([&] { return ask->answerReady(); }));
 
     // Letting go early decides nothing.
     hold(ask->hold(), 300);
@@ -350,6 +360,7 @@ TEST_F(Screen, TheFirstRequestsControlsNeverAnswerTheSecond) {
     ASSERT_EQ(ask->requestId(), firstId);
 
     // A hold begins on the first request's control; the notch answers that request meanwhile.
+    ASSERT_TRUE(waitFor([&] { return ask->answerReady(); }));
     QPointer<HoldToConfirm> oldHold = ask->hold();
     input::press(oldHold);
     spin(300);
@@ -366,8 +377,9 @@ TEST_F(Screen, TheFirstRequestsControlsNeverAnswerTheSecond) {
     ASSERT_NE(ask->hold(), nullptr);
     EXPECT_NE(ask->hold(), oldHold.data());
 
-    // Deny answers the request shown, by its number.
-    ask->deny()->click();
+    // Deny answers the request shown, by its number, once its fresh controls are ready.
+    ASSERT_TRUE(waitFor([&] { return ask->answerReady(); }));
+    input::click(ask->deny());
     ASSERT_TRUE(second.finish());
     EXPECT_NE(second.out().find("\"behavior\":\"deny\""), std::string::npos);
     EXPECT_EQ(toasts.back(), QStringLiteral("Denied"));
@@ -429,7 +441,8 @@ TEST_F(Screen, WithoutAQueuedRequestTheAnswerGoesToTheTerminal) {
     model.setSelected(s.id);
     AgentAsk* ask = view->detail()->ask();
     EXPECT_FALSE(ask->requestId());
-    ask->deny()->click();
+    ASSERT_TRUE(waitFor([&] { return ask->answerReady(); }));
+    input::click(ask->deny());
     EXPECT_EQ(toasts.back(), QStringLiteral("Answer it in its terminal"));
     EXPECT_EQ(terminals, 1);
 
