@@ -66,15 +66,18 @@ std::optional<std::string> readAll(int fd, double seconds) {
 
 int run(const std::vector<std::string>& args, int in, int out, int err, const Options& options) {
     using Clock = std::chrono::steady_clock;
-    // One deadline for the whole run: the agent was promised an answer or silence within it.
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(std::max(0.0, options.waitSeconds)));
-    const auto left = [&] { return std::chrono::duration<double>(deadline - Clock::now()).count(); };
+    const auto start = Clock::now();
     const auto agent = args.size() > 1 ? ApproveWire::agentFrom(args[1]) : std::nullopt;
     if (!agent) {
         writeAll(err, usageLine);
         return 0;
     }
+    // One deadline for the whole run, within the agent's own hook time-out: the agent was
+    // promised an answer or silence within it.
+    const double seconds = options.waitSeconds.value_or(ApproveWire::toolSeconds(*agent));
+    const auto deadline =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, seconds)));
+    const auto left = [&] { return std::chrono::duration<double>(deadline - Clock::now()).count(); };
     const auto input = readAll(in, std::min(options.readSeconds, left()));
     if (!input) return 0;
     const auto request = ApproveWire::request(*input, *agent, static_cast<std::int32_t>(::getppid()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ struct Options {
     // The whole run's deadline, from its start: reading the event, reaching the app (whose
     // queue of callers may be full when it is stopped or swamped), handing the request over
     // and waiting for the reply all end by then, and the tool leaves printing nothing.
-    double waitSeconds = 110;
+    // Default: the agent's own bound (`ApproveWire::toolSeconds`), within its hook time-out.
+    std::optional<double> waitSeconds;
     // How long the hook event may take to arrive whole (its input closed); after that the
     // tool prints nothing, so the agent asks in its own terminal.
     double readSeconds = 10;

@@ -282,6 +282,21 @@ std::optional<Request> request(std::string_view hookBytes, Agent agent, std::int
     return r;
 }
 
+double hookTimeoutSeconds(Agent agent) {
+    switch (agent) {
+    case Agent::claude:
+    case Agent::codex:
+    case Agent::grok: return 120;
+    case Agent::gemini: return 10;
+    }
+    return 120;
+}
+
+double toolSeconds(Agent agent) {
+    const double timeout = hookTimeoutSeconds(agent);
+    return std::min(waitSeconds, timeout - std::min(10.0, timeout / 5));
+}
+
 std::optional<std::string> hookOutput(Decision decision) {
     switch (decision) {
     case Decision::allow:

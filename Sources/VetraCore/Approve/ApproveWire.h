@@ -56,6 +56,13 @@ struct Reply {
 
 // How long the hook tool waits for a reply; the app's card time is computed from it.
 inline constexpr double waitSeconds = 110;
+// How long each agent lets its hook run before it gives up on it, in seconds: the time-out
+// the hook installers write into its settings (Gemini CLI reads its value in milliseconds).
+double hookTimeoutSeconds(Agent agent);
+// How long the hook tool may take, whole, for that agent: its hook's time-out less the room
+// the agent needs to start the tool and read what it prints (10 s, or a fifth of a short
+// time-out), never more than `waitSeconds`. Past it the agent would have stopped listening.
+double toolSeconds(Agent agent);
 // The most bytes either side holds without a line feed.
 inline constexpr std::size_t maxLineBytes = 1u << 20;
 // The longest summary, in characters: long enough for a whole command, so what an approval

@@ -53,6 +53,13 @@ PlainJSON without(const PlainJSON& entries) {
 
 std::string utf8(const QString& s) { return s.toStdString(); }
 
+// The time-out an agent's settings hold for its hook, in the unit that agent reads: Gemini
+// CLI milliseconds, the others seconds.
+int timeoutOf(ApproveWire::Agent agent) {
+    const double seconds = ApproveWire::hookTimeoutSeconds(agent);
+    return int(agent == ApproveWire::Agent::gemini ? seconds * 1000 : seconds);
+}
+
 } // namespace
 
 Failure::Failure(QString p) : std::runtime_error("unreadable settings file"), path(std::move(p)) {}
@@ -63,7 +70,7 @@ Target Target::claude(const QString& home) {
             QStringLiteral("PermissionRequest"),
             std::nullopt,
             false,
-            120};
+            timeoutOf(ApproveWire::Agent::claude)};
 }
 
 Target Target::codex(const QString& home) {
@@ -72,7 +79,7 @@ Target Target::codex(const QString& home) {
             QStringLiteral("PermissionRequest"),
             std::nullopt,
             false,
-            120};
+            timeoutOf(ApproveWire::Agent::codex)};
 }
 
 Target Target::grok(const QString& home) {
@@ -81,7 +88,7 @@ Target Target::grok(const QString& home) {
             QStringLiteral("Notification"),
             QStringLiteral("permission_prompt"),
             true,
-            120};
+            timeoutOf(ApproveWire::Agent::grok)};
 }
 
 Target Target::gemini(const QString& home) {
@@ -90,7 +97,7 @@ Target Target::gemini(const QString& home) {
             QStringLiteral("Notification"),
             std::nullopt,
             false,
-            10000};
+            timeoutOf(ApproveWire::Agent::gemini)};
 }
 
 QList<Target> Target::all(const QString& home) {

@@ -18,7 +18,8 @@ namespace HookConfig {
 
 // The hook tool's file name; any hook command containing it is the app's own entry.
 inline constexpr const char* helperName = "pindle-approve";
-// The hook time-out written for Claude Code, Codex and Grok (the tool waits 110 s).
+// The hook time-out written for Claude Code, Codex and Grok, in seconds
+// (`ApproveWire::hookTimeoutSeconds`; the tool ends within `ApproveWire::toolSeconds`).
 inline constexpr int timeout = 120;
 
 // Where and how one agent's hook lives.

@@ -2,6 +2,7 @@
 #include "VetraCore/Approve/ApproveTool.h"
 #include "VetraCore/Approve/ApproveSocket.h"
 #include "VetraCore/Approve/ApproveWire.h"
+#include "VetraCore/Approve/HookConfig.h"
 
 #include "FullQueue.h"
 #include "Support/TempDir.h"
@@ -311,6 +312,57 @@ TEST_F(ToolFixture, AStoppedAppHoldsTheToolNoLongerThanItsDeadline) {
         EXPECT_EQ(pipes.written(), (std::pair<std::string, std::string>{})) << "the tool printed something";
         ::unlink(sock.c_str());
     }
+}
+
+// Each agent's tool ends within that agent's own hook time-out, the one the installer
+// writes into its settings (Gemini CLI's in milliseconds), with room for the agent to start
+// it and read what it prints; an agent that waits for the answer waits as long as the app's
+// card counts on.
+TEST(ApproveToolBound, EachAgentsToolEndsWithinItsHookTimeOut) {
+    struct Case {
+        ApproveWire::Agent agent;
+        double unit; // seconds of one unit of the settings' time-out
+    };
+    for (const Case& c : {Case{ApproveWire::Agent::claude, 1}, Case{ApproveWire::Agent::codex, 1},
+                          Case{ApproveWire::Agent::grok, 1}, Case{ApproveWire::Agent::gemini, 0.001}}) {
+        SCOPED_TRACE(ApproveWire::raw(c.agent));
+        const double hook = HookConfig::Target::of(c.agent, QStringLiteral("/home/u")).timeout * c.unit;
+        EXPECT_EQ(hook, ApproveWire::hookTimeoutSeconds(c.agent));
+        EXPECT_LT(ApproveWire::toolSeconds(c.agent), hook);
+        EXPECT_GT(ApproveWire::toolSeconds(c.agent), 0);
+        EXPECT_TRUE(!ApproveWire::answers(c.agent) || ApproveWire::toolSeconds(c.agent) == ApproveWire::waitSeconds);
+    }
+}
+
+// Gemini CLI gives its hook ten seconds. Against a stopped app whose queue of callers is
+// full, the real tool for Gemini leaves by its own bound, printing nothing, while the agent
+// still listens; before, it waited there as long as Claude Code's tool may.
+TEST_F(ToolFixture, AStoppedAppHoldsGeminisToolNoLongerThanItsHookAllows) {
+    int stopped = ApproveSocket::listen(sock).value_or(-1); // never accepts
+    ASSERT_GE(stopped, 0);
+    test::FullQueue queued(sock);
+    ASSERT_TRUE(queued.full);
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PINDLE_APPROVE_SOCKET"), QString::fromStdString(sock));
+    p.setProcessEnvironment(env);
+    p.start(test::builtProgram("PINDLE_APPROVE_BIN"), {QStringLiteral("gemini")});
+    ASSERT_TRUE(p.waitForStarted());
+    const std::string event = R"({"notification_type":"ToolPermission","details":{"title":"Shell"},"sessionId":"g"})";
+    p.write(event.data(), qint64(event.size()));
+    p.closeWriteChannel();
+    // Far past the agent's own time-out, and far short of the 110 s a tool for Claude Code may wait.
+    const bool ended = p.waitForFinished(60000);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(10000);
+    }
+    ::close(stopped);
+    ::unlink(sock.c_str());
+    EXPECT_TRUE(ended) << "the tool for Gemini waited on the stopped app past its hook time-out";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.readAllStandardOutput(), QByteArray());
 }
 
 // An agent that never closes the tool's input must not hold its prompt: after the read
