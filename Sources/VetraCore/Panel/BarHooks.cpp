@@ -1,5 +1,7 @@
 #include "VetraCore/Panel/BarHooks.h"
 
+#include "VetraCore/AgentsScreen/SessionLook.h"
+
 #include <cmath>
 
 namespace vetra {
@@ -12,9 +14,11 @@ void BarHooks::setMicLevel(double v) {
 }
 
 int BarNeeds::agentsWaiting(const QList<LiveSession>& sessions) {
+    // What needs the user, as the agents screen marks it: a session that finished its turn and
+    // waits for a reply needs nothing yet.
     int n = 0;
     for (const auto& s : sessions)
-        if (s.activity == LiveActivity::waiting) ++n;
+        if (SessionLook::needsYou(s)) ++n;
     return n;
 }
 

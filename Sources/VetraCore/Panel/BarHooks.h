@@ -99,7 +99,8 @@ private:
 };
 
 namespace BarNeeds {
-// How many sessions wait for the user's answer: the agents' need count of the bar.
+// How many sessions need the user (`SessionLook::needsYou`: waiting for anything but a
+// reply): the agents' need count of the bar.
 int agentsWaiting(const QList<LiveSession>& sessions);
 // How many sessions are at work: thinking or running a tool.
 int agentsWorking(const QList<LiveSession>& sessions);

@@ -116,12 +116,20 @@ TEST(BarHooks, OnlyDifferentValuesWakeReaders) {
     EXPECT_EQ(woken, 2);
 }
 
+// What needs the user counts: an approval, a question, a plan; a session that finished its
+// turn and waits for a reply, one at work and one idle do not.
 TEST(BarNeeds, CountsSessionsWaitingForAnAnswer) {
-    QList<LiveSession> list(4);
+    QList<LiveSession> list(7);
     list[0].activity = LiveActivity::waiting;
     list[1].activity = LiveActivity::tool;
     list[3].activity = LiveActivity::waiting;
-    EXPECT_EQ(BarNeeds::agentsWaiting(list), 2);
+    list[3].waitingFor = WaitReason::approval;
+    list[4].activity = LiveActivity::waiting;
+    list[4].waitingFor = WaitReason::reply;
+    list[5].activity = LiveActivity::waiting;
+    list[5].waitingFor = WaitReason::plan;
+    list[6].activity = LiveActivity::finished;
+    EXPECT_EQ(BarNeeds::agentsWaiting(list), 3);
     EXPECT_EQ(BarNeeds::agentsWaiting({}), 0);
 }
 
