@@ -15,13 +15,16 @@ QString thing(const ApproveWire::Request& r) {
     return r.tool.empty() ? QStringLiteral("this") : Text::quotedName(QString::fromStdString(r.tool));
 }
 
-QString folderOf(const ApproveWire::Request& r) { return Text::basename(QString::fromStdString(r.cwd)); }
+// The folder a title names: the session's when the app knows it, else the request's own.
+QString folderOf(const ApproveWire::Request& r, const QString& session) {
+    return session.isEmpty() ? Text::basename(QString::fromStdString(r.cwd)) : session;
+}
 
 // A request's text on a card: revealed, head and tail, read left to right in its own isolate.
 QString shownSummary(const std::string& summary) { return Text::shownCommand(QString::fromStdString(summary)); }
 
-QString waitTitle(const ApproveWire::Request& r) {
-    const QString folder = folderOf(r);
+QString waitTitle(const ApproveWire::Request& r, const QString& sessionFolder) {
+    const QString folder = folderOf(r, sessionFolder);
     QString title = agentName(r) + QStringLiteral(" needs you");
     if (!folder.isEmpty()) title += QStringLiteral(" in ") + Text::quotedName(folder);
     return title;
@@ -37,8 +40,8 @@ QString color() { return QStringLiteral("#F27BB5"); }
 QString blockInk() { return QStringLiteral("ink-pink"); }
 
 PeekAsk card(const ApproveWire::Request& r, const QString& cardId, double ms, const Answers& answers,
-             std::shared_ptr<const QImage> image, const QString& terminal) {
-    const QString folder = folderOf(r);
+             std::shared_ptr<const QImage> image, const QString& terminal, const QString& sessionFolder) {
+    const QString folder = folderOf(r, sessionFolder);
     const QString summary = shownSummary(r.summary);
     // Where the ask is stays in view however long the tool's name: the card shortens the
     // name before the folder.
@@ -68,9 +71,9 @@ PeekAsk card(const ApproveWire::Request& r, const QString& cardId, double ms, co
 }
 
 PeekAsk waitCard(const ApproveWire::Request& r, const std::function<void()>& terminal,
-                 std::shared_ptr<const QImage> image, const QString& terminalName) {
+                 std::shared_ptr<const QImage> image, const QString& terminalName, const QString& folder) {
     PeekAsk ask;
-    ask.title = waitTitle(r);
+    ask.title = waitTitle(r, folder);
     ask.sub = r.summary.empty() ? QStringLiteral("Answer it in ") + terminalWords(terminalName) : shownSummary(r.summary);
     ask.ms = 20000;
     ask.yes = QStringLiteral("Terminal");
@@ -85,8 +88,8 @@ PeekAsk waitCard(const ApproveWire::Request& r, const std::function<void()>& ter
     return ask;
 }
 
-QString waitToast(const ApproveWire::Request& r, const QString& terminal) {
-    return waitTitle(r) + QStringLiteral(". Answer it in ") + terminalWords(terminal) + QLatin1Char('.');
+QString waitToast(const ApproveWire::Request& r, const QString& terminal, const QString& folder) {
+    return waitTitle(r, folder) + QStringLiteral(". Answer it in ") + terminalWords(terminal) + QLatin1Char('.');
 }
 
 QString busyToast(const ApproveWire::Request& r, const QString& terminal) {

@@ -37,17 +37,19 @@ struct Answers {
 // own words: a hidden direction mark, or the bidirectional algorithm itself, could
 // otherwise show the user something else than what runs. The agent's tool and folder in a
 // title are shortened and, unless they are plain names, quoted. A click on it leads to
-// `terminal`, the app the agent runs in ("its terminal" when that is not known).
+// `terminal`, the app the agent runs in ("its terminal" when that is not known). The title
+// names `folder`, the folder of the session the request belongs to, which the agent may have
+// left for one inside it; without one, the request's own folder.
 PeekAsk card(const ApproveWire::Request& request, const QString& cardId, double ms, const Answers& answers,
-             std::shared_ptr<const QImage> image, const QString& terminal = {});
+             std::shared_ptr<const QImage> image, const QString& terminal = {}, const QString& folder = {});
 // The card of an agent that waits in its terminal for an answer only the terminal takes;
-// `terminalName` is the app it runs in, as for `card`.
+// `terminalName` is the app it runs in and `folder` its session's, as for `card`.
 PeekAsk waitCard(const ApproveWire::Request& request, const std::function<void()>& terminal,
-                 std::shared_ptr<const QImage> image, const QString& terminalName = {});
+                 std::shared_ptr<const QImage> image, const QString& terminalName = {}, const QString& folder = {});
 // What a toast says when the pill takes no card: for a wait, and for a request while the
 // panel is open. Both name the app the agent runs in (`terminal`, "its terminal" when that
-// is not known), as the card does.
-QString waitToast(const ApproveWire::Request& request, const QString& terminal = {});
+// is not known), as the card does, and the wait its session's folder (`folder`).
+QString waitToast(const ApproveWire::Request& request, const QString& terminal = {}, const QString& folder = {});
 QString busyToast(const ApproveWire::Request& request, const QString& terminal = {});
 
 // The block on a session's page: its title, its hold's words, the words of a request

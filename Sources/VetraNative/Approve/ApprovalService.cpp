@@ -374,10 +374,10 @@ void ApprovalService::showWait(const ApproveWire::Request& r) {
     const auto open = [self, pid, cwd] {
         if (self) self->openTerminal(pid, cwd);
     };
-    const QString terminal = terminalOf(r);
-    const PeekAsk ask = ApprovalPresenter::waitCard(r, open, image(r), terminal);
+    const QString terminal = terminalOf(r), folder = folderOf(r);
+    const PeekAsk ask = ApprovalPresenter::waitCard(r, open, image(r), terminal, folder);
     const bool taken = ctx_->peekAsk(ask);
-    if (!taken) ctx_->toast(ApprovalPresenter::waitToast(r, terminal), 5);
+    if (!taken) ctx_->toast(ApprovalPresenter::waitToast(r, terminal, folder), 5);
 }
 
 std::shared_ptr<const QImage> ApprovalService::image(const ApproveWire::Request& r) const {
@@ -425,7 +425,8 @@ void ApprovalService::showNext() {
             self->showing_.reset();
             self->showNext();
         };
-        const PeekAsk ask = ApprovalPresenter::card(r, cardId(id), left * 1000, answers, image(r), terminalOf(r));
+        const PeekAsk ask =
+            ApprovalPresenter::card(r, cardId(id), left * 1000, answers, image(r), terminalOf(r), folderOf(r));
 
         if (ctx_->peekAsk(ask)) {
             // A handler may answer at once; only a request still waiting is showing.
@@ -546,6 +547,12 @@ void ApprovalService::watch(SessionStore& store) {
 QString ApprovalService::terminalOf(const ApproveWire::Request& r) const {
     for (const LiveSession& live : sessions_)
         if (belongsTo(live, r) && live.host && !live.host->app.isEmpty()) return live.host->app;
+    return {};
+}
+
+QString ApprovalService::folderOf(const ApproveWire::Request& r) const {
+    for (const LiveSession& live : sessions_)
+        if (belongsTo(live, r)) return live.folder;
     return {};
 }
 

@@ -115,6 +115,10 @@ public:
     // The app a request's agent runs in (its terminal), from the newest session list; empty
     // when the list does not know it.
     QString terminalOf(const ApproveWire::Request& request) const;
+    // The folder a request's card names: the folder of the session it belongs to, from the
+    // newest session list (the agent may work in a folder inside it); empty when the list does
+    // not know it, and the card names the request's own.
+    QString folderOf(const ApproveWire::Request& request) const;
 
     // Brings the agent's terminal forward in the background; a failure becomes a toast.
     void openTerminal(qint32 pid, const QString& cwd);

@@ -188,6 +188,36 @@ TEST_F(ServiceFixture, TheCardNamesTheTerminalTheSessionRunsIn) {
     EXPECT_EQ(asks[1].sub, QStringLiteral("\u2066\u202Dnpm\u202C \u202Dtest\u202C\u2069 · click for its terminal"));
 }
 
+// An agent that went into a folder inside its project asks from there: its card and its
+// waiting card are titled by its session's folder, as its card on the agents screen is. An
+// ask of a session the list does not know keeps its own folder.
+TEST_F(ServiceFixture, AnAskFromInsideItsSessionsFolderIsTitledByTheSession) {
+    LiveSession known;
+    known.id = QStringLiteral("sub-1");
+    known.folder = QStringLiteral("shop");
+    known.cwd = QStringLiteral("/w/shop");
+    LiveSession gemini = known;
+    gemini.id = QStringLiteral("sub-g");
+    gemini.agent = AgentKind::gemini;
+    service->movedOn({known, gemini});
+    const auto inside = [](const std::string& session) {
+        return R"({"tool_name":"Bash","tool_input":{"command":"ls"},"cwd":"/w/shop/src/all","session_id":")" + session +
+               R"("})";
+    };
+    Tool first(QStringLiteral("claude"), inside("sub-1"), sock);
+    ASSERT_TRUE(asksReach(1));
+    EXPECT_EQ(asks[0].title, QStringLiteral("Claude Code: allow \u2066\u202DBash\u202C\u2069 in \u2066\u202Dshop\u202C\u2069?"));
+    ASSERT_TRUE(service->decide(asks[0].id.mid(8).toInt(), false));
+    Tool stranger(QStringLiteral("claude"), inside("elsewhere"), sock);
+    ASSERT_TRUE(asksReach(2));
+    EXPECT_EQ(asks[1].title, QStringLiteral("Claude Code: allow \u2066\u202DBash\u202C\u2069 in \u2066\u202Dall\u202C\u2069?"));
+    ASSERT_TRUE(service->decide(asks[1].id.mid(8).toInt(), false));
+    Tool waiting(QStringLiteral("gemini"), R"({"notification_type":"ToolPermission","cwd":"/w/shop/all","sessionId":"sub-g"})",
+                 sock);
+    ASSERT_TRUE(asksReach(3));
+    EXPECT_EQ(asks[2].title, QStringLiteral("Gemini CLI needs you in \u2066\u202Dshop\u202C\u2069"));
+}
+
 // Every sentence about answering in the agent's terminal names the app it runs in, as the
 // card does: the toast while the panel is open, and a waiting agent's card and toast.
 TEST_F(ServiceFixture, EverySentenceNamesTheTerminalTheSessionRunsIn) {
