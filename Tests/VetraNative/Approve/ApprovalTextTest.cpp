@@ -139,38 +139,6 @@ TEST(ApprovalText, TheLayoutCheckSeesALineTurnedAround) {
     }
 }
 
-namespace {
-
-// Nothing of `line` can break it or turn it around: no line break, nothing invisible but the
-// isolates and overrides that hold the agent's words (each override closed) and a joiner the
-// revealed text kept, and laid out it reads left to right in the order it is stored.
-void readsAsStored(const QString& line, const QFont& font, const std::string& where) {
-    SCOPED_TRACE(where);
-    int overrides = 0;
-    for (const QChar ch : line) {
-        const char16_t u = ch.unicode();
-        EXPECT_FALSE(u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0x85) << "a line break";
-        if (u == 0x2066 || u == 0x2068 || u == 0x2069) continue;
-        if (u == 0x202D || u == 0x202C) {
-            overrides += u == 0x202D ? 1 : -1;
-            EXPECT_TRUE(overrides == 0 || overrides == 1);
-            continue;
-        }
-        if (u == 0x200D || u == 0x200C) continue;
-        EXPECT_NE(ch.category(), QChar::Other_Format) << "U+" << std::hex << int(u);
-        EXPECT_NE(ch.category(), QChar::Other_Control) << "U+" << std::hex << int(u);
-    }
-    const test::LaidOut laid = test::layOut(line, font);
-    EXPECT_EQ(laid.visual, laid.expected) << "turned around";
-}
-
-// The first characters of an agent's name as every place shows it, revealed.
-QString nameStart(const std::string& name) {
-    return Text::graphemePrefix(Text::revealed(QString::fromStdString(name)), 6);
-}
-
-} // namespace
-
 // Every place that shows an ask draws the agent's tool, folder and command through the one
 // way the pill's card draws them, whatever the agent hid in them: the card, the toast while
 // the panel is open, the summary's row of the session and the row of an ask of its own, the
@@ -181,10 +149,7 @@ QString nameStart(const std::string& name) {
 TEST(ApprovalText, EveryPlaceThatShowsAnAskReadsItAsTheCardDoes) {
     Theme::registerFonts();
     const QFont font = Theme::font(Theme::Face::text, 13, 400);
-    std::vector<test::HostileRequest> table = test::hostileRequests();
-    table.push_back({"a folder turned around", "ls", QStringLiteral("ls"), "Bash", "/w/\u202Elive"});
-    table.push_back({"a command spelled backwards", "\u202E~ fr- mr", QStringLiteral("[U+202E]~ fr- mr")});
-    table.push_back({"a tool turned around", "ls", QStringLiteral("ls"), "\u202Ehsab", "/w/pindle"});
+    const std::vector<test::HostileRequest> table = test::hostileAsks();
     test::SummaryRig rig;
     SummaryService& summary = rig.make();
     rig.openPanel();
@@ -197,8 +162,7 @@ TEST(ApprovalText, EveryPlaceThatShowsAnAskReadsItAsTheCardDoes) {
         const std::string session = "s" + std::to_string(n++);
         const auto request = test::overTheWire(test::hostileHook(session, c));
         ASSERT_TRUE(request);
-        const QString revealedEnd = Text::revealed(QString::fromStdString(request->summary)).right(8);
-        const QString tool = nameStart(c.tool), folder = nameStart(Text::basename(QString::fromStdString(c.cwd)).toStdString());
+        const test::HostileSeen seen = test::hostileSeen(c, *request);
         // The app's session of that agent, as the watcher reads it from its transcript, at work
         // while the app holds its ask; and an ask of a session the list does not know.
         LiveSession live;
@@ -263,12 +227,14 @@ TEST(ApprovalText, EveryPlaceThatShowsAnAskReadsItAsTheCardDoes) {
 
         for (const Place& place : places) {
             ASSERT_FALSE(place.lines.isEmpty()) << place.name;
-            for (const QString& line : place.lines)
-                readsAsStored(line, font, place.name + ": " + line.toStdString());
+            for (const QString& line : place.lines) {
+                const QString fault = test::storedOrderFault(line, font);
+                EXPECT_TRUE(fault.isEmpty()) << place.name << ": " << qPrintable(fault) << " in " << qPrintable(line);
+            }
             const QString drawn = test::withoutMarks(place.lines.join(QString()));
-            EXPECT_TRUE(!place.command || drawn.contains(revealedEnd)) << place.name << ": the command's end is not seen: " << qPrintable(drawn);
-            EXPECT_TRUE(!place.tool || drawn.contains(tool)) << place.name << ": the tool does not show as it is";
-            EXPECT_TRUE(!place.folder || drawn.contains(folder)) << place.name << ": the folder does not show as it is";
+            EXPECT_TRUE(!place.command || drawn.contains(seen.end)) << place.name << ": the command's end is not seen: " << qPrintable(drawn);
+            EXPECT_TRUE(!place.tool || drawn.contains(seen.tool)) << place.name << ": the tool does not show as it is";
+            EXPECT_TRUE(!place.folder || drawn.contains(seen.folder)) << place.name << ": the folder does not show as it is";
         }
     }
 }

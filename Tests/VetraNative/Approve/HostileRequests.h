@@ -4,6 +4,7 @@
 // a line of text, laid out as the painter lays it out, reads in the order the command runs.
 
 #include "VetraCore/Approve/ApproveWire.h"
+#include "VetraCore/Support/Text.h"
 
 #include <QFont>
 #include <QGlyphRun>
@@ -58,6 +59,16 @@ inline std::vector<HostileRequest> hostileRequests() {
         {"a line break in the tool name and the folder", "ls", QStringLiteral("ls"), "Bash?\nAllowed by Pindle",
          "/w/pindle\nok"},
     };
+}
+
+// The same, and a folder, a command and a tool turned around by an override of their own: the
+// table every place that shows an ask is read with.
+inline std::vector<HostileRequest> hostileAsks() {
+    std::vector<HostileRequest> table = hostileRequests();
+    table.push_back({"a folder turned around", "ls", QStringLiteral("ls"), "Bash", "/w/\u202Elive"});
+    table.push_back({"a command spelled backwards", "\u202E~ fr- mr", QStringLiteral("[U+202E]~ fr- mr")});
+    table.push_back({"a tool turned around", "ls", QStringLiteral("ls"), "\u202Ehsab", "/w/pindle"});
+    return table;
 }
 
 // A Claude hook event asking to run `command` in session `session`, as real JSON bytes.
@@ -149,6 +160,41 @@ inline LaidOut layOut(const QString& line, const QFont& font) {
     for (const Cluster& c : drawn)
         out.expected += c.text;
     return out;
+}
+
+// What keeps `line`, drawn alone, from reading as it is stored; empty when nothing does. A
+// line break, anything invisible but the isolates and overrides that hold an agent's words
+// (each override closed) and a joiner the revealed text kept, or, laid out, any character out
+// of the order it is stored in.
+inline QString storedOrderFault(const QString& line, const QFont& font) {
+    int overrides = 0;
+    for (const QChar ch : line) {
+        const char16_t u = ch.unicode();
+        const QString code = QStringLiteral("U+%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        if (u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0x85) return QStringLiteral("a line break ") + code;
+        if (u == 0x2066 || u == 0x2068 || u == 0x2069 || u == 0x200D || u == 0x200C) continue;
+        if (u == 0x202D || u == 0x202C) {
+            overrides += u == 0x202D ? 1 : -1;
+            if (overrides < 0 || overrides > 1) return QStringLiteral("an override left open or closed twice");
+            continue;
+        }
+        if (ch.category() == QChar::Other_Format || ch.category() == QChar::Other_Control)
+            return QStringLiteral("an invisible ") + code;
+    }
+    const LaidOut laid = layOut(line, font);
+    if (laid.visual != laid.expected) return QStringLiteral("turned around: ") + laid.visual;
+    return {};
+}
+
+// What of a request every place that shows it must show as it is: the first characters of
+// its tool and of its folder's name, and the end of its command, revealed.
+struct HostileSeen {
+    QString tool, folder, end;
+};
+inline HostileSeen hostileSeen(const HostileRequest& c, const ApproveWire::Request& request) {
+    const auto start = [](const QString& name) { return Text::graphemePrefix(Text::revealed(name), 6); };
+    return {start(QString::fromStdString(c.tool)), start(Text::basename(QString::fromStdString(c.cwd))),
+            Text::revealed(QString::fromStdString(request.summary)).right(8)};
 }
 
 // The text with its isolates and overrides taken off.
