@@ -109,6 +109,7 @@ public:
     const std::shared_ptr<IslandShelfCard>& shelfCard() const { return shelfCard_; }
     const LayerPtr& leadIcon() const { return leadIcon_; }
     const std::shared_ptr<TextLayer>& title() const { return title_; }
+    const std::shared_ptr<TextLayer>& sub() const { return sub_; }
     const LayerPtr& hideButton() const { return hide_; }
     const LayerPtr& button() const { return button_; }
     const std::shared_ptr<MascotLayer>& pet() const { return pet_; }

@@ -27,12 +27,16 @@ bool answerKey(const QKeyEvent* e) {
     }
 }
 
+double waitOfNew = AnswerGuard::seconds;
+
 } // namespace
+
+void AnswerGuard::setWaitOfNew(double s) { waitOfNew = std::max(s, seconds); }
 
 AnswerGuard::AnswerGuard(QObject* parent) : QObject(parent) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(int(seconds * 1000));
+    timer_.setInterval(int(waitOfNew * 1000));
     connect(&timer_, &QTimer::timeout, this, [this] {
         look();
         emit readyChanged(true);
@@ -52,6 +56,7 @@ void AnswerGuard::arm() {
     const bool was = ready();
     ++arms_;
     armed_ = true;
+    if (followed_) stood_ = followed_->mapToGlobal(QPoint());
     timer_.start();
     letGo();
     look();
@@ -87,6 +92,7 @@ void AnswerGuard::guard(QWidget* control) {
 
 void AnswerGuard::follow(QWidget* widget) {
     followed_ = widget;
+    if (followed_) stood_ = followed_->mapToGlobal(QPoint());
     watchChain();
 }
 
@@ -158,7 +164,10 @@ bool AnswerGuard::eventFilter(QObject* watched, QEvent* event) {
         // The widget, or one it sits in, was set into another: its place is new.
         watchChain();
         arm();
-    } else if (type == QEvent::Move || (w == followed_ && (type == QEvent::Show || type == QEvent::Resize))) {
+    } else if (w == followed_ && (type == QEvent::Show || type == QEvent::Resize)) {
+        arm();
+    } else if (type == QEvent::Move && followed_ &&
+               (followed_->mapToGlobal(QPoint()) - stood_).manhattanLength() > moveSlack) {
         arm();
     }
     return false;

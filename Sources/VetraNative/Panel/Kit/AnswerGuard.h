@@ -36,6 +36,9 @@ public:
     // How long it waits once armed (`seconds`, never less); longer only where a test must
     // press while it still waits.
     void setWait(double seconds);
+    // How long guards made from now on wait, process-wide (`seconds`, never less): longer only
+    // where a test must press on controls the app makes while they still wait.
+    static void setWaitOfNew(double seconds);
     double wait() const { return double(timer_.interval()) / 1000; }
 
     // What it guards appeared, moved, or the ask under it changed: it waits its whole time
@@ -58,8 +61,11 @@ public:
     // never reaches the control, and one it no longer takes is let go with no click. The
     // control shows at `waitingOpacity` while it waits.
     void guard(QWidget* control);
-    // Arms again whenever `widget` moves, resizes or shows, or a widget it sits in moves.
+    // Arms again whenever `widget` resizes or shows, or it (or a widget it sits in) moves it on
+    // the screen by more than `moveSlack` from where it stood when the guard last armed: a row
+    // that slides or scrolls under the pointer, not a card lifted a point or two on hover.
     void follow(QWidget* widget);
+    static constexpr int moveSlack = 4;
     // `action`, run only for a press the guard takes.
     std::function<void()> taking(std::function<void()> action);
     // The opacity a control paints at: `waitingOpacity` while a guard of it waits, else 1.
@@ -87,6 +93,7 @@ private:
     QList<QPointer<QWidget>> controls_;
     QPointer<QWidget> followed_;
     QList<QPointer<QWidget>> chain_;
+    QPoint stood_; // where the followed widget stood on the screen when the guard last armed
 };
 
 } // namespace vetra

@@ -195,6 +195,11 @@ TEST_P(AnswerGuardTest, MovingOrShowingWhatItFollowsMakesItWaitAgain) {
         answer();
         EXPECT_EQ(answers, 0);
     }
+    // A lift of two points, as a card rises under the pointer, leaves it ready.
+    ready();
+    row.move(row.pos() + QPoint(0, -2));
+    test::turnTheLoop();
+    EXPECT_TRUE(guard.ready()) << "a lift of two points made it wait";
     // Set into another list, it follows its new place.
     QWidget other;
     other.resize(300, 200);
