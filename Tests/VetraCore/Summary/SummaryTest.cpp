@@ -4,6 +4,8 @@
 #include "VetraCore/Summary/SummaryPulse.h"
 #include "VetraCore/Support/Text.h"
 
+#include "Support/HeldAsks.h"
+
 #include <gtest/gtest.h>
 
 using namespace vetra;
@@ -34,14 +36,7 @@ QString ltr(const char* word) {
 // An approval row's words for a plain tool name.
 QString run(const char* tool) { return QStringLiteral("Run ") + ltr(tool) + QLatin1Char('?'); }
 
-Summary::Ask heldAsk(int requestId, const char* session, const char* tool) {
-    Summary::Ask a;
-    a.requestId = requestId;
-    a.session = QString::fromUtf8(session);
-    a.tool = QString::fromUtf8(tool);
-    a.agent = AgentKind::claude;
-    return a;
-}
+using test::heldAsk;
 
 DayEvent event(const char* id, double startIn, double length = 1'800'000) {
     DayEvent e;

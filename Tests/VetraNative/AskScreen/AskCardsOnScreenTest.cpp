@@ -516,14 +516,7 @@ TEST_F(AskCardsOnScreen, AHeldAskShowsOnTheBoardAndOnItsSessionsCardUntilAnswere
                                                       "once the panel shuts, or in GNOME Terminal."));
     EXPECT_FALSE(askingId().has_value());
 
-    const auto visible = [](QWidget* w) { return w->isVisible() && !w->visibleRegion().isEmpty(); };
-    TabChip* summaryTab = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        for (TabChip* chip : panel()->findChildren<TabChip*>())
-            if (visible(chip) && chip->id() == QStringLiteral("summary")) summaryTab = chip;
-        return summaryTab != nullptr;
-    }, 30000)) << "no Summary tab on the panel";
-    click(summaryTab->mapToGlobal(summaryTab->rect().center()));
+    showSummary();
     const auto needRow = [&]() -> SummaryRowView* {
         for (SummaryRowView* row : panel()->findChildren<SummaryRowView*>())
             if (visible(row) && row->item().id == QStringLiteral("need:") + sampleSession) return row;
@@ -544,12 +537,8 @@ TEST_F(AskCardsOnScreen, AHeldAskShowsOnTheBoardAndOnItsSessionsCardUntilAnswere
             if (visible(c) && c->accessibleName().startsWith(QStringLiteral("checkout-api,"))) return c;
         return nullptr;
     };
-    ScreenToggle* toggle = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        for (ScreenToggle* t : panel()->findChildren<ScreenToggle*>())
-            if (visible(t)) toggle = t;
-        return toggle != nullptr && toggle->segmentRects().size() >= 2;
-    }, 30000)) << "no screen toggle on the bar";
+    ScreenToggle* toggle = AskCardsOnScreen::toggle();
+    ASSERT_NE(toggle, nullptr) << "no screen toggle on the bar";
     EXPECT_TRUE(waitFor([&] { return toggle->badgePresence(PanelScreen::agents) == 1; }, 30000))
         << "the bar's agents toggle counts no session that needs the user";
     const auto agentsSegment = [&] { return toggle->mapToGlobal(toggle->segmentRects()[1].center().toPoint()); };

@@ -5,6 +5,7 @@
 #include "VetraNative/Summary/SummaryService.h"
 #include "VetraNative/Summary/Views/SummaryTile.h"
 
+#include "Support/HeldAsks.h"
 #include "Support/TempDir.h"
 
 #include <memory>
@@ -24,16 +25,6 @@ inline LiveSession summarySession(const char* id, LiveActivity activity, std::op
     s.turns = 2;
     if (tool) s.tool = QString::fromUtf8(tool);
     return s;
-}
-
-// An ask the app holds for a Claude Code session, as the approval service hands it out.
-inline Summary::Ask heldAsk(int requestId, const char* session, const char* tool) {
-    Summary::Ask a;
-    a.requestId = requestId;
-    a.session = QString::fromUtf8(session);
-    a.tool = QString::fromUtf8(tool);
-    a.agent = AgentKind::claude;
-    return a;
 }
 
 // The summary service over stand-in sources that record every action, a store in a temporary

@@ -17,6 +17,7 @@
 #include "VetraNative/Theme/ThemeController.h"
 
 #include "../SummaryRig.h"
+#include "VetraNative/Approve/HostileRequests.h"
 #include "Support/EventLoop.h"
 #include "Support/TestEnv.h"
 
@@ -79,10 +80,7 @@ namespace {
 
 // What a row draws, without the marks that hold the agent's words in their order.
 QString unmarked(const QStringList& lines, const QString& between = QStringLiteral("|")) {
-    QString out = lines.join(between);
-    for (const QChar mark : {QChar(0x2066), QChar(0x2068), QChar(0x2069), QChar(0x202D), QChar(0x202C)})
-        out.remove(mark);
-    return out;
+    return test::withoutMarks(lines.join(between));
 }
 
 } // namespace
