@@ -1,6 +1,6 @@
 #include "VetraNative/Panel/Kit/Buttons.h"
-#include "VetraNative/Panel/Kit/AnswerGuard.h"
 
+#include "VetraNative/Panel/Kit/AnswerGuard.h"
 #include "VetraNative/Panel/Kit/AquaGel.h"
 #include "VetraNative/Panel/Kit/FocusRing.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
