@@ -55,10 +55,19 @@ public:
     void landed();
     // The buttons take an answer now.
     bool ready() const { return asking_ && guard_.ready(); }
-    // A press began on the island: only one that began while this card was ready may answer
-    // it when it is let go.
-    void pressed() { guard_.pressed(); }
+    // A press began on the island (`second`: the second press of a double click): only one
+    // that began while this card was ready may answer it when it is let go.
+    void pressed(bool second = false) {
+        guard_.pressed();
+        pressOnCard_ = asking_ || (second && lastOnCard_);
+    }
     bool pressTakes() const { return asking_ && guard_.pressTakes(); }
+    // The press under way is a card's: it began on a card, or is the second press of a double
+    // click whose first went to one. Its release answers that card or does nothing; it is
+    // never a click on the pill once the card has been answered or has gone.
+    bool pressOnCard() const { return pressOnCard_; }
+    // The press was let go; the next one may be the second of a double click on its card.
+    void released() { lastOnCard_ = pressOnCard_; }
 
     bool asking() const { return asking_; }
     // The line needs the hold to approve.
@@ -81,6 +90,7 @@ private:
     bool asking_ = false, holding_ = false;
     QTimer holdTimer_;
     AnswerGuard guard_;
+    bool pressOnCard_ = false, lastOnCard_ = false;
 };
 
 } // namespace vetra

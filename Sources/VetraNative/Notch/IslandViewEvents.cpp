@@ -252,7 +252,7 @@ void IslandView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && mode() == IslandMode::peek) chip_.pressFile(p);
     if (event->button() == Qt::LeftButton && bubble_.press(p)) return;
     if (event->button() == Qt::LeftButton) {
-        ask_.pressed();
+        ask_.pressed(event->type() == QEvent::MouseButtonDblClick);
         ask_.calm();
     }
     if (event->button() == Qt::LeftButton && ask_.needsHold() && answer(event->position()) == true) ask_.beginHold();
@@ -263,10 +263,14 @@ void IslandView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return LayerHost::mouseReleaseEvent(event);
     chip_.dropFile();
     if (bubble_.release()) return;
+    ask_.released();
     if (ask_.isHolding()) {
         ask_.cancelHold();
         return;
     }
+    // A press that was a card's and whose card has been answered (a completed hold, the
+    // second click of a double click on Approve) or has gone is nobody's click.
+    if (ask_.pressOnCard() && !ask_.asking()) return;
     const IslandMode mode = this->mode();
     // A card whose buttons still wait, or a press that began before they were ready, answers
     // nothing: not on its buttons, nor as a click on the card (which answers "in the terminal").

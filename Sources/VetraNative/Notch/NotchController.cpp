@@ -345,6 +345,10 @@ void NotchController::openOnHover() {
 }
 
 void NotchController::pillClick() {
+    // An answered card that is on its way out takes no click: a click meant for its answer
+    // (the second of a double click) would otherwise open the panel over the pointer, and the
+    // open panel turns every later card away.
+    if (peekingId_ == kAsk && asking_ && askingAnswered_) return;
     if (island_ && island_->asking() && asking_ && asking_->other) {
         island_->clearAsk();
         const auto other = asking_->other;

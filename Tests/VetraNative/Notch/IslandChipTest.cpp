@@ -277,6 +277,68 @@ TEST_F(IslandChipTest, ANewCardTakesNoAnswerUntilItsButtonsAreReady) {
     EXPECT_EQ(answers, std::vector<bool>{false});
 }
 
+// A click that went to a card stays that card's: once the card is answered, the rest of it
+// (the second click of a double click, the release after a completed hold) is no click on the
+// pill, which would open the panel under the pointer. A new click after that reaches the pill.
+TEST_F(IslandChipTest, WhatWasMeantForAnAnsweredCardNeverClicksThePill) {
+    struct Case {
+        const char* name;
+        bool hold;
+        std::function<void(QPointF)> act;
+        int pillClicks;
+    };
+    const auto click = [this](QPointF at) {
+        mouse(QEvent::MouseButtonPress, at);
+        mouse(QEvent::MouseButtonRelease, at);
+    };
+    const Case cases[] = {
+        {"a double click on approve", false,
+         [this, click](QPointF at) {
+             click(at);
+             mouse(QEvent::MouseButtonDblClick, at);
+             mouse(QEvent::MouseButtonRelease, at);
+         },
+         0},
+        {"a double click whose second press comes as a press and a double click", false,
+         [this, click](QPointF at) {
+             click(at);
+             mouse(QEvent::MouseButtonPress, at);
+             mouse(QEvent::MouseButtonDblClick, at);
+             mouse(QEvent::MouseButtonRelease, at);
+         },
+         0},
+        {"a completed hold let go", true,
+         [this](QPointF at) {
+             mouse(QEvent::MouseButtonPress, at);
+             QElapsedTimer waited;
+             waited.start();
+             while (view->isAsking() && waited.elapsed() < 5000)
+                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+             mouse(QEvent::MouseButtonRelease, at);
+         },
+         0},
+        {"a click, then a click of its own", false,
+         [this, click](QPointF at) {
+             click(at);
+             click(at);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<bool> answers;
+        int pillClicks = 0;
+        view->onAnswer = [&](bool yes) { answers.push_back(yes); };
+        view->onPillClick = [&] { ++pillClicks; };
+        view->setPeek(ask(c.hold));
+        view->to(IslandMode::peek, true);
+        untilReady();
+        c.act(middle(view->askRow().buttons()[2]));
+        EXPECT_EQ(answers, std::vector<bool>{true});
+        EXPECT_EQ(pillClicks, c.pillClicks);
+    }
+}
+
 TEST_F(IslandChipTest, TheAquaSkinsAnswersAreGelsAndApprovingPulsesUntilAnswered) {
     auto pulsing = [](const LayerPtr& button) {
         for (const LayerPtr& sub : button->sublayers())

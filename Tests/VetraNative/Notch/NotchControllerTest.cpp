@@ -527,6 +527,39 @@ TEST(NotchControllerAsks, ApprovingCallsApproveThenEndsTheCardLater) {
     EXPECT_EQ(l.events, QStringList{QStringLiteral("a:approve")});
 }
 
+// A click on a card that was answered, while it is on its way out, does nothing: no panel
+// opens over the pointer and the card's other action does not run as well. Once it has gone,
+// a click on the pill opens the panel as ever.
+TEST(NotchControllerAsks, AClickOnAnAnsweredCardDoesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(WideRig&)> answer;
+        QStringList events;
+        double end;
+    };
+    const Case cases[] = {
+        {"approved", [](WideRig& r) { r.island.answer(true); }, {"a:approve"}, 0.6},
+        {"denied", [](WideRig& r) { r.island.answer(false); }, {"a:deny"}, 0.6},
+        {"clicked for its terminal", [](WideRig& r) { r.c->pillClick(); }, {"a:other"}, 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WideRig r;
+        AskLog l;
+        ASSERT_TRUE(r.c->peekAsk(l.make(QStringLiteral("a"))));
+        c.answer(r);
+        r.timers->advance(c.end / 2);
+        r.c->pillClick();
+        EXPECT_EQ(l.events, c.events);
+        EXPECT_NE(r.mode(), IslandMode::expanded) << "the panel opened under the pointer";
+        r.timers->advance(c.end);
+        EXPECT_EQ(r.mode(), IslandMode::collapsed);
+        r.c->pillClick();
+        EXPECT_EQ(r.mode(), IslandMode::expanded);
+        EXPECT_EQ(l.events, c.events);
+    }
+}
+
 TEST(NotchControllerAsks, ACardIsToldDroppedOnlyWhenItLeavesUnanswered) {
     // A second card while the first waits: the first is dropped after the second is up.
     {
