@@ -665,6 +665,10 @@ QString awayReason(const NotchController::Away& away) {
 // Tucking keeps the window: the island draws its tucked rest and watches the pointer while a
 // reason holds. Only an unchosen desktop takes the window away.
 void NotchController::applyAway(const Away& before) {
+    // With no reason left the pointer has nothing to bring out, and the hover handler no
+    // longer tells when it leaves: a flag kept from then would hold the pill out for good
+    // once a reason comes again.
+    if (!away_.hasReason()) away_.pointer = false;
     if (before == away_) return;
     if (island_) island_->setTucked(away_.tucked(), away_.hasReason());
     const QString reason = awayReason(away_);

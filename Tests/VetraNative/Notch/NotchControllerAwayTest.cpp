@@ -103,6 +103,44 @@ TEST(NotchControllerAway, PointingAtTheTuckedPillRevealsItUntilHalfASecondAfterT
     EXPECT_FALSE(r.island.armed);
 }
 
+// The pointer brings the pill out over a full-screen window, the window closes while the
+// pointer is still there, and the pointer leaves: nothing is left holding the pill out, so
+// meeting mode later tucks it and holds the cards that come meanwhile.
+TEST(NotchControllerAway, APointerThatBroughtThePillOutOverAClosedFullScreenHoldsNothingOut) {
+    Rig r;
+    r.motion.openWith = MotionSettings::OpenWith::click;
+    r.c->wireContext();
+    r.c->setFullscreen(true);
+    ASSERT_TRUE(r.island.tucked);
+    r.c->hover(kPill);
+    ASSERT_FALSE(r.island.tucked);
+    r.c->setFullscreen(false); // the full-screen window closes under the pointer
+    r.c->hover(std::nullopt);  // and the pointer leaves
+    r.timers->advance(1);
+
+    r.c->toggleMeeting();
+    EXPECT_EQ(r.logs.last(), QStringLiteral("out of the way: meeting"));
+    EXPECT_TRUE(r.island.tucked) << "meeting mode left the pill out";
+    EXPECT_TRUE(r.c->pillHidden());
+    PeekAsk ask;
+    ask.id = QStringLiteral("approve-1");
+    ask.title = QStringLiteral("Claude Code: allow Bash?");
+    ask.yes = QStringLiteral("Approve");
+    ask.no = QStringLiteral("Deny");
+    ask.ms = 10000;
+    EXPECT_TRUE(r.ctx.peekAsk(ask));
+    EXPECT_TRUE(r.c->hasHeld()) << "a card came up during the meeting";
+    EXPECT_FALSE(r.c->asking());
+    EXPECT_EQ(r.mode(), IslandMode::collapsed);
+
+    // Pointing at the tucked pill still brings it out, and leaving tucks it again.
+    r.c->hover(kPill);
+    EXPECT_FALSE(r.island.tucked);
+    r.c->hover(std::nullopt);
+    r.timers->advance(0.6);
+    EXPECT_TRUE(r.island.tucked);
+}
+
 TEST(NotchControllerAway, ThePanelRevealsThePillAndItTucksAgainWhenThePanelCloses) {
     Rig r;
     r.c->toggleMeeting();
