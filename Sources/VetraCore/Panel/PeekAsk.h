@@ -53,6 +53,14 @@ struct PeekAsk {
     std::shared_ptr<const QImage> image; // the card's lead picture (optional)
     bool escapable = false;              // Escape runs `other`
     std::function<void()> shown;         // the card is on the pill now, not just queued (optional)
+    // The card must be seen: while another card waits for its answer this one waits its turn
+    // behind it instead of replacing it (its `ms` counting from when it was handed over).
+    bool waits = false;
+    // The card stood on the pill for its whole `ms` (or `seenMs`, when that is shorter), or was
+    // answered there (optional). A card replaced, dropped or taken back before that is not
+    // seen. A seen card that still stands gives way to a card waiting its turn.
+    std::function<void()> seen;
+    double seenMs = 0;
 };
 
 } // namespace vetra

@@ -13,10 +13,17 @@
 
 namespace vetra {
 
+bool DayService::offerStands(double t) {
+    if (offered_ && !(t < offered_->start)) offered_.reset();
+    return offered_.has_value();
+}
+
 void DayService::armHeadsUp() {
     headsUp_.stop();
     headsUpDue_.reset();
     const double t = now();
+    // The next heads-up waits for the outcome of the one on the notch: it is armed again then.
+    if (offerStands(t)) return;
     const QList<QString> given = announced_.keys();
     const auto next = Agenda::nextHeadsUp(view_.upcoming(), t, QSet<QString>(given.cbegin(), given.cend()), Agenda::nudgeMins());
     if (!next) return; // nothing due: no timer at all
@@ -34,6 +41,7 @@ QCoro::Task<void> DayService::fireHeadsUp(QString key, int lead) {
     DayView v = view_;
     if (fresh) v = *fresh;
     const double t = now();
+    if (offerStands(t)) co_return;
     const QList<DayEvent> upcoming = v.upcoming();
     for (const DayEvent& e : upcoming) {
         if (Agenda::nudgeKey(e, lead) != key) continue;
@@ -44,19 +52,26 @@ QCoro::Task<void> DayService::fireHeadsUp(QString key, int lead) {
                 armHeadsUp();
                 co_return;
             }
-            const std::function<void()> shown = [this, alive, key, start] {
-                if (!*alive || announced_.contains(key)) return;
+            offered_ = HeadsUpOffer{key, start};
+            const std::function<void()> seen = [this, alive, key, start] {
+                if (!*alive) return;
+                if (offered_ && offered_->key == key) offered_.reset();
+                if (announced_.contains(key)) return;
                 headsUpRetryAt_ = 0;
                 given({key}, start);
                 armHeadsUp();
             };
-            emit soon(e, lead, shown);
-            // Not on the pill yet: offered again a little later while the lead lasts (the
-            // notch may still show it meanwhile, which gives it).
-            if (*alive && !announced_.contains(key)) {
+            const std::function<void()> unseen = [this, alive, key] {
+                if (!*alive || !offered_ || offered_->key != key) return;
+                offered_.reset();
+                // Offered again a little later while the lead lasts (at once when the panel
+                // closes).
                 headsUpRetryAt_ = now() + deps_.headsUpRetryMs;
                 armHeadsUp();
-            }
+            };
+            emit soon(e, lead, seen, unseen);
+            // Its outcome is awaited: what the refresh armed meanwhile waits for it.
+            if (*alive && offered_) armHeadsUp();
         }
         co_return;
     }

@@ -126,11 +126,14 @@ public:
 
 signals:
     void viewChanged();
-    // A meeting's heads-up for the notch; whoever shows it calls `shown` once the card is on
-    // the pill. Only then is the heads-up given: one the notch could not show (the panel is
-    // open) is offered again, every `headsUpRetryMs` and when the panel closes, while its lead
-    // lasts. With nothing connected the heads-up is given at once.
-    void soon(const DayEvent& event, int lead, const std::function<void()>& shown);
+    // A meeting's heads-up for the notch. Whoever shows it calls `seen` once the card has
+    // stood on the pill for its time or was answered there, and `unseen` when it went without
+    // (refused, replaced, dropped). Only a seen heads-up is given; an unseen one is offered
+    // again, after `headsUpRetryMs` and when the panel closes, while its lead lasts. One
+    // heads-up is offered at a time: the next (another meeting at the same time) waits for
+    // the outcome of the one before. With nothing connected the heads-up is given at once.
+    void soon(const DayEvent& event, int lead, const std::function<void()>& seen,
+              const std::function<void()>& unseen);
     // Each finished gathering, whether or not the view changed (a new day's first one too).
     void gathered(const DayView& view);
     void gatheringChanged();
@@ -201,6 +204,14 @@ private:
     };
     std::optional<HeadsUpDue> headsUpDue_;
     double headsUpRetryAt_ = 0; // a heads-up the notch did not show is offered again from then
+    // The heads-up handed to the notch whose outcome is not known yet, and its meeting's start.
+    struct HeadsUpOffer {
+        QString key;
+        double start = 0;
+    };
+    std::optional<HeadsUpOffer> offered_;
+    // Whether a heads-up's outcome is still awaited; one whose meeting has begun is over.
+    bool offerStands(double now);
     QMap<QString, double> announced_;
     QMap<QString, QString> reminderTargets_;
     QMap<QString, VaultBoxes::Target> checkboxTargets_;

@@ -16,6 +16,11 @@ PeekAsk make(const DayEvent& event, int lead, double now, const LocalCal& cal, c
     ask.sub = Agenda::nudgeWords(start, now, cal);
     // The last heads-up stays until the meeting starts when that is longer.
     ask.ms = lead == 1 ? std::max(showMs, start - now) : showMs;
+    // A heads-up must be seen: it waits its turn behind a card still waiting for the user,
+    // and counts as seen once it has stood its show time, after which the last lead's card,
+    // which stays until the start, gives way to another meeting's heads-up.
+    ask.waits = true;
+    ask.seenMs = showMs;
     ask.color = tint;
     ask.tone = NoticeGlow::Tone::clock(IslandLive::rawValue(IslandLive::Kind::meeting));
     ask.no = QStringLiteral("Later");

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <exception>
 #include <utility>
+#include <utility>
 
 namespace vetra {
 
@@ -499,10 +500,14 @@ void NotchController::tuckPeek() {
         const bool wasAnswered = askingAnswered_;
         asking_.reset();
         askingAnswered_ = false;
+        askingSeen_ = false;
         peekingId_.reset();
         cancel(peekWork_);
+        cancel(seenWork_);
         // An answered card has nothing left to ask.
         if (!wasAnswered) holdAsk(ask);
+        // The pill holds one card while it is away: what waited its turn is offered again.
+        dropTurns();
         if (island_) island_->to(IslandMode::collapsed, false);
         return;
     }
@@ -532,9 +537,15 @@ bool NotchController::peekAsk(const PeekAsk& ask) {
         if (!ask.urgent) return false;
         releaseOpenOnlyHooks();
     }
+    // A card that must be seen waits for the one that still waits for its answer.
+    if (ask.waits && owed()) {
+        turns_.append(Held{ask, deps_.now() + ask.ms});
+        return true;
+    }
     cancel(peekWork_);
+    cancel(seenWork_);
     std::optional<PeekAsk> previous = std::move(asking_);
-    const bool previousAnswered = askingAnswered_;
+    const bool previousAnswered = askingAnswered_ || askingSeen_;
     asking_.reset();
 
     IslandView::PeekLine line;
@@ -555,6 +566,7 @@ bool NotchController::peekAsk(const PeekAsk& ask) {
     peekingId_ = kAsk;
     asking_ = ask;
     askingAnswered_ = false;
+    askingSeen_ = false;
     // Alarms, timers and focus phases ring through clock-toned cards: the mascot marks them.
     if (ask.tone.kind == NoticeGlow::Tone::Kind::clock) island_->momentsEvent(MomentEvent::timerDone);
 
@@ -577,14 +589,32 @@ bool NotchController::peekAsk(const PeekAsk& ask) {
         });
     if (ask.escapable && !deps_.offscreen) askEscape_.registerKey();
     else askEscape_.unregister();
-    endPeek(ask.ms / 1000);
+    endPeek(ask.ms / 1000, /*timedOut=*/true);
+    if (ask.seen && ask.seenMs > 0 && ask.seenMs < ask.ms) {
+        schedule(seenWork_, ask.seenMs / 1000, [this] {
+            markSeen();
+            nextTurn();
+        });
+    }
     // A card already answered has had its answer: it is never also told it was dropped.
     if (previous && !previousAnswered && previous->dropped) previous->dropped();
     if (ask.shown) ask.shown();
     return true;
 }
 
-void NotchController::answered() { askingAnswered_ = true; }
+void NotchController::answered() {
+    const bool seenBefore = askingSeen_;
+    askingAnswered_ = true;
+    askingSeen_ = true;
+    cancel(seenWork_);
+    if (!seenBefore && asking_ && asking_->seen) asking_->seen();
+}
+
+void NotchController::markSeen() {
+    if (!owed()) return;
+    askingSeen_ = true;
+    if (asking_->seen) asking_->seen();
+}
 
 bool NotchController::holdAsk(const PeekAsk& ask) {
     std::optional<Held> before = std::move(held_);
@@ -597,6 +627,10 @@ void NotchController::showHeld() {
     if (!held_) return;
     Held held = std::move(*held_);
     held_.reset();
+    bringBack(held);
+}
+
+void NotchController::bringBack(const Held& held) {
     const double left = held.until - deps_.now();
     if (left >= 1500) {
         PeekAsk ask = held.ask;
@@ -607,26 +641,53 @@ void NotchController::showHeld() {
     if (held.ask.dropped) held.ask.dropped();
 }
 
+void NotchController::nextTurn() {
+    // The first that still has time enough takes the pill; the ones before it are dropped.
+    while (!turns_.isEmpty() && !owed()) bringBack(turns_.takeFirst());
+}
+
+void NotchController::dropTurns() {
+    const QList<Held> gone = std::exchange(turns_, {});
+    for (const Held& turn : gone)
+        if (turn.ask.dropped) turn.ask.dropped();
+}
+
+QStringList NotchController::waitingTurns() const {
+    QStringList ids;
+    for (const Held& turn : turns_)
+        ids << turn.ask.id;
+    return ids;
+}
+
 void NotchController::dropAsk() {
+    // The open panel takes no card: what waited its turn is told so too, and offered again.
+    dropTurns();
     if (!asking_) return;
     if (island_) island_->clearAsk();
     askEscape_.unregister();
     PeekAsk gone = std::move(*asking_);
-    const bool wasAnswered = askingAnswered_;
+    const bool wasAnswered = askingAnswered_ || askingSeen_;
     asking_.reset();
     askingAnswered_ = false;
+    askingSeen_ = false;
+    cancel(seenWork_);
     if (!wasAnswered && gone.dropped) gone.dropped();
 }
 
-void NotchController::endPeek(double seconds) {
-    schedule(peekWork_, seconds, [this] {
+void NotchController::endPeek(double seconds, bool timedOut) {
+    schedule(peekWork_, seconds, [this, timedOut] {
+        const std::function<void()> seen = timedOut && owed() ? asking_->seen : nullptr;
         if (island_) island_->clearAsk();
         askEscape_.unregister();
         peekingId_.reset();
         asking_.reset();
         askingAnswered_ = false;
+        askingSeen_ = false;
+        cancel(seenWork_);
         if (has(IslandMode::peek)) toRest();
         updateVetra();
+        if (seen) seen();
+        nextTurn();
     });
 }
 
@@ -642,10 +703,12 @@ void NotchController::escapeAsk() {
 void NotchController::retractAsk(const QString& id) {
     if (id.isEmpty()) return;
     if (held_ && held_->ask.id == id) held_.reset();
+    turns_.removeIf([&](const Held& turn) { return turn.ask.id == id; });
     if (asking_ && asking_->id == id) {
         if (island_) island_->clearAsk();
         // Taken back: the asker needs no word of it.
         askingAnswered_ = true;
+        cancel(seenWork_);
         endPeek(0);
     }
 }

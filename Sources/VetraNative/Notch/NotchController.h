@@ -244,10 +244,14 @@ public:
     bool holdAsk(const PeekAsk& ask);
     void showHeld();
     void dropAsk();
-    void endPeek(double seconds);
+    // Ends the card after `seconds`; `timedOut` when that is the end of its own time, which
+    // counts as seen.
+    void endPeek(double seconds, bool timedOut = false);
     void retractAsk(const QString& id);
     const std::optional<PeekAsk>& asking() const { return asking_; }
     bool hasHeld() const { return held_.has_value(); }
+    // The ids of the cards that wait their turn behind the one up, first first.
+    QStringList waitingTurns() const;
     bool askEscapeHeld() const { return askEscape_.isRegistered(); }
     bool escapeHeld() const { return escape_.isRegistered(); }
     bool clickAwayWatched() const { return clickAway_; }
@@ -386,11 +390,23 @@ private:
     std::optional<PeekAsk> asking_;
     // The showing ask was answered: its card only waits for its end.
     bool askingAnswered_ = false;
+    // The showing ask has been seen (answered, or up for its time): it owes the user nothing.
+    bool askingSeen_ = false;
+    int seenWork_ = 0;
+    // The card up still waits for the user: answered or seen it does not.
+    bool owed() const { return asking_ && !askingAnswered_ && !askingSeen_; }
+    void markSeen();
     struct Held {
         PeekAsk ask;
         double until = 0; // ms since 1970
     };
     std::optional<Held> held_;
+    // Cards that must be seen, waiting their turn behind the card that is up.
+    QList<Held> turns_;
+    // Shows an ask kept aside with the time it has left, or tells it dropped when too little is.
+    void bringBack(const Held& held);
+    void nextTurn();
+    void dropTurns();
     Away away_;
     bool offDesktop_ = false;
     bool screensAsleep_ = false;

@@ -355,7 +355,8 @@ TEST_F(AppWiring, TheSettingsTileFollowsTheDaysReadingOfTheCalendar) {
 }
 
 // A meeting's heads-up from the run's day asks on the run's notch as its card, and the day
-// hears when the card is on the pill.
+// hears what became of it: not seen while it has only just come, unseen once the panel took
+// its place.
 TEST_F(AppWiring, TheDaysHeadsUpAsksOnTheNotch) {
     DayService* day = app->services()->day();
     ASSERT_NE(day, nullptr);
@@ -365,15 +366,18 @@ TEST_F(AppWiring, TheDaysHeadsUpAsksOnTheNotch) {
     meeting.title = QStringLiteral("Design review");
     meeting.start = Gcal::iso(now + 10 * 60000);
     meeting.end = Gcal::iso(now + 40 * 60000);
-    bool onPill = false;
-    emit day->soon(meeting, 10, [&] { onPill = true; });
+    bool seen = false, unseen = false;
+    emit day->soon(meeting, 10, [&] { seen = true; }, [&] { unseen = true; });
     ASSERT_TRUE(vetra::test::waitFor([&] { return app->notch()->asking().has_value(); }));
     const PeekAsk ask = *app->notch()->asking();
     EXPECT_EQ(ask.title, "Design review");
     EXPECT_EQ(ask.yes, "Show");
     EXPECT_EQ(ask.no, "Later");
-    EXPECT_TRUE(vetra::test::waitFor([&] { return onPill; })) << "the day is told the card is on the pill";
+    EXPECT_TRUE(ask.waits);
+    EXPECT_FALSE(seen || unseen);
     app->notch()->dropAsk();
+    EXPECT_TRUE(unseen) << "the day is not told the card went unseen";
+    EXPECT_FALSE(seen);
 }
 
 // The assistant the app starts offers the home's six tools after the catalog's own and the

@@ -69,6 +69,12 @@ TEST(HeadsUpCard, WordsAndButtons) {
     const PeekAsk last = HeadsUpCard::make(teams, 1, now, cal, actions);
     EXPECT_EQ(last.yes, QStringLiteral("Join Teams"));
     EXPECT_EQ(last.ms, 3 * 60000) << "the last heads-up stays until the start";
+    // Every heads-up must be seen: it waits its turn on the pill, and the last one, which
+    // stays longer, is seen after the same time as the others.
+    for (const PeekAsk& card : {noLink, last}) {
+        EXPECT_TRUE(card.waits);
+        EXPECT_EQ(card.seenMs, HeadsUpCard::showMs);
+    }
     last.approve();
     EXPECT_EQ(told, QStringLiteral("No app on this computer opens https links.")) << "a join that failed is told";
     DayEvent other = teams;

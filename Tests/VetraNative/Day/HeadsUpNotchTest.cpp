@@ -6,6 +6,7 @@
 
 #include "VetraCore/Day/Agenda.h"
 #include "VetraNative/App/Boot/DayBoot.h"
+#include "VetraNative/Day/HeadsUpCard.h"
 #include "VetraNative/Live/IslandLiveService.h"
 
 #include <gtest/gtest.h>
@@ -55,11 +56,51 @@ TEST(HeadsUpOnTheNotch, AHeadsUpDueWhileThePanelIsOpenComesWhenItClosesAndIsGive
     notch.c->settled(IslandMode::collapsed); // the island's morph lands
     ASSERT_FALSE(notch.ctx.panelOpen());
     ASSERT_TRUE(waitFor([&] { return askCards(notch.island, "Design review") == 1; }, 3000));
+    EXPECT_TRUE(day.service->announced().isEmpty()) << "given before it had stood its time";
+    notch.timers->advance(HeadsUpCard::showMs / 1000); // the card stands its time on the pill
     const QStringList given = day.service->announced().keys();
     ASSERT_EQ(given.size(), 1);
     const auto stored = day.kv.decode<QMap<QString, double>>(DayService::nudgesKey);
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->keys(), given) << "saved as given once it was on the pill";
+    EXPECT_EQ(stored->keys(), given) << "saved as given once it was seen";
     spinAWhile(400);
     EXPECT_EQ(askCards(notch.island, "Design review"), 1) << "given once, shown once";
+}
+
+// Two meetings at one start: the heads-up of the second waits while the first's card stands
+// on the pill, and comes when that one has had its time. Each is given only once it was seen,
+// and neither is lost. Nothing offers a card again by itself in the time this takes: only its
+// turn brings the second.
+TEST(HeadsUpOnTheNotch, TwoMeetingsAtOneStartGetTheirHeadsUpsInTurn) {
+    ControllerRig notch;
+    notch.c->wireContext();
+    DayRig day([](DayService::Deps& d) { d.headsUpRetryMs = 3600000; });
+    IslandLiveService live{IslandLiveService::Sources{}};
+    DayBoot::startDayService(*day.service, live, notch.ctx);
+    const double meeting = day.clock + 10 * 60000;
+    day.store.storedEvents = {DayRig::rawEvent("a", meeting, 30, "Design review"),
+                              DayRig::rawEvent("b", meeting, 30, "Budget call")};
+    const QStringList titles{"Design review", "Budget call"};
+    const auto up = [&]() -> QString { return notch.c->asking() ? notch.c->asking()->title : QString(); };
+
+    day.refresh(); // both 10-minute leads are due now
+    ASSERT_TRUE(waitFor([&] { return titles.contains(up()); }, 3000)) << "no heads-up came";
+    const QString first = up();
+    const QString second = titles.at(1 - titles.indexOf(first));
+    spinAWhile(600);
+    EXPECT_EQ(up(), first) << "the second heads-up took the first one's place at once";
+    EXPECT_EQ(askCards(notch.island, second), 0);
+    EXPECT_TRUE(day.service->announced().isEmpty()) << "given before it was seen";
+
+    notch.timers->advance(HeadsUpCard::showMs / 1000); // the first has its time
+    EXPECT_EQ(day.service->announced().size(), 1);
+    ASSERT_TRUE(waitFor([&] { return up() == second; }, 3000)) << "the second heads-up never came";
+    notch.timers->advance(HeadsUpCard::showMs / 1000);
+    EXPECT_EQ(day.service->announced().size(), 2) << "a heads-up seen was not given";
+    const auto stored = day.kv.decode<QMap<QString, double>>(DayService::nudgesKey);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), 2);
+    spinAWhile(400);
+    EXPECT_EQ(askCards(notch.island, first), 1);
+    EXPECT_EQ(askCards(notch.island, second), 1);
 }

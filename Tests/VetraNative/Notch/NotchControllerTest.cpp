@@ -39,6 +39,17 @@ struct AskLog {
         a.dropped = [this, id] { events << id + QStringLiteral(":dropped"); };
         return a;
     }
+    // A card that tells when it was seen, and one that must be seen as well.
+    PeekAsk watched(const QString& id, double ms) {
+        PeekAsk a = make(id, ms);
+        a.seen = [this, id] { events << id + QStringLiteral(":seen"); };
+        return a;
+    }
+    PeekAsk waiting(const QString& id, double ms) {
+        PeekAsk a = watched(id, ms);
+        a.waits = true;
+        return a;
+    }
 };
 
 Notice notice(Notice::Kind kind, const QString& id, std::optional<WaitReason> wait = std::nullopt) {
@@ -592,6 +603,91 @@ TEST(NotchControllerAsks, ACardIsToldDroppedOnlyWhenItLeavesUnanswered) {
         r.island.answer(true);
         r.c->expand();
         EXPECT_EQ(l.events, QStringList{QStringLiteral("a:approve")});
+    }
+}
+
+// A card that must be seen waits its turn behind a card that still waits for the user, with
+// the time it was handed over with counting. A card is seen once it has stood its time or
+// was answered; one replaced, dropped or taken back is not.
+TEST(NotchControllerAsks, ACardThatMustBeSeenWaitsItsTurn) {
+    struct Case {
+        const char* name;
+        std::function<void(WideRig&, AskLog&)> act;
+        QStringList events;
+        std::optional<QString> up; // the card up at the end
+        double ms;                 // the time it shows for: what it had left when its turn came
+    };
+    const Case cases[] = {
+        {"the first ends by its time",
+         [](WideRig& r, AskLog& l) {
+             r.c->peekAsk(l.watched("a", 10000));
+             r.c->peekAsk(l.waiting("b", 30000));
+             EXPECT_EQ(r.c->asking()->id, QStringLiteral("a")) << "the card that waits took the pill";
+             EXPECT_EQ(r.c->waitingTurns(), QStringList{"b"});
+             r.timers->advance(10.01);
+         },
+         {"a:seen"}, "b", 20000},
+        {"the first is answered",
+         [](WideRig& r, AskLog& l) {
+             r.c->peekAsk(l.watched("a", 10000));
+             r.c->peekAsk(l.waiting("b", 30000));
+             r.timers->advance(2);
+             r.island.answer(true);
+             r.timers->advance(0.61);
+         },
+         {"a:seen", "a:approve"}, "b", 27400},
+        {"too little time left once its turn comes",
+         [](WideRig& r, AskLog& l) {
+             r.c->peekAsk(l.watched("a", 10000));
+             r.c->peekAsk(l.waiting("b", 5000));
+             r.timers->advance(10.01);
+         },
+         {"a:seen", "b:dropped"}, std::nullopt, 0},
+        {"the panel opens",
+         [](WideRig& r, AskLog& l) {
+             r.c->peekAsk(l.watched("a", 10000));
+             r.c->peekAsk(l.waiting("b", 30000));
+             r.c->expand();
+         },
+         {"b:dropped", "a:dropped"}, std::nullopt, 0},
+        {"taken back while it waits",
+         [](WideRig& r, AskLog& l) {
+             r.c->peekAsk(l.watched("a", 10000));
+             r.c->peekAsk(l.waiting("b", 30000));
+             r.ctx.retractAsk("b");
+             r.timers->advance(10.01);
+         },
+         {"a:seen"}, std::nullopt, 0},
+        {"a card that does not wait still takes the place of the first",
+         [](WideRig& r, AskLog& l) {
+             r.c->peekAsk(l.waiting("a", 10000));
+             r.c->peekAsk(l.make("b", 10000));
+         },
+         {"a:dropped"}, "b", 10000},
+        {"a card seen before its end gives way to the one waiting",
+         [](WideRig& r, AskLog& l) {
+             PeekAsk a = l.waiting("a", 60000);
+             a.seenMs = 20000;
+             r.c->peekAsk(a);
+             r.c->peekAsk(l.waiting("b", 40000));
+             r.timers->advance(19.9);
+             EXPECT_EQ(r.c->asking()->id, QStringLiteral("a"));
+             r.timers->advance(0.2);
+         },
+         {"a:seen"}, "b", 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WideRig r;
+        AskLog l;
+        c.act(r, l);
+        EXPECT_EQ(l.events, c.events);
+        EXPECT_EQ(r.c->asking() ? std::optional(r.c->asking()->id) : std::nullopt, c.up);
+        if (c.up && r.c->asking()) {
+            EXPECT_NEAR(r.c->asking()->ms, c.ms, 1);
+            EXPECT_EQ(r.mode(), IslandMode::peek);
+        }
+        EXPECT_TRUE(r.c->waitingTurns().isEmpty());
     }
 }
 

@@ -40,7 +40,8 @@ void start(AppServices& services) {
     }
 }
 
-void offerHeadsUp(TileContext& ctx, DayService& day, const DayEvent& event, int lead, std::function<void()> shown) {
+void offerHeadsUp(TileContext& ctx, DayService& day, const DayEvent& event, int lead, std::function<void()> seen,
+                  std::function<void()> unseen) {
     HeadsUpCard::Actions actions;
     QPointer<DayService> joins(&day);
     actions.join = [joins](const DayEvent& e) -> std::optional<QString> {
@@ -59,20 +60,18 @@ void offerHeadsUp(TileContext& ctx, DayService& day, const DayEvent& event, int 
         });
     };
     PeekAsk card = HeadsUpCard::make(event, lead, Clock::now(), LocalCal::current(), actions);
-    const std::function<void()> before = card.shown;
-    card.shown = [before, shown] {
-        if (before) before();
-        if (shown) shown();
-    };
-    ctx.peekAsk(card);
+    card.seen = std::move(seen);
+    card.dropped = unseen;
+    if (!ctx.peekAsk(card) && unseen) unseen();
 }
 
 void startDayService(DayService& day, IslandLiveService& live, TileContext& ctx) {
     DayService* self = &day;
     TileContext* context = &ctx;
     QObject::connect(&day, &DayService::soon, &day,
-                     [self, context](const DayEvent& event, int lead, const std::function<void()>& shown) {
-                         offerHeadsUp(*context, *self, event, lead, shown);
+                     [self, context](const DayEvent& event, int lead, const std::function<void()>& seen,
+                                     const std::function<void()>& unseen) {
+                         offerHeadsUp(*context, *self, event, lead, seen, unseen);
                      });
     // A heads-up the open panel held back comes as soon as the panel closes.
     QObject::connect(context, &TileContext::panelOpenChanged, &day, [self](bool open) {

@@ -32,8 +32,6 @@ void wireFocusModeCheckIns(SchedulerService& scheduler, TileContext& ctx);
 void wireSchedulerPeeks(SchedulerService& scheduler, TileContext& ctx, std::function<void(const QString& question)> answer = {});
 void startScheduler(SchedulerService& scheduler);
 
-// Puts a meeting's heads-up card on the notch through the context; `shown` runs once the card
-// is on the pill (a card the open panel refuses is not shown, and is offered again later).
 // The live line's watches: waking from sleep and the clock being set (its one timer counts
 // only the time the machine was awake, so a meeting's lead that came during sleep would wait
 // for it), and the screens coming back.
@@ -44,7 +42,11 @@ IslandLiveService::Sources watchLiveLine(IslandLiveService::Sources sources, Vis
 // by hand).
 void linkLiveLine(DayService& day, IslandLiveService& live);
 
-void offerHeadsUp(TileContext& ctx, DayService& day, const DayEvent& event, int lead, std::function<void()> shown);
+// Puts a meeting's heads-up card on the notch through the context; `seen` runs once the card
+// has stood on the pill for its time or was answered there, `unseen` when it went without
+// (the open panel refused it, another card took its place), so that it is offered again.
+void offerHeadsUp(TileContext& ctx, DayService& day, const DayEvent& event, int lead, std::function<void()> seen,
+                  std::function<void()> unseen);
 } // namespace DayBoot
 
 } // namespace vetra
