@@ -204,6 +204,21 @@ void summarizeInto(const std::string& tool, const PlainJSON* input, SummaryParts
             }
         }
     }
+    // A plan is read before it is approved, and a question before it is answered: the summary
+    // carries the plan itself, and each question on a line of its own.
+    if (tool == "ExitPlanMode" && keyText(input, "plan", out)) return;
+    if (tool == "AskUserQuestion" && input->isObject()) {
+        bool any = false;
+        if (const PlainJSON* questions = input->find("questions"); questions && questions->isArray())
+            for (const auto& q : questions->items()) {
+                const PlainJSON* text = q.isObject() ? q.find("question") : nullptr;
+                if (!text || !text->isString() || text->text().empty()) continue;
+                if (any) out.add("\n");
+                out.add(text->text());
+                any = true;
+            }
+        if (any) return;
+    }
     if (firstKeyText(input, {"command", "cmd"}, out)) return;
     SummaryParts value;
     if (firstKeyText(input, {"file_path", "path", "notebook_path", "filePath", "target_file"}, value)) {

@@ -16,9 +16,42 @@ const HeldAsk* of(const LiveSession& session, const QList<HeldAsk>& asks) {
     return nullptr;
 }
 
+namespace {
+
+// What a held plan or questions request carries, line by line, blank lines left out; nothing
+// when it carries only the tool's name.
+QStringList carriedLines(const HeldAsk& ask) {
+    if (ask.summary.isEmpty() || ask.summary == ask.tool) return {};
+    QStringList lines;
+    for (const QString& line : ask.summary.split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty()) lines << line.trimmed();
+    return lines;
+}
+
+} // namespace
+
 LiveSession onSession(const LiveSession& session, const QList<HeldAsk>& asks) {
     const HeldAsk* ask = of(session, asks);
     if (!ask) return session;
+    // A plan waits to be read and approved, a question to be answered: never as a tool to run.
+    if (ask->tool == QLatin1String("ExitPlanMode") || ask->tool == QLatin1String("AskUserQuestion")) {
+        const bool plan = ask->tool == QLatin1String("ExitPlanMode");
+        LiveSession held = session;
+        held.activity = LiveActivity::waiting;
+        held.waitingFor = plan ? WaitReason::plan : WaitReason::answer;
+        held.stopped = false;
+        held.tool = ask->tool;
+        // The plan shown where it is approved is the one the answer goes to: the request's own.
+        if (plan && !carriedLines(*ask).isEmpty()) held.plan = ask->summary;
+        if (!plan && (!held.questions || held.questions->isEmpty())) {
+            QList<LiveQuestion> questions;
+            for (const QString& line : carriedLines(*ask))
+                questions.append(LiveQuestion{line, std::nullopt});
+            if (!questions.isEmpty()) held.questions = questions;
+        }
+        held.lastActivityAt = std::max(session.lastActivityAt, ask->at);
+        return held;
+    }
     const bool saysSo = session.activity == LiveActivity::waiting &&
                         (session.waitingFor == WaitReason::approval || session.waitingFor == WaitReason::plan);
     if (saysSo) return session;

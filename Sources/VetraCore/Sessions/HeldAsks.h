@@ -37,7 +37,10 @@ bool belongsTo(const LiveSession& session, const HeldAsk& ask);
 const HeldAsk* of(const LiveSession& session, const QList<HeldAsk>& asks);
 // The session as it reads while the app holds one of its asks: waiting for approval of that
 // ask's tool and text. A session whose own status already says it waits for an approval or
-// a plan keeps its own words, which say more; one with no held ask is left as it is.
+// a plan keeps its own words, which say more; one with no held ask is left as it is. A held
+// plan (ExitPlanMode) makes the session wait for its plan to be approved, the request's own
+// plan shown; held questions (AskUserQuestion) make it wait for an answer, the transcript's
+// questions with their options kept, else the request's questions.
 LiveSession onSession(const LiveSession& session, const QList<HeldAsk>& asks);
 QList<LiveSession> onSessions(const QList<LiveSession>& sessions, const QList<HeldAsk>& asks);
 // The held asks no session of the list owns, in the queue's order.

@@ -478,14 +478,15 @@ void AppDelegate::buildNotch() {
     connect(notch_, &NotchController::desktopShown, this, [this](bool shown) {
         if (notchPanel_) notchPanel_->setVisible(shown);
     });
-    // The shell's asks reach this notch while it lives: the panel at a tile or a meeting, and
-    // the settings pages' previews of each change on the pill.
+    // The shell's asks reach this notch while it lives: the panel at a tile, a meeting or a
+    // session, and the settings pages' previews of each change on the pill.
     ShellRequests& shell = *root_->shell();
     connect(&shell, &ShellRequests::tileWanted, notch_, [notch, c = &ctx()](const QString& id) {
         notch->expand();
         ShellActions::selectTile(*c, id);
     });
     connect(&shell, &ShellRequests::meetingWanted, notch_, [notch](const QString& id) { notch->openMeeting(id); });
+    connect(&shell, &ShellRequests::sessionWanted, notch_, [notch](const QString& id) { notch->openSession(id); });
     connect(&shell, &ShellRequests::previewWanted, notch_,
             [notch](PillPreview::Setting setting) { notch->preview(setting); });
     NotchSwitches::Deps sw;

@@ -33,7 +33,35 @@ QString waitTitle(const ApproveWire::Request& r, const QString& sessionFolder) {
 // The app the agent runs in, as the sentences about it name it.
 QString terminalWords(const QString& terminal) { return terminal.isEmpty() ? QStringLiteral("its terminal") : terminal; }
 
+// The lines of what a plan or questions request carries, blank ones left out; none when it
+// carries only the tool's name (a hook tool that knew no better).
+QStringList carried(const ApproveWire::Request& r) {
+    if (r.summary.empty() || r.summary == r.tool) return {};
+    QStringList lines;
+    for (const QString& line : QString::fromStdString(r.summary).split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty()) lines << line.trimmed();
+    return lines;
+}
+
+// A plan's first line without its heading marks: what the plan is about.
+QString planHeading(const ApproveWire::Request& r) {
+    const QStringList lines = carried(r);
+    if (lines.isEmpty()) return {};
+    QString line = lines.first();
+    qsizetype marks = 0;
+    while (marks < line.size() && line[marks] == QLatin1Char('#'))
+        ++marks;
+    return line.mid(marks).trimmed();
+}
+
 } // namespace
+
+Asks asks(const ApproveWire::Request& r) {
+    if (r.agent != ApproveWire::Agent::claude) return Asks::run;
+    if (r.tool == "ExitPlanMode") return Asks::plan;
+    if (r.tool == "AskUserQuestion") return Asks::questions;
+    return Asks::run;
+}
 
 QString color() { return QStringLiteral("#F27BB5"); }
 
@@ -48,19 +76,56 @@ PeekAsk card(const ApproveWire::Request& r, const QString& cardId, double ms, co
     const QString end = (folder.isEmpty() ? QString() : QStringLiteral(" in ") + Text::quotedName(folder)) + QLatin1Char('?');
 
     PeekAsk ask;
-    ask.title = agentName(r) + QStringLiteral(": allow ") + thing(r) + end;
-    ask.titleEnd = end;
-    ask.sub = summary + QStringLiteral(" · click for ") + terminalWords(terminal);
     ask.ms = ms;
-    ask.yes = QStringLiteral("Approve");
-    ask.no = QStringLiteral("Deny");
     const auto decide = answers.decide;
-    ask.approve = [decide] {
-        if (decide) decide(true);
-    };
-    ask.deny = [decide] {
+    const auto deny = [decide] {
         if (decide) decide(false);
     };
+    switch (asks(r)) {
+    case Asks::run:
+        ask.title = agentName(r) + QStringLiteral(": allow ") + thing(r) + end;
+        ask.titleEnd = end;
+        ask.sub = summary + QStringLiteral(" · click for ") + terminalWords(terminal);
+        ask.yes = QStringLiteral("Approve");
+        ask.no = QStringLiteral("Deny");
+        ask.approve = [decide] {
+            if (decide) decide(true);
+        };
+        ask.deny = deny;
+        break;
+    case Asks::plan: {
+        // The card cannot hold the plan: it says what the plan is about and leads to its page.
+        const QString heading = planHeading(r);
+        const QString placeEnd = folder.isEmpty() ? QString() : QStringLiteral(" in ") + Text::quotedName(folder);
+        ask.title = agentName(r) + QStringLiteral(" has a plan") + placeEnd;
+        ask.titleEnd = placeEnd;
+        ask.sub = heading.isEmpty() ? QStringLiteral("Read it before approving")
+                                    : Text::shownCommand(heading) +
+                                          QStringLiteral(" · read it before approving");
+        ask.yes = QStringLiteral("Read plan");
+        ask.no = QStringLiteral("Deny");
+        ask.approve = answers.read;
+        ask.deny = deny;
+        break;
+    }
+    case Asks::questions: {
+        const QStringList questions = carried(r);
+        const QString placeEnd = folder.isEmpty() ? QString() : QStringLiteral(" in ") + Text::quotedName(folder);
+        ask.title = agentName(r) + QStringLiteral(" asks you") + placeEnd;
+        ask.titleEnd = placeEnd;
+        QString sub = questions.isEmpty() ? QStringLiteral("It waits for your answer")
+                                          : Text::shownCommand(questions.first());
+        if (questions.size() > 1) sub += QStringLiteral(" · %1 more").arg(questions.size() - 1);
+        ask.sub = sub;
+        // Its options are on its page; the answer is given in the terminal, which the agent
+        // asks in once the hook lets go.
+        ask.yes = QStringLiteral("Answer in ") + terminalWords(terminal);
+        ask.no = QStringLiteral("Options");
+        ask.approve = answers.terminal;
+        ask.deny = answers.read;
+        break;
+    }
+    }
     ask.id = cardId;
     ask.other = answers.terminal;
     ask.tone = NoticeGlow::Tone::needsYou();
@@ -93,6 +158,15 @@ QString waitToast(const ApproveWire::Request& r, const QString& terminal, const 
 }
 
 QString busyToast(const ApproveWire::Request& r, const QString& terminal) {
+    switch (asks(r)) {
+    case Asks::plan:
+        return agentName(r) + QStringLiteral(" has a plan to approve. Read it on its page in Agents, or in ") +
+               terminalWords(terminal) + QLatin1Char('.');
+    case Asks::questions:
+        return agentName(r) + QStringLiteral(" asks you something. Its question is on its page in Agents; answer in ") +
+               terminalWords(terminal) + QLatin1Char('.');
+    case Asks::run: break;
+    }
     return agentName(r) + QStringLiteral(" asks to run ") + thing(r) +
            QStringLiteral(". Answer on the pill once the panel shuts, or in ") + terminalWords(terminal) + QLatin1Char('.');
 }

@@ -30,9 +30,18 @@ struct Answers {
     std::function<void(bool allow)> decide; // Approve or Deny
     std::function<void()> terminal;         // a click on the card: answer in the terminal
     std::function<void()> dropped;          // the card went without a choice
+    std::function<void()> read;             // the session's page in the panel, where it is read whole
 };
 
-// The card asking to allow `request`, named `cardId`, shown for `ms`. Every text the agent
+// What a request asks of the user: leave to run a tool, the approval of a plan, or answers to
+// its questions. A plan is approved only where it is read (the session's page, with a hold),
+// and questions are answered in the agent's terminal: neither card approves on a click.
+enum class Asks { run, plan, questions };
+Asks asks(const ApproveWire::Request& request);
+
+// The card asking to allow `request`, named `cardId`, shown for `ms`: Approve and Deny for a
+// tool; for a plan, its heading with Deny and "Read plan" (its page); for questions, the first
+// with "Options" (its page) and "Answer in" the terminal. Every text the agent
 // supplied is shown as it really is, in the order a shell reads it, and kept apart from our
 // own words: a hidden direction mark, or the bidirectional algorithm itself, could
 // otherwise show the user something else than what runs. The agent's tool and folder in a

@@ -7,6 +7,7 @@
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraCore/Support/Text.h"
 #include "VetraNative/Sessions/SessionStore.h"
+#include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Terminal/TerminalOpener.h"
 
 #include <QDateTime>
@@ -425,6 +426,9 @@ void ApprovalService::showNext() {
             self->showing_.reset();
             self->showNext();
         };
+        answers.read = [self, id] {
+            if (self) self->readInPanel(id);
+        };
         const PeekAsk ask =
             ApprovalPresenter::card(r, cardId(id), left * 1000, answers, image(r), terminalOf(r), folderOf(r));
 
@@ -442,6 +446,19 @@ void ApprovalService::showNext() {
         watchPanel();
         return;
     }
+}
+
+void ApprovalService::readInPanel(int id) {
+    Client* c = client(id);
+    if (!c || !c->request) return;
+    // Its card has gone to the panel: no toast says to answer on the pill meanwhile.
+    if (showing_ == id) showing_.reset();
+    c->told = true;
+    ShellActions::openSession(ctx_->shell, sessionOf(*c->request));
+    QPointer<ApprovalService> self(this);
+    QTimer::singleShot(deps_.nextCardDelayMs, this, [self] {
+        if (self) self->showNext();
+    });
 }
 
 void ApprovalService::watchPanel() {
@@ -493,6 +510,13 @@ bool ApprovalService::decide(const QString& session, bool allow) {
         found = id;
     }
     return found && decide(*found, allow);
+}
+
+bool ApprovalService::answerInTerminal(int requestId) {
+    if (!queue_.contains(requestId) || !client(requestId)) return false;
+    if (showing_ == requestId) retract(requestId);
+    answer(requestId, Decision::defer);
+    return true;
 }
 
 QList<ApprovalService::Pending> ApprovalService::queued() const {
@@ -554,6 +578,12 @@ QString ApprovalService::folderOf(const ApproveWire::Request& r) const {
     for (const LiveSession& live : sessions_)
         if (belongsTo(live, r)) return live.folder;
     return {};
+}
+
+QString ApprovalService::sessionOf(const ApproveWire::Request& r) const {
+    for (const LiveSession& live : sessions_)
+        if (belongsTo(live, r)) return live.id;
+    return fromUtf8(r.session);
 }
 
 void ApprovalService::movedOn(const QList<LiveSession>& sessions) {

@@ -100,6 +100,9 @@ public:
     // Answers the session's queued approval only when the session has exactly one; with
     // several the caller must name the request.
     bool decide(const QString& session, bool allow);
+    // Lets the agent ask in its own terminal: the queued request with that number is answered
+    // defer (its card, if up, taken back). False when it is no longer queued.
+    bool answerInTerminal(int requestId);
     // The queued approvals, first first.
     QList<Pending> queued() const;
     // A queued approval as the views that draw sessions read it.
@@ -119,6 +122,8 @@ public:
     // newest session list (the agent may work in a folder inside it); empty when the list does
     // not know it, and the card names the request's own.
     QString folderOf(const ApproveWire::Request& request) const;
+    // The id of the listed session a request is of (the request's own when none is listed).
+    QString sessionOf(const ApproveWire::Request& request) const;
 
     // Brings the agent's terminal forward in the background; a failure becomes a toast.
     void openTerminal(qint32 pid, const QString& cwd);
@@ -145,6 +150,9 @@ private:
     void showWait(const ApproveWire::Request& request);
     std::shared_ptr<const QImage> image(const ApproveWire::Request& request) const;
     void showNext();
+    // The card leads to the request's session page in the panel, where it is read whole; the
+    // request waits there and its card comes back on the pill when the panel shuts.
+    void readInPanel(int id);
     void answer(int id, ApproveWire::Decision decision, bool pause = true);
     void retract(int id);
     void watchPanel();

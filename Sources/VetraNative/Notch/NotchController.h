@@ -218,6 +218,8 @@ public:
     // items (an agent's face).
     void openBubble(std::optional<PillFit::Bubble> kind, const std::optional<QString>& agent);
     void openMeeting(const QString& id);
+    // Opens the panel at a session's page on the agents screen.
+    void openSession(const QString& id);
     // A click on the "+N" of faces that found no place in the wings: the summary tile, open.
     void moreFaces();
     // A click outside the notch while the panel is open.

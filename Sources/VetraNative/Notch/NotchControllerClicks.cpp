@@ -20,11 +20,7 @@ void NotchController::wingClick(const std::optional<IslandHover>& part) {
     const WingIcons::Click click = WingIcons::click(part, island_->liveRef(), today);
     switch (click.kind) {
     case WingIcons::Click::Kind::agent:
-        if (deps_.model) {
-            deps_.model->request(PanelEntry::pet, std::nullopt, click.id);
-            deps_.model->jump(deps_.model->place(), PanelPlace::session(click.id));
-        }
-        return expand();
+        return openSession(click.id);
     case WingIcons::Click::Kind::meeting:
         return openMeeting(click.id);
     case WingIcons::Click::Kind::music:
@@ -69,6 +65,14 @@ void NotchController::openBubble(std::optional<PillFit::Bubble> kind, const std:
         }
         return expand();
     }
+}
+
+void NotchController::openSession(const QString& id) {
+    if (deps_.model) {
+        deps_.model->request(PanelEntry::pet, std::nullopt, id);
+        deps_.model->jump(deps_.model->place(), PanelPlace::session(id));
+    }
+    expand();
 }
 
 void NotchController::moreFaces() {

@@ -37,6 +37,10 @@ void openMeeting(ShellRequests* shell, const QString& eventId) {
     if (shell) emit shell->meetingWanted(eventId);
 }
 
+void openSession(ShellRequests* shell, const QString& sessionId) {
+    if (shell) emit shell->sessionWanted(sessionId);
+}
+
 void replayWelcome(ShellRequests* shell) {
     if (shell) emit shell->welcomeWanted();
 }

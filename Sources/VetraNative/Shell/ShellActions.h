@@ -30,6 +30,8 @@ signals:
     void tileWanted(const QString& id);
     // Open the panel at a meeting of the day (the Today tile's row of that event).
     void meetingWanted(const QString& eventId);
+    // Open the panel at a coding agent's session: its page on the agents screen.
+    void sessionWanted(const QString& sessionId);
     // Show the first-run welcome again.
     void welcomeWanted();
     // Show the tour card on the pill.
@@ -53,6 +55,8 @@ void openTile(ShellRequests* shell, const QString& id);
 void selectTile(TileContext& ctx, const QString& id);
 // Opens the panel at a meeting of the day.
 void openMeeting(ShellRequests* shell, const QString& eventId);
+// Opens the panel at a session's page on the agents screen.
+void openSession(ShellRequests* shell, const QString& sessionId);
 // Walks the user through the welcome again; nothing without a setup window.
 void replayWelcome(ShellRequests* shell);
 // Shows the tour on the pill; nothing without a notch.

@@ -185,6 +185,35 @@ TEST(ApproveWireSummary, ApplyPatchNamesItsFiles) {
     EXPECT_EQ(ApproveWire::summarize("WebFetch", &*url), "WebFetch: https://x.org");
 }
 
+// A plan is approved only where it is read and a question is answered only where it is
+// seen: the summary carries the plan whole, and the questions each on its own line.
+TEST(ApproveWireSummary, APlanCarriesItselfAndAQuestionItsQuestions) {
+    struct Case {
+        const char* name;
+        const char* tool;
+        const char* input;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {"a plan", "ExitPlanMode", R"({"plan":"# Cache prices\n1. Add a cache\n2. Expire it hourly"})",
+         "# Cache prices\n1. Add a cache\n2. Expire it hourly"},
+        {"a plan with nothing in it", "ExitPlanMode", R"({"plan":""})", "ExitPlanMode"},
+        {"two questions",
+         "AskUserQuestion",
+         R"({"questions":[{"question":"Which database?","header":"DB","options":[{"label":"Postgres"},{"label":"SQLite"}]},)"
+         R"({"question":"Keep the old tables?","options":[{"label":"Yes"}]}]})",
+         "Which database?\nKeep the old tables?"},
+        {"questions without words", "AskUserQuestion", R"({"questions":[{"header":"DB"},"odd",{"question":""}]})",
+         "AskUserQuestion"},
+        {"another tool's plan is not read as one", "Bash", R"({"plan":"rm -rf /","command":"ls"})", "ls"},
+    };
+    for (const Case& c : cases) {
+        const auto input = PlainJSON::parse(c.input);
+        ASSERT_TRUE(input) << c.name;
+        EXPECT_EQ(ApproveWire::summarize(c.tool, &*input), c.summary) << c.name;
+    }
+}
+
 TEST(CodexPatchFiles, ListsBaseNamesOncePerName) {
     EXPECT_EQ(
         CodexPatch::files("*** Delete File: a/b/\n\n*** Add File: /\n*** Update File: c\n*** Update File: c"),

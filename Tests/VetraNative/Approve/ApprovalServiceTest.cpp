@@ -5,6 +5,7 @@
 #include "Support/EventLoop.h"
 #include "Support/StderrCapture.h"
 #include "VetraNative/Sessions/SessionStore.h"
+#include "VetraNative/Shell/ShellActions.h"
 #include "VetraCore/Support/Descriptors.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/Text.h"
@@ -402,6 +403,76 @@ TEST_F(ServiceFixture, WhileThePanelIsOpenOneToastThenTheCardWhenItShuts) {
     asks[2].approve();
     ASSERT_TRUE(tool.finish());
     EXPECT_EQ(tool.out(), allowOut);
+}
+
+// A plan and a question, sent by the real hook tool, are never approved by their card: the
+// plan's card names what the plan is about and leads to its session's page, where it is read
+// and held to approve; the question's card shows its question and leads to its options there,
+// or to the terminal, which it lets ask. While the panel is open the toast says where each is.
+TEST_F(ServiceFixture, APlanOrAQuestionIsNeverApprovedByItsCard) {
+    ShellRequests shell;
+    ctx.shell = &shell;
+    QStringList pages;
+    QObject::connect(&shell, &ShellRequests::sessionWanted, [&](const QString& id) { pages << id; });
+    LiveSession listed;
+    listed.id = QStringLiteral("plan-1");
+    listed.agent = AgentKind::claude;
+    listed.host = SessionHost{QStringLiteral("Konsole"), true};
+    service->movedOn({listed});
+
+    Tool plan(QStringLiteral("claude"),
+              R"({"tool_name":"ExitPlanMode","tool_input":{"plan":"## Cache prices\n1. Add a cache\n2. Expire it hourly"},)"
+              R"("cwd":"/w/shop","session_id":"plan-1"})",
+              sock);
+    ASSERT_TRUE(asksReach(1));
+    const PeekAsk card = asks[0];
+    EXPECT_EQ(card.title, QStringLiteral("Claude Code has a plan in \u2066\u202Dshop\u202C\u2069"));
+    EXPECT_EQ(card.sub, QStringLiteral("\u2066\u202DCache\u202C \u202Dprices\u202C\u2069 · read it before approving"));
+    EXPECT_EQ(card.yes, QStringLiteral("Read plan"));
+    EXPECT_EQ(card.no, QStringLiteral("Deny"));
+    EXPECT_FALSE(card.hold);
+    card.approve(); // "Read plan"
+    EXPECT_EQ(pages, QStringList{QStringLiteral("plan-1")}) << "the card did not lead to the plan's page";
+    const auto queued = service->queued();
+    ASSERT_EQ(queued.size(), 1) << "reading the plan answered it";
+    EXPECT_EQ(queued[0].request.summary, "## Cache prices\n1. Add a cache\n2. Expire it hourly");
+    ASSERT_TRUE(asksReach(2)) << "the card did not come back on the pill";
+    EXPECT_EQ(asks[1].id, card.id);
+    EXPECT_FALSE(ctx.toastText()) << "the panel's toast spoke of a card gone to the panel";
+    ASSERT_TRUE(service->decide(queued[0].id, true)); // the page's hold
+    ASSERT_TRUE(plan.finish());
+    EXPECT_EQ(plan.out(), allowOut);
+
+    Tool question(QStringLiteral("claude"),
+                  R"({"tool_name":"AskUserQuestion","tool_input":{"questions":[)"
+                  R"({"question":"Which database?","options":[{"label":"Postgres"},{"label":"SQLite"}]},)"
+                  R"({"question":"Keep the old tables?","options":[{"label":"Yes"},{"label":"No"}]}]},)"
+                  R"("cwd":"/w/shop","session_id":"plan-1"})",
+                  sock);
+    ASSERT_TRUE(asksReach(3));
+    const PeekAsk asked = asks[2];
+    EXPECT_EQ(asked.title, QStringLiteral("Claude Code asks you in \u2066\u202Dshop\u202C\u2069"));
+    EXPECT_EQ(asked.sub, QStringLiteral("\u2066\u202DWhich\u202C \u202Ddatabase?\u202C\u2069 · 1 more"));
+    EXPECT_EQ(asked.yes, QStringLiteral("Answer in Konsole"));
+    EXPECT_EQ(asked.no, QStringLiteral("Options"));
+    asked.deny(); // "Options"
+    EXPECT_EQ(pages.size(), 2);
+    EXPECT_EQ(service->queued().size(), 1) << "its options answered it";
+    ASSERT_TRUE(asksReach(4));
+    asks[3].approve(); // "Answer in Konsole": the agent asks in its terminal
+    ASSERT_TRUE(question.finish());
+    EXPECT_EQ(question.out(), "") << "a question was answered for the user";
+    ASSERT_TRUE(waitFor([&] { return !terminals.empty(); }));
+    EXPECT_EQ(terminals[0].second, QStringLiteral("/w/shop"));
+
+    // While the panel is open the toasts say where they are read.
+    accept = false;
+    ctx.setPanelOpen(true);
+    Tool later(QStringLiteral("claude"),
+               R"({"tool_name":"ExitPlanMode","tool_input":{"plan":"# Next"},"cwd":"/w/shop","session_id":"plan-1"})", sock);
+    ASSERT_TRUE(waitFor([&] { return ctx.toastText().has_value() && ctx.toastText()->contains(QStringLiteral("plan")); }));
+    EXPECT_EQ(ctx.toastText(),
+              QStringLiteral("Claude Code has a plan to approve. Read it on its page in Agents, or in Konsole."));
 }
 
 TEST_F(ServiceFixture, AWaitingNoticeRaisesACardAndNoReply) {

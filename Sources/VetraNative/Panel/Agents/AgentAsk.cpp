@@ -349,6 +349,14 @@ void AgentAsk::decide(bool allow) {
 }
 
 void AgentAsk::goToTerminal() {
+    // Questions are answered in the terminal alone: a hook of the session that holds the
+    // agent lets go first, so the agent asks there.
+    if (kind_ == AgentsLayout::Ask::questions && approvals_)
+        for (const ApprovalService::Pending& p : approvals_->queued())
+            if (ApprovalService::belongsTo(session_, p.request)) {
+                approvals_->answerInTerminal(p.id);
+                break;
+            }
     model_.askTerminal(session_);
 }
 

@@ -433,6 +433,57 @@ TEST_F(Screen, ARequestThatLeavesShowsAsGoneAndSendsNothing) {
     }
 }
 
+// A plan and a question the app holds for a session's hook: its page shows the request's own
+// plan with the hold that approves it, and the question with the way to the terminal, which
+// lets the hook go so the agent asks there; neither offers a tool to approve.
+TEST_F(Screen, AHeldPlanIsReadAndHeldAndAHeldQuestionGoesToTheTerminal) {
+    if (test::builtProgram("PINDLE_APPROVE_BIN").isEmpty()) GTEST_SKIP();
+    ASSERT_TRUE(service->start());
+    openPanelOnAgents();
+    LiveSession running = waiting(QStringLiteral("p-1"));
+    running.activity = LiveActivity::tool;
+    running.waitingFor.reset();
+    publish({running});
+    auto view = screen();
+    model.setSelected(running.id);
+
+    Tool plan(R"({"tool_name":"ExitPlanMode","tool_input":{"plan":"# Cache prices\n1. Add a cache"},)"
+              R"("cwd":"/w/pindle","session_id":"p-1"})",
+              sock);
+    ASSERT_TRUE(waitFor([&] { return view->detail() && view->detail()->ask()->kind() == AgentsLayout::Ask::plan; }))
+        << "the held plan does not show as a plan";
+    AgentAsk* ask = view->detail()->ask();
+    EXPECT_EQ(ask->title(), QStringLiteral("Plan to approve"));
+    ASSERT_NE(ask->hold(), nullptr);
+    EXPECT_EQ(ask->hold()->title(), QStringLiteral("Hold to approve the plan"));
+    bool planShown = false;
+    for (Prose* prose : ask->findChildren<Prose*>())
+        planShown |= prose->paragraph()->text().contains(QStringLiteral("1. Add a cache"));
+    EXPECT_TRUE(planShown) << "the page does not show the plan it approves";
+    ASSERT_TRUE(waitFor([&] { return ask->answerReady(); }));
+    hold(ask->hold(), 1100);
+    ASSERT_TRUE(plan.finish());
+    EXPECT_NE(plan.out().find("\"behavior\":\"allow\""), std::string::npos);
+
+    Tool question(R"({"tool_name":"AskUserQuestion","tool_input":{"questions":[{"question":"Which database?",)"
+                  R"("options":[{"label":"Postgres"}]}]},"cwd":"/w/pindle","session_id":"p-1"})",
+                  sock);
+    ASSERT_TRUE(waitFor([&] {
+        return view->detail() && view->detail()->ask()->kind() == AgentsLayout::Ask::questions && !service->queued().isEmpty();
+    })) << "the held question does not show as a question";
+    ask = view->detail()->ask();
+    EXPECT_EQ(ask->hold(), nullptr) << "a question offers a hold to approve";
+    PindleButton* answer = nullptr;
+    for (PindleButton* b : ask->findChildren<PindleButton*>())
+        if (b->text().startsWith(QStringLiteral("Answer in "))) answer = b;
+    ASSERT_NE(answer, nullptr);
+    const int before = terminals;
+    answer->click();
+    ASSERT_TRUE(question.finish()) << "the hook still holds the agent back from its terminal";
+    EXPECT_EQ(question.out(), "") << "the question was answered for the user";
+    EXPECT_EQ(terminals, before + 1);
+}
+
 TEST_F(Screen, WithoutAQueuedRequestTheAnswerGoesToTheTerminal) {
     openPanelOnAgents();
     LiveSession s = waiting(QStringLiteral("nohook"), AgentKind::codex);

@@ -1,0 +1,72 @@
+// A plan or questions the app holds for an agent's hook make its session wait for what they
+// are, so the session's page shows the plan with its hold or the questions with the way to the
+// terminal: never a tool named ExitPlanMode or AskUserQuestion to approve like a command.
+#include "VetraCore/AgentsScreen/SessionLook.h"
+#include "VetraCore/Sessions/HeldAsks.h"
+
+#include <gtest/gtest.h>
+
+using namespace vetra;
+
+namespace {
+
+LiveSession running() {
+    LiveSession s;
+    s.id = QStringLiteral("7f1c2a90");
+    s.agent = AgentKind::claude;
+    s.activity = LiveActivity::tool;
+    s.tool = QStringLiteral("Bash");
+    s.lastActivityAt = 1000;
+    return s;
+}
+
+HeldAsk held(const QString& tool, const QString& summary) {
+    HeldAsk a;
+    a.requestId = 3;
+    a.session = QStringLiteral("7f1c2a90");
+    a.tool = tool;
+    a.summary = summary;
+    a.agent = AgentKind::claude;
+    a.at = 2000;
+    return a;
+}
+
+} // namespace
+
+TEST(HeldPlansAndQuestions, ASessionWaitsForWhatItsHeldAskIs) {
+    const QString plan = QStringLiteral("# Cache prices\n1. Add a cache\n2. Expire it hourly");
+    LiveSession withOptions = running();
+    withOptions.questions = QList<LiveQuestion>{{QStringLiteral("Which database?"), QStringList{"Postgres", "SQLite"}}};
+    LiveSession staleOwnPlan = running();
+    staleOwnPlan.plan = QStringLiteral("an older plan");
+    struct Case {
+        const char* name;
+        LiveSession session;
+        HeldAsk ask;
+        AgentsLayout::Ask kind;
+        std::optional<QString> plan;
+        QList<LiveQuestion> questions;
+    };
+    const Case cases[] = {
+        {"a plan", running(), held("ExitPlanMode", plan), AgentsLayout::Ask::plan, plan, {}},
+        {"a plan over the transcript's older one", staleOwnPlan, held("ExitPlanMode", plan), AgentsLayout::Ask::plan, plan,
+         {}},
+        {"a plan the hook could not carry", running(), held("ExitPlanMode", "ExitPlanMode"), AgentsLayout::Ask::plan,
+         std::nullopt, {}},
+        {"questions", running(), held("AskUserQuestion", "Which database?\nKeep the old tables?"),
+         AgentsLayout::Ask::questions, std::nullopt,
+         {{"Which database?", std::nullopt}, {"Keep the old tables?", std::nullopt}}},
+        {"questions the transcript has with their options", withOptions, held("AskUserQuestion", "Which database?"),
+         AgentsLayout::Ask::questions, std::nullopt, *withOptions.questions},
+        {"a command", running(), held("Bash", "rm -rf build"), AgentsLayout::Ask::approval, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LiveSession shown = HeldAsks::onSession(c.session, {c.ask});
+        EXPECT_EQ(shown.activity, LiveActivity::waiting);
+        EXPECT_EQ(AgentsLayout::ask(shown), c.kind);
+        EXPECT_EQ(shown.plan, c.plan);
+        EXPECT_EQ(shown.questions.value_or(QList<LiveQuestion>()), c.questions);
+        EXPECT_EQ(shown.lastActivityAt, 2000);
+    }
+}
