@@ -36,6 +36,7 @@
 #include "VetraNative/Panel/Agents/AgentParts.h"
 #include "VetraNative/Panel/Kit/AnswerGuard.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Panel/Kit/HoldToConfirm.h"
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Panel/ScreenHost.h"
 #include "VetraNative/Panel/Tiles/BarButtons.h"
@@ -47,6 +48,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -93,10 +95,23 @@ void click(QPoint at) {
     button(false);
 }
 
+// Two clicks in one go, as a hand gives a double click: the server takes all four moves at
+// once, so the app sees them within its double-click time however loaded the machine.
+void doubleClick(QPoint at) {
+    pointTo(at);
+    for (const bool down : {true, false, true, false})
+        xcb_test_fake_input(xconn()->xcb(), down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE,
+                            0, 0, 0);
+    xconn()->flush();
+}
+
 // One run of the real hook tool for an agent's permission request.
 class Tool {
 public:
     Tool(const QString& socket, const QString& session, const QString& tool, const QString& command,
+         const QString& folder)
+        : Tool(socket, session, tool, QJsonObject{{QStringLiteral("command"), command}}, folder) {}
+    Tool(const QString& socket, const QString& session, const QString& tool, const QJsonObject& input,
          const QString& folder) {
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PINDLE_APPROVE_SOCKET"), socket);
@@ -104,7 +119,7 @@ public:
         p_.start(test::builtProgram("PINDLE_APPROVE_BIN"), {QStringLiteral("claude")});
         p_.waitForStarted();
         const QJsonObject hook{{QStringLiteral("tool_name"), tool},
-                               {QStringLiteral("tool_input"), QJsonObject{{QStringLiteral("command"), command}}},
+                               {QStringLiteral("tool_input"), input},
                                {QStringLiteral("cwd"), folder},
                                {QStringLiteral("session_id"), session}};
         p_.write(QJsonDocument(hook).toJson(QJsonDocument::Compact));
@@ -207,6 +222,8 @@ protected:
         ASSERT_TRUE(waitFor([&] { return !askingId() && island()->mode() == IslandMode::collapsed && !island()->isMoving(); },
                             30000))
             << "the pill never came to rest";
+        // The panel opens where a freshly started one does, whatever page a case left it on.
+        app().ctx().setScreen(PanelScreens::launchState());
     }
 
     void startWorld() {
@@ -252,11 +269,12 @@ protected:
         return a ? std::optional(a->id) : std::nullopt;
     }
 
-    // The card's inside on the screen: the island's outline as it stands, less its edge.
+    // The card's inside on the screen: the island's outline as it stands in its frame, less its
+    // edge. (With a compositor the window is only the part of the frame drawn now.)
     static QRect cardArea() {
         const Shape o = panel()->outline();
-        return QRect(panel()->geometry().left() + int(o.left) + 8, panel()->geometry().top() + 4, int(o.width()) - 16,
-                     int(o.height) - 8);
+        const QRect frame = panel()->frame();
+        return QRect(frame.left() + int(o.left) + 8, frame.top() + 4, int(o.width()) - 16, int(o.height) - 8);
     }
     // Where the app lays a button of the card (0 deny, 2 approve), on the screen.
     static QPoint buttonSpot(int which) {
@@ -460,6 +478,102 @@ TEST_F(AskCardsOnScreen, AQueueOfAsksKeepsItsAnswersInPlaceAndTakesNoClickAsACar
     click(three->first.center());
     ASSERT_TRUE(third.finish());
     EXPECT_EQ(third.out(), allowOut);
+}
+
+// Two asks wait; a double click on the first card's Approve approves that card alone. The
+// second click lands on the answered card as it goes and does nothing: no panel opens under
+// the parked pointer, and the second card comes to the pill as it would have, where it stands
+// unanswered.
+TEST_F(AskCardsOnScreen, ADoubleClickOnApproveAnswersOnlyItsCard) {
+    Tool first(socket(), QStringLiteral("d1"), QStringLiteral("Bash"), QStringLiteral("make test"), QStringLiteral("/home/me/shop"));
+    const QString firstCard = cardOf(QStringLiteral("d1"));
+    Tool second(socket(), QStringLiteral("d2"), QStringLiteral("Bash"), QStringLiteral("make lint"), QStringLiteral("/home/me/shop"));
+    const QString secondCard = cardOf(QStringLiteral("d2"));
+    const auto one = cardOnScreen(firstCard, true);
+    ASSERT_TRUE(one) << "the first card never showed ready";
+    doubleClick(one->first.center());
+    ASSERT_TRUE(first.finish());
+    EXPECT_EQ(first.out(), allowOut);
+    ASSERT_TRUE(waitFor([&] { return !(QGuiApplication::mouseButtons() & Qt::LeftButton); }, 10000));
+    const auto two = cardOnScreen(secondCard, true);
+    ASSERT_TRUE(two) << "the second card never came to the pill: " << askingId().value_or("none").toStdString() << ", mode "
+                     << int(island()->mode());
+    keep(QStringLiteral("ask-after-double-click"));
+    EXPECT_FALSE(app().ctx().panelOpen()) << "the second click opened the panel";
+    EXPECT_FALSE(app().ctx().toastText()) << "the second ask was turned away to the panel";
+    EXPECT_TRUE(unanswered(secondCard));
+    EXPECT_TRUE(second.running());
+    click(two->second.center());
+    ASSERT_TRUE(second.finish());
+    EXPECT_EQ(second.out(), denyOut);
+}
+
+// A plan and a question, sent by the real hook tool for the sample session, on the pill. The
+// plan's card says it is a plan and what about; a click on its first button approves nothing
+// and opens the session's page, where the plan is read and held to approve. The question's
+// card shows its question; its first button lets the agent ask in its terminal, and nothing is
+// approved.
+TEST_F(AskCardsOnScreen, APlanAndAQuestionAreAnsweredOnlyWhereTheyAreRead) {
+    const QString planText = QStringLiteral("# Cache the price lookups\n1. Put a cache in front of the pricing service\n"
+                                            "2. Expire it every hour\n3. Measure the hit rate");
+    Tool plan(socket(), sampleSession, QStringLiteral("ExitPlanMode"), QJsonObject{{QStringLiteral("plan"), planText}},
+              QStringLiteral("/home/me/code/checkout-api"));
+    const QString planCard = cardOf(sampleSession);
+    ASSERT_TRUE(cardOnScreen(planCard, true)) << "the plan's card never showed ready";
+    const PeekAsk shown = *app().notch()->asking();
+    EXPECT_EQ(shown.title, QStringLiteral("Claude Code has a plan in \u2066\u202Dcheckout-api\u202C\u2069"));
+    EXPECT_TRUE(shown.sub.contains(QStringLiteral("\u202Dlookups\u202C"))) << shown.sub.toStdString();
+    EXPECT_EQ(shown.yes, QStringLiteral("Read plan"));
+    keepLightAndDark(QStringLiteral("plan-card"));
+
+    click(buttonSpot(2));
+    ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && !island()->isMoving(); }, 30000))
+        << "the plan's card did not lead to the panel";
+    EXPECT_TRUE(unanswered(planCard)) << "one click on the plan's card answered it";
+    const auto visible = [](QWidget* w) { return w->isVisible() && !w->visibleRegion().isEmpty(); };
+    AgentAsk* block = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (AgentAsk* a : panel()->findChildren<AgentAsk*>())
+            if (visible(a) && a->kind() == AgentsLayout::Ask::plan && a->hold() && visible(a->hold())) block = a;
+        return block != nullptr;
+    }, 30000)) << "the session's page shows no plan to approve";
+    EXPECT_EQ(block->title(), QStringLiteral("Plan to approve"));
+    EXPECT_EQ(block->hold()->title(), QStringLiteral("Hold to approve the plan"));
+    EXPECT_EQ(block->requestId(), std::optional(planCard.mid(8).toInt()));
+    keepLightAndDark(QStringLiteral("plan-page"));
+    // A click on the hold approves nothing; holding it, once its guard lets it answer, does.
+    ASSERT_TRUE(waitFor([&] { return block->answerReady(); }, 30000)) << "the page's hold never took answers";
+    const QPoint holdAt = block->hold()->mapToGlobal(block->hold()->rect().center());
+    click(holdAt);
+    EXPECT_TRUE(unanswered(planCard)) << "a click on the hold approved the plan";
+    pointTo(holdAt);
+    button(true);
+    ASSERT_TRUE(plan.finish()) << "holding did not approve the plan";
+    button(false);
+    EXPECT_EQ(plan.out(), allowOut);
+
+    // The panel closes as the pointer leaves; then the question.
+    const QRect screen = NotchScreen::screen()->geometry();
+    pointTo(QPoint(screen.center().x(), screen.bottom() - 20));
+    ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::collapsed && !island()->isMoving(); }, 30000));
+    const QJsonArray options{QJsonObject{{QStringLiteral("label"), QStringLiteral("Postgres")}},
+                             QJsonObject{{QStringLiteral("label"), QStringLiteral("SQLite")}}};
+    const QJsonObject question{{QStringLiteral("question"), QStringLiteral("Which database should the cache use?")},
+                               {QStringLiteral("options"), options}};
+    Tool asked(socket(), sampleSession, QStringLiteral("AskUserQuestion"),
+               QJsonObject{{QStringLiteral("questions"), QJsonArray{question}}}, QStringLiteral("/home/me/code/checkout-api"));
+    const QString questionCard = cardOf(sampleSession);
+    ASSERT_TRUE(cardOnScreen(questionCard, true)) << "the question's card never showed ready";
+    const PeekAsk card = *app().notch()->asking();
+    EXPECT_EQ(card.title, QStringLiteral("Claude Code asks you in \u2066\u202Dcheckout-api\u202C\u2069"));
+    EXPECT_TRUE(card.sub.contains(QStringLiteral("\u202Dcache\u202C \u202Duse?\u202C"))) << card.sub.toStdString();
+    EXPECT_EQ(card.yes, QStringLiteral("Answer in GNOME Terminal"));
+    EXPECT_EQ(card.no, QStringLiteral("Options"));
+    keepLightAndDark(QStringLiteral("question-card"));
+    click(buttonSpot(2));
+    ASSERT_TRUE(asked.finish()) << "the question's card held the agent back from its terminal";
+    EXPECT_EQ(asked.out(), QString()) << "the question was answered for the user";
+    EXPECT_FALSE(app().ctx().panelOpen());
 }
 
 // A timer that ends rings on the pill as its card. Stop, clicked on the pill as a person clicks
