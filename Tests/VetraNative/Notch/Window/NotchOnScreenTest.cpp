@@ -1,12 +1,15 @@
 // The notch controller with the real window on a private X server: clicks through XTest,
 // another window going full screen, a desktop switch.
 #include "OnScreenNotch.h"
+#include "OtherTerminal.h"
 
 #include "VetraNative/Notch/DesktopWatch.h"
 #include "VetraNative/Notch/OutOfTheWayWatch.h"
 #include "VetraNative/Platform/WindowServer.h"
 
+#include "Support/EndsWithProgram.h"
 #include "Support/EventLoop.h"
+#include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <QCursor>
@@ -101,6 +104,56 @@ TEST(NotchOnScreen, AFullScreenWindowHidesThePillAndLeavingItShowsItAgain) {
     EXPECT_TRUE(waitFor([&] { return !watch.fullscreen(); }));
     EXPECT_TRUE(waitFor([&] { return n.panel->outline() == pill; })) << "the pill never came back";
     EXPECT_FALSE(n.c->pillHidden());
+}
+
+// Another program's window goes full screen and the pill tucks; the pointer at the top edge
+// brings the pill out; the full-screen window closes while the pointer is still there, and
+// the pointer leaves. Nothing of that is left holding the pill out: meeting mode, turned on
+// after, tucks it.
+TEST(NotchOnScreen, MeetingModeTucksThePillAfterAFullScreenWindowClosedUnderThePointer) {
+    ASSERT_TRUE(X11Connection::shared()->hasXTest());
+    test::TempDir dir;
+    test::OtherTerminal term(dir.file(QStringLiteral("terminal.txt")));
+    ASSERT_TRUE(term.start()) << "no terminal came up";
+    Notch n;
+    n.island->onHover = [&](std::optional<IslandHover> part) { n.c->hover(part); };
+    OutOfTheWayWatch watch;
+    watch.ignore(n.window());
+    watch.onFullscreen = [&](bool on) { n.c->setFullscreen(on); };
+    watch.start(n.screen->geometry());
+    ASSERT_TRUE(waitFor([&] { return n.managed() && n.panel->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(term.takeKeys()) << "the terminal has the keys first";
+    const QRect screen = n.screen->geometry();
+    pointTo(*n.x, QPoint(40, screen.bottom() - 40));
+    ASSERT_TRUE(waitFor([&] { return !n.island->isMoving(); }));
+    const Shape pill = n.panel->outline();
+    ASSERT_GT(pill.height, 0);
+    const int middle = n.panel->frame().left() + int(pill.mid());
+
+    QProcess full;
+    test::endsWithProgram(full);
+    full.start(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("full screen"), QStringLiteral("-fullscreen"),
+                                         QStringLiteral("-e"), QStringLiteral("sleep"), QStringLiteral("600")});
+    ASSERT_TRUE(full.waitForStarted(10000));
+    ASSERT_TRUE(waitFor([&] { return watch.fullscreen(); }, 30000)) << "the watch never saw the window full screen";
+    ASSERT_TRUE(waitFor([&] { return n.panel->outline().height == 0 && !n.island->isMoving(); }, 30000))
+        << "the pill never tucked";
+
+    pointTo(*n.x, QPoint(middle, 1));
+    ASSERT_TRUE(waitFor([&] { return n.panel->outline() == pill && !n.island->isMoving(); }, 30000))
+        << "pointing at the tucked pill did not bring it out";
+    full.terminate(); // the full-screen window closes under the pointer
+    ASSERT_TRUE(full.waitForFinished(10000));
+    ASSERT_TRUE(waitFor([&] { return !watch.fullscreen(); }, 30000)) << "the watch never saw the window go";
+    pointTo(*n.x, QPoint(40, screen.bottom() - 40));
+    ASSERT_TRUE(waitFor([&] { return !n.c->away().pointer; }, 30000)) << "the pointer still holds the pill out";
+
+    n.c->toggleMeeting();
+    EXPECT_TRUE(waitFor([&] { return n.panel->outline().height == 0 && !n.island->isMoving(); }, 30000))
+        << "meeting mode left the pill out";
+    EXPECT_TRUE(n.c->pillHidden());
+    n.c->toggleMeeting();
+    EXPECT_TRUE(waitFor([&] { return n.panel->outline() == pill && !n.island->isMoving(); }, 30000));
 }
 
 TEST(NotchOnScreen, ADesktopSwitchIsSeen) {
