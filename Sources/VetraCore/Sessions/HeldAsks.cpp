@@ -16,19 +16,13 @@ const HeldAsk* of(const LiveSession& session, const QList<HeldAsk>& asks) {
     return nullptr;
 }
 
-namespace {
-
-// What a held plan or questions request carries, line by line, blank lines left out; nothing
-// when it carries only the tool's name.
-QStringList carriedLines(const HeldAsk& ask) {
-    if (ask.summary.isEmpty() || ask.summary == ask.tool) return {};
+QStringList carried(const QString& summary, const QString& tool) {
+    if (summary.isEmpty() || summary == tool) return {};
     QStringList lines;
-    for (const QString& line : ask.summary.split(QLatin1Char('\n')))
+    for (const QString& line : summary.split(QLatin1Char('\n')))
         if (!line.trimmed().isEmpty()) lines << line.trimmed();
     return lines;
 }
-
-} // namespace
 
 LiveSession onSession(const LiveSession& session, const QList<HeldAsk>& asks) {
     const HeldAsk* ask = of(session, asks);
@@ -42,10 +36,10 @@ LiveSession onSession(const LiveSession& session, const QList<HeldAsk>& asks) {
         held.stopped = false;
         held.tool = ask->tool;
         // The plan shown where it is approved is the one the answer goes to: the request's own.
-        if (plan && !carriedLines(*ask).isEmpty()) held.plan = ask->summary;
+        if (plan && !carried(ask->summary, ask->tool).isEmpty()) held.plan = ask->summary;
         if (!plan && (!held.questions || held.questions->isEmpty())) {
             QList<LiveQuestion> questions;
-            for (const QString& line : carriedLines(*ask))
+            for (const QString& line : carried(ask->summary, ask->tool))
                 questions.append(LiveQuestion{line, std::nullopt});
             if (!questions.isEmpty()) held.questions = questions;
         }

@@ -43,6 +43,9 @@ const HeldAsk* of(const LiveSession& session, const QList<HeldAsk>& asks);
 // questions with their options kept, else the request's questions.
 LiveSession onSession(const LiveSession& session, const QList<HeldAsk>& asks);
 QList<LiveSession> onSessions(const QList<LiveSession>& sessions, const QList<HeldAsk>& asks);
+// The lines a plan or questions request carries in its summary (the plan, or one question a
+// line), blank ones left out; none when it carries only its tool's name.
+QStringList carried(const QString& summary, const QString& tool);
 // The held asks no session of the list owns, in the queue's order.
 QList<HeldAsk> unowned(const QList<LiveSession>& sessions, const QList<HeldAsk>& asks);
 

@@ -1,5 +1,6 @@
 #include "VetraNative/Approve/ApprovalPresenter.h"
 
+#include "VetraCore/Sessions/HeldAsks.h"
 #include "VetraCore/Support/Text.h"
 
 #include <QImage>
@@ -33,14 +34,10 @@ QString waitTitle(const ApproveWire::Request& r, const QString& sessionFolder) {
 // The app the agent runs in, as the sentences about it name it.
 QString terminalWords(const QString& terminal) { return terminal.isEmpty() ? QStringLiteral("its terminal") : terminal; }
 
-// The lines of what a plan or questions request carries, blank ones left out; none when it
-// carries only the tool's name (a hook tool that knew no better).
+// What a plan or questions request carries, line by line (nothing from a hook tool that knew
+// no better than the tool's name).
 QStringList carried(const ApproveWire::Request& r) {
-    if (r.summary.empty() || r.summary == r.tool) return {};
-    QStringList lines;
-    for (const QString& line : QString::fromStdString(r.summary).split(QLatin1Char('\n')))
-        if (!line.trimmed().isEmpty()) lines << line.trimmed();
-    return lines;
+    return HeldAsks::carried(QString::fromStdString(r.summary), QString::fromStdString(r.tool));
 }
 
 // A plan's first line without its heading marks: what the plan is about.
@@ -72,60 +69,58 @@ PeekAsk card(const ApproveWire::Request& r, const QString& cardId, double ms, co
     const QString folder = folderOf(r, sessionFolder);
     const QString summary = shownSummary(r.summary);
     // Where the ask is stays in view however long the tool's name: the card shortens the
-    // name before the folder.
-    const QString end = (folder.isEmpty() ? QString() : QStringLiteral(" in ") + Text::quotedName(folder)) + QLatin1Char('?');
+    // name before the folder. A plan's or questions' title ends there too, without a tool.
+    const QString placeEnd = folder.isEmpty() ? QString() : QStringLiteral(" in ") + Text::quotedName(folder);
+    const QString end = placeEnd + QLatin1Char('?');
 
-    PeekAsk ask;
-    ask.ms = ms;
     const auto decide = answers.decide;
-    const auto deny = [decide] {
+    const std::function<void()> deny = [decide] {
         if (decide) decide(false);
     };
-    switch (asks(r)) {
-    case Asks::run:
-        ask.title = agentName(r) + QStringLiteral(": allow ") + thing(r) + end;
-        ask.titleEnd = end;
-        ask.sub = summary + QStringLiteral(" · click for ") + terminalWords(terminal);
-        ask.yes = QStringLiteral("Approve");
-        ask.no = QStringLiteral("Deny");
-        ask.approve = [decide] {
-            if (decide) decide(true);
-        };
-        ask.deny = deny;
-        break;
-    case Asks::plan: {
-        // The card cannot hold the plan: it says what the plan is about and leads to its page.
-        const QString heading = planHeading(r);
-        const QString placeEnd = folder.isEmpty() ? QString() : QStringLiteral(" in ") + Text::quotedName(folder);
-        ask.title = agentName(r) + QStringLiteral(" has a plan") + placeEnd;
-        ask.titleEnd = placeEnd;
-        ask.sub = heading.isEmpty() ? QStringLiteral("Read it before approving")
-                                    : Text::shownCommand(heading) +
-                                          QStringLiteral(" · read it before approving");
-        ask.yes = QStringLiteral("Read plan");
-        ask.no = QStringLiteral("Deny");
-        ask.approve = answers.read;
-        ask.deny = deny;
-        break;
-    }
-    case Asks::questions: {
-        const QStringList questions = carried(r);
-        const QString placeEnd = folder.isEmpty() ? QString() : QStringLiteral(" in ") + Text::quotedName(folder);
-        ask.title = agentName(r) + QStringLiteral(" asks you") + placeEnd;
-        ask.titleEnd = placeEnd;
-        QString sub = questions.isEmpty() ? QStringLiteral("It waits for your answer")
-                                          : Text::shownCommand(questions.first());
-        if (questions.size() > 1) sub += QStringLiteral(" · %1 more").arg(questions.size() - 1);
-        ask.sub = sub;
-        // Its options are on its page; the answer is given in the terminal, which the agent
-        // asks in once the hook lets go.
-        ask.yes = QStringLiteral("Answer in ") + terminalWords(terminal);
-        ask.no = QStringLiteral("Options");
-        ask.approve = answers.terminal;
-        ask.deny = answers.read;
-        break;
-    }
-    }
+    struct Face {
+        QString title, end, sub, yes, no;
+        std::function<void()> approve, deny;
+    };
+    const Face face = [&]() -> Face {
+        switch (asks(r)) {
+        case Asks::plan: {
+            // The card cannot hold the plan: it says what the plan is about and leads to its page.
+            const QString heading = planHeading(r);
+            return {agentName(r) + QStringLiteral(" has a plan") + placeEnd, placeEnd,
+                    heading.isEmpty() ? QStringLiteral("Read it before approving")
+                                      : Text::shownCommand(heading) + QStringLiteral(" · read it before approving"),
+                    QStringLiteral("Read plan"), QStringLiteral("Deny"), answers.read, deny};
+        }
+        case Asks::questions: {
+            // Its options are on its page; the answer is given in the terminal, which the
+            // agent asks in once the hook lets go.
+            const QStringList questions = carried(r);
+            QString sub = questions.isEmpty() ? QStringLiteral("It waits for your answer") : Text::shownCommand(questions.first());
+            if (questions.size() > 1) sub += QStringLiteral(" · %1 more").arg(questions.size() - 1);
+            return {agentName(r) + QStringLiteral(" asks you") + placeEnd, placeEnd, sub,
+                    QStringLiteral("Answer in ") + terminalWords(terminal), QStringLiteral("Options"), answers.terminal,
+                    answers.read};
+        }
+        case Asks::run: break;
+        }
+        return {agentName(r) + QStringLiteral(": allow ") + thing(r) + end, end,
+                summary + QStringLiteral(" · click for ") + terminalWords(terminal), QStringLiteral("Approve"),
+                QStringLiteral("Deny"),
+                [decide] {
+                    if (decide) decide(true);
+                },
+                deny};
+    }();
+
+    PeekAsk ask;
+    ask.title = face.title;
+    ask.titleEnd = face.end;
+    ask.sub = face.sub;
+    ask.ms = ms;
+    ask.yes = face.yes;
+    ask.no = face.no;
+    ask.approve = face.approve;
+    ask.deny = face.deny;
     ask.id = cardId;
     ask.other = answers.terminal;
     ask.tone = NoticeGlow::Tone::needsYou();

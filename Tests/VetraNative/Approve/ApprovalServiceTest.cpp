@@ -424,12 +424,13 @@ TEST_F(ServiceFixture, APlanOrAQuestionIsNeverApprovedByItsCard) {
               R"({"tool_name":"ExitPlanMode","tool_input":{"plan":"## Cache prices\n1. Add a cache\n2. Expire it hourly"},)"
               R"("cwd":"/w/shop","session_id":"plan-1"})",
               sock);
+    // What a card says: its title, its words, its first and its second button.
+    const auto says = [](const PeekAsk& a) { return QStringList{a.title, a.sub, a.yes, a.no}; };
     ASSERT_TRUE(asksReach(1));
     const PeekAsk card = asks[0];
-    EXPECT_EQ(card.title, QStringLiteral("Claude Code has a plan in \u2066\u202Dshop\u202C\u2069"));
-    EXPECT_EQ(card.sub, QStringLiteral("\u2066\u202DCache\u202C \u202Dprices\u202C\u2069 · read it before approving"));
-    EXPECT_EQ(card.yes, QStringLiteral("Read plan"));
-    EXPECT_EQ(card.no, QStringLiteral("Deny"));
+    EXPECT_EQ(says(card), (QStringList{"Claude Code has a plan in \u2066\u202Dshop\u202C\u2069",
+                                       "\u2066\u202DCache\u202C \u202Dprices\u202C\u2069 · read it before approving",
+                                       "Read plan", "Deny"}));
     EXPECT_FALSE(card.hold);
     card.approve(); // "Read plan"
     EXPECT_EQ(pages, QStringList{QStringLiteral("plan-1")}) << "the card did not lead to the plan's page";
@@ -451,10 +452,9 @@ TEST_F(ServiceFixture, APlanOrAQuestionIsNeverApprovedByItsCard) {
                   sock);
     ASSERT_TRUE(asksReach(3));
     const PeekAsk asked = asks[2];
-    EXPECT_EQ(asked.title, QStringLiteral("Claude Code asks you in \u2066\u202Dshop\u202C\u2069"));
-    EXPECT_EQ(asked.sub, QStringLiteral("\u2066\u202DWhich\u202C \u202Ddatabase?\u202C\u2069 · 1 more"));
-    EXPECT_EQ(asked.yes, QStringLiteral("Answer in Konsole"));
-    EXPECT_EQ(asked.no, QStringLiteral("Options"));
+    EXPECT_EQ(says(asked), (QStringList{"Claude Code asks you in \u2066\u202Dshop\u202C\u2069",
+                                        "\u2066\u202DWhich\u202C \u202Ddatabase?\u202C\u2069 · 1 more",
+                                        "Answer in Konsole", "Options"}));
     asked.deny(); // "Options"
     EXPECT_EQ(pages.size(), 2);
     EXPECT_EQ(service->queued().size(), 1) << "its options answered it";

@@ -518,12 +518,16 @@ TEST_F(AskCardsOnScreen, APlanAndAQuestionAreAnsweredOnlyWhereTheyAreRead) {
                                             "2. Expire it every hour\n3. Measure the hit rate");
     Tool plan(socket(), sampleSession, QStringLiteral("ExitPlanMode"), QJsonObject{{QStringLiteral("plan"), planText}},
               QStringLiteral("/home/me/code/checkout-api"));
+    // The card up: its title, a word its sub text holds, and its two buttons.
+    const auto cardSays = [](const QString& word) {
+        const PeekAsk a = *app().notch()->asking();
+        return QStringList{a.title, a.sub.contains(word) ? word : a.sub, a.yes, a.no};
+    };
     const QString planCard = cardOf(sampleSession);
     ASSERT_TRUE(cardOnScreen(planCard, true)) << "the plan's card never showed ready";
-    const PeekAsk shown = *app().notch()->asking();
-    EXPECT_EQ(shown.title, QStringLiteral("Claude Code has a plan in \u2066\u202Dcheckout-api\u202C\u2069"));
-    EXPECT_TRUE(shown.sub.contains(QStringLiteral("\u202Dlookups\u202C"))) << shown.sub.toStdString();
-    EXPECT_EQ(shown.yes, QStringLiteral("Read plan"));
+    EXPECT_EQ(cardSays(QStringLiteral("\u202Dlookups\u202C")),
+              (QStringList{"Claude Code has a plan in \u2066\u202Dcheckout-api\u202C\u2069", "\u202Dlookups\u202C",
+                           "Read plan", "Deny"}));
     keepLightAndDark(QStringLiteral("plan-card"));
 
     click(buttonSpot(2));
@@ -564,11 +568,9 @@ TEST_F(AskCardsOnScreen, APlanAndAQuestionAreAnsweredOnlyWhereTheyAreRead) {
                QJsonObject{{QStringLiteral("questions"), QJsonArray{question}}}, QStringLiteral("/home/me/code/checkout-api"));
     const QString questionCard = cardOf(sampleSession);
     ASSERT_TRUE(cardOnScreen(questionCard, true)) << "the question's card never showed ready";
-    const PeekAsk card = *app().notch()->asking();
-    EXPECT_EQ(card.title, QStringLiteral("Claude Code asks you in \u2066\u202Dcheckout-api\u202C\u2069"));
-    EXPECT_TRUE(card.sub.contains(QStringLiteral("\u202Dcache\u202C \u202Duse?\u202C"))) << card.sub.toStdString();
-    EXPECT_EQ(card.yes, QStringLiteral("Answer in GNOME Terminal"));
-    EXPECT_EQ(card.no, QStringLiteral("Options"));
+    EXPECT_EQ(cardSays(QStringLiteral("\u202Dcache\u202C \u202Duse?\u202C")),
+              (QStringList{"Claude Code asks you in \u2066\u202Dcheckout-api\u202C\u2069", "\u202Dcache\u202C \u202Duse?\u202C",
+                           "Answer in GNOME Terminal", "Options"}));
     keepLightAndDark(QStringLiteral("question-card"));
     click(buttonSpot(2));
     ASSERT_TRUE(asked.finish()) << "the question's card held the agent back from its terminal";

@@ -119,6 +119,14 @@ LiveSession waiting(const QString& id, AgentKind agent = AgentKind::claude) {
     return s;
 }
 
+// A session at work, waiting for nothing.
+LiveSession atWork(const QString& id, LiveActivity activity) {
+    LiveSession s = waiting(id);
+    s.activity = activity;
+    s.waitingFor.reset();
+    return s;
+}
+
 struct Screen : ::testing::Test {
     test::TempDir dir;
     QString sock = dir.file(QStringLiteral("run/approve.sock"));
@@ -440,9 +448,7 @@ TEST_F(Screen, AHeldPlanIsReadAndHeldAndAHeldQuestionGoesToTheTerminal) {
     if (test::builtProgram("PINDLE_APPROVE_BIN").isEmpty()) GTEST_SKIP();
     ASSERT_TRUE(service->start());
     openPanelOnAgents();
-    LiveSession running = waiting(QStringLiteral("p-1"));
-    running.activity = LiveActivity::tool;
-    running.waitingFor.reset();
+    const LiveSession running = atWork(QStringLiteral("p-1"), LiveActivity::tool);
     publish({running});
     auto view = screen();
     model.setSelected(running.id);
@@ -1165,9 +1171,7 @@ TEST_F(Screen, ANewMoodSwapsTheFace) {
 TEST_F(Screen, TheAskBlockComesAndGoesWithTheCardTransition) {
     ManualClock clock;
     openPanelOnAgents();
-    LiveSession s = waiting(QStringLiteral("one"));
-    s.activity = LiveActivity::thinking;
-    s.waitingFor.reset();
+    LiveSession s = atWork(QStringLiteral("one"), LiveActivity::thinking);
     publish({s});
     auto view = screen();
     model.setSelected(s.id);
