@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <exception>
 #include <utility>
-#include <utility>
 
 namespace vetra {
 
@@ -358,6 +357,9 @@ void NotchController::pillClick() {
         endPeek(0.3);
         return;
     }
+    // A card that would know it was seen (a meeting's heads-up) was, by the hand that clicked
+    // it: the panel that opens does not take it away unseen.
+    if (peekingId_ == kAsk && asking_ && asking_->seen) markSeen();
     expand();
 }
 

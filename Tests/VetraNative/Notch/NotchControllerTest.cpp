@@ -664,6 +664,15 @@ TEST(NotchControllerAsks, ACardThatMustBeSeenWaitsItsTurn) {
              r.c->peekAsk(l.make("b", 10000));
          },
          {"a:dropped"}, "b", 10000},
+        {"a click on a card with nothing else to do opens the panel, and it was seen",
+         [](WideRig& r, AskLog& l) {
+             PeekAsk a = l.waiting("a", 10000);
+             a.other = nullptr;
+             r.c->peekAsk(a);
+             r.c->pillClick();
+             EXPECT_EQ(r.mode(), IslandMode::expanded);
+         },
+         {"a:seen"}, std::nullopt, 0},
         {"a card seen before its end gives way to the one waiting",
          [](WideRig& r, AskLog& l) {
              PeekAsk a = l.waiting("a", 60000);
