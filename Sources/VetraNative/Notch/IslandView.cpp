@@ -264,7 +264,9 @@ void IslandView::setWidth(PillWidth width) {
 void IslandView::setTucked(bool tucked, bool armed) {
     // The pointer that brought a tucked pill out is still over it, and that hover was used
     // up bringing it out: what the pointer does next over the pill is a hover of its own.
-    if (rest_.tucked() && !tucked) lastHover_.reset();
+    // Forgetting the part instead would swallow the pointer's leaving, and the controller
+    // would hold the pill out for good once a reason to tuck it comes again.
+    if (rest_.tucked() && !tucked) hoverSpent_ = true;
     if (!rest_.setTucked(tucked, armed)) {
         watchBare();
         return;

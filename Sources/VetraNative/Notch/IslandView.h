@@ -347,6 +347,8 @@ private:
 
     // ---- pointer (IslandViewEvents.cpp)
     void pointerMoved();
+    // Tells the controller what the pointer is over, when that changed or was spent.
+    void reportHover(const std::optional<IslandHover>& hover);
     void hoverBubble(const std::optional<IslandHover>& hover, const QPointF& point);
     bool pointerOnPill() const;
     // Whether the pointer is over the window now, asked of the X server.
@@ -373,6 +375,9 @@ private:
     std::optional<PillPreview::Demo> demo_;
     PillFit fit_;
     std::optional<IslandHover> lastHover_;
+    // The hover that brought a tucked pill out was used up doing it: the next report, the
+    // pointer leaving included, goes to the controller even if it names the same part.
+    bool hoverSpent_ = false;
     Atlas* petAtlas_ = nullptr;
     QRegion reach_;
 

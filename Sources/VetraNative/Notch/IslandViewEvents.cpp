@@ -83,11 +83,14 @@ void IslandView::pointerMoved() {
     // From the window's placed frame: Qt's own mapping can still hold the window's first
     // position (0, 0) when the window manager's answer to the placing move raced the map.
     const QPoint origin = window()->geometry().topLeft() + mapTo(window(), QPoint(0, 0));
-    const auto hover = hoverTarget(QPointF(pointerPos() - origin));
-    if (hover != lastHover_) {
-        lastHover_ = hover;
-        if (onHover) onHover(hover);
-    }
+    reportHover(hoverTarget(QPointF(pointerPos() - origin)));
+}
+
+void IslandView::reportHover(const std::optional<IslandHover>& hover) {
+    if (hover == lastHover_ && !hoverSpent_) return;
+    lastHover_ = hover;
+    hoverSpent_ = false;
+    if (onHover) onHover(hover);
 }
 
 bool IslandView::pointerOverWindow() const {
@@ -126,11 +129,7 @@ void IslandView::mouseMoveEvent(QMouseEvent* event) {
     const auto hover = hoverTarget(event->position());
     hoverBubble(hover, toLayerSpace(event->position()));
     // The gate sees every report: leaving the island reopens it even when nothing changed.
-    const bool allowed = bubble_.allows(hover);
-    if (allowed && hover != lastHover_) {
-        lastHover_ = hover;
-        if (onHover) onHover(hover);
-    }
+    if (bubble_.allows(hover)) reportHover(hover);
     LayerHost::mouseMoveEvent(event);
 }
 
@@ -139,19 +138,13 @@ void IslandView::mouseMoveEvent(QMouseEvent* event) {
 void IslandView::enterEvent(QEnterEvent* event) {
     LayerHost::enterEvent(event);
     const auto hover = hoverTarget(event->position());
-    if (bubble_.allows(hover) && hover != lastHover_) {
-        lastHover_ = hover;
-        if (onHover) onHover(hover);
-    }
+    if (bubble_.allows(hover)) reportHover(hover);
 }
 
 void IslandView::leaveEvent(QEvent* event) {
     // Off the window is off the bubble: its fan folds and its label goes.
     hoverBubble(std::nullopt, {});
-    if (lastHover_) {
-        lastHover_.reset();
-        if (onHover) onHover(std::nullopt);
-    }
+    reportHover(std::nullopt);
     LayerHost::leaveEvent(event);
 }
 

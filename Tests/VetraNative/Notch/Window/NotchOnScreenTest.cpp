@@ -46,6 +46,13 @@ bool mapped(X11Connection& x, xcb_window_t window) {
     return viewable;
 }
 
+// What holds the pill out, for a failure's message.
+std::string awayState(const NotchController::Away& a) {
+    return "pointer " + std::to_string(a.pointer) + ", open " + std::to_string(a.open) + ", shown by hand " +
+           std::to_string(a.shownByHand) + ", full screen " + std::to_string(a.fullscreen) + ", meeting " +
+           std::to_string(a.meetingByHand);
+}
+
 } // namespace
 
 TEST(NotchOnScreen, AClickOnThePillOpensThePanelAndAClickElsewhereClosesIt) {
@@ -150,10 +157,36 @@ TEST(NotchOnScreen, MeetingModeTucksThePillAfterAFullScreenWindowClosedUnderTheP
 
     n.c->toggleMeeting();
     EXPECT_TRUE(waitFor([&] { return n.panel->outline().height == 0 && !n.island->isMoving(); }, 30000))
-        << "meeting mode left the pill out";
+        << "meeting mode left the pill out: " << awayState(n.c->away());
     EXPECT_TRUE(n.c->pillHidden());
     n.c->toggleMeeting();
     EXPECT_TRUE(waitFor([&] { return n.panel->outline() == pill && !n.island->isMoving(); }, 30000));
+}
+
+// The pointer brings the tucked pill out and is gone again before the pill's grown outline
+// reaches it, so the window may never see it enter or leave: the watch of the pill at rest
+// sees it go, and that is enough for the pill to tuck again.
+TEST(NotchOnScreen, APointerThatBroughtTheTuckedPillOutAndLeftAtOnceLetsItTuckAgain) {
+    Notch n;
+    n.island->onHover = [&](std::optional<IslandHover> part) { n.c->hover(part); };
+    ASSERT_TRUE(waitFor([&] { return n.managed() && n.panel->windowHandle()->isExposed(); }));
+    const QRect screen = n.screen->geometry();
+    pointTo(*n.x, QPoint(40, screen.bottom() - 40));
+    ASSERT_TRUE(waitFor([&] { return !n.island->isMoving(); }));
+    const Shape pill = n.panel->outline();
+    const int middle = n.panel->frame().left() + int(pill.mid());
+    n.c->toggleMeeting();
+    ASSERT_TRUE(waitFor([&] { return n.panel->outline().height == 0 && !n.island->isMoving(); }));
+
+    for (int round = 0; round < 3; ++round) {
+        pointTo(*n.x, QPoint(middle, 1));
+        ASSERT_TRUE(waitFor([&] { return n.c->away().pointer; })) << "pointing at the tucked pill did nothing";
+        // Away at once: no turn of the loop between the pill coming out and the pointer going.
+        pointTo(*n.x, QPoint(40, screen.bottom() - 40));
+        EXPECT_TRUE(waitFor([&] { return !n.c->away().pointer && n.c->pillHidden(); }))
+            << "round " << round << ": the pill stayed out after the pointer had left it: " << awayState(n.c->away());
+        ASSERT_TRUE(waitFor([&] { return n.panel->outline().height == 0 && !n.island->isMoving(); }));
+    }
 }
 
 TEST(NotchOnScreen, ADesktopSwitchIsSeen) {
