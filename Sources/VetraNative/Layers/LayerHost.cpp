@@ -160,6 +160,8 @@ void LayerHost::presentFrame() {
     ++presented_;
     frameAt_ = FrameClock::shared().frameTime();
     framePending_ = true;
+    framesSeen_ = true;
+    framePresenting(frameAt_);
     const QRegion area = paintedArea_.isEmpty() ? QRegion(rect()) : paintedArea_;
     const QRegion region = whole ? area : area & damage;
     if (!paintAlone(region)) update(region);
@@ -220,7 +222,8 @@ void LayerHost::paintBody(QPainter& painter) {
     // host shown again) does it show the time it is drawn at.
     const double now = currentMediaTime();
     const double late = now - frameAt_;
-    paintedAt_ = framePending_ && late >= 0 && late < 1 / FrameClock::shared().refreshRate() ? frameAt_ : now;
+    if (holdsFrameTime_ && framesSeen_) paintedAt_ = frameAt_;
+    else paintedAt_ = framePending_ && late >= 0 && late < 1 / FrameClock::shared().refreshRate() ? frameAt_ : now;
     framePending_ = false;
     paintedRatio_ = painter.device()->devicePixelRatio();
     if (keepsStill_ && paintStill(painter, paintedAt_)) return;

@@ -4,6 +4,7 @@
 #include "VetraNative/Layers/PaintBands.h"
 #include "VetraNative/Layers/WidgetLayer.h"
 
+#include <optional>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
@@ -57,6 +58,14 @@ public:
     double paintedPixelRatio() const { return paintedRatio_; }
     // Engine side: called by the frame clock on every frame.
     void presentFrame();
+    // While held, every repaint shows the media time of the host's last frame, a late repaint
+    // and one that something else asked for too: the owner matches what lies outside the tree
+    // (its window's shape) to that frame.
+    void holdFrameTime(bool hold) { holdsFrameTime_ = hold; }
+    // The media time its repaints show while the frame time is held and a frame has come.
+    std::optional<double> heldTime() const {
+        return holdsFrameTime_ && framesSeen_ ? std::optional<double>(frameAt_) : std::nullopt;
+    }
     // How many frames have asked for a repaint of this host so far.
     int framesPresented() const { return presented_; }
     // Where the tree can draw, when its owner knows it is less than the whole host (an
@@ -101,6 +110,9 @@ public:
     static void flushPaintedAlone();
 
 protected:
+    // A frame is about to repaint the host (`mediaTime` is what it shows), before anything of
+    // it is painted.
+    virtual void framePresenting(double mediaTime) { Q_UNUSED(mediaTime); }
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -143,6 +155,9 @@ private:
     // A frame asked for a repaint at this media time, and it has not come yet.
     double frameAt_ = 0;
     bool framePending_ = false;
+    bool holdsFrameTime_ = false;
+    // A frame has asked for a repaint since the host was made (`frameAt_` holds its time).
+    bool framesSeen_ = false;
     int presented_ = 0;
     QRegion paintedArea_;
     std::vector<std::weak_ptr<WidgetLayer>> hosted_;

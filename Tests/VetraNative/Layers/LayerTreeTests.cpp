@@ -534,6 +534,56 @@ TEST_F(FrameClockTest, HostRepaintsOnFramesWhileItsTreeMoves) {
     }
 }
 
+// A frame tells its host before anything of it is painted, with the time it shows; a host
+// that holds its frame time paints that frame whenever the repaint comes, late or asked for by
+// something else, so what its owner matched to the frame (a window's shape) and the picture
+// agree. A host that does not hold it paints a late repaint at the time it is drawn.
+TEST_F(FrameClockTest, AHostHoldingItsFrameTimePaintsThatFrameHoweverLateItsRepaintComes) {
+    struct Told : LayerHost {
+        QList<std::pair<double, int>> frames; // the frame's time, and the pictures drawn by then
+        void framePresenting(double mediaTime) override { frames.append({mediaTime, treeDraws()}); }
+    };
+    struct Case {
+        const char* name;
+        bool hold;
+    };
+    for (const Case c : {Case{"held", true}, Case{"not held", false}}) {
+        SCOPED_TRACE(c.name);
+        Told host;
+        host.resize(80, 80);
+        auto root = Layer::create();
+        host.setRootLayer(root);
+        auto square = Layer::create();
+        square->setFrame({10, 10, 60, 60});
+        square->setBackgroundColor(Qt::darkCyan);
+        root->addSublayer(square);
+        host.show();
+        ASSERT_TRUE(waitFor([&] { return host.windowHandle() && host.windowHandle()->isExposed(); }));
+        host.repaint();
+        host.holdFrameTime(c.hold);
+        square->addAnimation(BasicAnimation("opacity", 1.0, 0.0, 1.0), "fade");
+        step(1.0 / 60);
+        const double frame = now;
+        ASSERT_FALSE(host.frames.isEmpty());
+        EXPECT_EQ(host.frames.last().first, frame);
+        const int drawnBefore = host.frames.last().second;
+        EXPECT_EQ(host.heldTime().has_value(), c.hold);
+        // The loop was busy: the frame's repaint comes a fifth of a second late, and another
+        // widget asks for one after it.
+        now += 0.2;
+        for (int repaint = 0; repaint < 2; ++repaint) {
+            host.repaint();
+            EXPECT_GT(host.treeDraws(), drawnBefore) << "told only after the frame was painted";
+            EXPECT_EQ(host.paintedAt(), c.hold ? frame : now);
+        }
+        host.holdFrameTime(false);
+        host.repaint();
+        EXPECT_EQ(host.paintedAt(), now) << "let go, it paints the time it is drawn at";
+        square->removeAllAnimations();
+        step(1.0 / 60);
+    }
+}
+
 TEST_F(FrameClockTest, MaskChangesRepaintTheHostOfTheLayerTheyMask) {
     auto& clock = FrameClock::shared();
     MaskedPill tree;
