@@ -5,6 +5,7 @@
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <QWidget>
 
 namespace vetra {
@@ -97,6 +98,21 @@ std::optional<QColor> IslandStage::restingGround() const {
     const QColor ground = mode_ == IslandMode::expanded ? panelGroundColor() : Theme::pillBlack();
     if (ground.alpha() < 255) return std::nullopt;
     return ground;
+}
+
+IslandStage::Outline IslandStage::outlineAt(double mediaTime) const {
+    const auto mask = maskLayer_->presented(mediaTime);
+    const double w = std::max(mask->bounds.width(), 0.0), h = std::max(mask->bounds.height(), 0.0);
+    return {{mask->position.x(), mask->position.x() + w, h}, std::clamp(mask->cornerRadius, 0.0, std::min(w, h) / 2)};
+}
+
+std::optional<QColor> IslandStage::groundAt(double mediaTime) const {
+    const QColor black = Theme::pillBlack(), panel = panelGroundColor();
+    if (black.alpha() < 255 || panel.alpha() < 255) return std::nullopt;
+    if (blackGround_->presented(mediaTime)->opacity < 1) return std::nullopt;
+    const double over = std::clamp(panelGround_->presented(mediaTime)->opacity, 0.0, 1.0);
+    const auto mix = [over](int below, int above) { return int(std::lround(below + (above - below) * over)); };
+    return QColor(mix(black.red(), panel.red()), mix(black.green(), panel.green()), mix(black.blue(), panel.blue()));
 }
 
 QColor IslandStage::panelGroundColor() { return Theme::panelGround(); }

@@ -60,6 +60,17 @@ public:
     // The opaque colour of the outline at rest (the pill's black, the open panel's ground);
     // none while it moves or where the ground lets the desktop through.
     std::optional<QColor> restingGround() const;
+    // The outline as the mask draws it at a media time, a morph's frames included (the genie
+    // skin's pinched path lies within it).
+    struct Outline {
+        Shape shape;
+        double radius = 0;
+        bool operator==(const Outline&) const = default;
+    };
+    Outline outlineAt(double mediaTime) const;
+    // The opaque colour the outline's ground shows at a media time: the pill's black and the
+    // panel's ground as they blend then; none where the ground lets the desktop through.
+    std::optional<QColor> groundAt(double mediaTime) const;
 
     // ---- the hosted panel
     // Puts `view` on the panel rectangle (live while the island rests open); a replaced one

@@ -1,6 +1,7 @@
 #include "VetraNative/Notch/IslandView.h"
 
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
@@ -391,11 +392,28 @@ void IslandView::plan(IslandMode from, IslandMode to, std::function<void(bool)> 
         clock_.travel(morph, from, to, rest, pillClockLaidOut(), geometry_, metrics_);
     }
     fades_.morph(morph, from, to, geometry_, snapScale());
+    // Each frame of the morph is painted at the time its outline was told for.
+    holdFrameTime(stage_.moving());
+}
+
+double IslandView::shownTime() const { return heldTime().value_or(currentMediaTime()); }
+
+void IslandView::framePresenting(double mediaTime) { tellOutline(mediaTime, false); }
+
+void IslandView::tellOutline(double mediaTime, bool again) {
+    if (!onOutline) return;
+    const IslandStage::Outline outline = stage_.outlineAt(mediaTime);
+    if (!again && toldOutline_ == outline) return;
+    toldOutline_ = outline;
+    onOutline(outline.shape, outline.radius);
 }
 
 void IslandView::settle() {
     const IslandMode mode = this->mode();
     stage_.settle(target(mode), geometry_, restBare() || rest_.tucked());
+    holdFrameTime(false);
+    // The window takes the outline at rest again, and with it a shape of that outline alone.
+    tellOutline(currentMediaTime(), true);
     fades_.end();
     clock_.land(mode);
     // A card is on screen once its opening has landed: its buttons wait from then.

@@ -81,9 +81,10 @@ public:
     std::function<void()> onPillClick;
     std::function<void(IslandMode)> onSettle;
     std::function<void(IslandMode)> onMode;
-    // The collapsed island's rest changes shape: told as the morph to the new rest starts
-    // (false) and once it has landed (true), so the window's outline can follow.
-    std::function<void(bool landed)> onRest;
+    // The outline the island draws changed (a morph's frame, a new rest, an instant change):
+    // told as the frame that shows it is about to be painted, so the window's outline can
+    // follow frame by frame. The frame and every repaint until the next show that very time.
+    std::function<void(const Shape& shape, double radius)> onOutline;
     std::function<void()> onFileDrag;
     std::function<bool(const QList<QUrl>&)> onFileDrop;
     std::function<void(bool)> onAnswer;
@@ -225,6 +226,10 @@ public:
     // the open panel's ground); none while it moves or where the ground lets the desktop
     // through.
     std::optional<QColor> restingGround() const { return stage_.restingGround(); }
+    // The outline as the island draws it in the frame it shows now, and the opaque colour its
+    // ground has there (none where the ground lets the desktop through).
+    IslandStage::Outline drawnOutline() const { return stage_.outlineAt(shownTime()); }
+    std::optional<QColor> drawnGround() const { return stage_.groundAt(shownTime()); }
     // The collapsed pill rests bare: no mascot or the minimal style, and nothing in the wings.
     bool restBare() const;
     // What a point of the view (widget coordinates) is over.
@@ -288,6 +293,7 @@ public:
     NoticeGlow::Glow& glow() { return stage_.glow(); }
 
 protected:
+    void framePresenting(double mediaTime) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -344,6 +350,11 @@ private:
     Shape target(IslandMode mode) const { return geometry_.shape(mode); }
     void plan(IslandMode from, IslandMode to, std::function<void(bool)> done = {});
     void settle();
+    // The media time of what the island shows: its held frame's while it moves, else now.
+    double shownTime() const;
+    // Tells `onOutline` the outline drawn at a media time when it changed (or `again`).
+    void tellOutline(double mediaTime, bool again);
+    std::optional<IslandStage::Outline> toldOutline_;
 
     // ---- pointer (IslandViewEvents.cpp)
     void pointerMoved();

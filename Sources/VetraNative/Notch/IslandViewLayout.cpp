@@ -72,11 +72,7 @@ void IslandView::refreshRest() {
     watchBare();
     updateMoments();
     if (mode() != IslandMode::collapsed || geometry_.rest == before) return;
-    if (onRest) onRest(false);
-    QPointer<IslandView> self(this);
-    plan(IslandMode::collapsed, IslandMode::collapsed, [self](bool landed) {
-        if (landed && self && self->onRest) self->onRest(true);
-    });
+    plan(IslandMode::collapsed, IslandMode::collapsed);
 }
 
 std::optional<PillFit> IslandView::makeFit(const std::optional<PillPins>& given) {

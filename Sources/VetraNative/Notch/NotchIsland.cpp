@@ -4,30 +4,18 @@
 
 #include "VetraNative/Notch/NotchPanel.h"
 
-
-#include <algorithm>
-
 namespace vetra {
-
-namespace {
-Shape spanning(const Shape& a, const Shape& b) {
-    return {std::min(a.left, b.left), std::max(a.right, b.right), std::max(a.height, b.height)};
-}
-} // namespace
 
 IslandViewIsland::IslandViewIsland(IslandView* view, NotchPanel* panel) : view_(view), panel_(panel) {
     if (!view_) return;
-    // A new rest: the window takes both outlines while the pill morphs, then the new one.
-    view_->onRest = [this](bool landed) {
-        if (!view_ || !panel_ || view_->mode() != IslandMode::collapsed) return;
-        if (landed) return outline(IslandMode::collapsed);
-        const Shape goal = view_->geometry().rest;
-        panel_->setOutline(spanning(panel_->outline(), goal), view_->radius(goal));
+    // Frame by frame the window is the outline the island draws in that frame.
+    view_->onOutline = [this](const Shape& shape, double radius) {
+        if (panel_) panel_->setOutline(shape, radius);
     };
 }
 
 IslandViewIsland::~IslandViewIsland() {
-    if (view_) view_->onRest = {};
+    if (view_) view_->onOutline = {};
 }
 
 IslandMode IslandViewIsland::mode() const { return view_ ? view_->mode() : IslandMode::collapsed; }
@@ -38,19 +26,9 @@ void IslandViewIsland::outline(IslandMode mode) {
     panel_->setOutline(shape, view_->radius(shape));
 }
 
+// The window follows through `onOutline`, in the morph's frames and as it lands.
 void IslandViewIsland::to(IslandMode mode, bool instant) {
-    if (!view_) return;
-    // During the morph the window takes both outlines, so neither end is clipped.
-    if (panel_ && !instant) {
-        const Shape goal = view_->geometry().shape(mode);
-        panel_->setOutline(spanning(panel_->outline(), goal), view_->radius(goal));
-    }
-    QPointer<IslandView> view(view_);
-    QPointer<NotchPanel> panel(panel_);
-    view_->to(mode, instant, [this, view, panel, mode](bool landed) {
-        if (landed && view && panel) outline(mode);
-    });
-    if (instant) outline(mode);
+    if (view_) view_->to(mode, instant);
 }
 
 void IslandViewIsland::setPeek(const IslandView::PeekLine& line) {
@@ -98,7 +76,7 @@ void IslandViewIsland::setSessions(const QList<LiveSession>& sessions) {
 
 bool IslandViewIsland::restBare() const { return view_ && view_->restBare(); }
 
-// The window stays: the island redraws its rest, and its outline follows through `onRest`.
+// The window stays: the island redraws its rest, and its outline follows frame by frame.
 void IslandViewIsland::setTucked(bool tucked, bool armed) {
     if (view_) view_->setTucked(tucked, armed);
 }

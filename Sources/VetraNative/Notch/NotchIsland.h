@@ -72,9 +72,9 @@ public:
     bool bubbleOn() const { return bubble().has_value(); }
 };
 
-// The app's island: the island view inside the notch window. The window's outline grows to
-// the target shape before a morph outwards and shrinks once a morph inwards has landed, so
-// a morph is never cut and clicks beside the resting pill still reach the windows below. The
+// The app's island: the island view inside the notch window. In every frame the window's
+// outline is the one the island draws in it, a morph's frames included, so beside the island
+// the screen shows what lies beneath and clicks reach it; at rest it is the mode's shape. The
 // same holds when the rest itself changes shape (a wing grows, the pill tucks away or comes
 // back); the tucked rest has no depth, so the window keeps its place but shows nothing and
 // takes no clicks.

@@ -2,6 +2,7 @@
 
 #include "VetraNative/Layers/LayerRenderer.h"
 #include <algorithm>
+#include <cmath>
 #include <QPainter>
 #include <QBackingStore>
 #include <QPointer>
@@ -106,7 +107,11 @@ void NotchPanel::refit() {
     const QRegion shown = reach_.isEmpty()
                               ? outlineRegion_
                               : outlineRegion_.united(translucent_ ? QRegion(reach_.boundingRect()) : reach_);
-    TopWindows::fit(this, island_, origin_, shown);
+    // While the island moves (with a compositor the window moves with it) the window is shaped
+    // to the frame before too; standing still, to what it draws alone.
+    const bool moved = TopWindows::fit(this, island_, origin_, shown, island_->isMoving() ? drawnBefore_ : QRegion());
+    exact_ = !moved || !island_->isMoving();
+    drawnBefore_ = shown;
     shape_ = TopWindows::shapeOf(shown.translated(island_->pos()));
 }
 
@@ -122,22 +127,28 @@ QRegion NotchPanel::outlineRegion(const Shape& shape, double radius) {
     // the pixels the island's ground covers at least half (their centres inside the outline),
     // so no pixel of the window's own ground shows beside the drawn edge, and none of the
     // island is cut away.
-    return TopWindows::pixelsOf(outlinePath(shape, radius), 128);
+    const QPainterPath path = outlinePath(shape, radius);
+    const QRect bounds = path.boundingRect().toAlignedRect();
+    if (bounds.isEmpty()) return {};
+    // Every row above the rounded corners covers the same pixels: only the rows from the last
+    // straight one down are worked out pixel by pixel, so a morph's frame costs a strip.
+    const int straight = std::clamp(int(std::floor(shape.height - radius)) - 1, bounds.top(), bounds.bottom());
+    const QRegion below =
+        TopWindows::pixelsOf(path, 128, QRect(bounds.left(), straight, bounds.width(), bounds.bottom() - straight + 1));
+    QRegion above;
+    if (straight > bounds.top())
+        for (const QRect& run : below & QRegion(bounds.left(), straight, bounds.width(), 1))
+            above += QRect(run.left(), bounds.top(), run.width(), straight - bounds.top());
+    return above + below;
 }
 
 void NotchPanel::setOutline(const Shape& shape, double radius) {
-    outline_ = shape;
     const double r = std::clamp(radius, 0.0, std::min(shape.width(), shape.height) / 2);
-    const auto hit = std::find_if(known_.begin(), known_.end(),
-                                  [&](const KnownOutline& k) { return k.shape == shape && k.radius == r; });
-    if (hit != known_.end()) {
-        outlineRegion_ = hit->region;
-        known_.move(hit - known_.begin(), 0);
-    } else {
-        outlineRegion_ = outlineRegion(shape, r);
-        known_.prepend({shape, r, outlineRegion_});
-        if (known_.size() > 6) known_.removeLast();
-    }
+    // The same outline at rest after a morph takes the shape of that outline alone.
+    if (shape == outline_ && r == radius_ && (exact_ || island_->isMoving())) return;
+    if (shape != outline_ || r != radius_) outlineRegion_ = outlineRegion(shape, r);
+    outline_ = shape;
+    radius_ = r;
     innerOutline_.reset();
     refit();
 }
@@ -158,18 +169,19 @@ void NotchPanel::paintEvent(QPaintEvent* event) {
     // The frame goes to the screen once this paint returns; what waits for it runs next turn.
     if (!afterFrame_.isEmpty()) afterFrameTimer_.start(0);
     if (translucent_) return;
-    const auto ground = island_ ? island_->restingGround() : std::nullopt;
+    const bool resting = island_ && island_->restingGround();
     // Away from its edge a resting island covers every pixel of its outline with its own
     // opaque ground: there the window's would be painted over at once. A step of a pulse or a
     // mascot inside the open panel lays nothing, one at the panel's side only the edge's band.
-    const QRegion laid = ground ? event->region().subtracted(innerOutline().translated(island_->pos()))
-                                : event->region();
+    const QRegion laid = resting ? event->region().subtracted(innerOutline().translated(island_->pos()))
+                                 : event->region();
     if (laid.isEmpty()) return;
     for (const QRect& r : laid)
         groundLaid_ += qint64(r.width()) * r.height();
-    // Under a resting island the outline is filled with its own ground, so the edge pixels
-    // its antialiasing leaves half covered blend into the island, not into black; while it
-    // moves the window's ground is black as the pill's.
+    // The outline is filled with the island's own ground as it shows in the frame painted (the
+    // pill's black and the panel's ground as they blend while it moves), so the edge pixels
+    // its antialiasing leaves half covered blend into the island, not into black.
+    const auto ground = island_ ? island_->drawnGround() : std::nullopt;
     QPainter p(this);
     p.setClipRegion(laid);
     p.fillRect(rect(), Qt::black);

@@ -59,8 +59,8 @@ public:
 
     IslandView* island() const { return island_; }
     // Limits what the window draws and takes clicks on to an island outline (a span hanging
-    // from the top edge with its bottom corners rounded by `radius`).
-    // An outline without depth leaves nothing drawn and nothing to click.
+    // from the top edge with its bottom corners rounded by `radius`), set again in every frame
+    // of a morph. An outline without depth leaves nothing drawn and nothing to click.
     void setOutline(const Shape& shape, double radius);
     const Shape& outline() const { return outline_; }
     // The outline as the island paints it (window coordinates), and the pixels of the window
@@ -74,8 +74,8 @@ public:
     void setReach(const QRegion& reach);
     // The window's X shape, in the window's coordinates.
     QRegion mask() const { return shape_; }
-    // How many pixels the window's paints have laid its own ground on (black, or the resting
-    // island's) under the island.
+    // How many pixels the window's paints have laid its own ground on (the island's, or black
+    // where the island's lets the desktop through) under the island.
     qint64 groundLaid() const { return groundLaid_; }
     bool translucent() const { return translucent_; }
 
@@ -107,19 +107,12 @@ signals:
 private:
     IslandView* island_;
     Shape outline_;
+    double radius_ = -1;
     QRegion outlineRegion_, reach_;
     // The outline less a band along its edge, made when first asked after a new outline.
     const QRegion& innerOutline();
     std::optional<QRegion> innerOutline_;
     qint64 groundLaid_ = 0;
-    // The outlines set lately, newest first: the island goes back and forth between a few
-    // (the rest, both shapes of a morph, the panel), and each costs a picture to work out.
-    struct KnownOutline {
-        Shape shape;
-        double radius = 0;
-        QRegion region;
-    };
-    QList<KnownOutline> known_;
     QList<std::function<void()>> afterFrame_;
     QTimer afterFrameTimer_;
     void runAfterFrame();
@@ -130,6 +123,10 @@ private:
     std::optional<QRegion> unpainted_;
     // The window's place and shape for what the island draws now.
     void refit();
+    // What the window drew in the frame before (the island's coordinates), and whether its
+    // shape is what it draws now alone.
+    QRegion drawnBefore_;
+    bool exact_ = true;
     QPoint origin_;
     QRegion shape_;
     bool translucent_ = false;

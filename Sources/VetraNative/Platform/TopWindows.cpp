@@ -170,8 +170,9 @@ QRegion bandsOf(const QImage& covered, const QPoint& at, int coverage) {
 
 } // namespace
 
-QRegion TopWindows::pixelsOf(const QPainterPath& path, int coverage) {
-    const QRect bounds = path.boundingRect().toAlignedRect();
+QRegion TopWindows::pixelsOf(const QPainterPath& path, int coverage, const QRect& within) {
+    QRect bounds = path.boundingRect().toAlignedRect();
+    if (!within.isNull()) bounds &= within;
     if (bounds.isEmpty()) return {};
     QImage covered(bounds.size(), QImage::Format_Grayscale8);
     covered.fill(0);
@@ -193,19 +194,29 @@ QRect TopWindows::fitted(const QPoint& origin, const QRegion& drawn) {
     return box.translated(origin);
 }
 
-void TopWindows::fit(QWidget* window, QWidget* content, const QPoint& origin, const QRegion& drawn) {
+bool TopWindows::fit(QWidget* window, QWidget* content, const QPoint& origin, const QRegion& drawn,
+                     const QRegion& drawnBefore) {
     // Where nothing blends the screen nothing shadows it either: the window keeps its whole
     // frame and its shape alone cuts it, so the frame never moves under the content.
     const QRect box = seeThrough(window) ? fitted(QPoint(), drawn) : QRect(QPoint(), content->size());
     const QRect geometry = box.translated(origin);
-    // A window that grows is made larger before it is shaped, and one that shrinks is shaped
-    // before it is made smaller, so at no moment does it show more than is drawn.
-    const QRegion shown = shapeOf(drawn.translated(-box.topLeft()));
-    const bool grows = !window->geometry().contains(geometry);
-    if (!grows) window->setMask(shown);
+    const QRect before = window->geometry();
+    const bool moves = before != geometry;
+    QRegion shown = drawn.translated(-box.topLeft());
+    // Shaped to both frames, the window shows what it draws whichever of its place and its
+    // shape comes first: the shape goes first, so a window manager that copies it to the
+    // window's frame has it there before the frame takes the new place.
+    const bool both = moves && !drawnBefore.isEmpty();
+    if (both) shown += drawnBefore.translated(origin - before.topLeft());
+    shown = shapeOf(shown);
+    // Otherwise a window that grows is made larger before it is shaped, and one that shrinks
+    // is shaped before it is made smaller, so at no moment does it show more than is drawn.
+    const bool shapeFirst = both || before.contains(geometry);
+    if (shapeFirst) window->setMask(shown);
     if (content->pos() != -box.topLeft()) content->move(-box.topLeft());
-    if (window->geometry() != geometry) window->setGeometry(geometry);
-    if (grows) window->setMask(shown);
+    if (moves) window->setGeometry(geometry);
+    if (!shapeFirst) window->setMask(shown);
+    return moves;
 }
 
 bool TopWindows::showAgain(QWidget* window) {

@@ -67,8 +67,8 @@ public:
     // The pixels a filled path covers by at least `coverage` (1 to 255) of 255. Half (128) is
     // what a shape without a compositor takes, so no pixel of the window's own ground shows
     // beside a drawn edge and none of what is drawn is cut; 1 keeps every antialiased edge
-    // pixel of a see-through window.
-    static QRegion pixelsOf(const QPainterPath& path, int coverage);
+    // pixel of a see-through window. `within`, when given, limits the work to those pixels.
+    static QRegion pixelsOf(const QPainterPath& path, int coverage, const QRect& within = {});
     // The pixels of a picture (placed at `at`) whose alpha is `coverage` or more.
     static QRegion pixelsOf(const QImage& picture, const QPoint& at, int coverage);
     // The pixels a window of this kind keeps of what it paints with `path`.
@@ -82,7 +82,14 @@ public:
     // and is shaped to what is drawn. Nothing drawn leaves a window of one clear pixel. Called
     // for every frame of a motion, it keeps the window no larger than that frame draws: any
     // room kept beside it would be shadowed as a dark box.
-    static void fit(QWidget* window, QWidget* content, const QPoint& origin, const QRegion& drawn);
+    // `drawnBefore` (content coordinates), for a window fitted frame by frame: what it drew
+    // in the frame before. A window manager hands a compositor the window's new place and its
+    // new shape one after the other, and the compositor shadows what the window shows outside
+    // its shape meanwhile: while the window moves it is shaped to both frames, each where it
+    // lies, which covers what it shows either way round, and to the new one alone once it
+    // stands still. Returns whether the window's place or size changed.
+    static bool fit(QWidget* window, QWidget* content, const QPoint& origin, const QRegion& drawn,
+                    const QRegion& drawnBefore = {});
     // The window's rectangle for a frame at `origin` drawing `drawn` (global coordinates).
     static QRect fitted(const QPoint& origin, const QRegion& drawn);
     // The coverage a window of this kind keeps of what it paints.

@@ -3,6 +3,7 @@
 // along the rounded corners.
 #include "IslandFixture.h"
 
+#include "VetraNative/Notch/NotchIsland.h"
 #include "VetraNative/Notch/NotchPanel.h"
 
 #include <QPainter>
@@ -154,8 +155,8 @@ TEST_F(NotchOutlineTest, TheOutlineRegionIsThePixelsOfItsOutlineRowByRow) {
 namespace vetra {
 namespace {
 
-// The window remembers the outlines it had lately; going back and forth between them, past
-// what it remembers too, each time gives the shape of the outline set now.
+// Going back and forth between outlines, the pill's, a growing pill's and the panel's, each
+// time gives the shape of the outline set now.
 TEST_F(NotchOutlineTest, TheWindowShapeFollowsEveryOutlineItGoesBackTo) {
     const Shape pill = view->geometry().shape(IslandMode::collapsed);
     const Shape panel = view->geometry().shape(IslandMode::expanded);
@@ -171,6 +172,69 @@ TEST_F(NotchOutlineTest, TheWindowShapeFollowsEveryOutlineItGoesBackTo) {
         window.setOutline(shape, radius);
         EXPECT_EQ(window.mask(), NotchPanel::outlineRegion(shape, radius));
         EXPECT_EQ(window.outline(), shape);
+    }
+}
+
+} // namespace
+} // namespace vetra
+
+namespace vetra {
+namespace {
+
+// While the island morphs, each frame's window shape is the outline the island draws in that
+// frame, and the window's own ground under its antialiased edge is the island's ground as it
+// shows then (the pill's black and the panel's ground blending), so nothing of the window shows
+// beside the island and its edge does not darken. Without a compositor, as the app's window
+// for the island's adapter.
+TEST_F(NotchOutlineTest, EachFrameOfAMorphShapesTheWindowToTheOutlineDrawnInIt) {
+    auto* island = view.release();
+    NotchPanel panel(island);
+    ASSERT_FALSE(panel.translucent());
+    IslandViewIsland adapter(island, &panel);
+    const Shape pill = island->geometry().shape(IslandMode::collapsed);
+    panel.setOutline(pill, island->radius(pill));
+    struct Case {
+        const char* name;
+        IslandMode to;
+    };
+    for (const Case c : {Case{"opening", IslandMode::expanded}, Case{"folding", IslandMode::collapsed}}) {
+        SCOPED_TRACE(c.name);
+        adapter.to(c.to, false);
+        int frames = 0, edgesChecked = 0;
+        for (int i = 0; i < 200 && island->isMoving(); ++i) {
+            step(1.0 / 60);
+            if (!island->isMoving() || i % 3 != 1) continue;
+            SCOPED_TRACE(i);
+            const IslandStage::Outline drawn = island->drawnOutline();
+            EXPECT_EQ(panel.mask(), NotchPanel::outlineRegion(drawn.shape, drawn.radius))
+                << "the window's shape is not this frame's outline";
+            const auto ground = island->drawnGround();
+            ASSERT_TRUE(ground.has_value());
+            QImage shown(panel.size(), QImage::Format_ARGB32);
+            shown.fill(Qt::magenta);
+            panel.render(&shown, panel.mask().boundingRect().topLeft());
+            const QRegion shaped = panel.mask();
+            const int bottom = int(std::ceil(drawn.shape.height));
+            for (int y = std::max(0, bottom - int(std::ceil(drawn.radius))); y < bottom; ++y)
+                for (int x = int(drawn.shape.left); x <= int(drawn.shape.right); ++x) {
+                    if (!shaped.contains(QPoint(x, y))) continue;
+                    if (shaped.contains(QPoint(x - 1, y)) && shaped.contains(QPoint(x + 1, y)) &&
+                        shaped.contains(QPoint(x, y + 1)))
+                        continue;
+                    ++edgesChecked;
+                    const QColor got = shown.pixelColor(x, y);
+                    const int far = std::max({std::abs(got.red() - ground->red()), std::abs(got.green() - ground->green()),
+                                              std::abs(got.blue() - ground->blue())});
+                    EXPECT_LE(far, 3) << "the edge at " << x << "," << y << " is " << got.name().toStdString()
+                                      << " on a ground of " << ground->name().toStdString();
+                }
+            ++frames;
+        }
+        EXPECT_GE(frames, 3) << "the morph was over too soon to look at";
+        EXPECT_GT(edgesChecked, 30);
+        EXPECT_EQ(island->mode(), c.to);
+        const Shape rest = island->geometry().shape(c.to);
+        EXPECT_EQ(panel.mask(), NotchPanel::outlineRegion(rest, island->radius(rest))) << "at rest, the rest's outline";
     }
 }
 

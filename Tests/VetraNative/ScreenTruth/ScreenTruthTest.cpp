@@ -6,7 +6,8 @@
 // openbox, with no compositor (its windows shaped and opaque), with xcompmgr (see-through),
 // and under xcompmgr's and picom's shadows (picom with its usual exclusion of windows that draw
 // their own frame), which fall around a window's whole rectangle; the
-// pointer and keys come through XTest.
+// pointer and keys come through XTest. The island's morphs are read frame by frame too, under
+// picom with no settings and with Debian's sample settings as well.
 #include "VetraNative/App/AppDelegate.h"
 #include "VetraCore/Panel/TileContext.h"
 
@@ -48,6 +49,11 @@
 #include <QPainterPath>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <cstdio>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -108,8 +114,9 @@ public:
 
 // The compositing managers the table runs under: none, xcompmgr blending ARGB windows only,
 // xcompmgr with its client-side shadows (-c, as most openbox and LXDE users run it) and picom
-// with its shadows.
-enum class Blend { none, xcompmgr, xcompmgrShadows, picomShadows };
+// with its shadows; for the frames in motion also picom with no settings at all but its
+// shadows, and with Debian's sample settings.
+enum class Blend { none, xcompmgr, xcompmgrShadows, picomShadows, picomBare, picomSample };
 
 const char* blendName(Blend b) {
     switch (b) {
@@ -117,6 +124,8 @@ const char* blendName(Blend b) {
     case Blend::xcompmgr: return "WithXcompmgr";
     case Blend::xcompmgrShadows: return "WithXcompmgrShadows";
     case Blend::picomShadows: return "WithPicomShadows";
+    case Blend::picomBare: return "WithPicomShadowsAndNoSettings";
+    case Blend::picomSample: return "WithPicomSampleShadows";
     }
     return "";
 }
@@ -127,20 +136,36 @@ struct Compositor {
     QTemporaryFile settings;
     // False when the program is not installed.
     bool start(Blend blend = Blend::xcompmgr) {
-        const bool picom = blend == Blend::picomShadows;
+        const bool picom = blend == Blend::picomShadows || blend == Blend::picomBare || blend == Blend::picomSample;
         const QString program = QStandardPaths::findExecutable(picom ? QStringLiteral("picom") : QStringLiteral("xcompmgr"));
         if (program.isEmpty()) return false;
         QStringList args;
         if (blend == Blend::xcompmgrShadows) args << QStringLiteral("-c");
+        if (picom && !settings.open()) return false;
         // Its shadows with the one exclusion of its sample settings that most users' copies
         // keep (windows that draw their own frame), nothing else of a user's settings; no
         // fades, so the screen comes to rest.
-        if (picom) {
-            if (!settings.open()) return false;
+        if (blend == Blend::picomShadows) {
             settings.write("shadow-exclude = [ \"_GTK_FRAME_EXTENTS@:c\" ];\n");
+            args << QStringLiteral("--shadow") << QStringLiteral("--no-fading-openclose");
+        }
+        // Nothing but its shadows: they fall around every window, docks too.
+        if (blend == Blend::picomBare) args << QStringLiteral("--shadow");
+        // The settings Debian ships as the example, as a user copies them, with no wait for a
+        // vertical blank (a virtual screen has none to wait for).
+        if (blend == Blend::picomSample) {
+            QFile sample(QStringLiteral("/usr/share/doc/picom/examples/picom.sample.conf"));
+            if (!sample.open(QIODevice::ReadOnly)) return false;
+            settings.write(QString::fromUtf8(sample.readAll())
+                               .replace(QRegularExpression(QStringLiteral("^vsync = true;"),
+                                                          QRegularExpression::MultilineOption),
+                                        QStringLiteral("vsync = false;"))
+                               .toUtf8());
+        }
+        if (picom) {
             settings.flush();
-            args << QStringLiteral("--config") << settings.fileName() << QStringLiteral("--shadow")
-                 << QStringLiteral("--no-fading-openclose") << QStringLiteral("--backend") << QStringLiteral("xrender");
+            args << QStringLiteral("--config") << settings.fileName() << QStringLiteral("--backend")
+                 << QStringLiteral("xrender");
         }
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
@@ -179,6 +204,31 @@ QRegion shrunk(const QRegion& region, int by) {
 
 // Reads the band until two reads 150 ms apart agree: whatever moved has come to rest.
 QImage settledScreen() { return test::settledFramebuffer(band()); }
+
+// Every request the app's windows sent has been carried out by the server: the frame, shape
+// and place the app last gave them are what the server holds.
+void serverHasTheApp() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t* c = x11 ? x11->connection() : nullptr)
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::free(xcb_get_input_focus_reply(xconn()->xcb(), xcb_get_input_focus(xconn()->xcb()), nullptr));
+}
+
+// The screen as the app's last frame left it, read while the app is held still (this test runs
+// on its thread): what the server holds of it, and under a compositor once two reads a moment
+// apart agree, so the compositor has drawn that frame too.
+QImage heldScreen(const QRect& area, bool composited) {
+    serverHasTheApp();
+    QImage last = test::rootFramebuffer(area);
+    if (!composited) return last;
+    for (int i = 0; i < 100; ++i) {
+        QThread::msleep(20);
+        QImage now = test::rootFramebuffer(area);
+        if (now == last) return now;
+        last = now;
+    }
+    return last;
+}
 
 class ScreenApp {
 public:
@@ -335,7 +385,7 @@ protected:
         }
     }
     bool composited() const { return GetParam() != Blend::none; }
-    bool shadows() const { return GetParam() == Blend::xcompmgrShadows || GetParam() == Blend::picomShadows; }
+    bool shadows() const { return GetParam() != Blend::none && GetParam() != Blend::xcompmgr; }
     // What may differ from the backdrop beside what a window draws: its antialiased edge, and
     // under a shadowing compositor the shadow that what is drawn casts itself, not one of the
     // window's rectangle. Both draw theirs 15 points up and left of a window and 9 past its
@@ -773,3 +823,164 @@ TEST(ScreenTruthTray, ALeftClickOnTheTrayIconOpensAndClosesThePanel) {
     }
     panel.stop();
 }
+
+// ---- The island in motion, frame by frame
+
+namespace {
+
+// What the island drew in the frame it painted last, in root coordinates: its outline as the
+// mask stood at that frame's time, and what hangs beside it.
+QRegion drawnInFrame(const ScreenApp& s) {
+    IslandView* island = s.island();
+    const auto mask = island->stage().maskLayer()->presented(island->paintedAt());
+    const Shape shape{mask->position.x(), mask->position.x() + mask->bounds.width(), mask->bounds.height()};
+    QRegion drawn = pathRegion(NotchPanel::outlinePath(shape, mask->cornerRadius)) + island->reach();
+    return drawn.translated(s.panel()->frame().topLeft());
+}
+
+// What a frame shows beside what the island drew in it (`drawn`, root coordinates, with its
+// antialiased edge): pixels that are neither the backdrop nor, within `shadowReach` of what
+// is drawn, the backdrop under a compositor's shadow (never darker than a fifth of it: past a
+// shadow's darkest, so a black box does not pass for one); and how many of those are near black.
+struct Beside {
+    int wrong = 0;
+    int dark = 0;
+    QStringList first;
+};
+Beside besideTheIsland(const QImage& image, const QPoint& origin, const QRegion& drawn, int shadowReach) {
+    const QRegion edge = grown(drawn, 2), shadowed = grown(drawn, shadowReach);
+    Beside out;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QPoint at = origin + QPoint(x, y);
+            const QRgb p = image.pixel(x, y);
+            if (std::max({std::abs(qRed(p) - qRed(kBackdrop)), std::abs(qGreen(p) - qGreen(kBackdrop)),
+                          std::abs(qBlue(p) - qBlue(kBackdrop))}) <= 6 ||
+                edge.contains(at))
+                continue;
+            if (shadowReach > 0 && shadowedBackdrop(p) && qGreen(p) >= qGreen(kBackdrop) / 5 && shadowed.contains(at))
+                continue;
+            ++out.wrong;
+            if (qRed(p) + qGreen(p) + qBlue(p) < 3 * 48) ++out.dark;
+            if (out.first.size() < 6) out.first << QStringLiteral("%1,%2 %3").arg(at.x()).arg(at.y()).arg(QColor(p).name());
+        }
+    return out;
+}
+
+class ScreenTruthMotion : public ScreenTruth {
+protected:
+    struct Frames {
+        int read = 0;
+        int worst = 0, worstDark = 0;
+        QStringList wrong;
+    };
+    // Reads the screen at every frame the island paints until `over` holds: each one shows,
+    // beside what the island drew in that frame (its edge, and under a shadowing compositor
+    // its own shadow), what lies beneath. The app is held still while each is read (it runs on
+    // this test's thread), however many of the motion's frames the machine paints meanwhile.
+    Frames readFrames(ScreenApp& s, const char* motion, const std::function<bool()>& over) {
+        Frames frames;
+        const QRect area = s.panel()->frame().adjusted(-40, 0, 40, 40) & band();
+        QElapsedTimer spent;
+        spent.start();
+        for (;;) {
+            const bool last = over() || spent.elapsed() > 30000;
+            const double shown = s.island()->paintedAt();
+            const QImage screen = heldScreen(area, composited());
+            const Beside beside = besideTheIsland(screen, area.topLeft(), drawnInFrame(s), shadows() ? 24 : 0);
+            frames.worst = std::max(frames.worst, beside.wrong);
+            frames.worstDark = std::max(frames.worstDark, beside.dark);
+            if (beside.wrong > 0) {
+                if (frames.wrong.size() < 6)
+                    frames.wrong << QStringLiteral("frame %1 (%2 beside the island, %3 near black): %4")
+                                        .arg(frames.read)
+                                        .arg(beside.wrong)
+                                        .arg(beside.dark)
+                                        .arg(beside.first.join(QStringLiteral("; ")));
+                test::keepShot(screen, QStringLiteral("motion-%1-%2-%3")
+                                           .arg(QLatin1String(blendName(GetParam())), QLatin1String(motion))
+                                           .arg(frames.read));
+            }
+            ++frames.read;
+            if (last) break;
+            // The island's next frame, or the end of the motion.
+            while (s.island()->paintedAt() == shown && !over() && spent.elapsed() < 30000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QThread::usleep(500);
+            }
+        }
+        std::printf("[ frames ] %s %s: %d read in %lld ms, at most %d pixels beside the island, %d of them near black\n",
+                    blendName(GetParam()), motion, frames.read, spent.elapsed(), frames.worst, frames.worstDark);
+        return frames;
+    }
+    void expectFrames(ScreenApp& s, const char* motion, const std::function<bool()>& over) {
+        SCOPED_TRACE(motion);
+        const Frames frames = readFrames(s, motion, over);
+        EXPECT_TRUE(frames.wrong.isEmpty()) << frames.wrong.join(QStringLiteral("\n")).toStdString();
+    }
+};
+
+} // namespace
+
+// While the panel opens and folds, and while an ask's card grows out of the pill, every frame
+// on the screen shows the island as it draws it in that frame and, beside it, the window that
+// lies beneath: no ground of the notch window and no shadow of more than the island draws.
+TEST_P(ScreenTruthMotion, EveryFrameOfAMorphShowsOnlyWhatTheIslandDrawsInIt) {
+    Backdrop backdrop;
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); })) << "the backdrop window never became active";
+    ScreenApp s;
+    ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible(); }));
+    ASSERT_TRUE(test::waitFor([&] {
+        return test::drawnShare(test::rootFramebuffer(band()), band().topLeft(), s.islandCore(), kBackdrop) > 0.9;
+    })) << "the pill never came on the screen";
+    settledScreen();
+    const QRect screen = NotchScreen::screen()->geometry();
+    const auto restsIn = [&](IslandMode mode) { return [&s, mode] { return s.mode() == mode && !s.island()->isMoving(); }; };
+    // A few opens and folds, each read at whatever frames this machine gives.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        pointTo(QPoint(screen.center().x(), screen.top() + 2));
+        expectFrames(s, "open", restsIn(IslandMode::expanded));
+        ASSERT_EQ(s.mode(), IslandMode::expanded) << "the panel never opened";
+        pointTo(QPoint(screen.center().x(), screen.top() + 600));
+        expectFrames(s, "fold", restsIn(IslandMode::collapsed));
+        ASSERT_EQ(s.mode(), IslandMode::collapsed) << "the panel never folded";
+    }
+
+    // An agent's question through the hook tool: its card grows out of the pill.
+    const QString tool = test::builtProgram("PINDLE_APPROVE_BIN");
+    ASSERT_FALSE(tool.isEmpty()) << "PINDLE_APPROVE_BIN is not set";
+    QProcess hook;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PINDLE_APPROVE_SOCKET"), s.socket);
+    hook.setProcessEnvironment(env);
+    hook.start(tool, {QStringLiteral("claude")});
+    ASSERT_TRUE(hook.waitForStarted());
+    hook.write(R"({"tool_name":"Bash","tool_input":{"command":"make check"},"cwd":"/w/pindle","session_id":"s1"})");
+    hook.closeWriteChannel();
+    expectFrames(s, "ask", [&] { return s.app->notch()->asking().has_value() && restsIn(IslandMode::peek)(); });
+    ASSERT_TRUE(s.app->notch()->asking().has_value()) << "the ask never came";
+    // Deny, clicked on the card once its buttons take answers: the card folds back into the pill.
+    ASSERT_TRUE(test::waitFor([&] { return s.island()->askRow().ready(); })) << "the card's buttons never took answers";
+    const QRectF deny = s.island()->askRow().buttons()[0]->frame();
+    const QPoint denySpot =
+        s.island()->mapToGlobal(QPointF(deny.center().x(), s.island()->height() - deny.center().y()).toPoint());
+    pointTo(denySpot);
+    ASSERT_TRUE(test::waitFor([&] { return xconn()->pointer() == denySpot; }));
+    for (const bool down : {true, false}) {
+        xcb_test_fake_input(xconn()->xcb(), down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME,
+                            XCB_NONE, 0, 0, 0);
+        xconn()->flush();
+        ASSERT_TRUE(test::waitFor([&] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton) == down; }))
+            << "the app never saw the button go " << (down ? "down" : "up");
+    }
+    pointTo(QPoint(screen.center().x(), screen.top() + 600));
+    expectFrames(s, "ask answered", [&] { return !s.app->notch()->asking().has_value() && restsIn(IslandMode::collapsed)(); });
+    EXPECT_EQ(s.mode(), IslandMode::collapsed) << "the answered card stayed";
+    EXPECT_TRUE(test::waitFor([&] { return hook.state() == QProcess::NotRunning; })) << "the hook tool was never answered";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruthMotion,
+                         ::testing::Values(Blend::none, Blend::xcompmgr, Blend::xcompmgrShadows, Blend::picomBare,
+                                           Blend::picomSample),
+                         [](const auto& info) { return std::string(blendName(info.param)); });
