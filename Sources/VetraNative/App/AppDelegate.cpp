@@ -235,14 +235,17 @@ void AppDelegate::followDesktop() {
     if (Env::offscreen() || Env::headless() || !X11Connection::shared()->available()) return;
     QPointer<AppDelegate> self(this);
     // A compositor that starts or quits while the app runs: the windows that stay (the notch
-    // window, the cards under it, an open welcome) are made again, see-through for one, shaped
-    // and opaque without; the others are made for the desktop as it is each time they show.
+    // window, the cards under it, an open welcome, an open clipboard picker) are made again,
+    // see-through for one, shaped and opaque without; the others are made for the desktop as
+    // it is each time they show.
     compositor_ = std::make_unique<CompositorWatch>();
     connect(compositor_.get(), &CompositorWatch::changed, this, [self] {
         if (!self) return;
         if (QScreen* screen = NotchScreen::screen(); screen && self->notchPanel_) self->buildNotchWindow(screen);
         if (self->cards_) self->cards_->remakeWindow();
         if (self->setupWindow_) self->setupWindow_->remakeWindow();
+        // An open clipboard picker stands over the pill's new window, as it stood over the old.
+        if (self->picker_) self->picker_->remakeWindow();
     });
     compositor_->start();
     // A window manager that replaces another is shown the app's windows again: one shown

@@ -666,6 +666,122 @@ TEST(ScreenTruthCompositor, TheNotchWindowFollowsACompositorThatComesAndGoes) {
                  [&] { return Drawn{grown(s.islandRegion(), 2), {{"the pill", s.islandCore()}}}; }, true);
 }
 
+namespace {
+
+// The share of `region` (root coordinates) that `screen` (the band's picture) shows in the
+// pill's black: where the clipboard picker lies over the pill, none of it.
+double pillBlackIn(const QImage& screen, const QRegion& region) {
+    const QColor black = Theme::pillBlack();
+    int all = 0, pill = 0;
+    for (const QRect& r : region)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QPoint p = QPoint(x, y) - band().topLeft();
+                if (!screen.rect().contains(p)) continue;
+                const QColor c = screen.pixelColor(p);
+                ++all;
+                if (std::abs(c.red() - black.red()) + std::abs(c.green() - black.green()) +
+                        std::abs(c.blue() - black.blue()) < 60)
+                    ++pill;
+            }
+    return all ? double(pill) / all : 1;
+}
+
+// Opens the clipboard picker with its shortcut over the backdrop, as a user does.
+ClipPicker* openPicker(Backdrop& backdrop) {
+    backdrop.activate();
+    if (!test::waitFor([&] { return backdrop.active(); })) return nullptr;
+    chord({XK_Control_L, XK_Alt_L, XK_c});
+    if (!test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() != nullptr; })) return nullptr;
+    ClipPicker* picker = ScreenApp::shownWindow<ClipPicker>();
+    test::waitFor([&] { return picker->shownValue() >= 1; }, 3000);
+    return picker;
+}
+
+QRegion pickerCard(const ClipPicker* picker) {
+    return rounded(picker->cardRect().translated(picker->geometry().topLeft()), 18);
+}
+
+} // namespace
+
+// The clipboard picker opens over the pill, its card a little way down from the top of the
+// screen; a task bar along the bottom (tint2's, as icewm's own) takes nothing off the top and
+// moves it nowhere.
+TEST(ScreenTruthPicker, TheClipboardPickerOpensOverThePillWithOrWithoutATaskBarBelow) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available()) GTEST_SKIP() << "no X display";
+    Backdrop backdrop;
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    std::optional<int> top;
+    for (const bool taskBar : {false, true}) {
+        SCOPED_TRACE(taskBar ? "with a task bar below" : "without one");
+        test::TrayPanel bar;
+        if (taskBar) {
+            ASSERT_TRUE(bar.start()) << "tint2 is not installed";
+            ASSERT_TRUE(test::waitFor([] {
+                const QScreen* screen = NotchScreen::screen();
+                return screen->availableGeometry().bottom() < screen->geometry().bottom();
+            })) << "the task bar never took its room along the bottom";
+        }
+        ScreenApp s;
+        ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible(); }));
+        settledScreen();
+        ClipPicker* picker = openPicker(backdrop);
+        ASSERT_NE(picker, nullptr) << "no picker";
+        const QRegion over = shrunk(pickerCard(picker), 4) & s.islandCore();
+        ASSERT_FALSE(over.isEmpty()) << "the picker's card stands at " << picker->geometry().top()
+                                     << ", clear of the pill";
+        const QImage screen = settledScreen();
+        EXPECT_LT(pillBlackIn(screen, over), 0.05) << "the pill shows through the picker";
+        if (!top) top = picker->geometry().top();
+        EXPECT_EQ(picker->geometry().top(), *top) << "the task bar moved the picker";
+        test::keepShot(screen, taskBar ? QStringLiteral("picker-task-bar") : QStringLiteral("picker"));
+        chord({XK_Escape});
+        ASSERT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() == nullptr; }));
+    }
+}
+
+// The clipboard picker open while a compositor comes and goes: the pill's window is made again
+// each time, and the picker stays over it, drawn for the desktop as it is (no black edge where
+// a see-through window loses its compositor), the keys still its own.
+TEST(ScreenTruthCompositor, AnOpenClipboardPickerStaysOverThePillAsTheCompositorComesAndGoes) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available()) GTEST_SKIP() << "no X display";
+    if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty()) GTEST_SKIP() << "no xcompmgr";
+    ASSERT_FALSE(xconn()->compositing());
+    Backdrop backdrop;
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    ScreenApp s;
+    ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible(); }));
+    settledScreen();
+    ClipPicker* picker = openPicker(backdrop);
+    ASSERT_NE(picker, nullptr) << "no picker";
+    Compositor compositor;
+    const auto pickerOverThePill = [&](const char* state, bool composited) {
+        SCOPED_TRACE(state);
+        ASSERT_TRUE(test::waitFor([&] {
+            return s.panel() && s.panel()->translucent() == composited && s.panel()->isVisible() && picker->isVisible() &&
+                   TopWindows::seeThrough(picker) == composited;
+        })) << "the windows were not made for the desktop as it is";
+        const QRegion over = shrunk(pickerCard(picker), 4) & s.islandCore();
+        ASSERT_FALSE(over.isEmpty());
+        expectScreen(
+            state,
+            [&] {
+                return Drawn{grown(s.islandRegion() + pickerCard(picker), 2),
+                             {{"the picker", shrunk(pickerCard(picker), 4)}}};
+            },
+            !composited);
+        EXPECT_LT(pillBlackIn(settledScreen(), over), 0.05) << "the pill's new window stands over the picker\n"
+                                                            << stacking();
+        EXPECT_TRUE(picker->isActiveWindow()) << "the picker lost the keys";
+    };
+    ASSERT_TRUE(compositor.start());
+    pickerOverThePill("a compositor came", true);
+    compositor.stop();
+    pickerOverThePill("the compositor went", false);
+    chord({XK_Escape});
+    EXPECT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() == nullptr; })) << "Escape left it open";
+}
+
 // Over a full-screen window the pill tucks away; the "Show the pill" shortcut and the pointer
 // at the top centre bring it up above that window, where the screen shows it.
 TEST(ScreenTruthFullScreen, ThePillComesBackAboveAFullScreenWindow) {

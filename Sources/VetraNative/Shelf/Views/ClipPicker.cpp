@@ -1,5 +1,6 @@
 #include "VetraNative/Shelf/Views/ClipPicker.h"
 
+#include "VetraCore/Notch/NotchLayout.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
@@ -113,8 +114,35 @@ void ClipPicker::place() {
     QScreen* screen = screenOf_ ? screenOf_() : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect frame = screen->geometry();
-    const double menuBar = frame.height() - screen->availableGeometry().height();
+    // Only a panel along the top edge moves the card down: a task bar at the bottom (icewm's,
+    // say) takes height from the screen's free area, not room above the card.
+    const double menuBar = NotchMetrics::reservedTop(frame.top(), screen->availableGeometry().top());
     move(int(frame.center().x() - kCardW / 2), int(frame.top() + std::max(0.0, menuBar - 4) + kCardTop));
+}
+
+void ClipPicker::remakeWindow() {
+    if (!testAttribute(Qt::WA_WState_Created) || TopWindows::seeThrough(this) == TopWindows::seeThroughNow()) {
+        // The same window, shown again over whatever was mapped since (the notch's new window).
+        if (isVisible()) raise();
+        return;
+    }
+    if (!isVisible()) return; // made again when it next opens
+    // Open while a compositor came or went: the card is shown again in a window for the
+    // desktop as it is now (see-through with a compositor, shaped and opaque without, where a
+    // see-through window's soft edge would show black), above the notch's new window, with
+    // the keys; what it shows and the window the user was in stay.
+    remaking_ = true;
+    hide();
+    destroy();
+    TopWindows::prepare(this);
+    fitCard();
+    place();
+    show();
+    raise();
+    activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
+    remaking_ = false;
+    update();
 }
 
 QSize ClipPicker::cardWindowSize() const {
@@ -262,7 +290,7 @@ bool ClipPicker::event(QEvent* e) {
     // of this process as focused a moment after the window manager gave the picker the keys
     // (the focus events of the shortcut's grab come late): while the window manager still
     // names the picker, it has the keys and stays, and takes Qt's focus back.
-    if (e->type() == QEvent::WindowDeactivate && !offscreen_) {
+    if (e->type() == QEvent::WindowDeactivate && !offscreen_ && !remaking_) {
         if (isVisible() && hub_.windowActive(quint32(winId()))) {
             QPointer<ClipPicker> self(this);
             QMetaObject::invokeMethod(this, [self] {

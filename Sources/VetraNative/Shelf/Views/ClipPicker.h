@@ -36,6 +36,9 @@ public:
 
     void open();
     void close(bool paste);
+    // A compositor came or went: an open picker is shown again over the notch's new window,
+    // in a window for the desktop as it is now.
+    void remakeWindow();
     void toggle();
     void pick(const ClipEntry& entry);
     // A key as the picker reads it; true when taken.
@@ -82,6 +85,8 @@ private:
     class KitTween* copiedTween_ = nullptr;
     int glideTo_ = -1;
     bool pasteAfterClose_ = false;
+    // Its window is being made again: the old one losing the keys closes nothing.
+    bool remaking_ = false;
     QRegion shape_;
 };
 
