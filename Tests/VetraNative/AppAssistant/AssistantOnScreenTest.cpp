@@ -431,7 +431,10 @@ TEST_F(AssistantOnScreen, AStyleChangeKeepsTheActiveChipWhollyInTheStrip) {
         return true;
     }, 10000));
     test::click(*x, pill());
-    ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && app->ctx().panelOpen(); }, 5000));
+    // Open once it has landed: while it grows the window takes clicks only where it is drawn.
+    ASSERT_TRUE(waitFor([&] {
+        return island()->mode() == IslandMode::expanded && app->ctx().panelOpen() && !island()->isMoving();
+    }, 5000));
     WorkspaceScreen* workspace = app->panelView()->findChildren<WorkspaceScreen*>().value(0);
     ASSERT_TRUE(workspace);
     QScrollArea* strip = workspace->strip()->scroller();
