@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs a command on a private X server with an EWMH window manager (openbox), and on a
-# private session bus where none is given, then tears them down.
+# Runs a command on a private X server with an EWMH window manager (openbox, or the one
+# VETRA_TEST_WM names), and on a private session bus where none is given, then tears them down.
 # Usage: with-xvfb.sh <command> [args...]
 # The X server picks a free display itself (-displayfd), so runners started in parallel
 # never share one.
@@ -46,9 +46,10 @@ fi
 # On a loaded machine openbox now and then fails to open the display and quits, and tests
 # that need a window manager (raising, docks, a tray) would wait in vain: start it until it
 # claims the screen (it sets _NET_SUPPORTING_WM_CHECK).
+manager=${VETRA_TEST_WM:-openbox}
 claimed=0
 for _ in 1 2 3 4 5; do
-  openbox >/dev/null 2>&1 &
+  "$manager" >/dev/null 2>&1 &
   wm=$!
   for _ in $(seq 1 600); do
     if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
@@ -63,7 +64,7 @@ for _ in 1 2 3 4 5; do
   wait "$wm" 2>/dev/null
 done
 if [ "$claimed" != 1 ]; then
-  echo "with-xvfb: the window manager (openbox) did not take the screen in five tries" >&2
+  echo "with-xvfb: the window manager ($manager) did not take the screen in five tries" >&2
   kill "$xvfb" 2>/dev/null
   wait "$xvfb" 2>/dev/null
   exit 1

@@ -124,6 +124,19 @@ void TopWindows::keepOffTaskbars(QWidget* window) {
     });
 }
 
+void TopWindows::standsOverDocks(QWidget* window) {
+    if (!topWindowsOnX11()) return;
+    const auto x = X11Connection::shared();
+    if (!x || !x->available()) return;
+    QWindow* handle = window->windowHandle();
+    const auto id = xcb_window_t(handle ? handle->winId() : window->winId());
+    // The GNOME window hints' layers: 8 holds the docks, 10 is the one above them.
+    const uint32_t aboveDocks = 10;
+    xcb_change_property(x->xcb(), XCB_PROP_MODE_REPLACE, id, x->atom("_WIN_LAYER"), XCB_ATOM_CARDINAL, 32, 1,
+                        &aboveDocks);
+    x->flush();
+}
+
 bool TopWindows::seeThrough(const QWidget* window) { return window->testAttribute(Qt::WA_TranslucentBackground); }
 
 QRegion TopWindows::shapeOf(const QRegion& drawn) {

@@ -54,6 +54,12 @@ public:
     // to the user (the clipboard picker): no taskbar or pager lists it. Said at every show,
     // before the window is mapped, on whatever native window Qt has then.
     static void keepOffTaskbars(QWidget* window);
+    // A window that stands over the docks while it shows (the clipboard picker over the pill).
+    // Asking to stay above puts a window over the docks in most window managers, not in those
+    // that keep docks in a layer of their own above it (icewm): those are asked for the layer
+    // above the docks (`_WIN_LAYER`), which the others leave unread. Before the window is
+    // mapped, on whatever native window Qt has then.
+    static void standsOverDocks(QWidget* window);
     // Whether `prepare` made the window see-through.
     static bool seeThrough(const QWidget* window);
     // Whether a window prepared now would be see-through: a compositor blends the screen.

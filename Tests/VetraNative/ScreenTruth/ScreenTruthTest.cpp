@@ -705,15 +705,16 @@ QRegion pickerCard(const ClipPicker* picker) {
 } // namespace
 
 // The clipboard picker opens over the pill, its card a little way down from the top of the
-// screen; a task bar along the bottom (tint2's, as icewm's own) takes nothing off the top and
-// moves it nowhere.
+// screen and stacked above it; a task bar along the bottom (tint2's, as icewm's own) takes
+// nothing off the top and moves it nowhere. The suite runs it under openbox and under icewm,
+// which keeps docks in a layer above the windows that ask to stay above.
 TEST(ScreenTruthPicker, TheClipboardPickerOpensOverThePillWithOrWithoutATaskBarBelow) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available()) GTEST_SKIP() << "no X display";
     Backdrop backdrop;
     ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
     std::optional<int> top;
     for (const bool taskBar : {false, true}) {
-        SCOPED_TRACE(taskBar ? "with a task bar below" : "without one");
+        SCOPED_TRACE(taskBar ? "with tint2 along the bottom" : "as the desktop is");
         test::TrayPanel bar;
         if (taskBar) {
             ASSERT_TRUE(bar.start()) << "tint2 is not installed";

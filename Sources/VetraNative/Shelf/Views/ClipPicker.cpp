@@ -93,6 +93,7 @@ void ClipPicker::open() {
         show();
     } else {
         place();
+        TopWindows::standsOverDocks(this);
         show();
         raise();
         activateWindow();
@@ -137,6 +138,7 @@ void ClipPicker::remakeWindow() {
     TopWindows::prepare(this);
     fitCard();
     place();
+    TopWindows::standsOverDocks(this);
     show();
     raise();
     activateWindow();
