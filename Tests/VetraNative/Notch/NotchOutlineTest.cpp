@@ -53,6 +53,45 @@ TEST_F(NotchOutlineTest, TheWindowShapeHoldsExactlyThePixelsTheIslandPaints) {
 namespace vetra {
 namespace {
 
+// The pixels X shows of the window (its own within its shape) along the rounded bottom of an
+// outline, the shape's own edge (a shown pixel beside one that is not): how many, and how many
+// of them are more than 3 off `ground` in a channel.
+struct ShownEdge {
+    int pixels = 0, off = 0;
+    std::string first;
+};
+ShownEdge shownEdge(NotchPanel& panel, const Shape& shape, double radius, const QColor& ground) {
+    QImage shown(panel.size(), QImage::Format_ARGB32);
+    shown.fill(Qt::magenta);
+    // A widget with a mask renders its mask's bounding box at the offset given.
+    panel.render(&shown, panel.mask().boundingRect().topLeft());
+    const QRegion shaped = panel.mask();
+    ShownEdge edge;
+    const int bottom = int(std::ceil(shape.height));
+    for (int y = std::max(0, bottom - int(std::ceil(radius))); y < bottom; ++y)
+        for (int x = int(shape.left); x <= int(shape.right); ++x) {
+            if (!shaped.contains(QPoint(x, y))) continue;
+            if (shaped.contains(QPoint(x - 1, y)) && shaped.contains(QPoint(x + 1, y)) &&
+                shaped.contains(QPoint(x, y + 1)))
+                continue;
+            ++edge.pixels;
+            const QColor got = shown.pixelColor(x, y);
+            const int far = std::max({std::abs(got.red() - ground.red()), std::abs(got.green() - ground.green()),
+                                      std::abs(got.blue() - ground.blue())});
+            if (far <= 3) continue;
+            if (edge.off++ == 0)
+                edge.first = std::to_string(x) + "," + std::to_string(y) + " is " + got.name().toStdString() +
+                             " on a ground of " + ground.name().toStdString();
+        }
+    return edge;
+}
+
+} // namespace
+} // namespace vetra
+
+namespace vetra {
+namespace {
+
 // What X shows of the window without a compositor: the window's pixels inside its shape. At
 // rest every one of them is the island's ground, the half-covered edge pixels too; none is
 // darkened by the window's own black.
@@ -73,29 +112,9 @@ TEST_F(NotchOutlineTest, ARestingIslandsEdgesBlendIntoItsOwnGround) {
         panel.setOutline(shape, island->radius(shape));
         const auto ground = island->restingGround();
         ASSERT_TRUE(ground.has_value());
-        QImage shown(panel.size(), QImage::Format_ARGB32);
-        shown.fill(Qt::magenta);
-        // A widget with a mask renders its mask's bounding box at the offset given.
-        panel.render(&shown, panel.mask().boundingRect().topLeft());
-        const QRegion shaped = panel.mask();
-        int edge = 0, off = 0;
-        const double radius = island->radius(shape);
-        const int bottom = int(std::ceil(shape.height));
-        for (int y = std::max(0, bottom - int(std::ceil(radius))); y < bottom; ++y)
-            for (int x = int(shape.left); x <= int(shape.right); ++x) {
-                // The shape's own edge: a shown pixel beside one that is not.
-                if (!shaped.contains(QPoint(x, y))) continue;
-                if (shaped.contains(QPoint(x - 1, y)) && shaped.contains(QPoint(x + 1, y)) &&
-                    shaped.contains(QPoint(x, y + 1)))
-                    continue;
-                ++edge;
-                const QColor got = shown.pixelColor(x, y);
-                const int far = std::max({std::abs(got.red() - ground->red()), std::abs(got.green() - ground->green()),
-                                          std::abs(got.blue() - ground->blue())});
-                if (far > 3) ++off;
-            }
-        EXPECT_GT(edge, 10);
-        EXPECT_EQ(off, 0) << "shown pixels along the rounded bottom that are not the ground";
+        const ShownEdge edge = shownEdge(panel, shape, island->radius(shape), *ground);
+        EXPECT_GT(edge.pixels, 10);
+        EXPECT_EQ(edge.off, 0) << "shown pixels along the rounded bottom that are not the ground: " << edge.first;
     }
 }
 
@@ -210,24 +229,9 @@ TEST_F(NotchOutlineTest, EachFrameOfAMorphShapesTheWindowToTheOutlineDrawnInIt) 
                 << "the window's shape is not this frame's outline";
             const auto ground = island->drawnGround();
             ASSERT_TRUE(ground.has_value());
-            QImage shown(panel.size(), QImage::Format_ARGB32);
-            shown.fill(Qt::magenta);
-            panel.render(&shown, panel.mask().boundingRect().topLeft());
-            const QRegion shaped = panel.mask();
-            const int bottom = int(std::ceil(drawn.shape.height));
-            for (int y = std::max(0, bottom - int(std::ceil(drawn.radius))); y < bottom; ++y)
-                for (int x = int(drawn.shape.left); x <= int(drawn.shape.right); ++x) {
-                    if (!shaped.contains(QPoint(x, y))) continue;
-                    if (shaped.contains(QPoint(x - 1, y)) && shaped.contains(QPoint(x + 1, y)) &&
-                        shaped.contains(QPoint(x, y + 1)))
-                        continue;
-                    ++edgesChecked;
-                    const QColor got = shown.pixelColor(x, y);
-                    const int far = std::max({std::abs(got.red() - ground->red()), std::abs(got.green() - ground->green()),
-                                              std::abs(got.blue() - ground->blue())});
-                    EXPECT_LE(far, 3) << "the edge at " << x << "," << y << " is " << got.name().toStdString()
-                                      << " on a ground of " << ground->name().toStdString();
-                }
+            const ShownEdge edge = shownEdge(panel, drawn.shape, drawn.radius, *ground);
+            edgesChecked += edge.pixels;
+            EXPECT_EQ(edge.off, 0) << "the edge darkens: " << edge.first;
             ++frames;
         }
         EXPECT_GE(frames, 3) << "the morph was over too soon to look at";

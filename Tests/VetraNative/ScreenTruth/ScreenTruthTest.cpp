@@ -275,6 +275,20 @@ public:
     static QPoint centreOf(QWidget* w) { return w->mapToGlobal(w->rect().center()); }
 };
 
+// The real hook tool asking, for an agent, to run a command: the app's ask comes over `socket`.
+bool askThroughTheHookTool(QProcess& hook, const QString& socket) {
+    const QString tool = test::builtProgram("PINDLE_APPROVE_BIN");
+    if (tool.isEmpty()) return false;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PINDLE_APPROVE_SOCKET"), socket);
+    hook.setProcessEnvironment(env);
+    hook.start(tool, {QStringLiteral("claude")});
+    if (!hook.waitForStarted()) return false;
+    hook.write(R"({"tool_name":"Bash","tool_input":{"command":"make check"},"cwd":"/w/pindle","session_id":"s1"})");
+    hook.closeWriteChannel();
+    return true;
+}
+
 struct Drawn {
     QRegion allowed; // may differ from the backdrop (the drawn parts and their edges)
     QList<QPair<const char*, QRegion>> must; // must be drawn over
@@ -481,16 +495,8 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
                  xwdToo);
 
     // An agent's question through the hook tool.
-    const QString tool = test::builtProgram("PINDLE_APPROVE_BIN");
-    ASSERT_FALSE(tool.isEmpty()) << "PINDLE_APPROVE_BIN is not set";
     QProcess hook;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PINDLE_APPROVE_SOCKET"), s.socket);
-    hook.setProcessEnvironment(env);
-    hook.start(tool, {QStringLiteral("claude")});
-    ASSERT_TRUE(hook.waitForStarted());
-    hook.write(R"({"tool_name":"Bash","tool_input":{"command":"make check"},"cwd":"/w/pindle","session_id":"s1"})");
-    hook.closeWriteChannel();
+    ASSERT_TRUE(askThroughTheHookTool(hook, s.socket)) << "the hook tool did not start (PINDLE_APPROVE_BIN)";
     ASSERT_TRUE(test::waitFor([&] { return s.app->notch()->asking().has_value(); })) << "the ask never came";
     expectScreen("an ask on the pill", [&] { return Drawn{near(s.islandRegion()), {{"the ask", s.islandCore()}}}; },
                  xwdToo);
@@ -1065,16 +1071,8 @@ TEST_P(ScreenTruthMotion, EveryFrameOfAMorphShowsOnlyWhatTheIslandDrawsInIt) {
     }
 
     // An agent's question through the hook tool: its card grows out of the pill.
-    const QString tool = test::builtProgram("PINDLE_APPROVE_BIN");
-    ASSERT_FALSE(tool.isEmpty()) << "PINDLE_APPROVE_BIN is not set";
     QProcess hook;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PINDLE_APPROVE_SOCKET"), s.socket);
-    hook.setProcessEnvironment(env);
-    hook.start(tool, {QStringLiteral("claude")});
-    ASSERT_TRUE(hook.waitForStarted());
-    hook.write(R"({"tool_name":"Bash","tool_input":{"command":"make check"},"cwd":"/w/pindle","session_id":"s1"})");
-    hook.closeWriteChannel();
+    ASSERT_TRUE(askThroughTheHookTool(hook, s.socket)) << "the hook tool did not start (PINDLE_APPROVE_BIN)";
     expectFrames(s, "ask", [&] { return s.app->notch()->asking().has_value() && restsIn(IslandMode::peek)(); });
     ASSERT_TRUE(s.app->notch()->asking().has_value()) << "the ask never came";
     // Deny, clicked on the card once its buttons take answers: the card folds back into the pill.

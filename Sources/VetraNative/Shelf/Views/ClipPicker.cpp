@@ -92,12 +92,7 @@ void ClipPicker::open() {
         setAttribute(Qt::WA_ShowWithoutActivating, true);
         show();
     } else {
-        place();
-        TopWindows::standsOverDocks(this);
-        show();
-        raise();
-        activateWindow();
-        setFocus(Qt::ActiveWindowFocusReason);
+        showOnScreen();
     }
     model_.shown = true;
     // The card drops in slightly and fades in: a quick spring, a fade under reduce motion.
@@ -137,14 +132,18 @@ void ClipPicker::remakeWindow() {
     destroy();
     TopWindows::prepare(this);
     fitCard();
+    showOnScreen();
+    remaking_ = false;
+    update();
+}
+
+void ClipPicker::showOnScreen() {
     place();
     TopWindows::standsOverDocks(this);
     show();
     raise();
     activateWindow();
     setFocus(Qt::ActiveWindowFocusReason);
-    remaking_ = false;
-    update();
 }
 
 QSize ClipPicker::cardWindowSize() const {

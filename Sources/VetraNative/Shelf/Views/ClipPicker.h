@@ -63,6 +63,8 @@ protected:
 
 private:
     void place();
+    // Placed, above the pill and with the keys.
+    void showOnScreen();
     // The window as large as the card, shaped to its rounded outline.
     void fitCard();
     QSize cardWindowSize() const;
