@@ -68,15 +68,20 @@ private:
     std::function<void()> look_;
 };
 
-// The area of the first paint of the window it watches, and of all its paints.
+// The area of the first paint of the window it watches and the window's shape then (a frame
+// after it may shape the window anew), and the area of all its paints.
 class FirstPaintArea : public QObject {
 public:
     std::optional<QRegion> region;
+    QRegion shape;
     QRegion all;
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             const QRegion painted = static_cast<QPaintEvent*>(event)->region();
-            if (!region) region = painted;
+            if (!region) {
+                region = painted;
+                shape = static_cast<QWidget*>(watched)->mask();
+            }
             all += painted;
         }
         return QObject::eventFilter(watched, event);
@@ -153,7 +158,7 @@ TEST_F(StartOnScreen, ThePillsFirstFrameIsPaintedOnlyWhereItsShapeShows) {
     FirstPaintArea first;
     pill->installEventFilter(&first);
     ASSERT_TRUE(waitFor([&] { return first.region.has_value(); }, 30000));
-    const QRegion shape = pill->mask();
+    const QRegion shape = first.shape;
     ASSERT_FALSE(shape.isEmpty());
     EXPECT_TRUE(first.region->subtracted(shape).isEmpty())
         << "first paint " << first.region->boundingRect().width() << "x" << first.region->boundingRect().height()
