@@ -215,16 +215,19 @@ bool TopWindows::fit(QWidget* window, QWidget* content, const QPoint& origin, co
     const QRect geometry = box.translated(origin);
     const QRect before = window->geometry();
     const bool moves = before != geometry;
+    const bool shrinks = moves && before.contains(geometry);
     QRegion shown = drawn.translated(-box.topLeft());
-    // Shaped to both frames, the window shows what it draws whichever of its place and its
-    // shape comes first: the shape goes first, so a window manager that copies it to the
-    // window's frame has it there before the frame takes the new place.
-    const bool both = moves && !drawnBefore.isEmpty();
-    if (both) shown += drawnBefore.translated(origin - before.topLeft());
+    // Fitted frame by frame, the shape goes before the new place, so a window manager that
+    // copies it to the window's frame has it there before the frame takes the place. A window
+    // that grows needs no more: at the old place its new shape covers what the frame before
+    // drew. One that shrinks is shaped to both frames, each where it lies, until the next, so
+    // what shows is in its shape whichever of the two comes first.
+    const bool frameByFrame = moves && !drawnBefore.isEmpty();
+    if (frameByFrame && shrinks) shown += drawnBefore.translated(origin - before.topLeft());
     shown = shapeOf(shown);
     // Otherwise a window that grows is made larger before it is shaped, and one that shrinks
     // is shaped before it is made smaller, so at no moment does it show more than is drawn.
-    const bool shapeFirst = both || before.contains(geometry);
+    const bool shapeFirst = frameByFrame || shrinks;
     if (shapeFirst) window->setMask(shown);
     if (content->pos() != -box.topLeft()) content->move(-box.topLeft());
     if (moves) window->setGeometry(geometry);

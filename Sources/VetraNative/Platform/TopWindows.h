@@ -91,9 +91,10 @@ public:
     // `drawnBefore` (content coordinates), for a window fitted frame by frame: what it drew
     // in the frame before. A window manager hands a compositor the window's new place and its
     // new shape one after the other, and the compositor shadows what the window shows outside
-    // its shape meanwhile: while the window moves it is shaped to both frames, each where it
-    // lies, which covers what it shows either way round, and to the new one alone once it
-    // stands still. Returns whether the window's place or size changed.
+    // its shape meanwhile: the shape goes first, and a window that shrinks is shaped to both
+    // frames, each where it lies, which covers what it shows either way round; one that grows,
+    // or stands still, to the new frame alone. Returns whether the window's place or size
+    // changed.
     static bool fit(QWidget* window, QWidget* content, const QPoint& origin, const QRegion& drawn,
                     const QRegion& drawnBefore = {});
     // The window's rectangle for a frame at `origin` drawing `drawn` (global coordinates).

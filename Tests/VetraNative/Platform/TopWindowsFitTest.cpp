@@ -1,8 +1,9 @@
 // A window whose content lies on a larger frame, fitted to what the content draws: with a
 // compositor (see-through) it is the box of what is drawn, shaped to it; fitted frame by frame
-// while it moves, its shape also holds what it drew in the frame before, where that lay on the
+// while it shrinks, its shape also holds what it drew in the frame before, where that lay on the
 // screen, so the shape covers what it shows whether the window manager hands the compositor its
-// new place or its new shape first. Without a compositor it keeps the whole frame.
+// new place or its new shape first (growing, its new shape alone covers the frame before at
+// the old place). Without a compositor it keeps the whole frame.
 #include "VetraNative/Platform/TopWindows.h"
 
 #include "Support/EventLoop.h"
@@ -33,7 +34,7 @@ TEST(TopWindowsFit, AWindowMovedFrameByFrameIsShapedToBothFramesWhereTheyLie) {
         bool moves, both;
     };
     const Case cases[] = {
-        {"growing with the frame before", true, before, after, true, true},
+        {"growing with the frame before", true, before, after, true, false},
         {"shrinking with the frame before", true, after, before, true, true},
         {"moved once, with no frame before", true, QRegion(), after, true, false},
         {"standing still", true, before, before, false, false},
@@ -66,6 +67,12 @@ TEST(TopWindowsFit, AWindowMovedFrameByFrameIsShapedToBothFramesWhereTheyLie) {
                 << "what was drawn lies outside the shape at the window's old place";
         } else {
             EXPECT_EQ(shapeNow, drawnNow) << "what is drawn now, alone";
+        }
+        if (c.moves && c.seeThrough && !c.drawnBefore.isEmpty() && !c.both) {
+            // Grown: the new shape at the old place holds what was drawn there but for the
+            // outline's rounded corners.
+            const QRegion shapeThen = window.mask().translated(old.topLeft());
+            EXPECT_TRUE((QRegion(first.boundingRect().adjusted(4, 0, -4, -4).translated(origin)) - shapeThen).isEmpty());
         }
     }
 }
