@@ -165,6 +165,12 @@ protected:
             return window && window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();
         }, 30000)) << "Setup never opened";
         if (!window) return nullptr;
+        // The pointer on its way to the right click opened the panel, which may still be
+        // growing as the menu goes: the notch window takes the pointer only where the island is
+        // drawn, so a pointer led off before the panel reached it has never been in the panel
+        // since the menu took it, nothing tells the panel it left, and it stays open. The user
+        // moves on from a panel that has landed around the pointer.
+        EXPECT_TRUE(waitFor([&] { return !island()->isMoving(); }, 30000)) << "the island never landed";
         awayFromThePill();
         window->move(window->x(), 90);
         waitFor([&] { return window->frameGeometry().top() >= 80; }, 10000);
