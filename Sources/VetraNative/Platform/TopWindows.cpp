@@ -1,5 +1,6 @@
 #include "VetraNative/Platform/TopWindows.h"
 
+#include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Platform/X11Connection.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
 #include <array>
@@ -117,10 +119,126 @@ void TopWindows::castsNoShadow(QWidget* window) {
     });
 }
 
+namespace {
+
+// Qt's own connection to the server, under the xcb platform.
+xcb_connection_t* qtConnection() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Keeps a window the window manager takes in off every taskbar and pager, at each of its
+// shows. A window manager reads _NET_WM_STATE once, when it takes the window in; from then on
+// the property is its own and it honours only what it is asked.
+//
+// Before the map the states go on the window over Qt's own connection. Qt reads the property
+// to merge its own states and then maps the window, over that connection too: written over
+// another one, the write can reach the server after Qt's read, and Qt's merge then puts the
+// property back without it; it can even come before the server has made a window Qt made
+// a moment ago.
+//
+// After the map a window manager that runs behind can still lose them: the unmap of the
+// window's last hide, handled only now, withdraws the window and wipes its _NET_WM_STATE
+// after the states went on, and the manager then takes the window in without them. So once
+// the manager has taken the window in (it gives the window a WM_STATE) and its states lack
+// one, the manager is asked for it: once each time it takes the window in, so a manager that
+// will not has it asked of it no more.
+class OffTaskbars : public QObject, private X11Listener {
+public:
+    explicit OffTaskbars(QWidget* window) : QObject(window), window_(window) {}
+
+    void shown(X11Connection& x, xcb_window_t id) {
+        if (!listening_.isActive()) listening_ = x.listen(*this);
+        id_ = id;
+        asked_ = false;
+        wanted_.clear();
+        for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+            if (const xcb_atom_t a = x.atom(name); a != XCB_ATOM_NONE) wanted_.append(a);
+        wmState_ = x.atom("WM_STATE");
+        netWmState_ = x.atom("_NET_WM_STATE");
+        // Selected before the map, so the manager's taking the window in is never missed.
+        x.selectEvents(id, XCB_EVENT_MASK_PROPERTY_CHANGE);
+        writeBeforeMap();
+    }
+
+private:
+    void writeBeforeMap() {
+        xcb_connection_t* c = qtConnection();
+        if (!c || netWmState_ == XCB_ATOM_NONE) return;
+        QList<xcb_atom_t> states;
+        const auto cookie = xcb_get_property(c, 0, id_, netWmState_, XCB_ATOM_ATOM, 0, 1024);
+        if (xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr)) {
+            if (reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+                const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+                states = QList<xcb_atom_t>(atoms, atoms + xcb_get_property_value_length(reply) / 4);
+            }
+            std::free(reply);
+        }
+        for (const xcb_atom_t a : std::as_const(wanted_))
+            if (!states.contains(a)) states.append(a);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, netWmState_, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
+                            states.constData());
+    }
+
+    // Whether the window manager holds the window now: WM_STATE is normal or iconic.
+    bool takenIn(X11Connection& x) const {
+        const auto cookie = xcb_get_property(x.xcb(), 0, id_, wmState_, wmState_, 0, 2);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(x.xcb(), cookie, nullptr);
+        x.drainSoon();
+        bool held = false;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
+            const uint32_t state = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            // ICCCM's NormalState and IconicState: WithdrawnState (0), or no WM_STATE at all, is a
+            // window no manager holds.
+            held = state == 1 || state == 3;
+        }
+        std::free(reply);
+        return held;
+    }
+
+    void x11Event(const xcb_generic_event_t& event) override {
+        if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (notify.window != id_ || (notify.atom != wmState_ && notify.atom != netWmState_)) return;
+        if (!window_ || !window_->isVisible()) return;
+        const auto x = X11Connection::shared();
+        if (!x->available()) return;
+        if (!takenIn(*x)) {
+            // Withdrawn: the next manager to take the window in is asked anew.
+            asked_ = false;
+            return;
+        }
+        if (asked_) return;
+        const QList<xcb_atom_t> states = x->windowStates(id_);
+        QList<xcb_atom_t> missing;
+        for (const xcb_atom_t a : std::as_const(wanted_))
+            if (!states.contains(a)) missing.append(a);
+        if (missing.isEmpty()) return;
+        asked_ = true;
+        xcb_ewmh_request_change_wm_state(x->ewmh(), x->screenNumber(), id_, XCB_EWMH_WM_STATE_ADD, missing.value(0),
+                                         missing.value(1, XCB_ATOM_NONE), XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
+        x->flush();
+    }
+
+    void x11Lost() override { listening_.cancel(); }
+
+    QPointer<QWidget> window_;
+    Subscription listening_;
+    xcb_window_t id_ = XCB_NONE;
+    xcb_atom_t wmState_ = XCB_ATOM_NONE;
+    xcb_atom_t netWmState_ = XCB_ATOM_NONE;
+    QList<xcb_atom_t> wanted_;
+    bool asked_ = false;
+};
+
+} // namespace
+
 void TopWindows::keepOffTaskbars(QWidget* window) {
-    // Qt keeps the states it does not set itself when it maps the window.
-    SaidAtShow::install(window, "offTaskbars", [](X11Connection& x, xcb_window_t id) {
-        x.addWindowStates(id, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+    if (window->findChild<OffTaskbars*>(QString(), Qt::FindDirectChildrenOnly)) return;
+    QPointer<OffTaskbars> keeper = new OffTaskbars(window);
+    SaidAtShow::install(window, "offTaskbars", [keeper](X11Connection& x, xcb_window_t id) {
+        if (keeper) keeper->shown(x, id);
     });
 }
 

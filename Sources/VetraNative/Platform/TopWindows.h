@@ -52,7 +52,8 @@ public:
     static void castsNoShadow(QWidget* window);
     // A window the window manager takes in that is a part of the app, not a window of its own
     // to the user (the clipboard picker): no taskbar or pager lists it. Said at every show,
-    // before the window is mapped, on whatever native window Qt has then.
+    // before the window is mapped, on whatever native window Qt has then, and asked of the
+    // manager once it holds the window without them (one that ran behind and wiped them).
     static void keepOffTaskbars(QWidget* window);
     // A window that stands over the docks while it shows (the clipboard picker over the pill).
     // Asking to stay above puts a window over the docks in most window managers, not in those

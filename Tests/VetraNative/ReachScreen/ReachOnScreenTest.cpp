@@ -3,14 +3,16 @@
 // server, no keyring, no hub): the Look picked in Setup redraws the pill, a preview gives the
 // pill its faces back, the demo home comes on from Setup with no hub, Home Assistant's Test
 // answers under its button, a copied video link asks on the pill before anything plays, and
-// the clipboard picker lists on no taskbar. Clicks and keys go through XTest, the clipboard
-// is filled by another X client, and the pill is read from the root window's framebuffer.
+// the clipboard picker lists on no taskbar, not even after its manager lost its states. Clicks
+// and keys go through XTest, the clipboard is filled by another X client, and the pill is read
+// from the root window's framebuffer.
 #include "VetraNative/App/AppDelegate.h"
 #include "VetraNative/App/AppServices.h"
 
 #include "VetraCore/Connections/SecretKey.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/Subscription.h"
 #include "VetraNative/Home/HomeService.h"
 #include "VetraNative/Music/MusicService.h"
 #include "VetraNative/Notch/IslandView.h"
@@ -124,6 +126,10 @@ protected:
         press(button, false);
     }
     void click(QWidget* w) { click(w->mapToGlobal(w->rect().center())); }
+    ClipPicker* openPicker();
+    QList<xcb_window_t> taskbarEntries() const;
+    // The window says to taskbars and pagers that it is none of theirs.
+    bool offTaskbars(xcb_window_t window) const;
     void awayFromThePill() { pointTo(QPoint(screen().center().x() + 300, screen().bottom() - 10)); }
 
     bool previewing() const {
@@ -487,12 +493,10 @@ TEST_F(ReachOnScreen, ACopiedVideoLinkAsksOnThePillAndPlaysOnlyOnPlay) {
     EXPECT_FALSE(playing(QStringLiteral("aaaaaaaaaaa")));
 }
 
-// The clipboard picker, opened with its shortcut from another program's window, is no window
-// of its own to a taskbar: it says so on its window, and the window manager's list of client
-// windows, read as a taskbar reads it, holds the terminal and not the picker.
-TEST_F(ReachOnScreen, TheClipboardPickerHasNoTaskbarEntry) {
-    start();
-    ASSERT_TRUE(terminal->takeKeys());
+// The clipboard picker opened with its shortcut from another program's window, once the window
+// manager has taken it in; null when it never came or was never taken in.
+ClipPicker* ReachOnScreen::openPicker() {
+    if (!terminal->takeKeys()) return nullptr;
     const QList<quint32> keys{XK_Control_L, XK_Alt_L, XK_c};
     for (const quint32 k : keys)
         xcb_test_fake_input(x->xcb(), XCB_KEY_PRESS, x->keycode(k), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -500,16 +504,16 @@ TEST_F(ReachOnScreen, TheClipboardPickerHasNoTaskbarEntry) {
         xcb_test_fake_input(x->xcb(), XCB_KEY_RELEASE, x->keycode(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     x->flush();
     ClipPicker* picker = nullptr;
-    ASSERT_TRUE(waitFor([&] {
+    const bool taken = waitFor([&] {
         picker = shown<ClipPicker>();
         return picker && x->clientList().contains(xcb_window_t(picker->winId()));
-    }, 30000)) << "the picker never came, or the window manager never took it in";
-    const auto window = xcb_window_t(picker->winId());
-    const QList<xcb_atom_t> states = x->windowStates(window);
-    EXPECT_TRUE(states.contains(x->atom("_NET_WM_STATE_SKIP_TASKBAR"))) << "the picker asks for a taskbar entry";
-    EXPECT_TRUE(states.contains(x->atom("_NET_WM_STATE_SKIP_PAGER")));
-    // A taskbar's rule: managed windows that skip no taskbar and are no dock, desktop, menu,
-    // tool bar or splash.
+    }, 30000);
+    return taken ? picker : nullptr;
+}
+
+// A taskbar's rule: the managed windows that skip no taskbar and are no dock, desktop, menu,
+// tool bar or splash.
+QList<xcb_window_t> ReachOnScreen::taskbarEntries() const {
     const QList<xcb_atom_t> notTasks{x->atom("_NET_WM_WINDOW_TYPE_DOCK"), x->atom("_NET_WM_WINDOW_TYPE_DESKTOP"),
                                      x->atom("_NET_WM_WINDOW_TYPE_MENU"), x->atom("_NET_WM_WINDOW_TYPE_TOOLBAR"),
                                      x->atom("_NET_WM_WINDOW_TYPE_SPLASH")};
@@ -520,9 +524,72 @@ TEST_F(ReachOnScreen, TheClipboardPickerHasNoTaskbarEntry) {
         for (const xcb_atom_t type : x->windowTypes(w)) task = task && !notTasks.contains(type);
         if (task) tasks << w;
     }
+    return tasks;
+}
+
+bool ReachOnScreen::offTaskbars(xcb_window_t window) const {
+    const QList<xcb_atom_t> states = x->windowStates(window);
+    return states.contains(x->atom("_NET_WM_STATE_SKIP_TASKBAR")) && states.contains(x->atom("_NET_WM_STATE_SKIP_PAGER"));
+}
+
+// The clipboard picker, opened with its shortcut from another program's window, is no window
+// of its own to a taskbar: it says so on its window, and the window manager's list of client
+// windows, read as a taskbar reads it, holds the terminal and not the picker.
+TEST_F(ReachOnScreen, TheClipboardPickerHasNoTaskbarEntry) {
+    start();
+    ClipPicker* picker = openPicker();
+    ASSERT_TRUE(picker) << "the picker never came, or the window manager never took it in";
+    const auto window = xcb_window_t(picker->winId());
+    const QList<xcb_atom_t> states = x->windowStates(window);
+    EXPECT_TRUE(states.contains(x->atom("_NET_WM_STATE_SKIP_TASKBAR"))) << "the picker asks for a taskbar entry";
+    EXPECT_TRUE(states.contains(x->atom("_NET_WM_STATE_SKIP_PAGER")));
+    const QList<xcb_window_t> tasks = taskbarEntries();
     EXPECT_FALSE(tasks.contains(window)) << "a taskbar lists the picker";
     EXPECT_TRUE(terminal->window && tasks.contains(*terminal->window)) << "a taskbar would list the terminal";
     keep(QStringLiteral("picker-open"));
+    ASSERT_TRUE(waitFor([&] { return picker->isActiveWindow(); })) << "the picker never took the keys";
+    test::type(*x, XK_Escape);
+    EXPECT_TRUE(waitFor([&] { return !shown<ClipPicker>(); })) << "the picker stayed";
+}
+
+// Once the window manager holds the picker its states are the manager's, and the picker asks
+// back any the manager lost: here a pager takes them away, as a manager that runs behind wipes
+// them when it handles the picker's last hide only after the picker showed again.
+TEST_F(ReachOnScreen, TheClipboardPickerAsksBackTheTaskbarStatesItsManagerLost) {
+    start();
+    ClipPicker* picker = openPicker();
+    ASSERT_TRUE(picker) << "the picker never came, or the window manager never took it in";
+    const auto window = xcb_window_t(picker->winId());
+    ASSERT_TRUE(offTaskbars(window)) << "the picker came with a taskbar entry";
+    // Every write of the picker's states from the pager's request on.
+    struct Writes : X11Listener {
+        xcb_window_t window = XCB_NONE;
+        xcb_atom_t states = XCB_ATOM_NONE;
+        int count = 0;
+        void x11Event(const xcb_generic_event_t& e) override {
+            if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
+            const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+            count += notify.window == window && notify.atom == states;
+        }
+    } writes;
+    writes.window = window;
+    writes.states = x->atom("_NET_WM_STATE");
+    x->selectEvents(window, XCB_EVENT_MASK_PROPERTY_CHANGE);
+    Subscription listening = x->listen(writes);
+    // What was written before the request has been read once the server answered after it.
+    ASSERT_TRUE(offTaskbars(window));
+    QCoreApplication::processEvents();
+    writes.count = 0;
+    xcb_ewmh_request_change_wm_state(x->ewmh(), x->screenNumber(), window, XCB_EWMH_WM_STATE_REMOVE,
+                                     x->atom("_NET_WM_STATE_SKIP_TASKBAR"), x->atom("_NET_WM_STATE_SKIP_PAGER"),
+                                     XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+    x->flush();
+    // The manager's first write after the request lacks them; only the picker's asking brings
+    // them back.
+    EXPECT_TRUE(waitFor([&] { return writes.count > 0 && offTaskbars(window); }, 30000))
+        << "the picker stayed on the taskbar the manager put it back on (" << writes.count << " writes)";
+    EXPECT_FALSE(taskbarEntries().contains(window)) << "a taskbar lists the picker";
+    listening.cancel();
     ASSERT_TRUE(waitFor([&] { return picker->isActiveWindow(); })) << "the picker never took the keys";
     test::type(*x, XK_Escape);
     EXPECT_TRUE(waitFor([&] { return !shown<ClipPicker>(); })) << "the picker stayed";
