@@ -16,6 +16,8 @@ namespace {
 
 // Set on a control while a guard of it waits; its paint reads it.
 const char* const waitingProperty = "answerGuardWaiting";
+// How far a widget stands risen off its place (setHoverLift).
+const char* const liftProperty = "answerGuardLift";
 
 bool answerKey(const QKeyEvent* e) {
     switch (e->key()) {
@@ -56,7 +58,7 @@ void AnswerGuard::arm() {
     const bool was = ready();
     ++arms_;
     armed_ = true;
-    if (followed_) stood_ = followed_->mapToGlobal(QPoint());
+    if (followed_) stood_ = standing();
     timer_.start();
     letGo();
     look();
@@ -92,8 +94,20 @@ void AnswerGuard::guard(QWidget* control) {
 
 void AnswerGuard::follow(QWidget* widget) {
     followed_ = widget;
-    if (followed_) stood_ = followed_->mapToGlobal(QPoint());
+    if (followed_) stood_ = standing();
     watchChain();
+}
+
+void AnswerGuard::setHoverLift(QWidget* widget, QPoint lift) {
+    if (widget) widget->setProperty(liftProperty, lift.isNull() ? QVariant() : QVariant(lift));
+}
+
+QPoint AnswerGuard::standing() const {
+    if (!followed_) return {};
+    QPoint at = followed_->mapToGlobal(QPoint());
+    for (const QWidget* w = followed_; w; w = w->parentWidget())
+        at -= w->property(liftProperty).toPoint();
+    return at;
 }
 
 std::function<void()> AnswerGuard::taking(std::function<void()> action) {
@@ -167,7 +181,7 @@ bool AnswerGuard::eventFilter(QObject* watched, QEvent* event) {
     } else if (w == followed_ && (type == QEvent::Show || type == QEvent::Resize)) {
         arm();
     } else if (type == QEvent::Move && followed_ &&
-               (followed_->mapToGlobal(QPoint()) - stood_).manhattanLength() > moveSlack) {
+               (standing() - stood_).manhattanLength() > moveSlack) {
         arm();
     }
     return false;

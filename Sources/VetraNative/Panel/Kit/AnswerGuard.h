@@ -66,6 +66,12 @@ public:
     // that slides or scrolls under the pointer, not a card lifted a point or two on hover.
     void follow(QWidget* widget);
     static constexpr int moveSlack = 4;
+    // A widget risen a few points off its place under the pointer (a tile's card on hover)
+    // says so: `lift` is how far it stands off its place now. A guard judges where what it
+    // follows stands without the lifts, so a rise never spends the slack: a row whose screen
+    // came to rest within the slack of where its guard armed (a slide's last step) stays
+    // ready as the pointer reaches Approve and its card rises.
+    static void setHoverLift(QWidget* widget, QPoint lift);
     // `action`, run only for a press the guard takes.
     std::function<void()> taking(std::function<void()> action);
     // The opacity a control paints at: `waitingOpacity` while a guard of it waits, else 1.
@@ -83,6 +89,9 @@ private:
     void look();
     void letGo();
     void watchChain();
+    // Where the followed widget stands on the screen, less the lifts of it and of the widgets
+    // it sits in.
+    QPoint standing() const;
 
     QTimer timer_;
     bool armed_ = false;
@@ -93,7 +102,7 @@ private:
     QList<QPointer<QWidget>> controls_;
     QPointer<QWidget> followed_;
     QList<QPointer<QWidget>> chain_;
-    QPoint stood_; // where the followed widget stood on the screen when the guard last armed
+    QPoint stood_; // where the followed widget stood (`standing`) when the guard last armed
 };
 
 } // namespace vetra

@@ -3,6 +3,7 @@
 #include "VetraCore/Panel/Tile.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Theme/TileInk.h"
+#include "VetraNative/Panel/Kit/AnswerGuard.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/KitKeyboard.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
@@ -306,7 +307,12 @@ void TileFrame::setCardHeight(double height) {
     }
 }
 
-void TileFrame::place() { move(rest_ + QPoint(0, -int(std::lround(lift_)))); }
+void TileFrame::place() {
+    const QPoint lift(0, -int(std::lround(lift_)));
+    // Said before the move: the guard of an answer on the card reads it as the move comes.
+    AnswerGuard::setHoverLift(this, lift);
+    move(rest_ + lift);
+}
 
 void TileFrame::placeGlow() {
     if (!parentWidget()) return;

@@ -212,6 +212,36 @@ TEST_P(AnswerGuardTest, MovingOrShowingWhatItFollowsMakesItWaitAgain) {
     row.setParent(nullptr); // the fixture's own, not the windows'
 }
 
+// A card risen under the pointer has not moved, however little of the slack its row has left:
+// a row that came to rest three points from where its guard armed (its screen's slide ended a
+// step short of the slack) stays ready as its card rises two, and a press answers. A move of
+// the risen card is a move all the same.
+TEST_P(AnswerGuardTest, ACardRisingUnderThePointerIsNoMove) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* card = new QWidget(&window);
+    card->setGeometry(20, 40, 300, 120);
+    row.setParent(card);
+    row.move(0, 10);
+    row.show();
+    window.show();
+    ready();
+    card->move(card->pos() + QPoint(3, 0));
+    test::turnTheLoop();
+    ASSERT_TRUE(guard.ready()) << "a step within the slack made it wait";
+    const QPoint lift(0, -2);
+    AnswerGuard::setHoverLift(card, lift);
+    card->move(card->pos() + lift);
+    test::turnTheLoop();
+    EXPECT_TRUE(guard.ready()) << "the card's rise made it wait";
+    EXPECT_FALSE(faded());
+    answer();
+    EXPECT_EQ(answers, 1);
+    card->move(card->pos() + QPoint(0, 10));
+    EXPECT_TRUE(waitFor([&] { return !guard.ready(); }, 10000)) << "a move of the risen card left it ready";
+    row.setParent(nullptr); // the fixture's own, not the window's
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, AnswerGuardTest,
                          ::testing::Values(GuardCase{"button", Control::button}, GuardCase{"icon", Control::icon},
                                            GuardCase{"hold", Control::hold}),
