@@ -342,7 +342,9 @@ TEST_F(AssistantOnScreen, ANotesConflictInTheTileShowsEveryAnswerAndKeepsTheUser
     const bool copyShown = waitFor([&] { return (copy = button(QStringLiteral("Save mine as a copy"))) != nullptr; }, 5000);
     keepScreen(QStringLiteral("notes-kept-") + look);
     ASSERT_TRUE(copyShown) << "the answers after Show theirs are not on screen";
-    EXPECT_TRUE(button(QStringLiteral("Throw mine away")));
+    // Waited for as the answer before it: on a busy machine the box may still be laying out.
+    EXPECT_TRUE(waitFor([&] { return button(QStringLiteral("Throw mine away")) != nullptr; }, 5000))
+        << "Throw mine away is not on screen after Show theirs";
     holdFor(300);
     test::click(*x, copy->mapToGlobal(copy->rect().center()));
     ASSERT_TRUE(waitFor([&] { return !notes.message(); }, 5000)) << "the copy is saved";
