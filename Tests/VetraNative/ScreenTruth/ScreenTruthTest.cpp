@@ -1049,6 +1049,11 @@ protected:
 // on the screen shows the island as it draws it in that frame and, beside it, the window that
 // lies beneath: no ground of the notch window and no shadow of more than the island draws.
 TEST_P(ScreenTruthMotion, EveryFrameOfAMorphShowsOnlyWhatTheIslandDrawsInIt) {
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitized build paints each frame several times slower than the app a user runs, so
+    // the frames it would judge are not the ones a user sees: the plain build judges them.
+    GTEST_SKIP() << "frames read in motion are judged in the plain build";
+#endif
     Backdrop backdrop;
     ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); })) << "the backdrop window never became active";
     ScreenApp s;
