@@ -79,6 +79,7 @@ void TileContext::markPanelOpen() {
     if (panelOpen_) return;
     panelOpen_ = true;
     openUntold_ = true;
+    nextStretch();
 }
 
 void TileContext::tellPanelOpen() {
@@ -86,17 +87,21 @@ void TileContext::tellPanelOpen() {
 }
 
 void TileContext::setPanelOpen(bool open) {
+    bool marked = false; // this opening's stretch began at its mark
     if (openUntold_) {
         // Marked open and not told: telling it now, or ending it as quietly as it began.
         openUntold_ = false;
         if (!open) {
             panelOpen_ = false;
+            nextStretch();
             return;
         }
         panelOpen_ = false;
+        marked = true;
     }
     if (panelOpen_ == open) return;
     panelOpen_ = open;
+    if (!marked) nextStretch();
     emit panelOpenChanged(open);
     const QList<Tile*> tiles = visibleTiles();
     for (Tile* tile : tiles) {
@@ -106,15 +111,24 @@ void TileContext::setPanelOpen(bool open) {
         else
             tile->panelClosed(*this);
     }
-    if (!open) {
-        if (toastWork_) {
-            toastWork_->stop();
-            toastWork_->deleteLater();
-            toastWork_ = nullptr;
-        }
-        setToastText(std::nullopt);
-    }
+    if (!open) hideToast();
     notifyShowing();
+}
+
+void TileContext::hideToast() {
+    if (toastWork_) {
+        toastWork_->stop();
+        toastWork_->deleteLater();
+        toastWork_ = nullptr;
+    }
+    toastIn_.reset();
+    setToastText(std::nullopt);
+}
+
+void TileContext::nextStretch() {
+    ++stretch_;
+    // A late result's toast lasts no longer than the stretch it was asked in.
+    if (toastIn_) hideToast();
 }
 
 void TileContext::setScreen(const PanelScreenState& state) {
@@ -154,6 +168,7 @@ void TileContext::setFocusMode(bool on) {
 }
 
 void TileContext::toast(const QString& text, double seconds) {
+    toastIn_.reset();
     if (toastWork_) {
         toastWork_->stop();
         toastWork_->deleteLater();
@@ -168,10 +183,17 @@ void TileContext::toast(const QString& text, double seconds) {
             self->toastWork_ = nullptr;
             work->deleteLater();
         }
+        self->toastIn_.reset();
         self->setToastText(std::nullopt);
     });
     toastWork_ = work;
     work->start(static_cast<int>(std::max(0.0, seconds * 1000.0)));
+}
+
+void TileContext::toastIn(quint64 asked, const QString& text, double seconds) {
+    if (asked != stretch_) return;
+    toast(text, seconds);
+    toastIn_ = asked;
 }
 
 } // namespace vetra

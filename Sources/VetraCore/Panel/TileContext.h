@@ -104,6 +104,15 @@ public:
     // Shows the panel toast for the given seconds; a newer toast replaces it and gets its
     // full time.
     void toast(const QString& text, double seconds);
+    // The panel's present stretch: a number that moves on each time the panel opens and each
+    // time it folds. Work that answers later takes it when the user asks and hands it back to
+    // `toastIn`.
+    quint64 stretch() const { return stretch_; }
+    // A toast about something asked during `asked`: given as `toast` while that stretch lasts,
+    // dropped once it has ended, and taken down when it ends. A result that comes back after
+    // the panel folded or opened again belongs to no panel the user sees; kept, it would show
+    // over a later opening and hide what that one said.
+    void toastIn(quint64 asked, const QString& text, double seconds);
 
     // --- answerers ---
     // Each takes the place of the one before; `drop` takes one out only while it is installed.
@@ -155,6 +164,8 @@ signals:
 
 private:
     void notifyShowing();
+    void hideToast();
+    void nextStretch();
 
     Pill* pill_ = nullptr;
     Tabs* tabs_ = nullptr;
@@ -162,6 +173,8 @@ private:
 
     bool panelOpen_ = false;
     bool openUntold_ = false; // marked open, not yet told
+    quint64 stretch_ = 0;
+    std::optional<quint64> toastIn_; // the stretch the showing toast came back to, if given by toastIn
     PanelScreenState screen_ = PanelScreens::launchState();
     bool showBots_ = true;
     QString activeTab_ = QStringLiteral("today");

@@ -824,11 +824,12 @@ void AppDelegate::openAgents(PanelEntry entry) {
 void AppDelegate::openSessionTerminal(const LiveSession& session) {
     // The session is looked at afresh and its terminal found off the main thread (both walk
     // /proc and may wait for the window manager); the sentence comes back as a toast whether
-    // the opening worked or not.
+    // the opening worked or not, on the panel opening it was asked in.
     auto lookup = terminalLookup_;
     auto open = sessionTerminal;
     QPointer<QObject> toasts(&ctx());
-    TerminalOpener::queue().async([open, session, lookup, toasts] {
+    const quint64 asked = ctx().stretch();
+    TerminalOpener::queue().async([open, session, lookup, toasts, asked] {
         std::optional<LiveSession> fresh;
         std::optional<HostKind> preferred;
         {
@@ -839,7 +840,8 @@ void AppDelegate::openSessionTerminal(const LiveSession& session) {
             }
         }
         const QString text = open(session, fresh, preferred);
-        SerialQueue::onMain(toasts, [toasts, text] { static_cast<TileContext*>(toasts.data())->toast(text, 2.6); });
+        SerialQueue::onMain(toasts,
+                            [toasts, asked, text] { static_cast<TileContext*>(toasts.data())->toastIn(asked, text, 2.6); });
     });
 }
 

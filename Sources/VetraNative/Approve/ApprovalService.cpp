@@ -617,10 +617,12 @@ void ApprovalService::openTerminal(qint32 pid, const QString& cwd) {
     // The worker sees only copies; the service is looked at again on the main thread alone,
     // and only while it still lives.
     QPointer<QObject> alive(this);
-    terminalQueue().async([show = deps_.showTerminal, pid, cwd, alive, service = this]() mutable {
+    const quint64 asked = ctx_->stretch();
+    terminalQueue().async([show = deps_.showTerminal, pid, cwd, alive, service = this, asked]() mutable {
         const std::optional<QString> sentence = show(pid, cwd);
         if (!sentence) return;
-        SerialQueue::onMain(std::move(alive), [service, text = *sentence] { service->ctx_->toast(text, 2.6); });
+        SerialQueue::onMain(std::move(alive),
+                            [service, asked, text = *sentence] { service->ctx_->toastIn(asked, text, 2.6); });
     });
 }
 

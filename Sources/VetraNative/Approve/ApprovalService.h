@@ -125,7 +125,8 @@ public:
     // The id of the listed session a request is of (the request's own when none is listed).
     QString sessionOf(const ApproveWire::Request& request) const;
 
-    // Brings the agent's terminal forward in the background; a failure becomes a toast.
+    // Brings the agent's terminal forward in the background; a failure becomes a toast on the
+    // panel opening it was asked in.
     void openTerminal(qint32 pid, const QString& cwd);
 
 signals:

@@ -13,6 +13,7 @@
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -277,6 +278,72 @@ TEST_F(ServiceFixture, AServiceDeletedWhileItsTerminalOpensIsNeverTouched) {
     ASSERT_TRUE(waitFor([&] { return !toasts.empty(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(toasts, std::vector<QString>{QStringLiteral("Could not find the terminal")});
+}
+
+// The terminal's sentence belongs to the stretch of the panel its ask was made in (one opening,
+// or the time between two): it shows only while that stretch lasts, whatever the panel did
+// while the terminal was looked for, and one that came back on the folded panel is gone by
+// the next opening.
+TEST_F(ServiceFixture, ATerminalsLateSentenceShowsOnlyOnThePanelOpeningItWasAskedIn) {
+    struct Case {
+        const char* name;
+        bool openWhenAsked;
+        std::vector<bool> meanwhile; // the panel's open state set in turn while the terminal is looked for
+        bool shown;
+    };
+    const std::vector<Case> cases{
+        {"asked and answered on one opening", true, {}, true},
+        {"the panel folded meanwhile", true, {false}, false},
+        {"the panel folded and opened again", true, {false, true}, false},
+        {"asked on the folded panel, answered on an opening", false, {true}, false},
+        {"asked and answered on the folded panel", false, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx.setPanelOpen(false);
+        std::vector<QString> toasts;
+        const QMetaObject::Connection seen = QObject::connect(&ctx, &TileContext::toastTextChanged, [&] {
+            if (ctx.toastText()) toasts.push_back(*ctx.toastText());
+        });
+        std::promise<void> entered;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> after{false};
+        ApprovalService::Deps d = makeDeps();
+        d.showTerminal = [&entered, released, &after](qint32 pid, const QString&) -> std::optional<QString> {
+            if (pid != 7) {
+                after = true;
+                return std::nullopt;
+            }
+            entered.set_value();
+            released.wait();
+            return QStringLiteral("not in a window Pindle can find");
+        };
+        ApprovalService asking(std::move(d));
+        ctx.setPanelOpen(c.openWhenAsked);
+        asking.openTerminal(7, QStringLiteral("/w/pindle"));
+        entered.get_future().wait();
+        for (bool open : c.meanwhile) ctx.setPanelOpen(open);
+        const bool laterOpening = !c.meanwhile.empty() && c.meanwhile.back();
+        if (laterOpening) ctx.toast(QStringLiteral("the later opening's own word"), 60);
+        release.set_value();
+        // Openers run one at a time: once the next one runs, the first's sentence is on its way
+        // to the main thread, and it has come once the events there are done.
+        asking.openTerminal(8, QStringLiteral("/w/pindle"));
+        ASSERT_TRUE(waitFor([&] { return after.load(); }));
+        QCoreApplication::processEvents();
+        const bool wasShown = std::find(toasts.begin(), toasts.end(), QStringLiteral("not in a window Pindle can find")) !=
+                              toasts.end();
+        EXPECT_EQ(wasShown, c.shown);
+        if (laterOpening) {
+            EXPECT_EQ(ctx.toastText(), QStringLiteral("the later opening's own word"));
+        }
+        // Shown or not, the sentence is not on an opening that comes after.
+        ctx.setPanelOpen(!ctx.panelOpen());
+        ctx.setPanelOpen(true);
+        EXPECT_NE(ctx.toastText(), QStringLiteral("not in a window Pindle can find"));
+        QObject::disconnect(seen);
+    }
 }
 
 TEST_F(ServiceFixture, TwoRequestsAreAnsweredInOrder) {
