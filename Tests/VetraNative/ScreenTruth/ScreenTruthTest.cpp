@@ -557,14 +557,21 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
     })) << "the welcome never came";
     SetupFlow* flow = setup->window()->findChild<SetupFlow*>();
     ASSERT_NE(flow, nullptr);
+    // Its card (its ground reaches 12 past it for a shadow it draws itself).
+    const auto welcomeCard = [&] {
+        const QRect ground(flow->card()->mapToGlobal(QPoint()), flow->card()->size());
+        return rounded(QRectF(ground).adjusted(12, 12, -12, -12), Theme::skinSpec().radii.tile);
+    };
+    // The card comes in over a few frames, which a sanitized build paints far apart: the
+    // screen is judged once it shows the card, as a user sees it come.
+    ASSERT_TRUE(test::waitFor([&] {
+        return test::drawnShare(test::rootFramebuffer(band()), band().topLeft(), shrunk(welcomeCard(), 16), kBackdrop) > 0.9;
+    })) << "the welcome's card never came on the screen";
     expectScreen(
         "the welcome",
         [&] {
-            const QRect ground(flow->card()->mapToGlobal(QPoint()), flow->card()->size());
-            const double radius = Theme::skinSpec().radii.tile;
-            // Its card (its ground reaches 12 past it for a shadow it draws itself) and the
-            // mascot perched on it.
-            const QRegion cardArea = rounded(QRectF(ground).adjusted(12, 12, -12, -12), radius);
+            // Its card and the mascot perched on it.
+            const QRegion cardArea = welcomeCard();
             const QRegion mascot(QRect(flow->mascot()->mapToGlobal(QPoint()), flow->mascot()->size()));
             return Drawn{near(s.islandRegion() + cardArea + mascot),
                          {{"the pill", s.islandCore()}, {"the welcome's card", shrunk(cardArea, 16)}}};
