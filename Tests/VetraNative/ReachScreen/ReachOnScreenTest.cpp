@@ -84,6 +84,17 @@ protected:
     ScopedEnv drawn{"VETRA_OFFSCREEN", std::nullopt};
     std::optional<ScopedEnv> samples;
 
+    // What a case set going in Setup (a row's Test gathers the machine's facts again after its
+    // answer) ends before the app does: a gathering still waiting when the app goes is never
+    // resumed, and the sanitizer reads its frame as a leak.
+    void TearDown() override {
+        if (app && app->setupWindow()) {
+            EXPECT_TRUE(waitFor([&] { return !app->setupWindow()->model().refreshing(); }, 30000))
+                << "Setup was still gathering facts when the case ended";
+        }
+        test::AppStartOnScreen::TearDown();
+    }
+
     void SetUp() override {
         test::AppStartOnScreen::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
