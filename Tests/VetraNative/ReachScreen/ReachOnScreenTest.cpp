@@ -136,7 +136,16 @@ protected:
         press(button, true);
         press(button, false);
     }
-    void click(QWidget* w) { click(w->mapToGlobal(w->rect().center())); }
+    // A widget clicked where the screen shows it: once the app has seen the pointer arrive over
+    // it. A window the manager is still moving stands elsewhere than Qt already places it.
+    void click(QWidget* w) {
+        const bool over = waitFor([&] {
+            pointTo(w->mapToGlobal(w->rect().center()));
+            return w->underMouse();
+        }, 10000);
+        EXPECT_TRUE(over) << "the pointer never came over " << w->objectName().toStdString();
+        click(w->mapToGlobal(w->rect().center()));
+    }
     ClipPicker* openPicker();
     QList<xcb_window_t> taskbarEntries() const;
     // The window says to taskbars and pagers that it is none of theirs.
@@ -341,7 +350,8 @@ TEST_F(ReachOnScreen, TheDemoHomeComesOnFromSetupWithNoHub) {
     EXPECT_FALSE(demoSwitch()->on());
     click(demoSwitch());
     ASSERT_TRUE(waitFor([&] { return home->backend() == HomeBackend::simulator && !home->devices().isEmpty(); }, 30000))
-        << "the Home card has no demo devices";
+        << "the Home card has no demo devices: the switch is " << (demoSwitch()->on() ? "on" : "off") << ", the demo "
+        << (home->demoEnabled() ? "enabled" : "not enabled");
     SetupModel& model = app->setupWindow()->model();
     EXPECT_TRUE(waitFor([&] { return statusLine(setup, QStringLiteral("home_assistant")) == SetupModel::demoHomeSentence(); }))
         << statusLine(setup, QStringLiteral("home_assistant")).toStdString();
