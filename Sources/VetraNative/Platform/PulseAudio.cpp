@@ -5,12 +5,20 @@
 #include "VetraNative/Support/SharedLibrary.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <pulse/pulseaudio.h>
 
@@ -107,6 +115,46 @@ private:
     pa_threaded_mainloop* loop_;
 };
 
+// A local socket that takes a connection: a server listens there, or the desktop starts one on
+// the first connection (socket activation). A path too long for an address is the library's
+// to try.
+bool socketAnswers(const QByteArray& path) {
+    sockaddr_un address{};
+    if (path.isEmpty() || std::size_t(path.size()) >= sizeof(address.sun_path)) return !path.isEmpty();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return true;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    const bool answered = rc == 0 || errno == EINPROGRESS || errno == EAGAIN;
+    ::close(fd);
+    return answered;
+}
+
+// A "default-server" in one of the client's settings files, which may name any server.
+bool serverConfigured() {
+    QStringList files;
+    if (const QByteArray own = qgetenv("PULSE_CLIENTCONFIG"); !own.isEmpty()) files << QFile::decodeName(own);
+    QString config = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
+    if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
+    files << config + QStringLiteral("/pulse/client.conf") << QStringLiteral("/etc/pulse/client.conf");
+    const QDir drop(QStringLiteral("/etc/pulse/client.conf.d"));
+    for (const QString& name : drop.entryList({QStringLiteral("*.conf")}, QDir::Files, QDir::Name))
+        files << drop.filePath(name);
+    for (const QString& name : files) {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& raw : file.readAll().split('\n')) {
+            const QByteArray line = raw.trimmed();
+            if (!line.startsWith("default-server")) continue;
+            const qsizetype eq = line.indexOf('=');
+            if (eq > 0 && line.left(eq).trimmed() == "default-server" && !line.mid(eq + 1).trimmed().isEmpty())
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 struct PulseAudio::Callbacks {
@@ -121,7 +169,7 @@ struct PulseAudio::Callbacks {
         me->wake();
         switch (pulse().pa_context_get_state(c)) {
         case PA_CONTEXT_READY: {
-            me->noteServerLocked(true);
+            me->noteServer(true);
             const auto mask = static_cast<pa_subscription_mask_t>(
                 PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE |
                 PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT | PA_SUBSCRIPTION_MASK_SINK);
@@ -135,7 +183,7 @@ struct PulseAudio::Callbacks {
         }
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
-            me->noteServerLocked(false);
+            me->noteServer(false);
             me->loopFacts_ = {};
             me->publishLocked(true);
             break;
@@ -230,6 +278,36 @@ std::shared_ptr<PulseAudio> PulseAudio::shared() {
 
 std::shared_ptr<PulseAudio> PulseAudio::open() { return std::shared_ptr<PulseAudio>(new PulseAudio()); }
 
+bool PulseAudio::serverMayAnswer() {
+    // Where the client library looks, in its order: the servers the environment lists, else
+    // the one the settings name, else the session's socket and the system-wide one.
+    QList<QByteArray> sockets;
+    if (const QByteArray listed = qgetenv("PULSE_SERVER").simplified(); !listed.isEmpty()) {
+        for (QByteArray server : listed.split(' ')) {
+            // "{machine-id}" limits a server to one machine; the address follows it.
+            if (server.startsWith('{')) {
+                const qsizetype end = server.indexOf('}');
+                if (end < 0) continue;
+                server = server.mid(end + 1);
+            }
+            if (server.startsWith("unix:")) sockets << server.mid(5);
+            else if (server.startsWith('/')) sockets << server;
+            else if (!server.isEmpty()) return true; // a server over the network
+        }
+    } else {
+        if (serverConfigured()) return true;
+        QByteArray runtime = qgetenv("PULSE_RUNTIME_PATH");
+        if (runtime.isEmpty()) {
+            const QByteArray session = qgetenv("XDG_RUNTIME_DIR");
+            // Without a session folder the library falls back to places of its own.
+            if (session.isEmpty()) return true;
+            runtime = session + "/pulse";
+        }
+        sockets << runtime + "/native" << QByteArrayLiteral("/var/run/pulse/native");
+    }
+    return std::any_of(sockets.cbegin(), sockets.cend(), socketAnswers);
+}
+
 PulseAudio::PulseAudio() {
     retry_ = new QTimer(this);
     retry_->setSingleShot(true);
@@ -241,6 +319,12 @@ PulseAudio::PulseAudio() {
 }
 
 bool PulseAudio::ensureLoop() {
+    // The library (with the sound-file and codec libraries it pulls in) is opened only once a
+    // server may answer; until then a check answers at once that there is none.
+    if (!loopMade_ && !serverMayAnswer()) {
+        noteServer(false);
+        return false;
+    }
     std::call_once(loopOnce_, [this] {
         const auto* app = QCoreApplication::instance();
         loopMadeOnMain_ = app && app->thread() == QThread::currentThread();
@@ -271,6 +355,12 @@ PulseAudio::~PulseAudio() {
 
 void PulseAudio::start() {
     started_ = true;
+    if (!loopMade_ && !serverMayAnswer()) {
+        // Nothing to open the library for: tried again later, as a lost server is.
+        noteServer(false);
+        receive(Facts{}, true);
+        return;
+    }
     if (!loopMade_) {
         // Opening the library (with the sound-file and codec libraries it pulls in) and
         // starting the loop's thread take a few milliseconds the main thread has better use
@@ -314,7 +404,7 @@ bool PulseAudio::connectLocked() {
     pulse().pa_context_set_subscribe_callback(context_, &Callbacks::subscribe, this);
     // A desktop starts its sound server itself (socket activation); the app never spawns one.
     if (pulse().pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        noteServerLocked(false);
+        noteServer(false);
         loopFacts_ = {};
         publishLocked(true);
         return false;
@@ -322,9 +412,10 @@ bool PulseAudio::connectLocked() {
     return true;
 }
 
-void PulseAudio::noteServerLocked(bool reached) {
+void PulseAudio::noteServer(bool reached) {
     // Retries and checks reconnect every few seconds: the log says each state once, when it
     // changes, never again for every attempt.
+    std::lock_guard lock(noteMutex_);
     if (serverReached_ == reached) return;
     serverReached_ = reached;
     VLOG(reached ? QStringLiteral("sound: sound server reached") : QStringLiteral("sound: no sound server"));

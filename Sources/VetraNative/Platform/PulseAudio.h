@@ -51,6 +51,12 @@ public:
     std::unique_ptr<MonitorTap> tapMonitor(TapSpec spec) override;
     std::unique_ptr<MonitorTap> tapInput(TapSpec spec) override;
 
+    // Whether a sound server may be listening where the client library would look for one,
+    // told without the library: a local socket that takes a connection, or a server named
+    // over the network, which only the library can try. False where no socket answers, so a
+    // desktop without a sound server never loads the library and the codecs it pulls in.
+    static bool serverMayAnswer();
+
     // The wait before the next attempt after `failures` failed ones in a row: 5 s, doubling
     // up to a minute.
     static int retryDelayMs(int failures);
@@ -73,8 +79,8 @@ private:
     bool connectLocked();
     void dropContextLocked();
     bool contextDeadLocked() const;
-    // Logs whether the server can be reached, once per change.
-    void noteServerLocked(bool reached);
+    // Logs whether the server can be reached, once per change; any thread.
+    void noteServer(bool reached);
     std::unique_ptr<MonitorTap> tap(TapSpec spec, bool input);
     // Hands a copy of the loop's facts to the main thread; `lost` when the server went away.
     void publishLocked(bool lost = false);
@@ -100,7 +106,8 @@ private:
     pa_threaded_mainloop* loop_ = nullptr; // set once, by ensureLoop()
     pa_context* context_ = nullptr; // under the loop's lock
     Facts loopFacts_;               // under the loop's lock
-    std::optional<bool> serverReached_; // under the loop's lock; unknown until the first try
+    std::mutex noteMutex_;
+    std::optional<bool> serverReached_; // under noteMutex_; unknown until the first try
 
     std::mutex waitMutex_;
     std::condition_variable waitCv_;

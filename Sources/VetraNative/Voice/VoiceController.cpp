@@ -99,6 +99,7 @@ void VoiceController::startHold(bool byKey) {
     // (the agents, the bots, a session's page): what is said or typed next lands in its box.
     // The bar's microphone, on the screen the user looks at, leaves the screen as it is.
     if (deps_.ctx) deps_.ctx->selectTab(tileId, !byKey, true, true);
+    if (deps_.holdStarting) deps_.holdStarting();
     beginListening(byKey);
 }
 

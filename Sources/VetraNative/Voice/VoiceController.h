@@ -55,6 +55,9 @@ public:
         std::function<std::optional<QString>()> talkKey;  // the talk shortcut as the person reads it
         // The cards, the day's words and the apps the next recognition may hear.
         std::function<VoiceGrammar::Words()> words;
+        // Told as each hold starts, before the listener is ready: what only listening needs is
+        // gathered then rather than at start (the apps' names the grammar offers).
+        std::function<void()> holdStarting;
         QString home;
         std::function<void(const QString& line)> log;
         // What the catalog's tools are registered for: the run's hosts, the machine and the

@@ -48,6 +48,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <utility>
 
 namespace vetra::VoiceWiring {
 
@@ -178,6 +179,21 @@ std::unique_ptr<VoiceController> makeVoiceController(const Services& services) {
     d.talkKey = [] { return AppShortcuts::shared().readableKey(ShortcutId::dictate); };
     d.words = [tiles = QPointer<TileRegistry>(services.tiles), tasks = QPointer<TaskStore>(services.tasks),
                day = QPointer<DayService>(services.day)] { return grammarWords(tiles, tasks, day); };
+    // The apps' names are read once, away from the main thread, when the first hold starts:
+    // only the grammar uses them, and the read opens GIO, which a run that never listens has no
+    // use for. The recogniser's first start takes far longer than the read, so the first hold
+    // hears them too. Handed back as a plain call, not a waiting coroutine, so a run that ends
+    // before the read lands leaves nothing suspended behind it.
+    d.holdStarting = [] {
+        static SerialQueue names(QStringLiteral("app.pindle.appnames"));
+        static bool asked = false;
+        if (std::exchange(asked, true)) return;
+        names.async([] {
+            QStringList out;
+            for (const DesktopApps::Entry& e : GioDesktopApps().entries()) out.append(e.name);
+            SerialQueue::onMain(QPointer<QObject>(qApp), [out] { appNames = out; });
+        });
+    };
     d.home = QDir::homePath();
     d.hosts = assistantHosts(services);
     d.machine = LinuxMachine::forApp(ctx);
@@ -188,19 +204,6 @@ std::unique_ptr<VoiceController> makeVoiceController(const Services& services) {
     synth->setParent(speaker);
     speaker->setParent(voice.get());
 
-    // The apps' names are read once, away from the main thread.
-    static SerialQueue names(QStringLiteral("app.pindle.appnames"));
-    // Handed back as a plain call, not a waiting coroutine, so a run that ends before the read
-    // lands leaves nothing suspended behind it.
-    // Once the pill is on screen: the read takes a worker milliseconds of the processors its
-    // first frame is drawn on, and nothing speaks before it.
-    FirstFrame::after(qApp, [] {
-        names.async([] {
-            QStringList out;
-            for (const DesktopApps::Entry& e : GioDesktopApps().entries()) out.append(e.name);
-            SerialQueue::onMain(QPointer<QObject>(qApp), [out] { appNames = out; });
-        });
-    });
     return voice;
 }
 

@@ -5,15 +5,22 @@
 
 #include "Support/EventLoop.h"
 #include "Support/PulseServer.h"
+#include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Support/Env.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace vetra;
@@ -146,7 +153,89 @@ private:
     std::FILE* file_ = nullptr;
 };
 
+// A Unix socket at `path`: listening while it is held, or, once closed, the file a server that
+// died leaves behind.
+class SoundSocket {
+public:
+    explicit SoundSocket(const QString& path) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray bytes = QFile::encodeName(path);
+        std::memcpy(address.sun_path, bytes.constData(), std::size_t(bytes.size()));
+        ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+              ::listen(fd_, 4) == 0;
+    }
+    ~SoundSocket() { close(); }
+    SoundSocket(const SoundSocket&) = delete;
+    SoundSocket& operator=(const SoundSocket&) = delete;
+    bool ok() const { return ok_; }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
 } // namespace
+
+// Whether a sound server may answer is told without the client library, from where the library
+// would look: the servers PULSE_SERVER lists, a server the settings name, else the session's
+// socket. A socket file nothing listens on (a server that died) is no server.
+TEST(PulseAudio, TellsWhetherAServerMayAnswerWithoutTheLibrary) {
+    if (QFile::exists(QStringLiteral("/var/run/pulse/native")))
+        GTEST_SKIP() << "this machine runs a system-wide sound server";
+    test::TempDir dir;
+    QDir().mkpath(dir.file(QStringLiteral("run/pulse")));
+    QDir().mkpath(dir.file(QStringLiteral("config/pulse")));
+    SoundSocket live(dir.file(QStringLiteral("live.sock")));
+    SoundSocket dead(dir.file(QStringLiteral("dead.sock")));
+    ASSERT_TRUE(live.ok() && dead.ok());
+    dead.close();
+    const QByteArray livePath = QFile::encodeName(dir.file(QStringLiteral("live.sock")));
+    const QByteArray deadPath = QFile::encodeName(dir.file(QStringLiteral("dead.sock")));
+    const QByteArray run = QFile::encodeName(dir.file(QStringLiteral("run")));
+    const QByteArray config = QFile::encodeName(dir.file(QStringLiteral("config")));
+
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> server; // PULSE_SERVER
+        const char* sessionSocket;        // "live", "dead" or none at $XDG_RUNTIME_DIR/pulse/native
+        QByteArray clientConf;            // $XDG_CONFIG_HOME/pulse/client.conf
+        bool answers;
+    };
+    const Case cases[] = {
+        {"nothing anywhere", std::nullopt, nullptr, {}, false},
+        {"the session's socket listens", std::nullopt, "live", {}, true},
+        {"the session's socket is left from a server that died", std::nullopt, "dead", {}, false},
+        {"the settings name a server", std::nullopt, nullptr, "; a comment\ndefault-server = tcp:box\n", true},
+        {"the settings name none", std::nullopt, nullptr, "# default-server = tcp:box\nautospawn = no\n", false},
+        {"the environment's socket listens", "unix:" + livePath, nullptr, {}, true},
+        {"a bare path", livePath, nullptr, {}, true},
+        {"the environment's socket is dead", "unix:" + deadPath, "live", {}, false},
+        {"a list whose second listens", "unix:/nonexistent/native {0123} unix:" + livePath, nullptr, {}, true},
+        {"a server over the network", QByteArray("tcp:localhost:4713"), nullptr, {}, true},
+        {"a host name", QByteArray("soundbox"), nullptr, {}, true},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(dir.file(QStringLiteral("run/pulse/native")));
+        if (c.sessionSocket) {
+            ASSERT_TRUE(QFile::link(dir.file(QString::fromLatin1(c.sessionSocket) + QStringLiteral(".sock")),
+                                    dir.file(QStringLiteral("run/pulse/native"))));
+        }
+        QFile::remove(dir.file(QStringLiteral("config/pulse/client.conf")));
+        if (!c.clientConf.isEmpty()) dir.write(QStringLiteral("config/pulse/client.conf"), c.clientConf);
+        test::ScopedEnv server("PULSE_SERVER", c.server);
+        test::ScopedEnv runtime("PULSE_RUNTIME_PATH", std::nullopt);
+        test::ScopedEnv clientConfig("PULSE_CLIENTCONFIG", std::nullopt);
+        test::ScopedEnv session("XDG_RUNTIME_DIR", run);
+        test::ScopedEnv settings("XDG_CONFIG_HOME", config);
+        EXPECT_EQ(PulseAudio::serverMayAnswer(), c.answers) << c.what;
+    }
+}
 
 // Checks and retries reconnect every few seconds; the log tells each state of the server
 // once, when it changes, and stays quiet while it does not.

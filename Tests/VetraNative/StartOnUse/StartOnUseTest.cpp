@@ -2,15 +2,18 @@
 // GSettings, on a private X server with a window manager and another program's terminal holding
 // the keys first: GIO (with GObject and the libraries under them) and Qt SVG are not in the
 // process when the pill first paints; each comes with its first user, after the pill is on
-// screen.
+// screen. With no sound server to answer, the sound server's client library (and the sound-file
+// and codec libraries under it) never comes at all.
 #include "VetraNative/App/AppDelegate.h"
 
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Platform/FontConfigStart.h"
 #include "VetraNative/Platform/GioLib.h"
 #include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/App/AppServices.h"
 #include "VetraNative/Support/FirstFrame.h"
 #include "VetraNative/Theme/SymbolIcons.h"
+#include "VetraNative/Voice/VoiceController.h"
 #include "VetraCore/Support/Env.h"
 
 #include "Support/AppOnScreenEnv.h"
@@ -44,6 +47,8 @@ bool mapped(const QByteArray& name) {
 const QByteArray kGio = "/libgio-2.0.so";
 const QByteArray kGObject = "/libgobject-2.0.so";
 const QByteArray kSvg = "/libQt6Svg.so";
+const QByteArray kPulse = "/libpulse.so";
+const QByteArray kSoundFile = "/libsndfile.so";
 
 // What was mapped at the first paint of the window it watches.
 class AtFirstPaint : public QObject {
@@ -72,6 +77,7 @@ TEST_F(StartOnUse, GioAndQtSvgAreNotInTheProcessAtThePillsFirstFrameAndComeWithT
     ASSERT_FALSE(mapped(kGObject));
     ASSERT_FALSE(GioLib::loaded());
     ASSERT_FALSE(mapped(kSvg));
+    ASSERT_FALSE(mapped(kPulse));
     const QRect top = topCentre();
     const QImage desktop = test::rootFramebuffer(top);
     NotchPanel* pill = startApp();
@@ -93,6 +99,14 @@ TEST_F(StartOnUse, GioAndQtSvgAreNotInTheProcessAtThePillsFirstFrameAndComeWithT
     const QImage icon = SymbolIcons::image(QStringLiteral("xmark"), 16, Qt::red);
     EXPECT_FALSE(icon.isNull());
     EXPECT_TRUE(mapped(kSvg));
+    // The microphone's ask, made once the frame is out, is answered "none" with no server to
+    // answer it, and the sound server's library stays out, with what it pulls in.
+    VoiceController* voice = app->services() ? app->services()->voice() : nullptr;
+    ASSERT_NE(voice, nullptr);
+    EXPECT_TRUE(waitFor([&] { return voice->microphoneChecks() > 0 && !voice->hears(); }, 30000));
+    EXPECT_FALSE(mapped(kPulse));
+    EXPECT_FALSE(mapped(kSoundFile));
+
     // The pill is what the screen shows at its top centre.
     EXPECT_TRUE(waitFor([&] { return test::changedPixels(desktop, test::rootFramebuffer(top)) > 300; }, 30000));
 }
