@@ -21,7 +21,8 @@ its processors were busy on average, whoever kept them busy, and the load averag
 Phases: "at rest" (before the panel was ever opened), "writing, panel open", "idle, panel
 open", "writing, collapsed", "idle, collapsed"; the reference program is sampled over the same
 spells; --phases picks which run and in what order ("rest", "writing", "open", "folded",
-"collapsed"; the first of "folded" and "collapsed" folds the panel with a click outside it),
+"collapsed", "picker"; the first of "folded" and "collapsed" folds the panel with a click outside it;
+"picker" folds it too, opens the clipboard picker by its shortcut and closes it with Escape),
 --threads adds the app's wake-ups and CPU per thread name. --screen agents opens the panel on
 its Agents screen with the shortcut (Control+Alt+G through XTest), as a user does, instead of
 hovering the pill. --route goes on from the hovered panel with clicks on the bar's screen
@@ -265,7 +266,7 @@ def main():
                     help="with --growth: the panel is folded at the end and the RSS taken this many seconds later")
     ap.add_argument("--settle", type=float, default=8)
     ap.add_argument("--perf-record", help="also record the app with perf over one spell into this file")
-    ap.add_argument("--perf-phase", default="writing", choices=["rest", "writing", "open", "folded", "collapsed"])
+    ap.add_argument("--perf-phase", default="writing", choices=["rest", "writing", "open", "folded", "collapsed", "picker"])
     ap.add_argument("--shot", help="save a picture of the open panel (PNG) here, taken with a Qt grab")
     ap.add_argument("--quiet-wait", type=float, default=2,
                     help="seconds between folding the panel and the collapsed phase's spell (the sessions' notices "
@@ -279,7 +280,7 @@ def main():
     ap.add_argument("--root-shot", help="save the root window (PNG) here at the end of the collapsed phase")
     ap.add_argument("--open-shot", help="save the root window (PNG) here at the end of the first phase the panel is open in")
     ap.add_argument("--phases", default="writing,open,collapsed",
-                    help="which phases to run, in their order: writing, open, folded, collapsed")
+                    help="which phases to run, in their order: writing, open, folded, collapsed, picker")
     ap.add_argument("--threads", action="store_true",
                     help="also give the app's wake-ups and CPU per thread name over each phase")
     ap.add_argument("--screen", default="workspace", choices=["workspace", "agents"],
@@ -465,7 +466,7 @@ def main():
                 if phase == "rest":
                     measured("at rest", "rest")
                     continue
-                if not opened and phase not in ("folded", "collapsed"):
+                if not opened and phase not in ("folded", "collapsed", "picker"):
                     open_panel()
                     opened = True
                 if phase in ("folded", "collapsed"):
@@ -493,6 +494,20 @@ def main():
                 elif phase == "writing":
                     measured("writing, panel open", "writing", write)
                     results["rows written"] = state["i"]
+                elif phase == "picker":
+                    # The clipboard picker by its shortcut over the folded panel, closed by
+                    # Escape: what it keeps once it is gone.
+                    if opened:
+                        pointer(mid, low)
+                        subprocess.call(["xdotool", "click", "1"], env=env)
+                        opened = False
+                        time.sleep(args.quiet_wait)
+                    subprocess.call(["xdotool", "key", "ctrl+alt+c"], env=env)
+                    time.sleep(2)
+                    results["picker open, RSS MiB"] = round(sample(app.pid)["rss"] / 1024, 1)
+                    subprocess.call(["xdotool", "key", "Escape"], env=env)
+                    time.sleep(args.quiet_wait)
+                    measured("idle, picker closed", "picker")
 
         # Quit: until the process is gone.
         t0 = time.monotonic()

@@ -881,6 +881,9 @@ void AppDelegate::handleShortcut(ShortcutId id) {
             picker_ = std::make_unique<ClipPicker>(shelf_->hub(), Env::offscreen(), [] { return NotchScreen::screen(); });
             // Light and dark follow the app's theme.
             ThemeController::shared().adopt(picker_.get());
+            // What the picker drew and the code its opening ran across wait for an opening
+            // that may be hours away: they go a while after it closes, as the folded panel's do.
+            picker_->onClosed = [this](bool) { startGiveBack_.start(); };
         }
         picker_->toggle();
         break;

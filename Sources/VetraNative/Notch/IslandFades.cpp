@@ -5,6 +5,7 @@
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Layers/Transaction.h"
 #include "VetraNative/Notch/IslandMoves.h"
+#include "VetraNative/Support/GiveBack.h"
 #include "VetraNative/Theme/Theme.h"
 
 #include <QPointer>
@@ -210,6 +211,10 @@ void IslandFades::takePanelShot() {
         if (!self || !self->panelShots_ || self->panelShots_->sharp.cacheKey() != key) return;
         self->panelShots_->near = std::move(near);
         self->panelShots_->far = std::move(far);
+        // The blurs' working pictures, several times the panel's size, and what the opening's
+        // frames drew with are free now; they would otherwise stay with the process for as
+        // long as the panel stays open.
+        GiveBack::heap();
     });
 }
 

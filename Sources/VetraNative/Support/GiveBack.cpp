@@ -12,11 +12,13 @@
 
 namespace vetra::GiveBack {
 
+void heap() { ::malloc_trim(0); }
+
 void now() {
     QPixmapCache::clear();
     // Freed pictures leave the heap's top and its arenas full of free pages that glibc keeps
     // for the next allocation unless asked.
-    ::malloc_trim(0);
+    heap();
 }
 
 namespace {

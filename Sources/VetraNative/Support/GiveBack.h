@@ -7,6 +7,11 @@ namespace vetra {
 // Memory a closed view no longer needs, handed back to the system. Main thread.
 namespace GiveBack {
 
+// Hands the heap's free pages back to the system, in every arena: what a burst of large
+// temporary pictures (a blur, a frame's scratch images) left free between blocks still in
+// use, which glibc keeps for the next allocation unless asked.
+void heap();
+
 // Empties Qt's pixmap cache and hands the heap's free pages back to the system; the caller
 // has let its own pictures go first.
 void now();
