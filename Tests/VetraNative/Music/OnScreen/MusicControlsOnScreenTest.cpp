@@ -259,7 +259,7 @@ TEST(MusicControlsOnScreen, EachButtonOverThePosterShowsItsTipWhereThePointerRes
             << "no tip; the tip says \"" << ToolTips::installed()->text().toStdString() << '"';
         const QRect tip = ToolTips::installed()->shown()->geometry();
         const QImage screen = vetra::test::settledFramebuffer(tip);
-        keep(screen, "music-tip.png");
+        keep(vetra::test::rootFramebuffer(card.frame->geometry() | tip), "music-tip.png");
         const QColor raised = TokenStyle::resolved(QStringLiteral("raised"), ThemeController::scheme());
         EXPECT_EQ(QColor(screen.pixel(3, tip.height() / 2)).name(), raised.name()) << "the tip is not on the screen";
     }
@@ -304,7 +304,7 @@ TEST(MusicControlsOnScreen, TheProgressLineLightsOnlyOverItsRowAndItsFillGlows) 
     vetra::test::turnTheLoop();
     EXPECT_FALSE(body->lit());
     QImage screen = vetra::test::settledFramebuffer(around);
-    keep(screen, "music-line-rest.png");
+    keep(vetra::test::rootFramebuffer(card.frame->geometry()), "music-card-dark.png");
     const int rest = thickness(screen, trackX);
     EXPECT_LE(rest, 3) << "the line is lit with the pointer over the poster";
     // The glow: just above the fill the accent shows, where above the bare track it does not.
@@ -317,7 +317,7 @@ TEST(MusicControlsOnScreen, TheProgressLineLightsOnlyOverItsRowAndItsFillGlows) 
     vetra::test::pointTo(xconn(), QPoint(onScreen.left() - 30, cy));
     ASSERT_TRUE(waitFor([&] { return body->lit(); })) << "the row never lit";
     screen = vetra::test::settledFramebuffer(around);
-    keep(screen, "music-line-lit.png");
+    keep(vetra::test::rootFramebuffer(card.frame->geometry()), "music-card-lit-dark.png");
     EXPECT_GE(thickness(screen, trackX), rest + 2) << "the lit line is no thicker";
     vetra::test::pointTo(xconn(), card.frame->geometry().bottomRight() + QPoint(120, 60));
     EXPECT_TRUE(waitFor([&] { return !body->lit(); })) << "the line stays lit once the pointer left";
