@@ -319,6 +319,12 @@ TEST(MusicControlsOnScreen, TheProgressLineLightsOnlyOverItsRowAndItsFillGlows) 
     screen = vetra::test::settledFramebuffer(around);
     keep(vetra::test::rootFramebuffer(card.frame->geometry()), "music-card-lit-dark.png");
     EXPECT_GE(thickness(screen, trackX), rest + 2) << "the lit line is no thicker";
+    // The knob casts its small shadow just below it, where the bare track casts none.
+    const int knobX = onScreen.left() + int(onScreen.width() * share);
+    const auto drop = [&](int x) {
+        return distance(screen.pixel(x - around.left(), cy + 7 - around.top()), screen.pixel(x - around.left(), cy + 10 - around.top()));
+    };
+    EXPECT_GT(drop(knobX), drop(trackX) + 10) << "no shadow under the knob (" << drop(knobX) << " beside " << drop(trackX) << ")";
     vetra::test::pointTo(xconn(), card.frame->geometry().bottomRight() + QPoint(120, 60));
     EXPECT_TRUE(waitFor([&] { return !body->lit(); })) << "the line stays lit once the pointer left";
 }
