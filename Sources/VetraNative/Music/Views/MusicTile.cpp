@@ -879,6 +879,18 @@ bool MusicBody::eventFilter(QObject* watched, QEvent* event) {
 }
 
 double MusicBody::titleSize(const QString& text, double width) {
+    // Asked again with each move of the pointer over the body (where its words lie): the last
+    // few answers are kept, for the face they measured.
+    static QHash<QString, double> known;
+    const QString key = text + QStringLiteral("\n%1\n").arg(width) + musicFont(Theme::Face::display, 38, 680).key();
+    if (const auto hit = known.constFind(key); hit != known.constEnd()) return *hit;
+    if (known.size() > 32) known.clear();
+    const double size = measuredTitleSize(text, width);
+    known.insert(key, size);
+    return size;
+}
+
+double MusicBody::measuredTitleSize(const QString& text, double width) {
     const double room = width - 4;
     const auto lines = [&text, room](double size) {
         const QFontMetricsF m(musicFont(Theme::Face::display, size, 680));

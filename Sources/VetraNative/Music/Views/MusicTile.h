@@ -187,6 +187,7 @@ public:
     VideoFrame* videoFrame() const { return video_; }
     // The largest title size at which the text fits two lines of `width`.
     static double titleSize(const QString& text, double width);
+    static double measuredTitleSize(const QString& text, double width);
     // Whether the poster pulses: the song plays where it can be seen.
     bool live() const;
 
