@@ -328,3 +328,32 @@ TEST(MusicControlsOnScreen, TheProgressLineLightsOnlyOverItsRowAndItsFillGlows) 
     vetra::test::pointTo(xconn(), card.frame->geometry().bottomRight() + QPoint(120, 60));
     EXPECT_TRUE(waitFor([&] { return !body->lit(); })) << "the line stays lit once the pointer left";
 }
+
+// The sheet over the card rounds its corners as the skin rounds a tile: under a skin of small
+// corners its ground reaches into the card's corner, where corners of another size would
+// leave the card's own ground showing.
+TEST(MusicControlsOnScreen, TheSheetRoundsItsCornersAsTheSkinRoundsATile) {
+    if (!xconn().available() || !xconn().hasXTest()) GTEST_SKIP() << "no X display with XTest";
+    Theme::setSkin(Skin::aqua);
+    ThemeController::shared().choose(ThemePref::light);
+    const double radius = spec(Skin::aqua).radii.tile;
+    ASSERT_LT(radius, 12) << "the skin's corners are not small";
+    Card card;
+    card.tile.setSheet(true);
+    card.show();
+    ASSERT_TRUE(waitFor([&] {
+        auto* body = card.frame->findChild<MusicBody*>();
+        return body && body->sheetView() && body->sheetView()->isVisible();
+    })) << "the sheet is not shown";
+    QWidget* sheet = card.frame->findChild<MusicBody*>()->sheetView();
+    const QRect area(sheet->mapToGlobal(QPoint()), sheet->size());
+    const QImage screen = vetra::test::settledFramebuffer(area);
+    keep(screen, "music-sheet-aqua.png");
+    // Along the corner's diagonal: inside the skin's arc, outside the arc of og's larger corners.
+    const int d = int(std::ceil(radius * (1 - M_SQRT1_2))) + 1;
+    ASSERT_LT(d, int(spec(Skin::og).radii.tile * (1 - M_SQRT1_2)));
+    const QRgb ground = screen.pixel(6, screen.height() / 2);
+    EXPECT_LE(distance(screen.pixel(d, d), ground), 12) << "the card's corner shows under the sheet's";
+    EXPECT_LE(distance(screen.pixel(screen.width() - 1 - d, screen.height() - 1 - d), ground), 12);
+    Theme::setSkin(Skin::og);
+}
