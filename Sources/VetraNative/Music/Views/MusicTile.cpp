@@ -983,6 +983,8 @@ MusicBody::Words MusicBody::wordsOf(const PosterSong& song) const {
 
 QList<MusicBody::Painted> MusicBody::painted() const {
     QList<Painted> out;
+    // Under the sheet the poster's column is faded out: nothing of it is read or pointed at.
+    if (tile_.sheet()) return out;
     const auto song = tile_.song();
     MusicService* m = tile_.music();
     // The top bar, as it reads from the leading edge: the title block over the video, the

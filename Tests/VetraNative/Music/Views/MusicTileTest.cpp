@@ -392,6 +392,10 @@ TEST(MusicTile, EachPaintedControlIsReadByNameAndPressesAsAClickDoes) {
     // The sheet's button opens the sheet.
     childNamed(s.body, QStringLiteral("Up next and search"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(s.tile.sheet());
+    // The sheet covers the poster, whose controls are then neither read nor pressed.
+    vetra::test::turnTheLoop();
+    EXPECT_TRUE(readOut(s.body).isEmpty());
+    EXPECT_FALSE(s.body->press(MusicBody::Hit::toggle));
 }
 
 // The progress line reads its place as "elapsed of length" (or that the length is not known
