@@ -357,3 +357,31 @@ TEST(MusicControlsOnScreen, TheSheetRoundsItsCornersAsTheSkinRoundsATile) {
     EXPECT_LE(distance(screen.pixel(screen.width() - 1 - d, screen.height() - 1 - d), ground), 12);
     Theme::setSkin(Skin::og);
 }
+
+// While the player cannot load, "Try again" on the resting poster and on the sheet, each
+// clicked, sets the player loading again.
+TEST(MusicControlsOnScreen, TryAgainOnThePosterAndOnTheSheetLoadsThePlayerAgain) {
+    if (!xconn().available() || !xconn().hasXTest()) GTEST_SKIP() << "no X display with XTest";
+    Theme::setSkin(Skin::og);
+    ThemeController::shared().choose(ThemePref::light);
+    Card card;
+    card.rig.music->setYt(MusicService::Yt::offline);
+    card.show();
+    auto* body = card.frame->findChild<MusicBody*>();
+    ASSERT_NE(body, nullptr);
+    const QPoint poster = centreOf(body, MusicBody::Hit::retry);
+    ASSERT_FALSE(poster.isNull()) << "the resting poster offers no Try again";
+    vetra::test::click(xconn(), poster);
+    EXPECT_TRUE(waitFor([&] { return card.rig.music->yt() == MusicService::Yt::loading; })) << "the poster's Try again did nothing";
+
+    card.rig.music->setYt(MusicService::Yt::offline);
+    card.tile.setSheet(true);
+    QWidget* again = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        again = card.frame->findChild<QWidget*>(QStringLiteral("tryAgain"));
+        return again && again->isVisible();
+    })) << "the sheet offers no Try again";
+    vetra::test::turnTheLoop();
+    vetra::test::click(xconn(), again->mapToGlobal(again->rect().center()));
+    EXPECT_TRUE(waitFor([&] { return card.rig.music->yt() == MusicService::Yt::loading; })) << "the sheet's Try again did nothing";
+}
