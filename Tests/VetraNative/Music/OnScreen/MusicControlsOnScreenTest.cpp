@@ -236,6 +236,9 @@ TEST(MusicControlsOnScreen, EachButtonOverThePosterShowsItsTipWhereThePointerRes
     Card card;
     card.rig.music->playSuggestion(Suggestion{QStringLiteral("aaaaaaaaaaa"), QStringLiteral("First"), QStringLiteral("Chan"), 200});
     card.rig.music->playSuggestion(Suggestion{QStringLiteral("abcdefghijk"), QStringLiteral("Our Song"), QStringLiteral("Chan"), 200});
+    // The player answers and plays, so the song stays however long the tips take.
+    card.rig.page->callbacks.ready();
+    card.rig.page->callbacks.state(PlayerReport{1, 3, 200, QString(), {}});
     card.show();
     auto* body = card.frame->findChild<MusicBody*>();
     ASSERT_NE(body, nullptr);
@@ -264,6 +267,20 @@ TEST(MusicControlsOnScreen, EachButtonOverThePosterShowsItsTipWhereThePointerRes
         EXPECT_EQ(QColor(screen.pixel(3, tip.height() / 2)).name(), raised.name()) << "the tip is not on the screen";
     }
     vetra::test::pointTo(xconn(), away);
+
+    // Clicked, each does what its words say.
+    MusicService& m = *card.rig.music;
+    ASSERT_TRUE(m.playing());
+    card.rig.page->log.clear();
+    vetra::test::click(xconn(), centreOf(body, H::toggle));
+    EXPECT_TRUE(waitFor([&] { return card.rig.page->log.contains(QStringLiteral("pause")); })) << "pause did nothing";
+    vetra::test::click(xconn(), centreOf(body, H::look));
+    EXPECT_TRUE(waitFor([&] { return m.look() == MusicLook::vinyl; })) << "the look stays the cover";
+    const QString before = m.current()->videoId;
+    vetra::test::click(xconn(), centreOf(body, H::prev));
+    EXPECT_TRUE(waitFor([&] { return m.current() && m.current()->videoId != before; })) << "the previous song did not come";
+    vetra::test::click(xconn(), centreOf(body, H::list));
+    EXPECT_TRUE(waitFor([&] { return card.tile.sheet(); })) << "the sheet did not open";
 }
 
 // The progress line lights (thick, with its knob) only while the pointer is over its row, not
