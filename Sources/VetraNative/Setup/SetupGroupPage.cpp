@@ -361,27 +361,30 @@ AlexaSteps::AlexaSteps(SetupModel& model, QWidget* parent) : QWidget(parent) {
 
 // ---- the demo inbox ----
 
-QWidget* demoInboxSwitch(QWidget* parent) {
-    auto* row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("demoInbox"));
-    auto* h = new QHBoxLayout(row);
+DemoInboxSwitch::DemoInboxSwitch(VetraStore& store, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("demoInbox"));
+    const auto stored = store.value(MailText::demoKey);
+    on_ = stored && *stored == JSONValue(true);
+    auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(12);
     h->addWidget(new SetupText(QStringLiteral("Demo inbox: 25 sample mails instead of your Gmail"), Theme::Face::text, 13, 500,
-                               QStringLiteral("ink"), row, true),
+                               QStringLiteral("ink"), this, true),
                  1);
-    // The mail service follows the stored switch at once; the report's demo row names it.
-    const QString key = MailText::demoKey;
-    auto* on = new SetupSwitch(
-        QStringLiteral("Demo inbox"),
-        [key] {
-            const auto value = VetraStore::shared().value(key);
-            return value && *value == JSONValue(true);
+    // Each change goes to the store at once; the mail service follows the key, and the
+    // report's demo row names it.
+    VetraStore* into = &store;
+    switch_ = new SetupSwitch(
+        QStringLiteral("Demo inbox"), [this] { return on_; },
+        [this, into](bool value) {
+            if (value == on_) return;
+            on_ = value;
+            into->write({{MailText::demoKey, JSONValue(value)}});
+            switch_->update();
         },
-        [key](bool value) { VetraStore::shared().write({{key, JSONValue(value)}}); }, row);
-    on->setObjectName(QStringLiteral("switch"));
-    h->addWidget(on, 0, Qt::AlignVCenter);
-    return row;
+        this);
+    switch_->setObjectName(QStringLiteral("switch"));
+    h->addWidget(switch_, 0, Qt::AlignVCenter);
 }
 
 // ---- the demo home ----
@@ -535,7 +538,7 @@ void RowPanel::extras(QVBoxLayout* v, QWidget* body) {
             v->addWidget(help);
         }
         fields({});
-        v->addWidget(demoInboxSwitch(body));
+        v->addWidget(new DemoInboxSwitch(m.store(), body));
         break;
     }
     case RowId::home_assistant:

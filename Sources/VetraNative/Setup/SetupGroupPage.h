@@ -20,6 +20,7 @@ class ApproveSetup;
 class PindleToggle;
 class ResultLine;
 class TagPill;
+class VetraStore;
 
 // The editable form of one connection: per field its label, a control by the field's kind
 // and its help line. Typed text is a draft in the setup model's memory until the row is
@@ -65,8 +66,19 @@ public:
     explicit AlexaSteps(SetupModel& model, QWidget* parent = nullptr);
 };
 
-// The demo inbox switch of the Google row: 25 sample mails in place of Gmail ("mailDemoInbox").
-QWidget* demoInboxSwitch(QWidget* parent);
+// The demo inbox switch of the Google row: 25 sample mails in place of Gmail. It starts where
+// the store's "mailDemoInbox" stands and writes each change of its own position there.
+class DemoInboxSwitch : public QWidget {
+    Q_OBJECT
+public:
+    DemoInboxSwitch(VetraStore& store, QWidget* parent = nullptr);
+    bool on() const { return on_; }
+    PindleToggle* toggle() const { return switch_; }
+
+private:
+    bool on_ = false;
+    PindleToggle* switch_ = nullptr;
+};
 // The demo home switch of the Home Assistant row: sample devices in the Home card while no hub
 // is set up, on or off at once, with or without a hub's address. Nothing outside a run, which
 // has no home service.

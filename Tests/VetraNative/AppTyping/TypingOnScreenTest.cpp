@@ -10,6 +10,8 @@
 #include "VetraNative/Music/Views/MusicTile.h"
 #include "VetraNative/MusicBus/FakeMprisPlayer.h"
 #include "VetraNative/Panel/Kit/Popover.h"
+#include "VetraCore/Shelf/PinnedSites.h"
+#include "VetraNative/Shelf/ShelfHub.h"
 #include "VetraNative/Shelf/Views/SitesTile.h"
 #include "VetraNative/Panel/Agents/AgentCard.h"
 #include "VetraNative/Panel/Tiles/BarButtons.h"
@@ -459,6 +461,62 @@ TEST_F(TypingOnScreen, TheSitesFormSaysItsRefusalWhereItCanBeRead) {
     EXPECT_EQ(address->text(), QStringLiteral("not an address")) << "the typed text went";
     typeText(*x, QStringLiteral("x"));
     EXPECT_TRUE(waitFor([&] { return !refusal->isVisible(); }, 5000)) << "the refusal stays once the text changed";
+}
+
+// With every slot but one taken, the form's address is pinned and the form closes; with all
+// 24 taken a new address is refused in the form with the words that say there is no room,
+// the typed text kept; an address already pinned closes the form without a word.
+TEST_F(TypingOnScreen, WithAllTheSlotsTakenTheSitesFormSaysThereIsNoRoom) {
+    launch();
+    PinnedSites& pinned = app->services()->shelf()->sites();
+    for (int i = 0; pinned.sites().size() < PinnedSites::max - 1; ++i) pinned.add(QStringLiteral("site%1.example").arg(i));
+    SitesBody* sites = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTheSitesCard(sites));
+    // The form opened from the plus, with the keys in its address field.
+    const auto openForm = [&]() -> QLineEdit* {
+        IconButton* plus = sites->pinButton();
+        test::click(*x, plus->mapToGlobal(plus->rect().center()));
+        QLineEdit* address = nullptr;
+        waitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && qobject_cast<PopoverCard*>(top))
+                    for (QLineEdit* l : top->findChildren<QLineEdit*>()) address = l;
+            return address && address->hasFocus();
+        }, 5000);
+        return address;
+    };
+    QLineEdit* address = openForm();
+    ASSERT_TRUE(address) << "the pin form did not come up with the keys";
+    typeText(*x, QStringLiteral("last.example"));
+    test::type(*x, XK_Return);
+    ASSERT_TRUE(waitFor([&] { return !sites->popover()->presented(); }, 5000)) << "the last free slot was not taken";
+    ASSERT_EQ(pinned.sites().size(), PinnedSites::max);
+
+    holdFor(400); // the card's going ends
+    address = openForm();
+    ASSERT_TRUE(address) << "the pin form did not come up again";
+    typeText(*x, QStringLiteral("one.more.example"));
+    test::type(*x, XK_Return);
+    QWidget* refusal = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        refusal = address->window()->findChild<QWidget*>(QStringLiteral("pinRefusal"));
+        return refusal && refusal->isVisible();
+    }, 5000)) << "the form does not say why";
+    EXPECT_EQ(refusal->accessibleName(), QStringLiteral("That is all the pins there is room for"));
+    holdFor(500); // the card grows to hold it
+    const QColor pink = TokenStyle::resolved(QStringLiteral("ink-pink"), ThemeController::shared().current());
+    EXPECT_GT(pixelsNear(test::settledFramebuffer(shownPart(refusal)), pink, 40), 30) << "the refusal's words are not on screen";
+    EXPECT_EQ(address->text(), QStringLiteral("one.more.example")) << "the typed text went";
+    EXPECT_TRUE(sites->popover()->presented()) << "the form closed";
+    EXPECT_EQ(pinned.sites().size(), PinnedSites::max);
+
+    // An address already pinned is no new pin: the form closes and says nothing.
+    for (int i = 0; i < 16; ++i) test::type(*x, XK_BackSpace);
+    typeText(*x, QStringLiteral("last.example"));
+    ASSERT_TRUE(waitFor([&] { return address->text() == QStringLiteral("last.example"); }, 5000)) << address->text().toStdString();
+    test::type(*x, XK_Return);
+    EXPECT_TRUE(waitFor([&] { return !sites->popover()->presented(); }, 5000)) << "an address already pinned keeps the form";
+    EXPECT_EQ(pinned.sites().size(), PinnedSites::max);
 }
 
 // In the dark look the round buttons' hover shows on screen: the pointer on the Sites card's

@@ -3,7 +3,9 @@
 #include "VetraCore/Mail/PanelGate.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Mail/MailTools.h"
+#include "VetraCore/Mail/MailText.h"
 #include "VetraNative/Mail/Views/MailBody.h"
+#include "VetraNative/Mail/Views/MailParts.h"
 #include "VetraNative/Mail/Views/MailTile.h"
 #include "VetraNative/Panel/Tiles/StatusText.h"
 #include "VetraNative/Layers/FrameClock.h"
@@ -530,4 +532,80 @@ TEST(MailTile, TheAppsTileFollowsItsServiceWhileItLives) {
     await(rig.mail->toolTriage(std::nullopt));
     waitFor([] { return false; }, 200);
     EXPECT_EQ(selected().size(), 1) << "a tile that has gone is told nothing";
+}
+
+// A row's marks: its urgency only in another group than that urgency's own (never for someday
+// or ignore), then where it was sorted when no model read it: on this computer always, by its
+// headers only while a model key is set (without one the missing key says so already).
+TEST(MailTile, ARowsMarksSayItsUrgencyOutsideItsOwnGroupAndWhereItWasSorted) {
+    using M = MailBody::Mark;
+    const M now{QStringLiteral("Now"), std::nullopt, QStringLiteral("mail-now"), QStringLiteral("mail-now-ink"), QString()};
+    const M today{QStringLiteral("Today"), std::nullopt, QStringLiteral("mail-today"), QStringLiteral("mail-today-ink"), QString()};
+    const M week{QStringLiteral("This week"), std::nullopt, QStringLiteral("mail-week"), QStringLiteral("mail-week-ink"), QString()};
+    const M device{QStringLiteral("On device"), QStringLiteral("lock.fill"), QStringLiteral("veil"), QStringLiteral("muted-deep"),
+                   QStringLiteral("This body never reached a model.")};
+    const M rules{QStringLiteral("Rules"), QStringLiteral("list.bullet"), QStringLiteral("veil"), QStringLiteral("muted-deep"),
+                  QStringLiteral("Sorted by its headers on this computer. No model read it.")};
+    struct Case {
+        const char* what;
+        Urgency urgency;
+        VerdictSource source;
+        bool needsKey;
+        const char* section;
+        QList<M> marks;
+    };
+    const Case cases[] = {
+        {"today in its own group", Urgency::today, VerdictSource::llm, false, "today", {}},
+        {"today waiting on me", Urgency::today, VerdictSource::llm, false, "waitingOnMe", {today}},
+        {"today among the rest", Urgency::today, VerdictSource::llm, false, "fyi", {today}},
+        {"now among the rest", Urgency::now, VerdictSource::llm, false, "fyi", {now}},
+        {"this week among the suspicious", Urgency::this_week, VerdictSource::llm, false, "suspicious", {week}},
+        {"this week in its own group", Urgency::this_week, VerdictSource::llm, false, "thisWeek", {}},
+        {"someday", Urgency::someday, VerdictSource::llm, false, "fyi", {}},
+        {"ignore", Urgency::ignore, VerdictSource::llm, false, "fyi", {}},
+        {"sorted on the device", Urgency::now, VerdictSource::local, false, "now", {device}},
+        {"sorted on the device, no key", Urgency::now, VerdictSource::local, true, "now", {device}},
+        {"sorted by rules", Urgency::today, VerdictSource::rules, false, "today", {rules}},
+        {"sorted by rules, no key", Urgency::today, VerdictSource::rules, true, "today", {}},
+        {"both marks, urgency first", Urgency::today, VerdictSource::local, false, "fyi", {today, device}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MailCard card;
+        card.id = QStringLiteral("c1");
+        card.urgency = c.urgency;
+        card.source = c.source;
+        EXPECT_EQ(MailBody::marks(card, c.needsKey, QString::fromLatin1(c.section)), c.marks);
+    }
+
+    // The rows the body builds carry those marks, in that order, with their help tips.
+    TileRig rig;
+    rig.tile->panelOpened(rig.ctx);
+    rig.settle(4000);
+    ASSERT_TRUE(rig.tile->dashboard() && rig.tile->view());
+    MailBody body(*rig.tile);
+    body.resize(330, 1400);
+    body.show();
+    QCoreApplication::processEvents();
+    int rows = 0, marked = 0;
+    for (const auto& section : MailText::sections()) {
+        if (!rig.tile->openSections().contains(section.key)) rig.tile->toggleSection(section.key);
+        QCoreApplication::processEvents();
+        for (const MailCard& card : rig.tile->dashboard()->section(section.key)) {
+            QWidget* row = nullptr;
+            for (QWidget* w : body.findChildren<QWidget*>(QStringLiteral("mail-row:") + card.id))
+                if (w->isVisible()) row = w;
+            if (!row) continue;
+            ++rows;
+            QStringList shown, tips;
+            for (const MailChip* chip : row->findChildren<MailChip*>()) shown << chip->text(), tips << chip->toolTip();
+            QStringList want, wantTips;
+            for (const M& m : MailBody::marks(card, rig.tile->view()->needsKey, section.key)) want << m.text, wantTips << m.tip;
+            EXPECT_EQ(shown, want) << card.id.toStdString() << " in " << section.key.toStdString();
+            EXPECT_EQ(tips, wantTips) << card.id.toStdString();
+            if (!want.isEmpty()) ++marked;
+        }
+    }
+    EXPECT_GT(rows, 0);
+    EXPECT_GT(marked, 0) << "no row of the sample carries a mark";
 }

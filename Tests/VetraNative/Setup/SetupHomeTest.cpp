@@ -19,6 +19,8 @@
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchLive.h"
 #include "VetraNative/Notch/NotchScreen.h"
+#include "VetraNative/Panel/Kit/SetupKit.h"
+#include "VetraNative/Setup/FlowPermissions.h"
 #include "VetraNative/Setup/SetupControls.h"
 #include "VetraNative/Setup/SetupGroupPage.h"
 #include "VetraNative/Setup/SetupHome.h"
@@ -35,6 +37,9 @@
 #include "VetraNative/Usage/UsageWiring.h"
 
 #include <QAbstractButton>
+#include <QCoroTimer>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -590,3 +595,257 @@ TEST(SetupHome, TheFirstSaveSaysTheDesktopMayAskForAKeyringPassword) {
     rig.h.hub->disconnect(ConnectionId::github);
     EXPECT_EQ(note(), QString());
 }
+
+namespace {
+
+QStringList textsIn(const QWidget* root) {
+    QStringList out;
+    for (const SetupText* t : root->findChildren<SetupText*>()) out << t->text();
+    return out;
+}
+QStringList linksIn(const QWidget* root) {
+    QStringList out;
+    for (const SetupLink* l : root->findChildren<SetupLink*>()) out << l->text();
+    return out;
+}
+SetupLink* linkIn(const QWidget* root, const QString& title) {
+    for (SetupLink* l : root->findChildren<SetupLink*>())
+        if (l->text() == title) return l;
+    return nullptr;
+}
+
+// The addresses the setup asks the desktop to open, caught before a browser does.
+class OpenedLinks : public QObject {
+    Q_OBJECT
+public:
+    OpenedLinks() {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "take");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "take");
+        was = ConnectionsHub::browser();
+        ConnectionsHub::browser() = [this](const QString& url) {
+            opened << url;
+            return true;
+        };
+    }
+    ~OpenedLinks() override {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        ConnectionsHub::browser() = was;
+    }
+    QStringList opened;
+public slots:
+    void take(const QUrl& url) { opened << url.toString(); }
+
+private:
+    ConnectionsHub::Opener was;
+};
+
+} // namespace
+
+// One line of the calendar row says what the desktop's calendar service answered for its
+// kind, and offers the one step that helps: nothing once allowed, the desktop's settings for a
+// refusal it has a page for, else a check again. No answer yet reads as not asked.
+TEST(SetupHome, APermissionLineSaysWhatTheServiceAnsweredAndTheOneStepThatHelps) {
+    using S = Setup::PermissionState;
+    struct Case {
+        const char* what;
+        const char* kind;
+        std::optional<Setup::PermissionFact> fact; // none: no facts gathered
+        bool settingsPage;
+        const char* name;
+        const char* line;
+        const char* action; // empty: none
+    };
+    const Case cases[] = {
+        {"no facts yet", "calendar", std::nullopt, true, "Calendar", "Not asked yet.", "Check"},
+        {"allowed", "calendar", Setup::PermissionFact{S::ok, QStringLiteral("Reads 3 calendars.")}, true, "Calendar", "Allowed", ""},
+        {"an empty sentence", "reminders", Setup::PermissionFact{S::denied, QString()}, true, "Reminders", "Not asked yet.", "Check"},
+        {"the not-asked sentence", "calendar", Setup::PermissionFact{S::off, QStringLiteral("Not asked yet.")}, true, "Calendar",
+         "Not asked yet.", "Check"},
+        {"no calendar service", "calendar", Setup::PermissionFact{S::unavailable, QString()}, true, "Calendar",
+         "Not on this computer.", "Check"},
+        {"a refusal the desktop has a page for", "reminders",
+         Setup::PermissionFact{S::denied, QStringLiteral("Tasks are turned off in the desktop's settings.")}, true, "Reminders",
+         "Tasks are turned off in the desktop's settings.", "Open Settings"},
+        {"a refusal with no page to open", "calendar", Setup::PermissionFact{S::error, QStringLiteral("The calendar service failed.")},
+         false, "Calendar", "The calendar service failed.", "Check"},
+    };
+    const auto settingsWas = FlowPermissions::settingsFor;
+    const auto openWas = FlowPermissions::openSettings;
+    const auto restore = qScopeGuard([&] {
+        FlowPermissions::settingsFor = settingsWas;
+        FlowPermissions::openSettings = openWas;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool page = c.settingsPage;
+        QList<Setup::PermissionKind> opened;
+        FlowPermissions::settingsFor = [&page](Setup::PermissionKind) -> std::optional<Setup::SettingsCommand> {
+            if (!page) return std::nullopt;
+            return Setup::SettingsCommand{QStringLiteral("settings-tool"), {}};
+        };
+        FlowPermissions::openSettings = [&opened](Setup::PermissionKind k) { opened << k; };
+        SetupModel m;
+        if (c.fact) {
+            Setup::Facts facts;
+            // The other kind reads otherwise, so a line that read the wrong one would show it.
+            const Setup::PermissionFact other{S::denied, QStringLiteral("The other kind's sentence.")};
+            facts.desktopCalendar.calendar = QString::fromLatin1(c.kind) == u"calendar" ? *c.fact : other;
+            facts.desktopCalendar.reminders = QString::fromLatin1(c.kind) == u"calendar" ? other : *c.fact;
+            m.setFacts(facts);
+        }
+        PermissionLine line(QString::fromLatin1(c.kind), m);
+        EXPECT_EQ(textsIn(&line).value(0), QString::fromLatin1(c.name));
+        EXPECT_EQ(line.line(), QString::fromUtf8(c.line));
+        EXPECT_EQ(line.findChild<SetupText*>(QStringLiteral("permissionState"))->text(), QString::fromUtf8(c.line));
+        EXPECT_EQ(line.allowed(), QString::fromLatin1(c.line) == u"Allowed");
+        auto* action = qobject_cast<QAbstractButton*>(line.action());
+        if (!*c.action) {
+            EXPECT_EQ(line.action(), nullptr);
+            continue;
+        }
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), QString::fromLatin1(c.action));
+        EXPECT_TRUE(action->isEnabled());
+        if (QString::fromLatin1(c.action) == u"Open Settings") {
+            action->click();
+            EXPECT_EQ(opened, QList<Setup::PermissionKind>{*Setup::parsePermissionKind(QString::fromLatin1(c.kind))});
+        }
+    }
+}
+
+// While one line's check runs, neither line can start another: both go through the one key.
+TEST(SetupHome, BothPermissionLinesWaitWhileEitherChecks) {
+    SetupModel m;
+    bool done = false;
+    auto running = m.act(QStringLiteral("macos"), QStringLiteral("Asking the calendar service"),
+                         [&done]() -> QCoro::Task<std::optional<SetupModel::Result>> {
+                             co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+                             done = true;
+                             co_return std::nullopt;
+                         });
+    ASSERT_TRUE(m.busy().contains(QStringLiteral("macos")));
+    for (const char* kind : {"calendar", "reminders"}) {
+        PermissionLine line(QString::fromLatin1(kind), m);
+        auto* check = qobject_cast<QAbstractButton*>(line.action());
+        ASSERT_NE(check, nullptr) << kind;
+        EXPECT_FALSE(check->isEnabled()) << kind;
+    }
+    ASSERT_TRUE(test::waitFor([&] { return done && !m.busy().contains(QStringLiteral("macos")); }));
+    PermissionLine after(QStringLiteral("calendar"), m);
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(after.action())->isEnabled());
+}
+
+// The Alexa row says why Echo devices come through Home Assistant, then what was found (the
+// devices and routines, each word by its count) or the four steps with their links; the
+// hub's own page opens only for a connected hub at a web address, joined with one slash.
+TEST(SetupHome, TheAlexaStepsFollowTheHubAndWhatWasFound) {
+    homeTestFolders();
+    const QString why = QStringLiteral("Amazon has no public API for apps like Pindle to reach your Echo. Home Assistant can: it "
+                                       "signs in to Amazon itself, and Pindle drives your Echo through it.");
+    const QString guide = QStringLiteral("https://www.home-assistant.io/integrations/alexa_devices/");
+    const QStringList stepsAfterTheFirst{
+        QStringLiteral("2. In Home Assistant, open Settings, Devices and services, Add integration, and pick Alexa Devices."),
+        QStringLiteral("3. Sign in with your Amazon account. Amazon asks for a code from an authenticator app, not a text "
+                       "message, so add one under Login and security, 2-step verification, first."),
+        QStringLiteral("4. Press Check for Alexa here.")};
+    const QString hacs = QStringLiteral("Already on the community Alexa Media Player from HACS? Pindle works with that too, and "
+                                        "runs routines by name through it.");
+    struct Case {
+        const char* what;
+        bool connected;
+        QString address;
+        std::optional<Setup::AlexaFact> alexa;
+        QStringList texts;
+        QStringList links;
+        QList<std::pair<QString, bool>> chips;
+        QStringList opened; // by the links, in order
+    };
+    const auto ready = [](qint64 devices, qint64 routines) {
+        Setup::AlexaFact a;
+        a.state = Setup::AlexaState::ready;
+        a.devices = devices;
+        a.routines = routines;
+        return a;
+    };
+    Setup::AlexaFact notFound;
+    notFound.state = Setup::AlexaState::notFound;
+    const Case cases[] = {
+        {"no hub, an address stored", false, QStringLiteral("http://ha.local:8123"), std::nullopt,
+         QStringList{why, QStringLiteral("1. Connect Home Assistant above: its address and a long-lived token.")} + stepsAfterTheFirst +
+             QStringList{hacs},
+         {"The Alexa Devices guide"}, {}, {guide}},
+        {"a connected hub whose address ends in a slash", true, QStringLiteral(" http://ha.local:8123/ "), notFound,
+         QStringList{why, QStringLiteral("1. Home Assistant is connected.")} + stepsAfterTheFirst + QStringList{hacs},
+         {"Open Home Assistant", "The Alexa Devices guide"}, {},
+         {QStringLiteral("http://ha.local:8123/config/integrations/dashboard/add?domain=alexa_devices"), guide}},
+        {"a connected hub at no web address", true, QStringLiteral("ha.local:8123"), notFound,
+         QStringList{why, QStringLiteral("1. Home Assistant is connected.")} + stepsAfterTheFirst + QStringList{hacs},
+         {"Open Home Assistant", "The Alexa Devices guide"}, {}, {guide}},
+        {"one Echo, no routines", true, QStringLiteral("http://ha.local:8123"), ready(1, 0),
+         {why, QStringLiteral("Speaking, announcing, volume and routines all wait for your Approve in the Home card.")}, {},
+         {{QStringLiteral("1 Echo device"), true}, {QStringLiteral("0 routines"), false}}, {}},
+        {"three Echos, one routine", true, QStringLiteral("http://ha.local:8123"), ready(3, 1),
+         {why, QStringLiteral("Speaking, announcing, volume and routines all wait for your Approve in the Home card.")}, {},
+         {{QStringLiteral("3 Echo devices"), true}, {QStringLiteral("1 routine"), true}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HomeRig rig;
+        rig.h.vault->set(SecretKey::homeAssistantURL, c.address);
+        const bool connected = c.connected;
+        rig.m.loadViews = [&rig, connected] {
+            QList<ConnectionView> views = rig.h.hub->list();
+            for (ConnectionView& v : views)
+                if (v.id == ConnectionId::home_assistant)
+                    v.state = connected ? ConnectionState::connected : ConnectionState::not_set_up;
+            return views;
+        };
+        rig.m.reloadConnections();
+        if (c.alexa) {
+            Setup::Facts facts;
+            facts.alexa = c.alexa;
+            rig.m.setFacts(facts);
+        }
+        AlexaSteps steps(rig.m);
+        EXPECT_EQ(textsIn(&steps), c.texts);
+        EXPECT_EQ(linksIn(&steps), c.links);
+        QList<std::pair<QString, bool>> chips;
+        for (const SetupChip* chip : steps.findChildren<SetupChip*>()) chips << std::pair(chip->text(), chip->on());
+        EXPECT_EQ(chips, c.chips);
+        OpenedLinks links;
+        for (const QString& title : c.links) linkIn(&steps, title)->click();
+        EXPECT_EQ(links.opened, c.opened);
+    }
+}
+
+// The demo inbox switch starts where the store stands and writes each change of its own
+// position there, where the mail service hears it.
+TEST(SetupHome, TheDemoInboxSwitchStartsFromTheStoreAndWritesEachChange) {
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored on" : "stored off");
+        test::TempDir dir;
+        VetraStore store(dir.path());
+        if (stored) store.write({{QStringLiteral("mailDemoInbox"), JSONValue(true)}});
+        QStringList heard;
+        const Subscription listen = store.onWrite([&](const JSONObject& patch) {
+            if (patch.contains(QStringLiteral("mailDemoInbox")))
+                heard << (patch.value(QStringLiteral("mailDemoInbox")) == JSONValue(true) ? QStringLiteral("on") : QStringLiteral("off"));
+        });
+        DemoInboxSwitch view(store);
+        EXPECT_EQ(textsIn(&view), QStringList{QStringLiteral("Demo inbox: 25 sample mails instead of your Gmail")});
+        ASSERT_NE(view.toggle(), nullptr);
+        EXPECT_EQ(view.toggle()->accessibleName(), QStringLiteral("Demo inbox"));
+        EXPECT_EQ(view.on(), stored);
+        EXPECT_EQ(view.toggle()->on(), stored);
+        view.toggle()->click();
+        EXPECT_EQ(view.on(), !stored);
+        EXPECT_EQ(store.value(QStringLiteral("mailDemoInbox")), JSONValue(!stored));
+        view.toggle()->click();
+        EXPECT_EQ(view.on(), stored);
+        EXPECT_EQ(store.value(QStringLiteral("mailDemoInbox")), JSONValue(stored));
+        EXPECT_EQ(heard, stored ? (QStringList{"off", "on"}) : (QStringList{"on", "off"}));
+    }
+}
+
+#include "SetupHomeTest.moc"

@@ -375,9 +375,32 @@ QWidget* MailBody::hero(const MailDashboard& board, QWidget* parent) {
     return box;
 }
 
+QList<MailBody::Mark> MailBody::marks(const MailCard& card, bool needsKey, const QString& section) {
+    QList<Mark> out;
+    // Its urgency, where the row stands in another group than its urgency's own.
+    const QString own = urgencySection(card.urgency);
+    if (!own.isEmpty() && own != section) {
+        static const QMap<Urgency, std::tuple<QString, QString, QString>> chips{
+            {Urgency::now, {QStringLiteral("Now"), QStringLiteral("mail-now"), QStringLiteral("mail-now-ink")}},
+            {Urgency::today, {QStringLiteral("Today"), QStringLiteral("mail-today"), QStringLiteral("mail-today-ink")}},
+            {Urgency::this_week, {QStringLiteral("This week"), QStringLiteral("mail-week"), QStringLiteral("mail-week-ink")}}};
+        const auto& [label, bg, ink] = chips[card.urgency];
+        out << Mark{label, std::nullopt, bg, ink, QString()};
+    }
+    // Where it was sorted, when no model read it.
+    if (card.source == VerdictSource::local)
+        out << Mark{QStringLiteral("On device"), QStringLiteral("lock.fill"), QStringLiteral("veil"), QStringLiteral("muted-deep"),
+                    QStringLiteral("This body never reached a model.")};
+    else if (card.source == VerdictSource::rules && !needsKey)
+        out << Mark{QStringLiteral("Rules"), QStringLiteral("list.bullet"), QStringLiteral("veil"), QStringLiteral("muted-deep"),
+                    QStringLiteral("Sorted by its headers on this computer. No model read it.")};
+    return out;
+}
+
 QWidget* MailBody::row(const MailCard& card, const std::optional<MailAction>& action, bool needsKey,
                        const QString& key, QWidget* parent) {
     auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("mail-row:") + card.id);
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(0, 8, 0, 8);
     line->setSpacing(10);
@@ -394,24 +417,9 @@ QWidget* MailBody::row(const MailCard& card, const std::optional<MailAction>& ac
     if (card.vip) first->addWidget(new MailSymbol(QStringLiteral("star.fill"), 9, QStringLiteral("ink-amber"), box));
     first->addStretch(1);
     first->addSpacing(4);
-    const QString own = urgencySection(card.urgency);
-    if (!own.isEmpty() && own != key) {
-        static const QMap<Urgency, std::tuple<QString, QString, QString>> chips{
-            {Urgency::now, {QStringLiteral("Now"), QStringLiteral("mail-now"), QStringLiteral("mail-now-ink")}},
-            {Urgency::today, {QStringLiteral("Today"), QStringLiteral("mail-today"), QStringLiteral("mail-today-ink")}},
-            {Urgency::this_week, {QStringLiteral("This week"), QStringLiteral("mail-week"), QStringLiteral("mail-week-ink")}}};
-        const auto& [label, bg, ink] = chips[card.urgency];
-        first->addWidget(new MailChip(label, std::nullopt, bg, ink, box));
-    }
-    if (card.source == VerdictSource::local) {
-        auto* chip = new MailChip(QStringLiteral("On device"), QStringLiteral("lock.fill"), QStringLiteral("veil"),
-                                  QStringLiteral("muted-deep"), box);
-        chip->setToolTip(QStringLiteral("This body never reached a model."));
-        first->addWidget(chip);
-    } else if (card.source == VerdictSource::rules && !needsKey) {
-        auto* chip = new MailChip(QStringLiteral("Rules"), QStringLiteral("list.bullet"), QStringLiteral("veil"),
-                                  QStringLiteral("muted-deep"), box);
-        chip->setToolTip(QStringLiteral("Sorted by its headers on this computer. No model read it."));
+    for (const Mark& mark : marks(card, needsKey, key)) {
+        auto* chip = new MailChip(mark.text, mark.symbol, mark.bg, mark.ink, box);
+        if (!mark.tip.isEmpty()) chip->setToolTip(mark.tip);
         first->addWidget(chip);
     }
     text->addLayout(first);

@@ -32,6 +32,17 @@ public:
     // The dimmed sample behind the invitations: the fixed sample inbox of made-up people,
     // decoded once for the process, never real mail. Nothing when it does not decode.
     static const std::optional<MailView>& sampleInbox();
+    // A mark on a row: its words, symbol, capsule and ink tokens, and help tip.
+    struct Mark {
+        QString text;
+        std::optional<QString> symbol;
+        QString bg, ink, tip;
+        bool operator==(const Mark&) const = default;
+    };
+    // The marks of a card's row in the group `section`: its urgency where that is not the
+    // group's own (none for someday and ignore), then where it was sorted when no model read it
+    // (on this computer; by rules only while a model key is set, else the missing key says it).
+    static QList<Mark> marks(const MailCard& card, bool needsKey, const QString& section);
 
 private:
     QWidget* inbox(const MailView& view, const MailDashboard& board);

@@ -6,6 +6,7 @@
 #include "VetraNative/Music/Views/PosterStage.h"
 #include "VetraNative/Music/Views/VideoFrame.h"
 
+#include <QFont>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -117,18 +118,76 @@ private:
     QImage image_;
 };
 
+// One song of the sheet: its thumbnail, the title cleaned, a sub line (the artist found in
+// the title, else what was handed in: a channel, "YouTube", or "Playing" or "Paused" for the
+// current song) and its length; washed while highlighted or under the pointer.
+class SongRow : public QWidget {
+    Q_OBJECT
+public:
+    SongRow(QString id, QString title, QString sub, bool current, std::optional<QString> length, bool large,
+            bool highlighted, std::function<void()> pick, QWidget* parent = nullptr);
+    const QString& shownTitle() const { return shownTitle_; }
+    const QString& shownSub() const { return shownSub_; }
+    bool current() const { return current_; }
+    bool highlighted() const { return highlighted_; }
+    bool large() const { return large_; }
+    const std::optional<QString>& length() const { return length_; }
+    // The token the row lies on: "wash-2" while highlighted or hovered, else none.
+    QString washToken() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    QString id_, title_, sub_, shownTitle_, shownSub_;
+    bool current_;
+    std::optional<QString> length_;
+    bool large_, highlighted_;
+    std::function<void()> pick_;
+    QImage thumb_;
+    bool hover_ = false;
+};
+
 // The words and controls over the poster, and the sheet over the whole card.
 class MusicBody : public QWidget {
     Q_OBJECT
 public:
     MusicBody(MusicTile& tile, TileContext& ctx, QWidget* parent = nullptr);
-    // What a click at a point does: the named control, or nothing.
-    enum class Hit { none, list, look, video, search, retry, prev, toggle, next, line };
+    // What a click at a point does: the named control, or nothing. The last four are words
+    // and pictures the body paints, which a click passes by.
+    enum class Hit { none, list, look, video, search, retry, prev, toggle, next, line, picture, title, artist, source };
     Hit hitAt(QPointF p) const;
+    // One thing the body paints as the pointer and assistive technology meet it: its words
+    // (the name read out), its help tip, where it lies, and whether it is on or can be used.
+    struct Painted {
+        Hit hit = Hit::none;
+        QString name;
+        QString tip;
+        QRectF rect;
+        bool enabled = true;
+        bool on = false;
+        bool operator==(const Painted&) const = default;
+    };
+    // What the body shows now, in reading order.
+    QList<Painted> painted() const;
+    // The progress line's reading: the elapsed time "of" the length, or that the length is not
+    // known yet.
+    QString positionText() const;
+    // Does what a press of the control does; false for one that is not there or is off.
+    bool press(Hit hit, unsigned long userTime = 0);
+    // Seeks ten seconds on (1) or back (-1), within the song; false when the line cannot seek.
+    bool stepPosition(int direction);
+    // The row of the progress line (its times and line), which lights while the pointer is over it.
+    QRectF positionRow() const;
+    bool lit() const;
     QWidget* sheetView() const { return sheet_; }
     VideoFrame* videoFrame() const { return video_; }
     // The largest title size at which the text fits two lines of `width`.
     static double titleSize(const QString& text, double width);
+    static double measuredTitleSize(const QString& text, double width);
     // Whether the poster pulses: the song plays where it can be seen.
     bool live() const;
 
@@ -137,6 +196,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void leaveEvent(QEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent*) override;
@@ -150,6 +210,27 @@ private:
     QRectF barRect(int fromRight) const;
     bool showsLookButton() const;
     bool showsVideoButton() const;
+    // The resting face's pill: "Search a song", or "Try again" while the player cannot load.
+    QRectF restingPill() const;
+    // Follows the pointer: the control under it (its hover look and help tip) and the line's row.
+    void pointAt(std::optional<QPointF> at);
+    // Where the song's elapsed time and length stand now (the drag's place while one goes on).
+    struct Place {
+        double e = 0, L = 0, f = 0;
+    };
+    Place place(const PosterSong& song) const;
+    // Where the playing block's words lie: the title, and under it the source mark and the
+    // artist beside the transport.
+    struct Words {
+        double byY = 0;
+        double size = 0;
+        QFont titleFont;
+        QRectF titleRect, area, title, source, artist;
+        std::optional<QString> iconOf;
+        bool appIcon = false;
+        double byLeft = 0, byRight = 0;
+    };
+    Words wordsOf(const PosterSong& song) const;
 
     MusicTile& tile_;
     TileContext& ctx_;
@@ -157,6 +238,8 @@ private:
     QPointer<VideoFrame> video_;
     QTimer tick_;
     std::optional<double> scrub_;
+    Hit hovered_ = Hit::none;
+    bool overRow_ = false;
     std::optional<bool> pulsing_; // what the pulse was last told
     WordsStill words_;
     Subscription seen_;

@@ -34,6 +34,8 @@ public:
     Kind kind() const { return kind_; }
     bool compact() const { return compact_; }
     bool hovered() const { return hover_; }
+    // The symbol beside the title, or empty.
+    const QString& iconName() const { return icon_; }
     // How far the hover look has come (0 at rest, 1 hovered).
     double hoverShown() const;
 

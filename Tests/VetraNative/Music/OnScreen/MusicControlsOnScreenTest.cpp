@@ -12,8 +12,11 @@
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
+#include "VetraNative/Theme/ToolTips.h"
+#include "Support/RootScreen.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QWindow>
 #include <xcb/xtest.h>
 
@@ -51,6 +54,8 @@ struct Card {
     void show() {
         frame = std::make_unique<TileFrame>(tile, rig.ctx, 330, nullptr);
         frame->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        // As the panel's window does, the card shows its tips without being the active window.
+        frame->setAttribute(Qt::WA_AlwaysShowToolTips);
         frame->setGeometry(200, 120, 360, 330);
         frame->show();
         EXPECT_TRUE(waitFor([&] { return frame->windowHandle() && frame->windowHandle()->isExposed(); }));
@@ -203,4 +208,197 @@ TEST(MusicControlsOnScreen, TheProgressLineSeeksOnceAtTheEndOfADragAndAClickSeek
     }
 }
 
+
+// Where the body paints a control, on the screen.
+QPoint centreOf(const MusicBody* body, MusicBody::Hit hit) {
+    for (const MusicBody::Painted& p : body->painted())
+        if (p.hit == hit) return body->mapToGlobal(p.rect.center().toPoint());
+    return {};
+}
+
+// Set VETRA_MUSIC_SHOTS to a folder to look at the screen as the test read it.
+void keep(const QImage& screen, const char* name) {
+    if (const QByteArray folder = qgetenv("VETRA_MUSIC_SHOTS"); !folder.isEmpty())
+        screen.save(QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromLatin1(name)));
+}
+
+int distance(QRgb a, QRgb b) { return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)); }
+
 } // namespace
+
+// Each round button over the poster says what it does when the pointer rests on it: the tip
+// comes on the screen with the control's own words, in the app's tip look.
+TEST(MusicControlsOnScreen, EachButtonOverThePosterShowsItsTipWhereThePointerRests) {
+    if (!xconn().available() || !xconn().hasXTest()) GTEST_SKIP() << "no X display with XTest";
+    Theme::setSkin(Skin::og);
+    ThemeController::shared().choose(ThemePref::light);
+    ToolTips::install();
+    Card card;
+    card.rig.music->playSuggestion(Suggestion{QStringLiteral("aaaaaaaaaaa"), QStringLiteral("First"), QStringLiteral("Chan"), 200});
+    card.rig.music->playSuggestion(Suggestion{QStringLiteral("abcdefghijk"), QStringLiteral("Our Song"), QStringLiteral("Chan"), 200});
+    // The player answers and plays, so the song stays however long the tips take.
+    card.rig.page->callbacks.ready();
+    card.rig.page->callbacks.state(PlayerReport{1, 3, 200, QString(), {}});
+    card.show();
+    auto* body = card.frame->findChild<MusicBody*>();
+    ASSERT_NE(body, nullptr);
+    using H = MusicBody::Hit;
+    const QString toggle = card.rig.music->playing() ? QStringLiteral("Pause") : QStringLiteral("Play");
+    const struct {
+        H hit;
+        QString tip;
+    } buttons[] = {{H::prev, QStringLiteral("Previous song")}, {H::toggle, toggle},
+                   {H::next, QStringLiteral("Next song")},     {H::look, QStringLiteral("Play it on vinyl")},
+                   {H::video, QStringLiteral("Show the video")}, {H::list, QStringLiteral("Up next and search")}};
+    const QPoint away = card.frame->geometry().bottomRight() + QPoint(120, 60);
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.tip.toStdString());
+        vetra::test::pointTo(xconn(), away);
+        ASSERT_TRUE(waitFor([] { return !ToolTips::installed()->shown(); })) << "the last tip stays";
+        const QPoint at = centreOf(body, b.hit);
+        ASSERT_FALSE(at.isNull()) << "the control is not shown";
+        vetra::test::pointTo(xconn(), at);
+        ASSERT_TRUE(waitFor([&] { return ToolTips::installed()->shown() && ToolTips::installed()->text() == b.tip; }, 10000))
+            << "no tip; the tip says \"" << ToolTips::installed()->text().toStdString() << '"';
+        const QRect tip = ToolTips::installed()->shown()->geometry();
+        const QImage screen = vetra::test::settledFramebuffer(tip);
+        keep(vetra::test::rootFramebuffer(card.frame->geometry() | tip), "music-tip.png");
+        const QColor raised = TokenStyle::resolved(QStringLiteral("raised"), ThemeController::scheme());
+        EXPECT_EQ(QColor(screen.pixel(3, tip.height() / 2)).name(), raised.name()) << "the tip is not on the screen";
+    }
+    vetra::test::pointTo(xconn(), away);
+
+    // Clicked, each does what its words say.
+    MusicService& m = *card.rig.music;
+    ASSERT_TRUE(m.playing());
+    card.rig.page->log.clear();
+    vetra::test::click(xconn(), centreOf(body, H::toggle));
+    EXPECT_TRUE(waitFor([&] { return card.rig.page->log.contains(QStringLiteral("pause")); })) << "pause did nothing";
+    vetra::test::click(xconn(), centreOf(body, H::look));
+    EXPECT_TRUE(waitFor([&] { return m.look() == MusicLook::vinyl; })) << "the look stays the cover";
+    const QString before = m.current()->videoId;
+    vetra::test::click(xconn(), centreOf(body, H::prev));
+    EXPECT_TRUE(waitFor([&] { return m.current() && m.current()->videoId != before; })) << "the previous song did not come";
+    vetra::test::click(xconn(), centreOf(body, H::list));
+    EXPECT_TRUE(waitFor([&] { return card.tile.sheet(); })) << "the sheet did not open";
+}
+
+// The progress line lights (thick, with its knob) only while the pointer is over its row, not
+// anywhere over the poster; at rest its fill glows in the song's accent, where the bare track
+// beyond it does not.
+TEST(MusicControlsOnScreen, TheProgressLineLightsOnlyOverItsRowAndItsFillGlows) {
+    if (!xconn().available() || !xconn().hasXTest()) GTEST_SKIP() << "no X display with XTest";
+    Theme::setSkin(Skin::og);
+    ThemeController::shared().choose(ThemePref::dark);
+    Card card;
+    card.rig.outside(QStringLiteral("Midnight City"), QStringLiteral("org.gnome.Rhythmbox3"), false);
+    card.show();
+    auto* body = card.frame->findChild<MusicBody*>();
+    ASSERT_NE(body, nullptr);
+    QRect line;
+    for (int y = 0; y < body->height(); ++y)
+        for (int x = 0; x < body->width(); ++x)
+            if (body->hitAt(QPointF(x, y)) == MusicBody::Hit::line) line |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(line.isEmpty());
+    const QRect onScreen(body->mapToGlobal(line.topLeft()), line.size());
+    const int cy = onScreen.center().y();
+    const double share = 64.0 / 240.0; // where the track stands
+    const int fillX = onScreen.left() + int(onScreen.width() * share * 0.4);
+    const int trackX = onScreen.left() + int(onScreen.width() * 0.8);
+    const QRect around = onScreen.adjusted(-4, -10, 4, 10);
+    // How many of a column's pixels across the line differ from the ground above it.
+    const auto thickness = [&](const QImage& screen, int x) {
+        const QRgb ground = screen.pixel(x - around.left(), cy - 9 - around.top());
+        int n = 0;
+        for (int y = cy - 6; y <= cy + 6; ++y)
+            if (distance(screen.pixel(x - around.left(), y - around.top()), ground) > 30) ++n;
+        return n;
+    };
+
+    // Over the poster, above the row: the line rests.
+    vetra::test::pointTo(xconn(), body->mapToGlobal(QPoint(body->width() / 2, body->height() / 3)));
+    ASSERT_TRUE(waitFor([&] { return body->underMouse(); }));
+    vetra::test::turnTheLoop();
+    EXPECT_FALSE(body->lit());
+    QImage screen = vetra::test::settledFramebuffer(around);
+    keep(vetra::test::rootFramebuffer(card.frame->geometry()), "music-card-dark.png");
+    const int rest = thickness(screen, trackX);
+    EXPECT_LE(rest, 3) << "the line is lit with the pointer over the poster";
+    // The glow: just above the fill the accent shows, where above the bare track it does not.
+    const auto lift = [&](int x) {
+        return distance(screen.pixel(x - around.left(), cy - 3 - around.top()), screen.pixel(x - around.left(), cy - 9 - around.top()));
+    };
+    EXPECT_GT(lift(fillX), lift(trackX) + 24) << "no glow around the fill (" << lift(fillX) << " beside " << lift(trackX) << ")";
+
+    // Over the row's elapsed time: the line lights.
+    vetra::test::pointTo(xconn(), QPoint(onScreen.left() - 30, cy));
+    ASSERT_TRUE(waitFor([&] { return body->lit(); })) << "the row never lit";
+    screen = vetra::test::settledFramebuffer(around);
+    keep(vetra::test::rootFramebuffer(card.frame->geometry()), "music-card-lit-dark.png");
+    EXPECT_GE(thickness(screen, trackX), rest + 2) << "the lit line is no thicker";
+    // The knob casts its small shadow just below it, where the bare track casts none.
+    const int knobX = onScreen.left() + int(onScreen.width() * share);
+    const auto drop = [&](int x) {
+        return distance(screen.pixel(x - around.left(), cy + 7 - around.top()), screen.pixel(x - around.left(), cy + 10 - around.top()));
+    };
+    EXPECT_GT(drop(knobX), drop(trackX) + 10) << "no shadow under the knob (" << drop(knobX) << " beside " << drop(trackX) << ")";
+    vetra::test::pointTo(xconn(), card.frame->geometry().bottomRight() + QPoint(120, 60));
+    EXPECT_TRUE(waitFor([&] { return !body->lit(); })) << "the line stays lit once the pointer left";
+}
+
+// The sheet over the card rounds its corners as the skin rounds a tile: under a skin of small
+// corners its ground reaches into the card's corner, where corners of another size would
+// leave the card's own ground showing.
+TEST(MusicControlsOnScreen, TheSheetRoundsItsCornersAsTheSkinRoundsATile) {
+    if (!xconn().available() || !xconn().hasXTest()) GTEST_SKIP() << "no X display with XTest";
+    Theme::setSkin(Skin::aqua);
+    ThemeController::shared().choose(ThemePref::light);
+    const double radius = spec(Skin::aqua).radii.tile;
+    ASSERT_LT(radius, 12) << "the skin's corners are not small";
+    Card card;
+    card.tile.setSheet(true);
+    card.show();
+    ASSERT_TRUE(waitFor([&] {
+        auto* body = card.frame->findChild<MusicBody*>();
+        return body && body->sheetView() && body->sheetView()->isVisible();
+    })) << "the sheet is not shown";
+    QWidget* sheet = card.frame->findChild<MusicBody*>()->sheetView();
+    const QRect area(sheet->mapToGlobal(QPoint()), sheet->size());
+    const QImage screen = vetra::test::settledFramebuffer(area);
+    keep(screen, "music-sheet-aqua.png");
+    // Along the corner's diagonal: inside the skin's arc, outside the arc of og's larger corners.
+    const int d = int(std::ceil(radius * (1 - M_SQRT1_2))) + 1;
+    ASSERT_LT(d, int(spec(Skin::og).radii.tile * (1 - M_SQRT1_2)));
+    const QRgb ground = screen.pixel(6, screen.height() / 2);
+    EXPECT_LE(distance(screen.pixel(d, d), ground), 12) << "the card's corner shows under the sheet's";
+    EXPECT_LE(distance(screen.pixel(screen.width() - 1 - d, screen.height() - 1 - d), ground), 12);
+    Theme::setSkin(Skin::og);
+}
+
+// While the player cannot load, "Try again" on the resting poster and on the sheet, each
+// clicked, sets the player loading again.
+TEST(MusicControlsOnScreen, TryAgainOnThePosterAndOnTheSheetLoadsThePlayerAgain) {
+    if (!xconn().available() || !xconn().hasXTest()) GTEST_SKIP() << "no X display with XTest";
+    Theme::setSkin(Skin::og);
+    ThemeController::shared().choose(ThemePref::light);
+    Card card;
+    card.rig.music->setYt(MusicService::Yt::offline);
+    card.show();
+    auto* body = card.frame->findChild<MusicBody*>();
+    ASSERT_NE(body, nullptr);
+    const QPoint poster = centreOf(body, MusicBody::Hit::retry);
+    ASSERT_FALSE(poster.isNull()) << "the resting poster offers no Try again";
+    vetra::test::click(xconn(), poster);
+    EXPECT_TRUE(waitFor([&] { return card.rig.music->yt() == MusicService::Yt::loading; })) << "the poster's Try again did nothing";
+
+    card.rig.music->setYt(MusicService::Yt::offline);
+    card.tile.setSheet(true);
+    QWidget* again = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        again = card.frame->findChild<QWidget*>(QStringLiteral("tryAgain"));
+        return again && again->isVisible();
+    })) << "the sheet offers no Try again";
+    vetra::test::turnTheLoop();
+    vetra::test::click(xconn(), again->mapToGlobal(again->rect().center()));
+    EXPECT_TRUE(waitFor([&] { return card.rig.music->yt() == MusicService::Yt::loading; })) << "the sheet's Try again did nothing";
+}
