@@ -750,6 +750,16 @@ void AppDelegate::standOverFullScreen(bool on) {
     if (QScreen* screen = NotchScreen::screen()) buildNotchWindow(screen);
 }
 
+QString AppDelegate::apiURL() {
+    const auto setting = VetraStore::shared().value(SyncService::settingKey());
+    return apiURL(Env::value(QStringLiteral("VETRA_API_URL")), setting ? setting->string() : std::nullopt);
+}
+
+QString AppDelegate::apiURL(const std::optional<QString>& env, const std::optional<QString>& setting) {
+    // An address sync refuses (plain http to another machine) is no server: sync is off.
+    return SyncService::address(env, setting).value_or(QStringLiteral("off"));
+}
+
 void AppDelegate::installMenus() {
     auto& bar = MenuBar::shared();
     MenuBar::Actions actions;
@@ -781,6 +791,7 @@ void AppDelegate::installMenus() {
     Updater* updater = updater_.get();
     actions.checkForUpdates = [updater] { updater->checkForUpdates(); };
     actions.key = [](const QString& id) { return AppShortcuts::shared().menuKey(id); };
+    actions.apiURL = [] { return apiURL(); };
     actions.focus = &ctx();
     bar.actions = actions;
     bar.install();
