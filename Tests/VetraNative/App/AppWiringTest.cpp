@@ -15,6 +15,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Bots/BotsHub.h"
+#include "VetraNative/Bots/Views/BotsScreen.h"
 #include "VetraCore/Connections/Connections.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/SchedulerService.h"
@@ -777,6 +778,57 @@ TEST_F(AppWiringWithBots, ABotMessageReachesTheBridgeOnlyAfterTheYesAndABotThatC
     EXPECT_EQ(app->ctx().toastText(), QStringLiteral("This bot has no Grok Bot id"));
     vetra::test::turnTheLoop();
     EXPECT_EQ(bridgeDoc()[QStringLiteral("bots")]->items().at(0)[QStringLiteral("unread")]->number(), 3.0);
+}
+
+namespace {
+// A start of the app, as after a restart, with two bots already in the bridge file and the
+// Bots tile hidden from the Workspace (both written before the app reads them).
+class AppWiringWithTwoBotsAndNoTile : public AppWiring {
+protected:
+    vetra::test::TempDir homeDir;
+    QString home = QDir(homeDir.path()).canonicalPath();
+    ScopedEnv homeEnv{"HOME", home.toUtf8()};
+    ScopedEnv dataHomeEnv{"XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8()};
+    bool before = [this] {
+        writeBridge(R"({"id":"ada","name":"Ada Bot"},{"id":"lin","name":"Lin Bot"})");
+        VetraStore::shared().write(
+            {{TileLayout::storeKey, JSONCodec<TileLayout>::encode(TileLayout{{}, {QStringLiteral("bots")}})}});
+        return true;
+    }();
+    void writeBridge(const char* bots) {
+        homeDir.write(QStringLiteral(".local/share/vetra/bots-bridge.json"),
+                      QByteArray(R"({"version":1,"updatedAt":"2025-03-01T10:00:00.000Z","bots":[)") + bots +
+                          R"(],"outbox":[]})");
+    }
+    QStringList screenNames(BotsScreen& screen) const {
+        QStringList names;
+        for (BotCard* card : screen.cards()) names << card->bot().name;
+        return names;
+    }
+};
+} // namespace
+
+// The Bots screen lives off the hub whether or not the Workspace shows the Bots tile: opening
+// the panel reads the bridge file the restart found, and a bot added while it is open comes.
+TEST_F(AppWiringWithTwoBotsAndNoTile, TheBotsScreenShowsTheBridgesBotsAndFollowsItWithTheTileHidden) {
+    ASSERT_TRUE(app->ctx().showBots());
+    EXPECT_EQ(app->services()->tiles().tile(QStringLiteral("bots")), nullptr) << "the tile is hidden";
+    ASSERT_NE(app->bots(), nullptr);
+    app->services()->connections()->vault().settle();
+    app->notch()->expand();
+    ASSERT_EQ(mode(), IslandMode::expanded);
+    app->ctx().setScreen({PanelScreen::bots, std::nullopt});
+    BotsScreen* screen = nullptr;
+    ASSERT_TRUE(vetra::test::waitFor([&] { return (screen = app->notchPanel()->findChild<BotsScreen*>()) != nullptr; }));
+    ASSERT_TRUE(vetra::test::waitFor([&] { return screenNames(*screen).size() == 2; }, 20000))
+        << "the screen shows " << screenNames(*screen).join(", ").toStdString()
+        << (screen->empty() && screen->empty()->isVisible() ? " and its empty state" : "");
+    EXPECT_EQ(screenNames(*screen), (QStringList{"Ada Bot", "Lin Bot"}));
+
+    writeBridge(R"({"id":"ada","name":"Ada Bot"},{"id":"lin","name":"Lin Bot"},{"id":"max","name":"Max Bot"})");
+    EXPECT_TRUE(vetra::test::waitFor([&] { return screenNames(*screen).size() == 3; }, 20000))
+        << "the open screen never heard the bridge change";
+    app->notch()->collapse();
 }
 
 namespace {
