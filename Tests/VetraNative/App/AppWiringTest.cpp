@@ -26,6 +26,10 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Music/NowPlayingService.h"
+#include "VetraNative/Usage/UsageService.h"
+#include "VetraNative/System/DownloadsWatcher.h"
+#include "VetraNative/Music/MusicService.h"
+#include "VetraNative/Summary/SummaryService.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Notch/PillPreviewPlayer.h"
@@ -828,6 +832,86 @@ TEST_F(AppWiringWithTwoBotsAndNoTile, TheBotsScreenShowsTheBridgesBotsAndFollows
     writeBridge(R"({"id":"ada","name":"Ada Bot"},{"id":"lin","name":"Lin Bot"},{"id":"max","name":"Max Bot"})");
     EXPECT_TRUE(vetra::test::waitFor([&] { return screenNames(*screen).size() == 3; }, 20000))
         << "the open screen never heard the bridge change";
+    app->notch()->collapse();
+}
+
+namespace {
+// The app over a home of its own whose downloads folder is watched from the start.
+class AppWiringWithDownloads : public AppWiring {
+protected:
+    vetra::test::TempDir homeDir;
+    QString home = QDir(homeDir.path()).canonicalPath();
+    ScopedEnv homeEnv{"HOME", home.toUtf8()};
+    ScopedEnv configEnv{"XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8()};
+    bool before = [this] {
+        QDir().mkpath(home + QStringLiteral("/Downloads"));
+        VetraStore::shared().write({{QStringLiteral("downloads.watch"), JSONValue(true)}});
+        return true;
+    }();
+};
+} // namespace
+
+// The summary board is built again as soon as any of what it reads changes, not at the next
+// minute: each source, changed through the app's own service, rebuilds it.
+TEST_F(AppWiringWithDownloads, TheSummaryRebuildsOnEveryChangeOfWhatItReads) {
+    AppServices& services = *app->services();
+    ASSERT_NE(services.summary(), nullptr);
+    ASSERT_NE(services.day(), nullptr);
+    ASSERT_NE(services.time(), nullptr);
+    ASSERT_NE(services.nowPlaying(), nullptr);
+    ASSERT_NE(services.music(), nullptr);
+    ASSERT_NE(services.downloads(), nullptr);
+    ASSERT_NE(services.usage(), nullptr);
+    int rebuilds = 0;
+    QObject::connect(services.summary(), &SummaryService::changed, [&rebuilds] { ++rebuilds; });
+    // The board is read while the panel is open.
+    app->notch()->expand();
+    ASSERT_EQ(mode(), IslandMode::expanded);
+    vetra::test::turnTheLoop();
+    // Each change reaches the board in the same turn, except a download, which the watcher
+    // sees a moment later (`seen`), and tells the board as it does; the focus comes last,
+    // since its clock then ticks on.
+    struct Case {
+        const char* source;
+        std::function<void()> change;
+        std::function<bool()> seen;
+    };
+    const Case cases[] = {
+        {"the day",
+         [&] {
+             DayItem item;
+             item.id = QStringLiteral("today:call-the-bank");
+             item.title = QStringLiteral("Call the bank");
+             services.day()->added(item, QStringLiteral("native-1"));
+         },
+         {}},
+        {"what plays", [&] { services.nowPlaying()->changed(); }, {}},
+        {"the app's own player",
+         [&] { services.music()->announced().set(NowPlayingInfo{QStringLiteral("Song"), true}); }, {}},
+        {"the usage",
+         [&] {
+             ClaudeUsage::Report report;
+             report.week.percent = 42;
+             services.usage()->apply(report);
+         },
+         {}},
+        {"the active downloads",
+         [&] {
+             QFile part(home + QStringLiteral("/Downloads/deck.pdf.part"));
+             ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+             part.write(QByteArray(100, 'x'));
+         },
+         [&] { return services.downloads()->active().size() == 1; }},
+        {"the time engine", [&] { services.time()->act({TimeAction::plain(TimeAction::Kind::focusStart)}); }, {}},
+    };
+    for (const Case& c : cases) {
+        const int before = rebuilds;
+        c.change();
+        if (c.seen) {
+            ASSERT_TRUE(vetra::test::waitFor(c.seen, 20000)) << c.source;
+        }
+        EXPECT_GT(rebuilds, before) << "the board was not built again on a change of " << c.source;
+    }
     app->notch()->collapse();
 }
 
