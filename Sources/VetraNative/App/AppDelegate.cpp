@@ -450,6 +450,8 @@ void AppDelegate::buildNotch() {
     notch_ = new NotchController(notchDeps(), this);
     callHost_ = std::make_unique<NotchCallHost>(*notch_);
     notch_->wireContext();
+    // A Bluetooth output that arrives is told on the pill as soon as the sound server shows it.
+    connect(&root_->headphones(), &HeadphoneWatcher::connected, notch_, &NotchController::peekDevice);
     QPointer<AppDelegate> self(this);
     // The panel's close and tuck buttons, its way back to the pill, and every "open the
     // terminal" of the agents screen and the notices act through these.
@@ -579,6 +581,7 @@ NotchController::Deps AppDelegate::notchDeps() {
     p.tiles = &root_->tiles();
     p.hides = root_->hides();
     p.nowPlaying = root_->nowPlaying();
+    p.devices = &root_->devices();
     // The notch goes before the run's shelf, which goes before its hub.
     p.shelf = shelf_.get();
     p.quickLook = quickLook_.get();
