@@ -450,6 +450,8 @@ void AppDelegate::buildNotch() {
     notch_ = new NotchController(notchDeps(), this);
     callHost_ = std::make_unique<NotchCallHost>(*notch_);
     notch_->wireContext();
+    // A Bluetooth output that arrives is told on the pill as soon as the sound server shows it.
+    connect(&root_->headphones(), &HeadphoneWatcher::connected, notch_, &NotchController::peekDevice);
     QPointer<AppDelegate> self(this);
     // The panel's close and tuck buttons, its way back to the pill, and every "open the
     // terminal" of the agents screen and the notices act through these.
@@ -579,6 +581,7 @@ NotchController::Deps AppDelegate::notchDeps() {
     p.tiles = &root_->tiles();
     p.hides = root_->hides();
     p.nowPlaying = root_->nowPlaying();
+    p.devices = &root_->devices();
     // The notch goes before the run's shelf, which goes before its hub.
     p.shelf = shelf_.get();
     p.quickLook = quickLook_.get();
@@ -750,6 +753,16 @@ void AppDelegate::standOverFullScreen(bool on) {
     if (QScreen* screen = NotchScreen::screen()) buildNotchWindow(screen);
 }
 
+QString AppDelegate::apiURL() {
+    const auto setting = VetraStore::shared().value(SyncService::settingKey());
+    return apiURL(Env::value(QStringLiteral("VETRA_API_URL")), setting ? setting->string() : std::nullopt);
+}
+
+QString AppDelegate::apiURL(const std::optional<QString>& env, const std::optional<QString>& setting) {
+    // An address sync refuses (plain http to another machine) is no server: sync is off.
+    return SyncService::address(env, setting).value_or(QStringLiteral("off"));
+}
+
 void AppDelegate::installMenus() {
     auto& bar = MenuBar::shared();
     MenuBar::Actions actions;
@@ -781,6 +794,7 @@ void AppDelegate::installMenus() {
     Updater* updater = updater_.get();
     actions.checkForUpdates = [updater] { updater->checkForUpdates(); };
     actions.key = [](const QString& id) { return AppShortcuts::shared().menuKey(id); };
+    actions.apiURL = [] { return apiURL(); };
     actions.focus = &ctx();
     bar.actions = actions;
     bar.install();

@@ -115,6 +115,11 @@ public:
     // "Open Pindle" item would (an open panel stays open).
     void openFromAnotherStart();
 
+    // What the menu's API line shows: the address sync uses (VETRA_API_URL, else the
+    // "syncServer" setting, as SyncService::address takes it), or "off" without one.
+    static QString apiURL();
+    static QString apiURL(const std::optional<QString>& env, const std::optional<QString>& setting);
+
     // Acts on a shortcut as the global hot key does.
     void handleShortcut(ShortcutId id);
     // Brings a session's terminal forward (or resumes the session) off the main thread and

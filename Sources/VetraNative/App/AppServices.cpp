@@ -540,13 +540,6 @@ void AppServices::connectSystem() {
                          const auto [title, sub] = PowerRules::peek(event, reading);
                          peek(title, sub, 4000);
                      });
-    // A Bluetooth output that arrives is announced with its battery when it reports one.
-    DevicesService* devices = devices_.get();
-    QObject::connect(headphones_.get(), &HeadphoneWatcher::connected, devices, [devices, peek](const QString& name) {
-        devices->refresh([name, peek](const QList<DeviceBattery>& found) {
-            peek(name, Devices::connectedLine(Devices::match(name, found)), 3000);
-        });
-    });
 }
 
 void AppServices::disconnectSync() {

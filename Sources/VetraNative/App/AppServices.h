@@ -236,7 +236,7 @@ private:
     void disconnectSync();
     // Waking and unlocking bring the user back to the wellbeing nudges.
     void connectWellbeing();
-    // Power events and a Bluetooth output that arrives are told on the notch.
+    // Power events are told on the notch (a Bluetooth output that arrives is the notch's own).
     void connectSystem();
 
     TileContext* ctx_ = nullptr;

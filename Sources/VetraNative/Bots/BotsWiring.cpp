@@ -8,6 +8,7 @@
 #include "VetraNative/Bots/BotsHub.h"
 
 #include <QPointer>
+#include <memory>
 
 namespace vetra::BotsWiring {
 
@@ -21,6 +22,21 @@ QCoro::Task<TestResult> checkHub(QPointer<BotsHub> hub) {
 }
 
 } // namespace
+
+void watchWhileOpen(BotsHub& hub, TileContext& panel) {
+    QPointer<BotsHub> owned(&hub);
+    QPointer<TileContext> offer(&panel);
+    auto watching = std::make_shared<bool>(false);
+    const auto follow = [owned, offer, watching] {
+        const bool want = owned && offer && offer->panelOpen() && offer->showBots();
+        if (!owned || want == *watching) return;
+        *watching = want;
+        owned->watch(want);
+    };
+    QObject::connect(&panel, &TileContext::panelOpenChanged, &hub, follow);
+    QObject::connect(&panel, &TileContext::showBotsChanged, &hub, follow);
+    follow();
+}
 
 void start(BotsHub& hub, BarHooks& bar, Connections& connections, TileContext* offer) {
     QPointer<BotsHub> owned(&hub);
@@ -36,6 +52,7 @@ void start(BotsHub& hub, BarHooks& bar, Connections& connections, TileContext* o
     QObject::connect(&hub, &BotsHub::changed, &bar, count);
     if (offer) QObject::connect(offer, &TileContext::showBotsChanged, &bar, count);
     count();
+    if (offer) watchWhileOpen(hub, *offer);
 }
 
 } // namespace vetra::BotsWiring

@@ -5,6 +5,7 @@
 #include "VetraCore/Support/Text.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Notch/IslandLead.h"
+#include "VetraNative/Mascot/MascotLayer.h"
 #include "VetraNative/Notch/IslandMoves.h"
 #include "VetraNative/Theme/Theme.h"
 
@@ -92,7 +93,8 @@ bool IslandChip::quiet() const {
 }
 
 void IslandChip::hideParts() {
-    for (const LayerPtr& layer : {LayerPtr(title_), LayerPtr(sub_), leadIcon_, button_, hide_})
+    // The lead pet too: the music card's cover and the shelf's files sit where it stood.
+    for (const LayerPtr& layer : {LayerPtr(title_), LayerPtr(sub_), leadIcon_, button_, hide_, LayerPtr(pet_)})
         if (layer) layer->setHidden(true);
 }
 

@@ -67,7 +67,7 @@ public:
     bool closeMusic();
     void endShelf();
     void clearIcon() { iconPeek_.reset(); }
-    // Hides the line's layers (another kind shows).
+    // Hides the line's layers, its lead pet among them (another kind shows).
     void hideParts();
     // The shelf's card (none: a shelf peek only sizes the chip).
     void setShelfCard(std::shared_ptr<IslandShelfCard> card);

@@ -480,6 +480,41 @@ void NotchController::peekLine(const QString& title, const QString& sub, double 
     });
 }
 
+IslandView::PeekLine NotchController::deviceLine(const QString& name, const std::optional<DeviceBattery>& battery) {
+    IslandView::PeekLine line;
+    line.title = name;
+    line.sub = Devices::connectedLine(battery);
+    line.lines = 1;
+    line.color = QStringLiteral("#8CCBFF");
+    line.yes = QStringLiteral("Approve");
+    line.no = QStringLiteral("Deny");
+    line.tone = NoticeGlow::Tone::info();
+    line.symbol = Devices::audioSymbol(name);
+    return line;
+}
+
+void NotchController::peekDevice(const QString& name) {
+    if (!deps_.headphonePeeks()) return;
+    if (!island_ || island_->mode() == IslandMode::expanded || peekingId_ || shelfDragging() || pillHidden()) return;
+    const QList<DeviceBattery> known = deps_.deviceBatteries ? deps_.deviceBatteries() : QList<DeviceBattery>();
+    island_->setPeek(deviceLine(name, Devices::match(name, known)));
+    island_->to(IslandMode::peek, false);
+    island_->setMood(Mood::happy);
+    island_->momentsMood(Mood::happy);
+    peekingId_ = kDevice;
+    // The batteries are read again for the device that just came; its levels replace the
+    // first line while the peek still shows it.
+    if (deps_.refreshDevices) {
+        QPointer<NotchController> self(this);
+        deps_.refreshDevices([self, name](const QList<DeviceBattery>& fresh) {
+            if (!self || self->peekingId_ != kDevice || !self->has(IslandMode::peek)) return;
+            if (const auto battery = Devices::match(name, fresh)) self->island_->setPeek(deviceLine(name, battery));
+        });
+    }
+    const double ms = peekLength(deps_.motion().peekLength, 1) + 800;
+    schedule(peekWork_, ms / 1000, [this] { noticeEnd(); });
+}
+
 void NotchController::endIconPeek(double seconds) {
     schedule(collapseWork_, seconds, [this] {
         if (peekingId_ != kIcon) return;

@@ -10,6 +10,7 @@
 #include "VetraCore/Presence/Notice.h"
 #include "VetraCore/Presence/NoticeQueue.h"
 #include "VetraCore/Sessions/LiveSession.h"
+#include "VetraCore/System/Devices.h"
 #include "VetraCore/Shortcuts/HotKeyRegistry.h"
 #include "VetraNative/Notch/DragWatch.h"
 #include "VetraNative/Notch/NotchIsland.h"
@@ -69,6 +70,11 @@ public:
         std::function<double()> now;         // ms since 1970; default: the wall clock
         std::function<MotionSettings()> motion;
         std::function<bool()> headphonePeeks;
+        // The devices' batteries as last read, and a fresh read that calls back on the main
+        // thread with the list: a device peek shows at once with what is known, then the fresh
+        // levels. Without them it says only "Connected".
+        std::function<QList<DeviceBattery>()> deviceBatteries;
+        std::function<void(std::function<void(const QList<DeviceBattery>&)>)> refreshDevices;
         // The stored "hide over full-screen apps" and "hide while sharing" switches, read once
         // when the controller is made (both on when unset).
         std::function<bool()> hideOverFullscreen;
@@ -231,6 +237,12 @@ public:
     // ---- peeks
     NoticeQueue::ShowResult peek(const Notice& notice);
     void peekLine(const QString& title, const QString& sub, double ms);
+    // An audio output that has just connected, by its name: its symbol and battery, for the
+    // one-line peek length and 800 ms more. Nothing while the "Headphones" peeks are off, or
+    // another peek, the open panel, a file drag or the pill's hiding stands in the way.
+    void peekDevice(const QString& name);
+    // What the device peek shows for a device of that name and its battery, if one matched.
+    static IslandView::PeekLine deviceLine(const QString& name, const std::optional<DeviceBattery>& battery);
     void showIconPeek(const WingIcon& icon);
     void endIconPeek(double seconds);
     void showMusicPeek();

@@ -9,17 +9,9 @@ NotchPreviews::NotchPreviews(NotchController& notch, std::function<double()> now
     : notch_(notch), player_(*this, std::move(now)) {}
 
 IslandView::PeekLine NotchPreviews::sampleLine() {
+    // Drawn as a real device peek is: the same line for a pair of earbuds and their case.
     const QString name = QStringLiteral("AirPods Pro");
-    IslandView::PeekLine line;
-    line.title = name;
-    line.sub = Devices::connectedLine(DeviceBattery{name, {}, std::nullopt, 90, 85, 40});
-    line.lines = 1;
-    line.color = QStringLiteral("#8CCBFF");
-    line.yes = QStringLiteral("Approve");
-    line.no = QStringLiteral("Deny");
-    line.tone = NoticeGlow::Tone::info();
-    line.symbol = Devices::audioSymbol(name);
-    return line;
+    return NotchController::deviceLine(name, DeviceBattery{name, {}, std::nullopt, 90, 85, 40});
 }
 
 bool NotchPreviews::hasIsland() const { return notch_.island() != nullptr; }

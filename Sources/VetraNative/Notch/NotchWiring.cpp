@@ -28,6 +28,7 @@
 #include "VetraNative/Shelf/ShelfWiring.h"
 #include "VetraNative/Shell/HotKeys.h"
 #include "VetraNative/Support/GiveBack.h"
+#include "VetraNative/System/DevicesService.h"
 #include "VetraNative/Theme/ThemeController.h"
 #include "VetraNative/Theme/WidgetLook.h"
 
@@ -64,6 +65,11 @@ NotchController::Deps NotchWiring::deps(const Parts& p) {
     };
     d.motion = [] { return AppSettings(VetraStore::shared()).motion(); };
     d.headphonePeeks = [] { return AppSettings(VetraStore::shared()).headphonePeeks(); };
+    QPointer<DevicesService> devices(p.devices);
+    d.deviceBatteries = [devices] { return devices ? devices->devices() : QList<DeviceBattery>(); };
+    d.refreshDevices = [devices](std::function<void(const QList<DeviceBattery>&)> then) {
+        if (devices) devices->refresh(std::move(then));
+    };
     d.hideOverFullscreen = [] { return AppSettings(VetraStore::shared()).hideOverFullscreen(); };
     d.hideWhileSharing = [] { return AppSettings(VetraStore::shared()).hideWhileSharing(); };
     d.professionalLook = [] { return ThemeController::shared().mascot() == MascotMode::professional; };

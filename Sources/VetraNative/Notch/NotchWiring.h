@@ -9,6 +9,7 @@ class QObject;
 namespace vetra {
 
 class ClickAwayWatch;
+class DevicesService;
 class DesktopWatch;
 class IslandView;
 class NotchClock;
@@ -38,6 +39,8 @@ struct Parts {
     TileRegistry* tiles = nullptr;
     NotchHideStore* hides = nullptr;
     NowPlayingService* nowPlaying = nullptr;
+    // The devices' batteries the device peek reads; absent, it says only "Connected".
+    DevicesService* devices = nullptr;
     // The shelf's side of the notch and the preview of a held file; absent without a shelf.
     ShelfWiring* shelf = nullptr;
     ShelfPreview* quickLook = nullptr;

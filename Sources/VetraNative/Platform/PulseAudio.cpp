@@ -244,7 +244,13 @@ struct PulseAudio::Callbacks {
 
     static void sink(pa_context* c, const pa_sink_info* info, int eol, void* self) {
         PulseAudio* me = owner(c, self);
-        if (!me || eol || !info) return;
+        if (!me) return;
+        // The end of a list: the first one after connecting was the whole list.
+        if (eol > 0 && !me->loopFacts_.sinksListed) {
+            me->loopFacts_.sinksListed = true;
+            me->publishLocked();
+        }
+        if (eol || !info) return;
         Sink s{QString::fromUtf8(info->name),
                info->description ? QString::fromUtf8(info->description) : QString(),
                prop(info->proplist, PA_PROP_DEVICE_BUS) == QLatin1String("bluetooth")};

@@ -46,6 +46,9 @@ public:
         QHash<quint32, Source> sources;             // by the server's index
         QHash<quint32, SourceOutput> sourceOutputs; // by the server's index
         QHash<quint32, Sink> sinks;                 // by the server's index
+        // The server's whole list of outputs has come since this connection was made: until
+        // then an output in `sinks` may be one that was there all along.
+        bool sinksListed = false;
         bool operator==(const Facts&) const = default;
     };
 

@@ -840,7 +840,7 @@ WatchedRow::WatchedRow(const WatchedAgent& watched, QWidget* parent) : QWidget(p
     h->addWidget(MarkTile::agent(kind.value_or(BrandMark::Kind::claude), this), 0, Qt::AlignVCenter);
     auto* words = new QVBoxLayout();
     words->setSpacing(2);
-    words->addWidget(rowTitle(displayName(watched.agent), this));
+    words->addWidget(rowTitle(productName(watched.agent), this));
     words->addWidget(rowNote(watched.reads, this));
     h->addLayout(words, 1);
     h->addSpacing(12);

@@ -181,6 +181,8 @@ void MenuBar::fill(QMenu* menu, bool extras) {
         login->setChecked(loginOn);
     }
     menu->addSeparator();
+    QAction* api = menu->addAction(QStringLiteral("API ") + actions.apiURL());
+    api->setEnabled(false);
     QAction* quit = add(QStringLiteral("Quit Pindle"), [] { QCoreApplication::quit(); });
     quit->setShortcut(QKeySequence::Quit);
 }

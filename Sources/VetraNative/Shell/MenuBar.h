@@ -53,6 +53,8 @@ public:
         std::function<std::optional<MenuKey>(const QString& shortcutId)> key = [](const QString&) {
             return std::optional<MenuKey>();
         };
+        // The sync server's address, or "off": the disabled line above "Quit Pindle".
+        std::function<QString()> apiURL = [] { return QString(); };
         // The panel whose focus switch "Focus mode" shows and flips; without, it does nothing.
         TileContext* focus = nullptr;
     };

@@ -18,6 +18,21 @@
 
 namespace vetra {
 
+namespace {
+
+// A watch of one signal of `sender`, while it lives.
+template <typename Sender, typename Signal>
+std::function<Subscription(std::function<void()>)> hearing(Sender* sender, Signal signal) {
+    QPointer<Sender> from(sender);
+    return [from, signal](std::function<void()> heard) {
+        if (!from) return Subscription();
+        const QMetaObject::Connection c = QObject::connect(from.data(), signal, from.data(), [heard] { heard(); });
+        return Subscription([c] { QObject::disconnect(c); });
+    };
+}
+
+} // namespace
+
 SummaryService::Sources summaryAppSources(TileContext& ctx, SessionStore* sessions, std::function<PanelModel*()> model, CallPeek* calls,
                                           ApprovalService* approvals, DownloadsWatcher* downloads,
                                           UsageService* usage, DayService* day, EdsEventReader* reader,
@@ -61,6 +76,13 @@ SummaryService::Sources summaryAppSources(TileContext& ctx, SessionStore* sessio
             QObject::connect(approve, &ApprovalService::queueChanged, approve, [heard] { heard(); });
         return Subscription([c] { QObject::disconnect(c); });
     };
+    // What the board is read from, heard as it changes: a change of one of them would else
+    // show only at the next minute's build.
+    if (day) s.watchChanges.append(hearing(day, &DayService::viewChanged));
+    if (time) s.watchChanges.append(hearing(time, &TimeEngine::stateChanged));
+    if (nowPlaying) s.watchChanges.append(hearing(nowPlaying, &NowPlayingService::updated));
+    if (downloads) s.watchChanges.append(hearing(downloads, &DownloadsWatcher::changed));
+    if (usage) s.watchChanges.append(hearing(usage, &UsageService::reportChanged));
     s.decideRequest = [approve](int id, bool allow) { return approve && approve->decide(id, allow); };
     s.decideSession = [approve](const QString& session, bool allow) { return approve && approve->decide(session, allow); };
     s.openTerminal = [model](const LiveSession& session) {

@@ -25,7 +25,10 @@ class UsageService;
 // the usage meters: the summary then reads no usage. So may the day and the calendar reader:
 // it then lists no meetings and hears no ticks; the call watcher: it then shows no call; and
 // the now-playing service: it then shows nothing playing; and the time engine: it then shows
-// no time, stops no ring and hears nothing fire.
+// no time, stops no ring and hears nothing fire. The board is built again on every change of
+// the day, the time engine, what plays (the now-playing service publishes the app's own
+// player's changes too), the active downloads and the usage; the call is only read when the
+// board is.
 SummaryService::Sources summaryAppSources(TileContext& ctx, SessionStore* sessions, std::function<PanelModel*()> model,
                                           CallPeek* calls, ApprovalService* approvals, DownloadsWatcher* downloads,
                                           UsageService* usage, DayService* day, EdsEventReader* reader,

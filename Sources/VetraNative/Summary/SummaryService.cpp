@@ -28,6 +28,11 @@ void SummaryService::start() {
         asksWatch_ = sources_.watchAsks([self] {
             if (self) emit self->changed();
         });
+    for (const auto& watchChange : std::as_const(sources_.watchChanges))
+        if (watchChange)
+            changeWatches_.append(watchChange([self] {
+                if (self) emit self->changed();
+            }));
     if (sources_.onDownloaded)
         sources_.onDownloaded([self](const QString& name) {
             if (!self) return;

@@ -35,6 +35,10 @@ public:
         std::function<QList<Summary::Ask>()> asks;
         // Hears every change of the asks the app holds, so the board follows the queue.
         std::function<Subscription(std::function<void()>)> watchAsks;
+        // Each hears one more thing the board is read from change (the day, the time engine,
+        // what plays, the active downloads, the usage), heard from the start: the board is
+        // built again, so a focus started shows at once.
+        QList<std::function<Subscription(std::function<void()>)>> watchChanges;
         // Answers exactly that request; false when it is no longer queued.
         std::function<bool(int requestId, bool allow)> decideRequest;
         // Answers the session's only queued request; false with none or several.
@@ -131,6 +135,7 @@ private:
     mutable int builds_ = 0;
     Subscription watch_;
     Subscription asksWatch_;
+    QList<Subscription> changeWatches_;
 };
 
 } // namespace vetra

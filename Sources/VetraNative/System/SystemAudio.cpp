@@ -144,13 +144,23 @@ void HeadphoneWatcher::start() {
     started_ = true;
     deps_.server->start();
     known_ = bluetoothSinks(deps_.server->facts());
+    listed_ = deps_.server->facts().sinksListed;
     facts_ = deps_.server->onFactsChanged([this] { changed(); });
 }
 
 void HeadphoneWatcher::changed() {
     const auto& facts = deps_.server->facts();
-    // A lost server clears every fact; the outputs it had are not new when it comes back.
-    if (facts.defaultSink.isEmpty() && facts.sinks.isEmpty()) return;
+    // A lost server clears every fact, and one that (re)connects lists its outputs one by
+    // one: nothing is new until the whole list is in. The outputs it had are not new when it
+    // comes back.
+    if (!facts.sinksListed) return;
+    // The first whole list is what was there at start (the client connects after the watcher
+    // starts): none of it is told.
+    if (!listed_) {
+        listed_ = true;
+        known_ = bluetoothSinks(facts);
+        return;
+    }
     const double now = deps_.uptime();
     QSet<QString> present;
     for (const auto& s : facts.sinks) {

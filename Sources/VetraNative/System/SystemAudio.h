@@ -92,6 +92,8 @@ private:
 
     Deps deps_;
     QSet<QString> known_;
+    // The server's whole list of outputs has been seen once since start.
+    bool listed_ = false;
     bool started_ = false;
     QString lastName_;
     double lastAt_ = 0;

@@ -15,6 +15,7 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Bots/BotsHub.h"
+#include "VetraNative/Bots/Views/BotsScreen.h"
 #include "VetraCore/Connections/Connections.h"
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/SchedulerService.h"
@@ -25,6 +26,10 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Music/NowPlayingService.h"
+#include "VetraNative/Usage/UsageService.h"
+#include "VetraNative/System/DownloadsWatcher.h"
+#include "VetraNative/Music/MusicService.h"
+#include "VetraNative/Summary/SummaryService.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Notch/PillPreviewPlayer.h"
@@ -777,6 +782,137 @@ TEST_F(AppWiringWithBots, ABotMessageReachesTheBridgeOnlyAfterTheYesAndABotThatC
     EXPECT_EQ(app->ctx().toastText(), QStringLiteral("This bot has no Grok Bot id"));
     vetra::test::turnTheLoop();
     EXPECT_EQ(bridgeDoc()[QStringLiteral("bots")]->items().at(0)[QStringLiteral("unread")]->number(), 3.0);
+}
+
+namespace {
+// A start of the app, as after a restart, with two bots already in the bridge file and the
+// Bots tile hidden from the Workspace (both written before the app reads them).
+class AppWiringWithTwoBotsAndNoTile : public AppWiring {
+protected:
+    vetra::test::TempDir homeDir;
+    QString home = QDir(homeDir.path()).canonicalPath();
+    ScopedEnv homeEnv{"HOME", home.toUtf8()};
+    ScopedEnv dataHomeEnv{"XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8()};
+    bool before = [this] {
+        writeBridge(R"({"id":"ada","name":"Ada Bot"},{"id":"lin","name":"Lin Bot"})");
+        VetraStore::shared().write(
+            {{TileLayout::storeKey, JSONCodec<TileLayout>::encode(TileLayout{{}, {QStringLiteral("bots")}})}});
+        return true;
+    }();
+    void writeBridge(const char* bots) {
+        homeDir.write(QStringLiteral(".local/share/vetra/bots-bridge.json"),
+                      QByteArray(R"({"version":1,"updatedAt":"2025-03-01T10:00:00.000Z","bots":[)") + bots +
+                          R"(],"outbox":[]})");
+    }
+    QStringList screenNames(BotsScreen& screen) const {
+        QStringList names;
+        for (BotCard* card : screen.cards()) names << card->bot().name;
+        return names;
+    }
+};
+} // namespace
+
+// The Bots screen lives off the hub whether or not the Workspace shows the Bots tile: opening
+// the panel reads the bridge file the restart found, and a bot added while it is open comes.
+TEST_F(AppWiringWithTwoBotsAndNoTile, TheBotsScreenShowsTheBridgesBotsAndFollowsItWithTheTileHidden) {
+    ASSERT_TRUE(app->ctx().showBots());
+    EXPECT_EQ(app->services()->tiles().tile(QStringLiteral("bots")), nullptr) << "the tile is hidden";
+    ASSERT_NE(app->bots(), nullptr);
+    app->services()->connections()->vault().settle();
+    app->notch()->expand();
+    ASSERT_EQ(mode(), IslandMode::expanded);
+    app->ctx().setScreen({PanelScreen::bots, std::nullopt});
+    BotsScreen* screen = nullptr;
+    ASSERT_TRUE(vetra::test::waitFor([&] { return (screen = app->notchPanel()->findChild<BotsScreen*>()) != nullptr; }));
+    ASSERT_TRUE(vetra::test::waitFor([&] { return screenNames(*screen).size() == 2; }, 20000))
+        << "the screen shows " << screenNames(*screen).join(", ").toStdString()
+        << (screen->empty() && screen->empty()->isVisible() ? " and its empty state" : "");
+    EXPECT_EQ(screenNames(*screen), (QStringList{"Ada Bot", "Lin Bot"}));
+
+    writeBridge(R"({"id":"ada","name":"Ada Bot"},{"id":"lin","name":"Lin Bot"},{"id":"max","name":"Max Bot"})");
+    EXPECT_TRUE(vetra::test::waitFor([&] { return screenNames(*screen).size() == 3; }, 20000))
+        << "the open screen never heard the bridge change";
+    app->notch()->collapse();
+}
+
+namespace {
+// The app over a home of its own whose downloads folder is watched from the start.
+class AppWiringWithDownloads : public AppWiring {
+protected:
+    vetra::test::TempDir homeDir;
+    QString home = QDir(homeDir.path()).canonicalPath();
+    ScopedEnv homeEnv{"HOME", home.toUtf8()};
+    ScopedEnv configEnv{"XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8()};
+    bool before = [this] {
+        QDir().mkpath(home + QStringLiteral("/Downloads"));
+        VetraStore::shared().write({{QStringLiteral("downloads.watch"), JSONValue(true)}});
+        return true;
+    }();
+};
+} // namespace
+
+// The summary board is built again as soon as any of what it reads changes, not at the next
+// minute: each source, changed through the app's own service, rebuilds it.
+TEST_F(AppWiringWithDownloads, TheSummaryRebuildsOnEveryChangeOfWhatItReads) {
+    AppServices& services = *app->services();
+    ASSERT_NE(services.summary(), nullptr);
+    ASSERT_NE(services.day(), nullptr);
+    ASSERT_NE(services.time(), nullptr);
+    ASSERT_NE(services.nowPlaying(), nullptr);
+    ASSERT_NE(services.music(), nullptr);
+    ASSERT_NE(services.downloads(), nullptr);
+    ASSERT_NE(services.usage(), nullptr);
+    int rebuilds = 0;
+    QObject::connect(services.summary(), &SummaryService::changed, [&rebuilds] { ++rebuilds; });
+    // The board is read while the panel is open.
+    app->notch()->expand();
+    ASSERT_EQ(mode(), IslandMode::expanded);
+    vetra::test::turnTheLoop();
+    // Each change reaches the board in the same turn, except a download, which the watcher
+    // sees a moment later (`seen`), and tells the board as it does; the focus comes last,
+    // since its clock then ticks on.
+    struct Case {
+        const char* source;
+        std::function<void()> change;
+        std::function<bool()> seen;
+    };
+    const Case cases[] = {
+        {"the day",
+         [&] {
+             DayItem item;
+             item.id = QStringLiteral("today:call-the-bank");
+             item.title = QStringLiteral("Call the bank");
+             services.day()->added(item, QStringLiteral("native-1"));
+         },
+         {}},
+        {"what plays", [&] { services.nowPlaying()->changed(); }, {}},
+        {"the app's own player",
+         [&] { services.music()->announced().set(NowPlayingInfo{QStringLiteral("Song"), true}); }, {}},
+        {"the usage",
+         [&] {
+             ClaudeUsage::Report report;
+             report.week.percent = 42;
+             services.usage()->apply(report);
+         },
+         {}},
+        {"the active downloads",
+         [&] {
+             QFile part(home + QStringLiteral("/Downloads/deck.pdf.part"));
+             ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+             part.write(QByteArray(100, 'x'));
+         },
+         [&] { return services.downloads()->active().size() == 1; }},
+        {"the time engine", [&] { services.time()->act({TimeAction::plain(TimeAction::Kind::focusStart)}); }, {}},
+    };
+    for (const Case& c : cases) {
+        const int before = rebuilds;
+        c.change();
+        if (c.seen) {
+            ASSERT_TRUE(vetra::test::waitFor(c.seen, 20000)) << c.source;
+        }
+        EXPECT_GT(rebuilds, before) << "the board was not built again on a change of " << c.source;
+    }
+    app->notch()->collapse();
 }
 
 namespace {

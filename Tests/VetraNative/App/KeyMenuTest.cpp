@@ -25,3 +25,39 @@ TEST(KeyMenu, TwoMenusWithTheirKeys) {
     QObject owner;
     EXPECT_EQ(KeyMenu::actions(&owner).size(), 6);
 }
+
+// The menu's API line shows the address sync uses, from the environment before the setting
+// saved on the data page, every trailing slash dropped; "off" when neither names a server sync
+// would talk to.
+TEST(AppDelegate, ApiLineShowsTheSyncServer) {
+    struct Case {
+        const char* env;
+        const char* setting;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "off"},
+        {"  ", nullptr, "off"},
+        {"https://sync.example/", nullptr, "https://sync.example"},
+        {"https://sync.example//", nullptr, "https://sync.example"},
+        {"http://127.0.0.1:8080", nullptr, "http://127.0.0.1:8080"},
+        // Plain http to another machine would carry the tasks in the clear: sync refuses it.
+        {"http://sync.example", nullptr, "off"},
+        // A password in the address is never shown, since sync takes no such address.
+        {"https://me:secret@sync.example", nullptr, "off"},
+        {nullptr, "https://saved.example/", "https://saved.example"},
+        {"  ", "https://saved.example", "https://saved.example"},
+        {"https://env.example", "https://saved.example", "https://env.example"},
+        {nullptr, " ", "off"},
+    };
+    vetra::test::ScopedTestStore store;
+    for (const Case& c : cases) {
+        vetra::test::ScopedEnv env("VETRA_API_URL", c.env ? std::optional<QByteArray>(c.env) : std::nullopt);
+        Env::resetForTesting();
+        VetraStore::shared().write(
+            {{SyncService::settingKey(), c.setting ? JSONValue(QString::fromUtf8(c.setting)) : JSONValue()}});
+        EXPECT_EQ(AppDelegate::apiURL(), QString::fromUtf8(c.shown))
+            << (c.env ? c.env : "(unset)") << " / " << (c.setting ? c.setting : "(unset)");
+    }
+    Env::resetForTesting();
+}

@@ -1,6 +1,8 @@
 #include "HomeRig.h"
 #include "Support/SelfSigned.h"
+#include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Home/HubAddress.h"
+#include "VetraNative/Connections/ConnectionsHub.h"
 
 #include <gtest/gtest.h>
 
@@ -449,4 +451,49 @@ TEST(HomeAssistantAdapter, ServiceNamesAreKeptForAMinute) {
     run(rig.adapter->alexaSource());
     run(rig.adapter->alexaSource());
     EXPECT_EQ(rig.hub.types().count("config/entity_registry/list"), 1);
+}
+
+// The app builds its hub adapter with the adapter's own options: reconnects after 1 s, then
+// twice as long each time up to 30 s, rooms resolved, 3 s for each hub command and 4 s of
+// waiting for the first state list.
+TEST(HomeAssistantAdapter, TheAppsHubAdapterTakesTheDefaultOptions) {
+    const std::shared_ptr<Connections> connections = ConnectionsHub::forApp();
+    const HomeAssistantOptions options = HomeService::forApp(*connections).options;
+    const struct {
+        const char* option;
+        double value;
+        double wanted;
+    } values[] = {
+        {"initialDelayMs", options.initialDelayMs, 1000},   {"maxDelayMs", options.maxDelayMs, 30000},
+        {"multiplier", options.multiplier, 2},              {"resolveAreas", double(options.resolveAreas), 1},
+        {"registryTimeoutMs", options.registryTimeoutMs, 3000}, {"cacheReadyTimeoutMs", options.cacheReadyTimeoutMs, 4000},
+    };
+    for (const auto& v : values) EXPECT_EQ(v.value, v.wanted) << v.option;
+
+    // So the adapter over them reads the rooms as it signs in, gives each of those commands 3 s
+    // and its first reader 4 s for the state list...
+    HubRig rig;
+    homeOf(rig.hub);
+    rig.make(options);
+    Started<QList<Device>> listing = start(rig.adapter->listDevices());
+    ASSERT_TRUE(listing.wait());
+    ASSERT_TRUE(listing.ran().value) << plainOf(listing.ran().error).toStdString();
+    const QStringList types = rig.hub.types();
+    for (const char* registry : {"config/entity_registry/list", "config/device_registry/list", "config/area_registry/list"})
+        EXPECT_TRUE(types.contains(QString::fromLatin1(registry))) << registry;
+    EXPECT_TRUE(rig.timers->delays.contains(3.0)) << "no command had 3 s";
+    EXPECT_TRUE(rig.timers->delays.contains(4.0)) << "the reader did not wait 4 s for the states";
+
+    // ...and, with the hub gone, tries again after 1, 2, 4, 8, 16, 30 and 30 s.
+    HubRig gone;
+    const QUrl dead = deadSocket();
+    gone.make(options, {}, [dead](const QUrl&) { return WebSocketHASocket::make(dead, std::nullopt); });
+    gone.listen();
+    QList<double> used;
+    for (int attempt = 1; attempt <= 7; ++attempt) {
+        ASSERT_TRUE(gone.waitDisconnected(attempt)) << attempt;
+        used.append(gone.timers->delays.last());
+        gone.timers->advance(gone.timers->delays.last());
+    }
+    EXPECT_EQ(used, QList<double>({1, 2, 4, 8, 16, 30, 30}));
 }

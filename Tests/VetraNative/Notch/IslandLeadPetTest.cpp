@@ -118,6 +118,51 @@ TEST_F(IslandLeadPetTest, APictureOrThePlainLookLeadsInsteadOfTheMascot) {
     EXPECT_FALSE(view->chip().leadIcon()->contents().isNull());
 }
 
+// A line's pet stays with its line: the music card (its cover sits where the pet stood) and the
+// shelf's card never show it, whichever line came before, and the next line brings it back.
+TEST_F(IslandLeadPetTest, TheMusicAndShelfCardsShowNoPetOfTheLineBefore) {
+    const QString pink = SessionColors::all()[1];
+    MusicCard song;
+    song.title = "Song";
+    song.artist = "Band";
+    song.playing = true;
+    const QList<ShelfPeekFile> files{{"1", "a.txt", QUrl::fromLocalFile("/tmp/a.txt")}};
+    struct Case {
+        const char* card;
+        std::function<void()> show;
+    };
+    const Case cases[] = {
+        {"music", [&] { view->setMusicPeek(song); }},
+        {"shelf files", [&] { view->setShelfPeek(IslandShelfCard::Look::files(), files, std::nullopt, false); }},
+        {"shelf target", [&] { view->setShelfPeek(IslandShelfCard::Look::target(false), files, std::nullopt, false); }},
+    };
+    for (const Case& c : cases) {
+        view->setPeek(notice(pink));
+        view->to(IslandMode::peek, true);
+        const auto pet = view->chip().pet();
+        ASSERT_TRUE(pet) << c.card;
+        ASSERT_FALSE(pet->hidden()) << c.card;
+        const QRectF square = pet->frame();
+        c.show();
+        step(0.5);
+        EXPECT_TRUE(pet->hidden()) << c.card;
+        // Nothing of the pet's pink is drawn where it stood.
+        const QImage shot = view->renderToImage(2);
+        int pinkish = 0;
+        const double H = view->height();
+        for (int y = int(2 * (H - square.bottom())); y < int(2 * (H - square.top())); ++y)
+            for (int x = int(2 * square.left()); x < int(2 * square.right()); ++x) {
+                const QColor px = shot.pixelColor(x, y);
+                if (px.hsvSaturation() > 60 && px.red() > px.green() + 40 && px.red() > 120) ++pinkish;
+            }
+        EXPECT_LT(pinkish, 20) << c.card;
+        view->setPeek(notice(pink));
+        EXPECT_FALSE(pet->hidden()) << "the next line is led by it again, after the " << c.card << " card";
+        view->to(IslandMode::collapsed, true);
+        step(0.5);
+    }
+}
+
 TEST_F(IslandLeadPetTest, TheBubbleLabelOfAnAgentShowsItsMascotBesideTheWords) {
     const QString mint = SessionColors::all()[3];
     view->setSessions({session("a", mint)});

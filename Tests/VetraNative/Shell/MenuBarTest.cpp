@@ -63,12 +63,15 @@ TEST(MenuBar, FillsTheTrayMenuWithLiveTitlesAndKeys) {
     bar.actions.open = [&] { acts << QStringLiteral("open"); };
     bar.actions.collapse = [&] { acts << QStringLiteral("collapse"); };
     bar.actions.key = defaultKeys;
+    bar.actions.apiURL = [] { return QStringLiteral("off"); };
     QMenu menu;
     bar.fill(&menu, false);
-    // The user's items only: no line for developers (a sync server's address lives on the
-    // data page of Setup).
     EXPECT_EQ(titles(menu), (QStringList{"Open Pindle", "Show Pindle", "Agents", "Shelf", "-", "Setup",
-                                         "Replay the welcome", "-", "Focus mode", "Meeting mode", "-", "Quit Pindle"}));
+                                         "Replay the welcome", "-", "Focus mode", "Meeting mode", "-", "API off",
+                                         "Quit Pindle"}));
+    // The sync server's line only says where tasks and notes go: it cannot be chosen.
+    ASSERT_TRUE(item(menu, "API off"));
+    EXPECT_FALSE(item(menu, "API off")->isEnabled());
     EXPECT_EQ(item(menu, "Open Pindle")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Space));
     EXPECT_EQ(item(menu, "Show Pindle")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     EXPECT_EQ(item(menu, "Meeting mode")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
@@ -88,6 +91,12 @@ TEST(MenuBar, FillsTheTrayMenuWithLiveTitlesAndKeys) {
     EXPECT_EQ(acts, (QStringList{"open", "collapse"}));
     EXPECT_TRUE(item(menu, "Meeting mode")->shortcut().isEmpty());
     EXPECT_EQ(item(menu, "Quit Pindle")->shortcut(), QKeySequence(QKeySequence::Quit));
+    // The line reads the address as the menu opens, in the pill's menu too.
+    bar.actions.apiURL = [] { return QStringLiteral("https://sync.example"); };
+    bar.fill(&menu, true);
+    ASSERT_TRUE(item(menu, "API https://sync.example"));
+    EXPECT_FALSE(item(menu, "API https://sync.example")->isEnabled());
+    EXPECT_EQ(menu.actions().value(menu.actions().size() - 2), item(menu, "API https://sync.example"));
 }
 
 TEST(MenuBar, FocusAndMeetingChecksAndThePillExtras) {

@@ -106,3 +106,31 @@ TEST(SystemAudio, ANewBluetoothOutputIsToldOnceAndOutputsThereAtStartNever) {
     test::turnTheLoop();
     EXPECT_EQ(told, QStringList{QStringLiteral("Buds")});
 }
+
+// The app starts its watcher as its one client first connects, before the server has listed
+// anything: headphones connected all along are not told when the list comes in, one that
+// connects later is.
+TEST(SystemAudio, OutputsListedAsTheClientFirstConnectsAreNeverTold) {
+    if (!havePulse()) GTEST_SKIP() << "no pulseaudio";
+    test::PulseServer server;
+    ASSERT_TRUE(server.up());
+    ASSERT_EQ(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=old_bt"),
+                            QStringLiteral("sink_properties='device.bus=bluetooth device.description=Old'")}),
+              0);
+    auto client = PulseAudio::open();
+    double clock = 10;
+    HeadphoneWatcher watcher({client, [&] { return clock; }, {}});
+    QStringList told;
+    QObject::connect(&watcher, &HeadphoneWatcher::connected, [&](const QString& name) { told << name; });
+    watcher.start(); // starts the client too: nothing is known yet
+    ASSERT_TRUE(client->facts().sinks.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return client->facts().sinksListed && client->facts().sinks.size() == 2; }));
+    test::turnTheLoop();
+    EXPECT_TRUE(told.isEmpty()) << told.join(", ").toStdString();
+
+    ASSERT_EQ(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=buds"),
+                            QStringLiteral("sink_properties='device.bus=bluetooth device.description=Buds'")}),
+              0);
+    ASSERT_TRUE(waitFor([&] { return told.size() == 1; }));
+    EXPECT_EQ(told, QStringList{QStringLiteral("Buds")});
+}

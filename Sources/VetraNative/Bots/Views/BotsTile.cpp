@@ -44,10 +44,6 @@ QString BotsTile::meta() const {
 
 QWidget* BotsTile::body(TileContext& ctx) { return new BotsBody(hub_, {}, ctx.shell); }
 
-void BotsTile::panelOpened(TileContext&) { hub_.watch(true); }
-
-void BotsTile::panelClosed(TileContext&) { hub_.watch(false); }
-
 // --- row ---
 
 BotRowView::BotRowView(const BotRow& bot, std::function<void()> open, std::function<double()> now,

@@ -21,7 +21,8 @@ class ShellRequests;
 
 // The workspace tile of the bots: compact rows (face, name, one line of news, an unread
 // count or a state dot), a click opening that bot's chat; its meta counts the bots that
-// need the user. While the panel is open it keeps the hub's live watching on.
+// need the user. The hub's live watching follows the panel (`BotsWiring`), not the tile, so
+// the Bots screen stays live with the tile hidden.
 class BotsTile : public Tile {
 public:
     explicit BotsTile(BotsHub& hub);
@@ -30,8 +31,6 @@ public:
     const TileSpec& spec() const override { return spec_; }
     QString meta() const override;
     QWidget* body(TileContext& ctx) override;
-    void panelOpened(TileContext& ctx) override;
-    void panelClosed(TileContext& ctx) override;
     BotsHub& hub() const { return hub_; }
 
 private:

@@ -7,6 +7,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraNative/Bots/BotsHub.h"
+#include "VetraNative/Bots/BotsWiring.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
@@ -212,14 +213,23 @@ TEST(BotsTile, MetaRowsAndWatching) {
     QHoverEvent hoverEnter(QEvent::HoverEnter, QPointF(10, 10), QPointF(10, 10), QPointF(-1, -1));
     QApplication::sendEvent(byId[QStringLiteral("r")], &hoverEnter);
     EXPECT_TRUE(byId[QStringLiteral("r")]->hovered());
-    // Every open of the panel turns watching on, every close off.
-    tile.panelOpened(rig.ctx);
+    // Every open of the panel turns watching on, every close off, as the app wires the hub to
+    // its panel (the tile itself plays no part); switching the bots off stops it too.
+    BotsWiring::watchWhileOpen(*rig.hub, rig.ctx);
+    EXPECT_FALSE(rig.hub->live() && rig.hub->live()->watching());
+    rig.ctx.setPanelOpen(true);
+    ASSERT_TRUE(rig.hub->live());
     EXPECT_TRUE(rig.hub->live()->watching());
-    tile.panelClosed(rig.ctx);
+    rig.ctx.setPanelOpen(false);
     EXPECT_FALSE(rig.hub->live()->watching());
-    tile.panelOpened(rig.ctx);
+    rig.ctx.setPanelOpen(true);
     EXPECT_TRUE(rig.hub->live()->watching());
-    tile.panelClosed(rig.ctx);
+    rig.ctx.setShowBots(false);
+    EXPECT_FALSE(rig.hub->live()->watching());
+    rig.ctx.setShowBots(true);
+    EXPECT_TRUE(rig.hub->live()->watching());
+    rig.ctx.setPanelOpen(false);
+    EXPECT_FALSE(rig.hub->live()->watching());
     rig.show({});
     BotsBody empty(*rig.hub, rig.now());
     EXPECT_TRUE(empty.empty());
