@@ -308,7 +308,7 @@ bool ClipPicker::event(QEvent* e) {
 QString ClipPicker::tooLargeSentence() {
     return QStringLiteral("What you copied last was too large to keep. The history keeps text of up to %1 characters "
                           "and pictures of up to %2 MB.")
-        .arg(QLocale::c().toString(ClipHistory::maxText))
+        .arg(QLocale(QLocale::English).toString(ClipHistory::maxText))
         .arg(ClipHistory::maxImage / 1000000);
 }
 
