@@ -227,6 +227,10 @@ const QString allowOut =
 // from the real hook tool gets its card and its answer. Once the prompt is answered the key
 // is kept and the row's test result lands.
 TEST(KeyringPrompt, AWriteTheKeyringHoldsFreezesNothingAndItsResultLandsWhenAnswered) {
+    // The switches are read again once the case has put the vault's back.
+    struct ReadAgain {
+        ~ReadAgain() { Env::resetForTesting(); }
+    } readAgain;
     test::ScopedEnv keyringVault("VETRA_VAULT", QByteArray("keyring"));
     Env::resetForTesting();
     KeyringOnItsThread standIn(30000, false, false);
@@ -286,12 +290,15 @@ TEST(KeyringPrompt, AWriteTheKeyringHoldsFreezesNothingAndItsResultLandsWhenAnsw
     EXPECT_EQ(h.model.results().value(key).message, QStringLiteral("Key works.")) << h.model.results().value(key).message.toStdString();
     EXPECT_EQ(h.vault->get(SecretKey::anthropicKey), QStringLiteral("sk-ant-held-by-the-keyring"));
     approvals.stop();
-    Env::resetForTesting();
 }
 
 // An unlock declined at start: the key kept in the keyring cannot be read, and the rows say the
 // keyring is locked instead of asking for a key that is there.
 TEST(KeyringPrompt, AnUnlockDeclinedAtStartSaysTheKeyringIsLocked) {
+    // The switches are read again once the case has put the vault's back.
+    struct ReadAgain {
+        ~ReadAgain() { Env::resetForTesting(); }
+    } readAgain;
     test::ScopedEnv keyringVault("VETRA_VAULT", QByteArray("keyring"));
     Env::resetForTesting();
     KeyringOnItsThread standIn(0, true, true);
@@ -301,5 +308,4 @@ TEST(KeyringPrompt, AnUnlockDeclinedAtStartSaysTheKeyringIsLocked) {
     EXPECT_GE(standIn.keyring().prompts.load(), 1) << "the read never asked to unlock";
     EXPECT_EQ(h.row(Setup::RowId::anthropic).toStdString(), Connections::keyringLockedSentence().toStdString());
     EXPECT_EQ(h.row(Setup::RowId::github).toStdString(), Connections::keyringLockedSentence().toStdString());
-    Env::resetForTesting();
 }
