@@ -40,6 +40,7 @@ public:
     // Runs on the queue: reads again unless the content is known, so a failed read is retried.
     // Returns at once while the first read is past its patience.
     void settle() override;
+    SerialQueue* queue() const override { return queue_.get(); }
 
     // The shared keyring queue, created on first use; it finishes when the application goes.
     static std::shared_ptr<SerialQueue> keyringQueue();

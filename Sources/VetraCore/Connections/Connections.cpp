@@ -1,10 +1,12 @@
 #include "VetraCore/Connections/Connections.h"
 
+#include "VetraCore/Connections/KeyringWork.h"
 #include "VetraCore/Connections/Probes.h"
 #include "VetraCore/Connections/SecretKey.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/JSRegex.h"
+#include "VetraCore/Support/SerialQueue.h"
 
 #include <QDir>
 
@@ -126,6 +128,10 @@ ConnectionView Connections::view(const ConnectionDef& def) {
     v.detail = status.detail;
     if (!def.passive && vault_->waiting()) v.detail = VaultError::pending().description();
     else if (!def.passive && vault_->silent()) v.detail = VaultError::silent().description();
+    // A key kept in a keyring the user did not unlock is not missing: the row says why it
+    // cannot be read instead of asking for a key.
+    else if (!def.passive && v.state == ConnectionState::not_set_up && vault_->locked())
+        v.detail = keyringLockedSentence();
     if (def.id == ConnectionId::gmail) {
         ConnectionView::GoogleView g;
         std::optional<StoredTokens> tokens;
@@ -222,23 +228,48 @@ void Connections::installProbe(ConnectionId id, Probe probe) {
     probes_.insert(id, std::move(probe));
 }
 
-QCoro::Task<QList<ConnectionView>> Connections::save(ConnectionId id, QMap<QString, QString> values) {
+QString Connections::keyringLockedSentence() {
+    return QStringLiteral("The desktop keyring is locked, so Pindle cannot read the keys kept there. Unlock it, and "
+                          "Pindle reads them when it next starts or saves a key.");
+}
+
+QCoro::Task<QList<ConnectionView>> Connections::save(ConnectionId id, QMap<QString, QString> values,
+                                                    std::function<void(bool waiting)> keyring) {
     const ConnectionDef* def = Registry::find(id);
     if (!def) co_return list();
     const auto patch = Registry::cleanPatch(*def, revealedFor(id), values);
     if (patch.isEmpty()) co_return list();
-    try {
-        vault_->setMany(patch);
-    } catch (const std::exception& e) {
+    // The whole write goes to the keyring's queue: an unlock prompt may hold it for as long as
+    // the user leaves the prompt up, and the app goes on meanwhile. The plain keys' store
+    // patch comes back to be written here, on the caller's thread, as the store's listeners
+    // expect.
+    auto storePatch = std::make_shared<JSONObject>();
+    if (keyring) keyring(true);
+    const std::shared_ptr<Vault> vault = vault_;
+    // Named, not a temporary inside the await: g++ 12 destroys such temporaries twice.
+    const std::function<void()> write = [vault, patch, storePatch] { vault->setMany(patch, storePatch.get()); };
+    const KeyringWork::Outcome written = co_await KeyringWork::run(vault->slot(), write);
+    const std::exception_ptr failure = written.failure;
+    if (keyring) keyring(false);
+    if (failure) {
+        QString why;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            why = describe(e);
+        } catch (...) {
+            why = VaultError::saveFailed(QStringLiteral("unknown error")).description();
+        }
         VLOG(QStringLiteral("connections: saving %1 failed").arg(rawValue(id)));
         {
             std::lock_guard lock(failuresMutex_);
-            saveFailures_.insert(id, describe(e));
+            saveFailures_.insert(id, why);
         }
-        remember(id, TestResult::fail(describe(e)));
+        remember(id, TestResult::fail(why));
         announce({id});
         co_return list();
     }
+    vault->keepPlain(*storePatch);
     {
         std::lock_guard lock(failuresMutex_);
         saveFailures_.remove(id);
@@ -251,19 +282,25 @@ QCoro::Task<QList<ConnectionView>> Connections::save(ConnectionId id, QMap<QStri
     co_return list();
 }
 
-QList<ConnectionView> Connections::disconnect(ConnectionId id) {
+QCoro::Task<QList<ConnectionView>> Connections::disconnect(ConnectionId id) {
+    // The clearing goes to the keyring's queue, as every keyring write does. A refused one
+    // leaves the values, as a refused disconnect always has.
     if (id == ConnectionId::gmail) {
-        google_->tokens().clear();
+        const TokenStore tokens = google_->tokens();
+        const std::function<void()> clear = [tokens] { tokens.clear(); };
+        const KeyringWork::Outcome cleared = co_await KeyringWork::run(*tokens.slot(), clear);
+        Q_UNUSED(cleared);
         forget(id);
     } else if (const ConnectionDef* def = Registry::find(id)) {
         QMap<QString, QString> empty;
         for (const ConnectionField& f : def->fields)
             empty.insert(f.key, QString());
         if (vault_->available()) {
-            try {
-                vault_->setMany(empty);
-            } catch (...) {
-            }
+            const std::shared_ptr<Vault> vault = vault_;
+            auto storePatch = std::make_shared<JSONObject>();
+            const std::function<void()> clear = [vault, empty, storePatch] { vault->setMany(empty, storePatch.get()); };
+            const KeyringWork::Outcome cleared = co_await KeyringWork::run(vault->slot(), clear);
+            if (!cleared.failure) vault->keepPlain(*storePatch);
         }
         forget(id);
     }
@@ -273,7 +310,56 @@ QList<ConnectionView> Connections::disconnect(ConnectionId id) {
     }
     VLOG(QStringLiteral("connections: disconnected %1").arg(rawValue(id)));
     announce({id});
-    return list();
+    co_return list();
+}
+
+// A reset's clearing goes to the keyring's queue, as every keyring write does; the rows hear
+// of it once it is done.
+void Connections::clearSoon(const QMap<QString, QString>& empty, const QList<ConnectionId>& ids) {
+    const std::shared_ptr<Vault> vault = vault_;
+    if (!vault->slot().queue()) {
+        // A slot that never waits (in memory) is cleared at once; the caller announces.
+        try {
+            vault->setMany(empty);
+        } catch (...) {
+        }
+        return;
+    }
+    auto storePatch = std::make_shared<JSONObject>();
+    std::weak_ptr<Listeners> listeners = listeners_;
+    KeyringWork::soon(vault->slot(), [vault, empty, storePatch, listeners, ids] {
+        vault->setMany(empty, storePatch.get());
+        // The plain keys' patch goes to the store on the main thread, where its listeners live.
+        SerialQueue::onMain([vault, storePatch, listeners, ids] {
+            vault->keepPlain(*storePatch);
+            announceTo(listeners, ids);
+        });
+    });
+}
+
+void Connections::clearTokensSoon() {
+    const TokenStore tokens = google_->tokens();
+    if (!tokens.slot()->queue()) {
+        tokens.clear();
+        return;
+    }
+    std::weak_ptr<Listeners> listeners = listeners_;
+    KeyringWork::soon(*tokens.slot(), [tokens, listeners] {
+        tokens.clear();
+        announceTo(listeners, {ConnectionId::gmail});
+    });
+}
+
+void Connections::announceTo(const std::weak_ptr<Listeners>& weak, const QList<ConnectionId>& ids) {
+    const auto box = weak.lock();
+    if (!box) return;
+    QList<Listener> copy;
+    {
+        std::lock_guard lock(box->mutex);
+        copy = box->map.values();
+    }
+    for (const Listener& fn : copy)
+        fn(ids);
 }
 
 QCoro::Task<QList<ConnectionView>> Connections::chooseVault(QString folder) {
@@ -340,7 +426,11 @@ QCoro::Task<TestResult> Connections::runTest(const ConnectionDef& def, QMap<QStr
 QCoro::Task<TestResult> Connections::test(ConnectionId id, QMap<QString, QString> typed) {
     const ConnectionDef* def = Registry::find(id);
     if (!def) co_return TestResult::fail(QStringLiteral("No connection called ") + rawValue(id) + u'.');
-    vault_->settle();
+    // Settling may ask the keyring again (and it may ask the user to unlock it): off this thread.
+    const std::shared_ptr<Vault> vault = vault_;
+    const std::function<void()> settle = [vault] { vault->settle(); };
+    const KeyringWork::Outcome unsettled = co_await KeyringWork::run(vault->slot(), settle);
+    Q_UNUSED(unsettled); // a read that failed again reads as no values, as ever
     if (def->passive) co_return TestResult::pass(def->readyDetail.value_or(QStringLiteral("Ready.")));
     TestResult result;
     try {
@@ -401,16 +491,13 @@ void Connections::reset() {
             for (const ConnectionField& f : revealed_)
                 empty.insert(f.key, QString());
         }
-        try {
-            vault_->setMany(empty);
-        } catch (...) {
-        }
+        clearSoon(empty, allConnectionIds());
     }
     {
         std::lock_guard lock(revealedMutex_);
         revealed_.clear();
     }
-    google_->tokens().clear();
+    clearTokensSoon();
     {
         std::lock_guard lock(recordsMutex_);
         store_->write(JSONObject{{recordsKey, JSONObject()}});
@@ -449,7 +536,10 @@ QCoro::Task<void> Connections::sweepTask(Connections* self, QList<ConnectionId> 
 QCoro::Task<TestResult> Connections::checkGoogle() {
     if (!vault_->has(SecretKey::gmailClientId) || !vault_->has(SecretKey::gmailClientSecret))
         co_return TestResult::fail(QStringLiteral("Needs the client ID and secret."));
-    google_->tokens().slot()->settle();
+    const std::shared_ptr<SecretSlot> tokenSlot = google_->tokens().slot();
+    const std::function<void()> settle = [tokenSlot] { tokenSlot->settle(); };
+    const KeyringWork::Outcome unsettled = co_await KeyringWork::run(*tokenSlot, settle);
+    Q_UNUSED(unsettled); // a read that failed again reads as not connected
     std::optional<StoredTokens> record;
     try {
         record = google_->tokens().read();

@@ -93,11 +93,18 @@ public:
 
     QList<ConnectionView> list();
     ConnectionView view(const ConnectionDef& def);
-    QCoro::Task<QList<ConnectionView>> save(ConnectionId id, QMap<QString, QString> values);
+    // The vault's write runs on the keyring's queue, so a keyring that asks to be unlocked
+    // holds only this save; `keyring` hears true as the write goes to the keyring and false
+    // once it has answered, on the caller's thread.
+    QCoro::Task<QList<ConnectionView>> save(ConnectionId id, QMap<QString, QString> values,
+                                            std::function<void(bool waiting)> keyring = {});
+    // What a row says when the keyring refused to be read (its unlock declined).
+    static QString keyringLockedSentence();
     // Why the last save of the connection kept nothing (the vault's sentence); nothing once
     // a save went in.
     std::optional<QString> saveFailure(ConnectionId id) const;
-    QList<ConnectionView> disconnect(ConnectionId id);
+    // The values are cleared on the keyring's queue; the views come once it is done.
+    QCoro::Task<QList<ConnectionView>> disconnect(ConnectionId id);
     QCoro::Task<QList<ConnectionView>> chooseVault(QString folder);
     // Tests the stored values, or in their place the ones the user typed and did not save yet
     // (`typed`, by field key): a test of typed values is not remembered as the row's state.
@@ -146,6 +153,9 @@ private:
     };
 
     std::optional<ConnectionField> revealedFor(ConnectionId id);
+    void clearSoon(const QMap<QString, QString>& empty, const QList<ConnectionId>& ids);
+    void clearTokensSoon();
+    static void announceTo(const std::weak_ptr<Listeners>& listeners, const QList<ConnectionId>& ids);
     bool ownValuePresent(const QString& key);
     void writeRecords(const QMap<QString, TestRecord>& records);
     QCoro::Task<TestResult> runTest(const ConnectionDef& def, QMap<QString, QString> typed);

@@ -3,6 +3,9 @@
 #include "VetraCore/Connections/Registry.h"
 #include "VetraCore/Connections/SecretKey.h"
 #include "VetraCore/Home/HubAddress.h"
+#include "VetraCore/Notes/NotesFolder.h"
+#include "VetraCore/Notes/VaultRules.h"
+#include "VetraCore/Store/AtomicFile.h"
 #include "VetraCore/Support/JSRegex.h"
 
 #include <QDir>
@@ -10,7 +13,10 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vetra::Probes {
 
@@ -232,20 +238,27 @@ TestResult testObsidian(const std::optional<QString>& vaultPath) {
     const QFileInfo info(v);
     if (!info.exists()) return TestResult::fail(QStringLiteral("That folder does not exist."));
     if (!info.isDir()) return TestResult::fail(QStringLiteral("That path is not a folder."));
-    const QString notes = QDir(v).filePath(QStringLiteral("Vetra/Notes"));
-    const QString probe = QDir(notes).filePath(QStringLiteral(".vetra-write-test.md"));
-    const auto cannot = [&](const QString& why) {
-        QFile::remove(probe);
-        return TestResult::fail(QStringLiteral("Cannot write there: ") + why);
-    };
-    if (!QDir().mkpath(notes)) return cannot(QStringLiteral("The folder could not be created."));
-    QFile file(probe);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return cannot(file.errorString());
-    const QByteArray text = "# Pindle write test\n";
-    if (file.write(text) != text.size()) return cannot(file.errorString());
-    file.close();
-    if (QFile::exists(probe)) {
-        QFile::remove(probe);
+    const QString notes = VaultRules::notesFolder(v);
+    const QString probe = notes + QStringLiteral("/.vetra-write-test.md");
+    const QByteArray probePath = QFile::encodeName(probe);
+    // The probe goes where the note writer writes, by the same checks: a planted link at a
+    // folder or at the probe's own name would otherwise be written through, outside the vault,
+    // and the row would say the vault is writable while real notes are refused.
+    if (const int refused = NotesFolder::make(v))
+        return TestResult::fail(QStringLiteral("Cannot write there: ") + qt_error_string(refused));
+    // unlink takes away a link itself, never what it points at.
+    ::unlink(probePath.constData());
+    AtomicWrite how;
+    how.hidden = true;
+    how.exclusive = true;
+    int error = 0;
+    if (!writeFileAtomically(probe, QByteArrayLiteral("# Pindle write test\n"), how, &error)) {
+        // Only a probe this test made is taken away: an exclusive write that failed made none.
+        return TestResult::fail(QStringLiteral("Cannot write there: ") + qt_error_string(error ? error : EEXIST));
+    }
+    struct stat st {};
+    if (::lstat(probePath.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        ::unlink(probePath.constData());
         return TestResult::pass(QStringLiteral("Writable. Notes go to ") + notes + u'.');
     }
     return TestResult::fail(QStringLiteral("The test note did not appear."));

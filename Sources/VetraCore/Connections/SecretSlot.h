@@ -8,6 +8,8 @@
 
 namespace vetra {
 
+class SerialQueue;
+
 // A place that keeps one blob of bytes in secret: in normal use one item of the user's
 // keyring. Slots compose (memory, migrating, background, keyring).
 class SecretSlot {
@@ -21,6 +23,9 @@ public:
     virtual void write(const std::optional<QByteArray>& blob) = 0;
     // Waits until the slot's content is settled.
     virtual void settle() {}
+    // The queue the slot's blocking keyring work belongs on (KeyringWork); none for a slot
+    // that never waits.
+    virtual SerialQueue* queue() const { return nullptr; }
 };
 
 } // namespace vetra

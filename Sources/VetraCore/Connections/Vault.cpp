@@ -137,6 +137,16 @@ bool Vault::waiting() {
     return false;
 }
 
+bool Vault::locked() {
+    try {
+        slot_->read();
+    } catch (const VaultError& e) {
+        return e.kind() == VaultError::Kind::locked;
+    } catch (...) {
+    }
+    return false;
+}
+
 bool Vault::silent() {
     try {
         slot_->read();
@@ -147,7 +157,7 @@ bool Vault::silent() {
     return false;
 }
 
-void Vault::setMany(const QMap<QString, QString>& values) {
+void Vault::setMany(const QMap<QString, QString>& values, JSONObject* handBack) {
     if (!slot_->available()) throw VaultError::locked();
     std::lock_guard writing(writing_);
     slot_->settle();
@@ -194,6 +204,11 @@ void Vault::setMany(const QMap<QString, QString>& values) {
         std::lock_guard lock(values_);
         cache_ = after;
     }
+    if (handBack) *handBack = storePatch;
+    else keepPlain(storePatch);
+}
+
+void Vault::keepPlain(const JSONObject& storePatch) {
     if (plain_ && !storePatch.isEmpty()) plain_->write(storePatch);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraCore/Connections/SecretSlot.h"
+#include "VetraCore/Support/JSONValue.h"
 
 #include <QMap>
 #include <QSet>
@@ -50,14 +51,23 @@ public:
     // Whether the keyring's first read has gone on too long to be waited for (it may still end).
     bool silent();
     bool available() const { return slot_->available(); }
+    // Whether the slot's last read was refused as locked (a keyring whose unlock the user
+    // declined or that could not ask): what it holds cannot be known.
+    bool locked();
+    // The slot, for work that must reach the keyring off the asking thread (KeyringWork).
+    const SecretSlot& slot() const { return *slot_; }
     // Blocks until the slot's content is known.
     void settle() { slot_->settle(); }
 
     // Writes (or, with an empty value, clears) keys in one step. Throws VaultError: `locked`
     // when the slot is unavailable, the slot's read or write error, `saveFailed` for anything
     // else. A failed write changes nothing.
+    // With `storePatch`, the plain keys' patch is handed back there for the caller to write to
+    // the store (`keepPlain`) on a thread of its choosing, instead of being written here.
     void set(const QString& key, const QString& value) { setMany({{key, value}}); }
-    void setMany(const QMap<QString, QString>& values);
+    void setMany(const QMap<QString, QString>& values, JSONObject* storePatch = nullptr);
+    // Writes a patch setMany handed back.
+    void keepPlain(const JSONObject& storePatch);
 
     // Every key that has a value anywhere, sorted.
     QStringList keys();

@@ -1,5 +1,6 @@
 #include "VetraCore/Mail/GoogleAuth.h"
 
+#include "VetraCore/Connections/KeyringWork.h"
 #include "VetraCore/Support/Env.h"
 
 #include <QCryptographicHash>
@@ -81,6 +82,24 @@ void TokenStore::write(const StoredTokens& tokens) const {
     slot_->write(*bytes);
 }
 
+QCoro::Task<void> TokenStore::save(StoredTokens tokens) const {
+    const TokenStore self = *this;
+    // Named, not a temporary inside the await: g++ 12 destroys such temporaries twice.
+    const std::function<void()> write = [self, tokens] { self.write(tokens); };
+    const KeyringWork::Outcome written = co_await KeyringWork::run(*slot_, write);
+    if (written.failure) std::rethrow_exception(written.failure);
+}
+
+void TokenStore::writeSoon(const StoredTokens& tokens) const {
+    const TokenStore self = *this;
+    KeyringWork::soon(*slot_, [self, tokens] { self.write(tokens); });
+}
+
+void TokenStore::clearSoon() const {
+    const TokenStore self = *this;
+    KeyringWork::soon(*slot_, [self] { self.clear(); });
+}
+
 void TokenStore::clear() const {
     try {
         slot_->write(std::nullopt);
@@ -140,12 +159,12 @@ void GoogleAuth::rememberAccount(const QString& address) {
         auto t = tokens_.read();
         if (!t || t->account == address) return;
         t->account = address;
-        tokens_.write(*t);
+        tokens_.writeSoon(*t);
     } catch (...) {
     }
 }
 
-void GoogleAuth::signOut() { tokens_.clear(); }
+void GoogleAuth::signOut() { tokens_.clearSoon(); }
 
 void GoogleAuth::setBrowser(OpenFn open) {
     std::lock_guard lock(browserMutex_);
@@ -273,7 +292,7 @@ QCoro::Task<StoredTokens> GoogleAuth::finish(QString code, QString redirectUri, 
     const auto before = previous();
     if (!fresh.refresh_token && before) fresh.refresh_token = before->refresh_token;
     if (before && before->account) fresh.account = before->account;
-    tokens_.write(fresh);
+    co_await tokens_.save(fresh);
     co_return fresh;
 }
 
@@ -352,7 +371,7 @@ QCoro::Task<StoredTokens> GoogleAuth::refresh(QString token) {
     if (before && before->account) fresh.account = before->account;
     // Google leaves the scope out of some refresh answers: that grants nothing less than before.
     if (fresh.scope.trimmed().isEmpty() && before) fresh.scope = before->scope;
-    tokens_.write(fresh);
+    co_await tokens_.save(fresh);
     VLOG(QStringLiteral("google: access token refreshed"));
     co_return fresh;
 }

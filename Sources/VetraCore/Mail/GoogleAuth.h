@@ -48,6 +48,13 @@ public:
     bool exists() const;
     void write(const StoredTokens& tokens) const;
     void clear() const;
+    // The same write on the slot's keyring queue (KeyringWork), awaited; its error is thrown
+    // here. The app's writes go this way or the two below, so no thread that asks waits for
+    // a keyring's unlock prompt.
+    QCoro::Task<void> save(StoredTokens tokens) const;
+    // Handed to the slot's keyring queue without waiting; a failure is dropped as `clear`'s is.
+    void writeSoon(const StoredTokens& tokens) const;
+    void clearSoon() const;
 
 private:
     std::shared_ptr<SecretSlot> slot_;

@@ -95,10 +95,17 @@ bool ClipHistory::record(const std::optional<QString>& text, const QList<QUrl>& 
                          const std::optional<QString>& app) {
     if (ClipRules::skip(types)) return false;
     std::optional<QString> usable;
-    if (text && !text->trimmed().isEmpty() && clipGraphemeCount(*text, maxText) <= maxText) usable = text;
+    const bool someText = text && !text->trimmed().isEmpty();
+    const bool textTooLong = someText && clipGraphemeCount(*text, maxText) > maxText;
+    if (someText && !textTooLong) usable = text;
     std::optional<QByteArray> picture;
     if (!usable && files.isEmpty()) {
-        if (!image || image->size() > maxImage) return false;
+        const bool imageTooBig = image && image->size() > maxImage;
+        if (!image || imageTooBig) {
+            // A copy the caps turned away is said so, not left to look as if nothing was copied.
+            if (textTooLong || imageTooBig) setTooLarge(true);
+            return false;
+        }
         picture = image;
     }
     if (!files.isEmpty()) usable.reset();
@@ -123,8 +130,15 @@ bool ClipHistory::record(const std::optional<QString>& text, const QList<QUrl>& 
     }
     next.prepend(entry);
     while (next.size() > max) next.removeLast();
+    tooLarge_ = false; // told with the entries' change below
     setEntries(std::move(next));
     return true;
+}
+
+void ClipHistory::setTooLarge(bool tooLarge) {
+    if (tooLarge_ == tooLarge) return;
+    tooLarge_ = tooLarge;
+    listeners_.call();
 }
 
 void ClipHistory::remove(const QString& id) {
@@ -134,7 +148,10 @@ void ClipHistory::remove(const QString& id) {
     setEntries(std::move(next));
 }
 
-void ClipHistory::clear() { setEntries({}); }
+void ClipHistory::clear() {
+    tooLarge_ = false;
+    setEntries({});
+}
 
 void ClipHistory::setEntries(QList<ClipEntry> entries) {
     if (entries == entries_) return;

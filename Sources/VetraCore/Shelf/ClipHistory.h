@@ -57,15 +57,20 @@ public:
                 const QStringList& types, const std::optional<QString>& app);
     void remove(const QString& id);
     void clear();
+    // Whether the last copy was turned away for its size (text over `maxText` characters, a
+    // picture over `maxImage` bytes); false again once a copy goes in or the history is cleared.
+    bool lastTooLarge() const { return tooLarge_; }
 
-    // Called after every change of `entries`.
+    // Called after every change of `entries` and of `lastTooLarge`.
     Subscription addListener(std::function<void()> listener) { return listeners_.add(std::move(listener)); }
 
 private:
     void setEntries(QList<ClipEntry> entries);
+    void setTooLarge(bool tooLarge);
 
     std::function<double()> now_;
     QList<ClipEntry> entries_;
+    bool tooLarge_ = false;
     ListenerList<> listeners_;
 };
 

@@ -1,5 +1,7 @@
 #include "VetraCore/Shelf/ShelfModel.h"
 
+#include <algorithm>
+
 #include "VetraCore/Support/JSONValue.h"
 #include "VetraCore/Store/VetraStore.h"
 
@@ -108,7 +110,7 @@ std::optional<ShelfModel::Resolved> ShelfModel::resolve(const ShelfItem& item) {
     return std::nullopt;
 }
 
-int ShelfModel::add(const QList<QUrl>& urls) {
+ShelfModel::Added ShelfModel::keep(const QList<QUrl>& urls) {
     QList<ShelfItem> copy = items_;
     int count = 0;
     for (auto it = urls.crbegin(); it != urls.crend(); ++it) {
@@ -135,10 +137,12 @@ int ShelfModel::add(const QList<QUrl>& urls) {
         copy.prepend(item);
         ++count;
     }
-    if (count == 0) return 0;
+    if (count == 0) return {};
+    // The drop's files stand first, so what the cut takes is older items, then the drop's last.
+    const int leftOut = std::max(0, count - max);
     while (copy.size() > max) copy.removeLast();
     setItems(std::move(copy), true);
-    return count;
+    return {count - leftOut, leftOut};
 }
 
 std::optional<QUrl> ShelfModel::url(const ShelfItem& item) {

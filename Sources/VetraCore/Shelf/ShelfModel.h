@@ -64,8 +64,20 @@ public:
     ShelfModel(VetraStore& store, ShelfFiles& files, std::function<double()> now);
 
     const QList<ShelfItem>& items() const { return items_; }
-    // Keeps the files among `urls` (in drop order, at the top); returns how many were kept.
-    int add(const QList<QUrl>& urls);
+    // Of one drop: the files now on the shelf, and those that came but did not fit under
+    // `max` (the newest `max` stay, so the first files of a big drop are kept).
+    struct Added {
+        int kept = 0;
+        int leftOut = 0;
+        bool operator==(const Added&) const = default;
+    };
+    // Keeps the files among `urls` (in drop order, at the top).
+    Added keep(const QList<QUrl>& urls);
+    // The same; returns how many files were taken, those the cut left out included.
+    int add(const QList<QUrl>& urls) {
+        const Added a = keep(urls);
+        return a.kept + a.leftOut;
+    }
     // The file's live address, or nothing when it is gone (deleted, in the trash, replaced).
     std::optional<QUrl> url(const ShelfItem& item);
     void remove(const QString& id);

@@ -34,6 +34,21 @@ struct VetraStore::Impl {
     bool sealed = false;
     bool toldSealed = false;
     std::map<quint64, std::function<void()>> eraseListeners;
+    // The error number of the last save, while it did not go in (0 once one does).
+    int saveError = 0;
+    // Where this run kept a damaged file aside.
+    std::optional<QString> keptAside;
+    std::map<quint64, std::function<void(int error)>> saveListeners;
+
+    // The listeners to tell after the lock is released, when a save's outcome changed from
+    // going in to failing or back.
+    std::vector<std::function<void(int)>> saveOutcomeLocked(int error) {
+        std::vector<std::function<void(int)>> told;
+        if ((saveError != 0) != (error != 0))
+            for (const auto& [id, listener] : saveListeners) told.push_back(listener);
+        saveError = error;
+        return told;
+    }
 
     // True (and said once) when a patch must be refused.
     bool refusedLocked() {
@@ -44,7 +59,8 @@ struct VetraStore::Impl {
     }
 
     void loadLocked();
-    void saveLocked();
+    // The error number of a save that failed, 0 when it went in (or there was nothing to save).
+    int saveLocked();
     bool keepDamagedFileAsideLocked();
 };
 
@@ -99,6 +115,7 @@ bool VetraStore::Impl::keepDamagedFileAsideLocked() {
         QFile source(file);
         if (source.open(QIODevice::ReadOnly)) kept = writeFileAtomically(target, source.readAll());
     }
+    if (kept && QFileInfo::exists(target)) keptAside = target;
     if (kept)
         vlog(QStringLiteral("store: %1 did not read as a JSON object; kept it as %2")
                  .arg(fileName(), QFileInfo(target).fileName()));
@@ -109,15 +126,20 @@ bool VetraStore::Impl::keepDamagedFileAsideLocked() {
     return kept;
 }
 
-void VetraStore::Impl::saveLocked() {
+int VetraStore::Impl::saveLocked() {
     auto bytes = JSONValue(*cache).write(JSONWriteOptions::store());
-    if (!bytes) return;
+    if (!bytes) return 0;
     makePrivateFolder(dir);
     if (keepDamagedFile) {
-        if (!keepDamagedFileAsideLocked()) return;
+        if (!keepDamagedFileAsideLocked()) return errno ? errno : EIO;
         keepDamagedFile = false;
     }
-    if (!writeFileAtomically(file, *bytes)) VLOG(QStringLiteral("store: could not save %1").arg(file));
+    int error = 0;
+    if (!writeFileAtomically(file, *bytes, std::nullopt, &error)) {
+        VLOG(QStringLiteral("store: could not save %1").arg(file));
+        return error ? error : EIO;
+    }
+    return 0;
 }
 
 VetraStore::VetraStore(const QString& dir, NowFn now) : impl_(std::make_shared<Impl>()) {
@@ -206,6 +228,8 @@ JSONObject VetraStore::write(const JSONObject& patch) {
     JSONObject accepted;
     JSONObject merged;
     std::vector<Listener> snapshot;
+    std::vector<std::function<void(int)>> saveTold;
+    int saveError = 0;
     {
         std::lock_guard lock(impl_->mutex);
         if (!impl_->cache) impl_->loadLocked();
@@ -222,11 +246,14 @@ JSONObject VetraStore::write(const JSONObject& patch) {
         for (auto it = accepted.cbegin(); it != accepted.cend(); ++it)
             setMember(*impl_->cache, it.key(), it.value());
         merged = *impl_->cache;
-        impl_->saveLocked();
+        saveTold = impl_->saveOutcomeLocked(impl_->saveLocked());
+        saveError = impl_->saveError;
         snapshot.reserve(impl_->listeners.size());
         for (const auto& [id, listener] : impl_->listeners)
             snapshot.push_back(listener);
     }
+    for (const auto& listener : saveTold)
+        listener(saveError);
     for (const auto& listener : snapshot)
         listener(accepted);
     return merged;
@@ -243,6 +270,8 @@ JSONObject VetraStore::update(const PatchChange& change) {
     JSONObject patch;
     JSONObject merged;
     std::vector<Listener> snapshot;
+    std::vector<std::function<void(int)>> saveTold;
+    int saveError = 0;
     {
         std::lock_guard lock(impl_->mutex);
         if (!impl_->cache) impl_->loadLocked();
@@ -259,11 +288,14 @@ JSONObject VetraStore::update(const PatchChange& change) {
         for (auto it = patch.cbegin(); it != patch.cend(); ++it)
             setMember(*impl_->cache, it.key(), it.value());
         merged = *impl_->cache;
-        impl_->saveLocked();
+        saveTold = impl_->saveOutcomeLocked(impl_->saveLocked());
+        saveError = impl_->saveError;
         snapshot.reserve(impl_->listeners.size());
         for (const auto& [id, listener] : impl_->listeners)
             snapshot.push_back(listener);
     }
+    for (const auto& listener : saveTold)
+        listener(saveError);
     for (const auto& listener : snapshot)
         listener(patch);
     return merged;
@@ -290,6 +322,55 @@ Subscription VetraStore::onWrite(Listener listener) {
         }
         // `removed` is released here, outside the lock, so whatever it captured may
         // safely use the store from its destructor.
+    });
+}
+
+int VetraStore::saveProblem() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->saveError;
+}
+
+bool VetraStore::saveAgain() {
+    std::vector<std::function<void(int)>> told;
+    int error = 0;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->saveError == 0) return true;
+        if (!impl_->cache || impl_->sealed) {
+            told = impl_->saveOutcomeLocked(0);
+        } else {
+            told = impl_->saveOutcomeLocked(impl_->saveLocked());
+            error = impl_->saveError;
+        }
+    }
+    for (const auto& listener : told) listener(error);
+    return error == 0;
+}
+
+std::optional<QString> VetraStore::keptAside() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->keptAside;
+}
+
+Subscription VetraStore::onSaveProblem(std::function<void(int error)> listener) {
+    quint64 id;
+    {
+        std::lock_guard lock(impl_->mutex);
+        id = ++impl_->nextId;
+        impl_->saveListeners.emplace(id, std::move(listener));
+    }
+    std::weak_ptr<Impl> weak = impl_;
+    return Subscription([weak, id] {
+        auto impl = weak.lock();
+        if (!impl) return;
+        std::function<void(int)> removed;
+        {
+            std::lock_guard lock(impl->mutex);
+            auto it = impl->saveListeners.find(id);
+            if (it == impl->saveListeners.end()) return;
+            removed = std::move(it->second);
+            impl->saveListeners.erase(it);
+        }
     });
 }
 

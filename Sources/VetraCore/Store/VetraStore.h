@@ -15,7 +15,9 @@ namespace vetra {
 // data folder. The object is read once, changed only by patches of top-level keys, saved
 // whole (atomically) after every patch, and every patch is announced to the listeners.
 // Every operation may be called from any thread and none ever fails: an unreadable file
-// reads as an empty object and save failures are ignored. Once erased, it stays empty.
+// reads as an empty object, and a save that does not go in keeps the object in memory and is
+// told to the save-problem listeners (the app's save watch says so and saves again). Once
+// erased, it stays empty.
 class VetraStore {
 public:
     using Listener = std::function<void(const JSONObject& patch)>;
@@ -88,6 +90,18 @@ public:
 
     // Forgets the cached object so the next access reads the file again.
     void reload();
+
+    // The error number of the last save while it did not go in (a full disk, a folder that
+    // cannot be written), 0 once a save goes in. What was written is kept in memory meanwhile.
+    int saveProblem() const;
+    // Saves the object again while the last save did not go in; true once it is on disk. The
+    // app's save watch calls it until room returns.
+    bool saveAgain();
+    // Calls `listener` when saving starts failing (with the error number) and when it goes in
+    // again (with 0), not on every save, on the saving thread after the lock is released.
+    [[nodiscard]] Subscription onSaveProblem(std::function<void(int error)> listener);
+    // Where this run kept a damaged store file aside before saving over its place, if it did.
+    std::optional<QString> keptAside() const;
 
     // Empties the store for the rest of the process: the file (when there is one) is replaced
     // by an empty object, the object read is empty, every later patch is refused (said once

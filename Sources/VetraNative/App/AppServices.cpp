@@ -34,6 +34,7 @@
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Shell/ShellActions.h"
 #include "VetraNative/Support/FirstFrame.h"
+#include "VetraNative/Support/SaveWatch.h"
 #include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/System/AudioLevels.h"
 #include "VetraNative/System/Visibility.h"
@@ -201,6 +202,13 @@ void AppServices::build(Deps deps) {
     store_ = deps.store;
     time_ = deps.ownTime ? deps.ownTime.get() : deps.time;
     ownTime_ = std::move(deps.ownTime);
+    // A save that does not go in (a full disk) is said once where the user is, and saved again
+    // until room returns: the store's and the time state's alike.
+    if (ctx_) {
+        saves_ = std::make_unique<SaveWatch>(SaveWatch::forPanel(*ctx_));
+        if (store_) saves_->watch(*store_);
+        if (time_) time_->reportSavesTo(saves_.get());
+    }
     permissions_ = std::move(deps.permissions);
     // The panel's views say what can play aloud and what can hear by the permissions' reading
     // of the sound server, the one What is real's music row reads.
@@ -393,6 +401,8 @@ AppServices::~AppServices() {
     hides_.reset();
     permissions_.reset();
     ownTime_.reset();
+    // After the time engine, whose last write at its end may still be told to it.
+    saves_.reset();
     bots_.reset();
     bar_.reset();
     approveSetup_.reset();

@@ -55,6 +55,7 @@ class TaskStore;
 class TileContext;
 class TileRegistry;
 class TimeChanges;
+class SaveWatch;
 class TimeEngine;
 class UsageService;
 class VaultAccess;
@@ -257,6 +258,7 @@ private:
     std::unique_ptr<ShellRequests> shell_;
     // In the order they are built; the destructor lets them go in reverse.
     std::unique_ptr<TimeEngine> ownTime_;
+    std::unique_ptr<SaveWatch> saves_;
     std::unique_ptr<Permissions> permissions_;
     std::unique_ptr<NotchHideStore> hides_;
     std::unique_ptr<TaskStore> tasks_;

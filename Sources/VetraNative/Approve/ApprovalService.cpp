@@ -4,6 +4,7 @@
 
 #include "VetraCore/Support/Descriptors.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/FileWatcher.h"
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraCore/Support/Text.h"
 #include "VetraNative/Sessions/SessionStore.h"
@@ -12,6 +13,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,6 +133,13 @@ bool ApprovalService::start() {
     if (listening()) return true;
     if (deps_.startBotAsks) deps_.startBotAsks();
     path_ = deps_.socketPath();
+    if (!listenAtPath()) return false;
+    spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    watchFolder();
+    return true;
+}
+
+bool ApprovalService::listenAtPath() {
     const auto fd = ApproveSocket::listen(path_.toStdString());
     if (!fd) {
         VLOG(QStringLiteral("approve: could not listen at ") + path_);
@@ -136,13 +147,84 @@ bool ApprovalService::start() {
     }
     ::fcntl(*fd, F_SETFL, ::fcntl(*fd, F_GETFL) | O_NONBLOCK);
     listenFd_ = *fd;
-    spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const QByteArray p = QFile::encodeName(path_);
+    if (::lstat(p.constData(), &st) == 0) {
+        socketDev_ = quint64(st.st_dev);
+        socketInode_ = quint64(st.st_ino);
+    }
     listener_ = new QSocketNotifier(listenFd_, QSocketNotifier::Read, this);
     connect(listener_, &QSocketNotifier::activated, this, &ApprovalService::acceptAll);
     return true;
 }
 
+void ApprovalService::closeListener() {
+    rest_->stop();
+    if (listener_) {
+        listener_->setEnabled(false);
+        listener_->deleteLater();
+        listener_ = nullptr;
+    }
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        listenFd_ = -1;
+    }
+}
+
+// A tmp cleaner may take the socket file (or its whole folder) away while the app runs: the
+// listener would go on, unreachable, and every hook would find nobody. The folder is watched
+// so that this is seen at once.
+void ApprovalService::watchFolder() {
+    if (!deps_.files) deps_.files = &FileWatcher::shared();
+    if (!deps_.files->ok()) return;
+    unwatchFolder();
+    const QString folder = QFileInfo(path_).absolutePath();
+    folderWatch_ = deps_.files->acquire(folder, IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+    if (folderWatch_ < 0) {
+        VLOG(QStringLiteral("approve: could not watch ") + folder + QStringLiteral(": ") + qt_error_string(errno));
+        return;
+    }
+    QPointer<ApprovalService> self(this);
+    folderEvents_ = deps_.files->listen([self](const QList<FileWatcher::Event>& events) {
+        if (!self) return;
+        bool look = false;
+        for (const FileWatcher::Event& e : events) {
+            if (e.overflow()) look = true;
+            if (e.watch != self->folderWatch_) continue;
+            look = true;
+            // The kernel ended the watch with its folder: a new one is made with the socket.
+            if (e.mask & IN_IGNORED) self->folderWatch_ = -1;
+        }
+        if (look) self->keepSocket();
+    });
+}
+
+void ApprovalService::unwatchFolder() {
+    folderEvents_.cancel();
+    if (folderWatch_ >= 0 && deps_.files) deps_.files->release(folderWatch_);
+    folderWatch_ = -1;
+}
+
+bool ApprovalService::keepSocket() {
+    if (!listening()) return false;
+    struct stat st {};
+    const QByteArray p = QFile::encodeName(path_);
+    const bool ours = ::lstat(p.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && quint64(st.st_dev) == socketDev_ &&
+                      quint64(st.st_ino) == socketInode_;
+    if (ours) {
+        if (folderWatch_ < 0) watchFolder();
+        return true;
+    }
+    VLOG(QStringLiteral("approve: the socket at ") + path_ + QStringLiteral(" was removed; listening there again"));
+    // Connections already taken stay: their asks are still answered.
+    closeListener();
+    if (!listenAtPath()) return false;
+    watchFolder();
+    return true;
+}
+
 void ApprovalService::stop() {
+    unwatchFolder();
     rest_->stop();
     if (crowdNote_->isActive()) {
         crowdNote_->stop();

@@ -23,6 +23,7 @@ class QTimer;
 
 namespace vetra {
 
+class FileWatcher;
 class SessionStore;
 
 // The app's end of the approval hook: listens on the approval socket, reads one request
@@ -48,6 +49,9 @@ public:
         std::function<std::shared_ptr<const QImage>(const QString& agentRaw)> leadImage;
         // Starts the bot asks along with the listener.
         std::function<void()> startBotAsks;
+        // Where the socket's folder is watched, so a socket taken away (a cleaner of the
+        // runtime folder) is noticed and made again. Default: the main thread's watcher.
+        FileWatcher* files = nullptr;
     };
 
     // A queued approval, as the panel and the summary board list them.
@@ -84,6 +88,10 @@ public:
     bool start();
     // Stops listening and removes the socket file; open connections are dropped.
     void stop();
+    // Listens again when the socket file is no longer the one this listener made (removed,
+    // or its folder gone), saying so in the log; connections already open are kept. The
+    // folder watch calls it; true when the socket is ours afterwards.
+    bool keepSocket();
     bool listening() const { return listenFd_ >= 0; }
     // The most connections held at once: half of what the descriptor limit leaves beside
     // the app's own reserve, at least 4, at most 1024.
@@ -138,6 +146,10 @@ private:
 
     void acceptAll();
     void rest();
+    bool listenAtPath();
+    void closeListener();
+    void watchFolder();
+    void unwatchFolder();
     // Counts a connection hung up on (silent) or turned away, for the next crowd note.
     void countCrowd(bool turnedAway);
     void noteCrowd();
@@ -166,6 +178,10 @@ private:
     TileContext* ctx_ = nullptr;
     QString path_;
     int listenFd_ = -1;
+    // The socket file this listener made, by its identity on disk.
+    quint64 socketDev_ = 0, socketInode_ = 0;
+    int folderWatch_ = -1;
+    Subscription folderEvents_;
     int spareFd_ = -1; // kept open to turn a connection away when descriptors run out
     QSocketNotifier* listener_ = nullptr;
     std::map<int, std::unique_ptr<Client>> clients_;

@@ -25,6 +25,13 @@ constexpr qsizetype maxRequest = 16384;
 constexpr int lingerMs = 2000;
 } // namespace
 
+// A browser sends its request line the moment it connects: a caller still silent after the
+// deadline, or one that will not take its reply, is hung up on, and at most `mostPeers`
+// connections are held at once (a newcomer past the cap takes the place of the oldest that
+// has not been judged yet), so idle callers can hold neither descriptors nor the sign-in.
+constexpr std::size_t mostPeers = 16;
+constexpr int peerDeadlineMs = 10000;
+
 struct LoopbackServer::Peer {
     quint64 id = 0;
     int fd = -1;
@@ -37,6 +44,7 @@ struct LoopbackServer::Peer {
     qsizetype sent = 0;
     // The browser closed its side: once the reply is out, the connection goes.
     bool peerClosed = false;
+    QTimer* deadline = nullptr;
 };
 
 LoopbackServer::LoopbackServer(QString state) : state_(std::move(state)) {}
@@ -90,14 +98,37 @@ void LoopbackServer::acceptAll() {
             }
             return;
         }
+        if (peers_.size() >= mostPeers) makeRoom();
         auto peer = std::make_unique<Peer>();
         const quint64 id = ++lastId_;
         peer->id = id;
         peer->fd = fd;
         peer->readable = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
         connect(peer->readable, &QSocketNotifier::activated, this, [this, id] { readable(id); });
+        peer->deadline = new QTimer(this);
+        peer->deadline->setSingleShot(true);
+        connect(peer->deadline, &QTimer::timeout, this, [this, id] { overdue(id); });
+        peer->deadline->start(peerDeadlineMs);
         peers_.emplace(id, std::move(peer));
     }
+}
+
+// The oldest connection not yet judged goes (ids grow with each accept, so the map's order is
+// the order of arrival); with every one judged, the oldest one.
+void LoopbackServer::makeRoom() {
+    for (const auto& [id, peer] : peers_)
+        if (peer->request) {
+            drop(id);
+            return;
+        }
+    if (!peers_.empty()) drop(peers_.begin()->first);
+}
+
+// A browser that brought a code waits for the sign-in's outcome, which has its own time-out;
+// every other caller has had its time.
+void LoopbackServer::overdue(quint64 id) {
+    if (held_.contains(id)) return;
+    drop(id);
 }
 
 // Everything below a judgement may end with deliver(), which resumes the waiter, and the
@@ -158,6 +189,8 @@ void LoopbackServer::judge(Peer& peer, bool peerClosed) {
 void LoopbackServer::answer(Peer& peer, const QByteArray& response) {
     peer.reply = response;
     peer.sent = 0;
+    // A held browser gets its page long after it came: the deadline runs afresh for the reply.
+    if (peer.deadline) peer.deadline->start(peerDeadlineMs);
     // Handed to the system at once, as far as it takes it: the sign-in may stop and delete
     // the listener right after it concludes.
     writeOut(peer);
@@ -212,6 +245,10 @@ void LoopbackServer::drop(quint64 id) {
             notifier->setEnabled(false);
             notifier->deleteLater();
         }
+    if (peer->deadline) {
+        peer->deadline->stop();
+        peer->deadline->deleteLater();
+    }
     // What the browser sent and nobody read would make the close a reset (a browser that keeps
     // sending gets one all the same).
     char buffer[4096];

@@ -21,7 +21,9 @@ namespace vetra {
 // and one reply, written whole even when the system takes it in parts, then is closed; only a
 // callback with the sign-in's state reaches the waiter. The browser that brought a code is
 // held open until the sign-in concludes, so it shows "connected" only once the code was
-// traded (and the failure when it was not). Neither the request nor the code is ever logged.
+// traded (and the failure when it was not). At most 16 connections are held at once, and each
+// has 10 s to send its request and take its reply. Neither the request nor the code is ever
+// logged.
 class LoopbackServer : public QObject, public LoopbackListener {
     Q_OBJECT
 public:
@@ -48,6 +50,8 @@ private:
     void answer(Peer& peer, const QByteArray& response);
     void writeOut(Peer& peer);
     void drop(quint64 id);
+    void makeRoom();
+    void overdue(quint64 id);
     void deliver(Loopback::Verdict verdict);
 
     QString state_;

@@ -1,6 +1,7 @@
 #include "VetraNative/Notes/NotesVault.h"
 
 #include "VetraCore/Connections/Connections.h"
+#include "VetraCore/Notes/NotesFolder.h"
 #include "VetraCore/Store/AtomicFile.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Notes/VaultAccess.h"
@@ -349,16 +350,8 @@ NoteWrite NotesVault::writeNote(const QString& title, const QString& body, bool 
 
     std::lock_guard lock(writeMutex());
     const QString notes = VaultRules::notesFolder(vault);
-    // Folder by folder, so a link planted as "Vetra" or "Vetra/Notes" never takes a note
-    // out of the vault.
-    for (const QString& folder : {VaultRules::parentOf(notes), notes}) {
-        if (::mkdir(native(folder).constData(), 0700) != 0 && errno != EEXIST)
-            return NoteWrite::kept(Say::couldNotWrite + errorText(errno));
-        struct stat st {};
-        if (!lstatPath(folder, st)) return NoteWrite::kept(Say::couldNotWrite + errorText(errno));
-        if (S_ISLNK(st.st_mode)) return NoteWrite::kept(Say::couldNotWrite + errorText(ELOOP));
-        if (!S_ISDIR(st.st_mode)) return NoteWrite::kept(Say::couldNotWrite + errorText(ENOTDIR));
-    }
+    // A link planted as "Vetra" or "Vetra/Notes" never takes a note out of the vault.
+    if (const int refused = NotesFolder::make(vault)) return NoteWrite::kept(Say::couldNotWrite + errorText(refused));
     const QString base = VaultRules::slug(title);
     QString name;
     for (int n = 1; n <= 999; ++n) {

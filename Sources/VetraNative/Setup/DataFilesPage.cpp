@@ -88,7 +88,7 @@ DataFilesModel::DataFilesModel(Deps deps, QObject* parent) : QObject(parent), de
         deps_.clearKeys = [hub] {
             if (!hub) return true;
             // The Google sign-in goes the way Setup's own disconnect takes it.
-            hub->disconnect(ConnectionId::gmail);
+            [[maybe_unused]] const auto signedOut = hub->disconnect(ConnectionId::gmail);
             Vault& vault = hub->vault();
             QMap<QString, QString> cleared;
             for (const QString& key : vault.keys())

@@ -317,6 +317,10 @@ std::optional<ConnectionView> SetupModel::fullView(Setup::RowId row) const {
     return std::nullopt;
 }
 
+QString SetupModel::keyringWaitSentence() {
+    return QStringLiteral("Waiting for the desktop keyring. If it asks to be unlocked, the key is saved once you answer.");
+}
+
 QCoro::Task<SetupModel::Result> SetupModel::saveRow(QString key) {
     const auto id = parseConnectionId(key);
     const ConnectionDef* def = id ? Registry::find(*id) : nullptr;
@@ -335,7 +339,16 @@ QCoro::Task<SetupModel::Result> SetupModel::saveRow(QString key) {
     if (!typed.isEmpty()) {
         QMap<QString, QString> values;
         for (auto it = typed.cbegin(); it != typed.cend(); ++it) values.insert(it.key(), it.value());
-        const QList<ConnectionView> saved = co_await connections.save(*id, values);
+        // While the keyring has the write (its unlock prompt may stay up as long as the user
+        // leaves it), the row says what it waits for; the rest of the app goes on.
+        // Named as the type the call takes: g++ 12 destroys a temporary made inside an await twice.
+        const std::function<void(bool)> keyring = [self, key](bool waiting) {
+            if (!self || !self->busy_.contains(key)) return;
+            const Result was = self->results_.value(key);
+            self->results_.insert(key, Result{true, waiting ? keyringWaitSentence() : QStringLiteral("Testing"), true, was.test});
+            emit self->changed();
+        };
+        const QList<ConnectionView> saved = co_await connections.save(*id, values, keyring);
         Q_UNUSED(saved);
         if (!self) co_return Result{false, QString(), false};
         reloadConnections();

@@ -269,6 +269,8 @@ public:
     // drafts tests the row. A required field with neither a stored value nor a draft is asked
     // for first. The drafts never leave memory except into the hub's vault.
     QCoro::Task<Result> saveRow(QString key);
+    // What a row being saved says while the keyring holds its write.
+    static QString keyringWaitSentence();
     // The speech row's listening test through the run's assistant (`voice`); without one it
     // says voice is not there. An assistant that does not answer in time reads "Not available
     // yet.".

@@ -162,9 +162,11 @@ void disconnect(RowId row, SetupModel& model) {
     const ConnectionId which = *id;
     model.act(key, QStringLiteral("Disconnecting"), [m, which, key]() -> QCoro::Task<std::optional<SetupModel::Result>> {
         if (!m) co_return std::nullopt;
-        // The hub's vault queues its keyring writes on its own thread, so clearing the row's
-        // values never waits here.
-        m->hub().disconnect(which);
+        // The hub's vault clears the row's values on the keyring's own thread, so the app goes
+        // on while the keyring answers.
+        const QList<ConnectionView> cleared = co_await m->hub().disconnect(which);
+        Q_UNUSED(cleared);
+        if (!m) co_return std::nullopt;
         m->clearDrafts(key);
         m->reloadConnections();
         co_return SetupModel::Result{true, SetupRowWords::disconnected(key, m->fullView(*Setup::parseRowId(key))), false};

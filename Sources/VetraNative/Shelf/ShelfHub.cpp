@@ -106,11 +106,18 @@ void ShelfHub::askToPlay(const YouTubeLink& link) {
     deps_.ask(ask);
 }
 
+QString ShelfHub::keptSentence(const ShelfModel::Added& added) {
+    QString said = added.kept == 1 ? QStringLiteral("Kept on the shelf")
+                                   : QString::number(added.kept) + QStringLiteral(" files kept on the shelf");
+    if (added.leftOut > 0)
+        said += QStringLiteral("; %1 left out, as the shelf holds %2").arg(added.leftOut).arg(ShelfModel::max);
+    return said;
+}
+
 bool ShelfHub::drop(const QList<QUrl>& urls) {
-    const int n = shelf_.add(urls);
-    if (n == 0) return false;
-    if (deps_.tell)
-        deps_.tell(n == 1 ? QStringLiteral("Kept on the shelf") : QString::number(n) + QStringLiteral(" files kept on the shelf"));
+    const ShelfModel::Added added = shelf_.keep(urls);
+    if (added.kept == 0) return false;
+    if (deps_.tell) deps_.tell(keptSentence(added));
     return true;
 }
 

@@ -96,6 +96,9 @@ public:
 
     // Keeps files dropped on the notch or the Shelf tile; false when none was kept.
     bool drop(const QList<QUrl>& urls);
+    // What a drop's toast says: how many files went onto the shelf, and how many it had no
+    // room for.
+    static QString keptSentence(const ShelfModel::Added& added);
     // The window the user was in (not one of ours), for a later paste.
     std::optional<PasteWindow> front();
     // Whether the window manager names `window` as the active one.

@@ -6,15 +6,18 @@
 #include "VetraCore/Time/TimeWords.h"
 #include "VetraNative/Platform/TimeChanges.h"
 #include "VetraNative/Platform/WallTimer.h"
+#include "VetraNative/Support/SaveWatch.h"
 #include "VetraNative/System/Visibility.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace vetra {
@@ -36,7 +39,12 @@ TimeEngine::TimeEngine(Deps deps, QObject* parent) : QObject(parent), deps_(std:
     if (!deps_.now) deps_.now = [] { return Clock::now(); };
     if (!deps_.cal) deps_.cal = [] { return LocalCal::current(); };
     if (!deps_.write)
-        deps_.write = [](const QString& path, const QByteArray& bytes) { return writeFileAtomically(path, bytes); };
+        deps_.write = [](const QString& path, const QByteArray& bytes) {
+            int error = 0;
+            const bool ok = writeFileAtomically(path, bytes, std::nullopt, &error);
+            if (!ok) errno = error ? error : EIO; // the engine tells the save watch why
+            return ok;
+        };
     QDir().mkpath(QFileInfo(deps_.file).absolutePath());
     std::optional<QByteArray> bytes;
     QFile f(deps_.file);
@@ -155,9 +163,27 @@ void TimeEngine::writeNow() {
     const QByteArray bytes = TimeTool::fileBytes(state_);
     sinceWrite_.start();
     ++writes_;
-    // A failure keeps the old file; the in-memory state stays and the next change tries again.
-    if (deps_.write(deps_.file, bytes)) written_ = bytes;
+    // A failure keeps the old file; the in-memory state stays, the save watch says so once and
+    // writes it again until it goes in (the state may not change again for hours: a running
+    // Focus timer would be lost with the run).
+    errno = 0;
+    if (deps_.write(deps_.file, bytes)) {
+        written_ = bytes;
+        if (saves_) saves_->saved(timersWords());
+        return;
+    }
+    const int error = errno ? errno : EIO;
+    if (!saves_) return;
+    QPointer<TimeEngine> self(this);
+    saves_->failed(timersWords(), error, [self] {
+        if (!self || self->erased_) return true;
+        self->pending_ = true;
+        self->writeNow();
+        return TimeTool::fileBytes(self->state_) == self->written_;
+    });
 }
+
+void TimeEngine::reportSavesTo(SaveWatch* watch) { saves_ = watch; }
 
 void TimeEngine::flush() {
     writeTimer_->stop();

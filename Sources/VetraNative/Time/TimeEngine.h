@@ -10,11 +10,13 @@
 #include <vector>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 
 class QTimer;
 
 namespace vetra {
 
+class SaveWatch;
 class TimeChanges;
 class Visibility;
 class WallTimer;
@@ -61,6 +63,10 @@ public:
     void wake();
     // Writes a pending state now (at quit).
     void flush();
+    // A write that does not go in is told to the watch, which says so once and has the engine
+    // write again until it does.
+    void reportSavesTo(SaveWatch* watch);
+    static QString timersWords() { return QStringLiteral("the timers"); }
     // The user erased the app's data: the alarms, the timer, the focus cycle and the
     // stopwatch go back to a first start's, "time.json" is removed, nothing stays armed, and
     // nothing of this run is written again. The app's engine hears the store's erase.
@@ -107,6 +113,8 @@ private:
     QByteArray written_;
     bool pending_ = false;
     QTimer* writeTimer_ = nullptr;
+    // The app's watch may go before an engine it was not made with.
+    QPointer<SaveWatch> saves_;
     QElapsedTimer sinceWrite_;
     int writes_ = 0;
     bool erased_ = false;

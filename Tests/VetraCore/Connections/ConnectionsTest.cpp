@@ -198,14 +198,14 @@ TEST(Connections, DisconnectGoogleSignsOutButKeepsTheClient) {
           Vault::encode({{"GMAIL_CLIENT_ID", "id.apps"}, {"GMAIL_CLIENT_SECRET", "GOCSPX-abcdefghijkl"}}));
     h.signIn("");
     EXPECT_EQ(h.view(ConnectionId::gmail).google, (ConnectionView::GoogleView{true, true, false, ""}));
-    const auto views = h.hub->disconnect(ConnectionId::gmail);
+    const auto views = *run(h.hub->disconnect(ConnectionId::gmail)).value;
     EXPECT_EQ(views[6].google, (ConnectionView::GoogleView{false, false, false, ""}));
     EXPECT_TRUE(h.vault->has("GMAIL_CLIENT_SECRET"));
     EXPECT_EQ(h.heard, (QList<QList<ConnectionId>>{{ConnectionId::gmail}}));
 
-    h.hub->disconnect(ConnectionId::github);
+    run(h.hub->disconnect(ConnectionId::github));
     h.vault->set("GITHUB_USERNAME", "octo");
-    h.hub->disconnect(ConnectionId::github);
+    run(h.hub->disconnect(ConnectionId::github));
     EXPECT_FALSE(h.vault->has("GITHUB_USERNAME"));
 }
 

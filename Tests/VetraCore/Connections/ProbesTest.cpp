@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <unistd.h>
 
 using namespace vetra;
@@ -243,4 +244,53 @@ TEST(Probes, ObsidianWritesAndRemovesItsNote) {
         EXPECT_TRUE(refused.message.startsWith("Cannot write there: ")) << refused.message.toStdString();
     }
     QFile::setPermissions(notes, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A vault as a synced or shared folder may hold it: a link planted where the probe writes.
+// The probe never writes through one, and says the vault is not writable exactly where the
+// note writer would refuse a note.
+TEST(Probes, ObsidianNeverWritesThroughAPlantedLink) {
+    struct Case {
+        const char* name;
+        const char* link;  // the planted link, inside the vault
+        bool targetIsFolder;
+        bool writable;
+    };
+    const Case cases[] = {
+        {"the probe's own name", "Vetra/Notes/.vetra-write-test.md", false, true},
+        {"the notes folder", "Vetra/Notes", true, false},
+        {"the folder above it", "Vetra", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir vault, outside;
+        // What the user can write elsewhere: a file that must keep its bytes, a folder that must stay empty.
+        const QString target = c.targetIsFolder ? outside.path() : outside.write("authorized_keys", "ssh-ed25519 AAAA kept\n");
+        const QString at = vault.file(c.link);
+        QDir().mkpath(QFileInfo(at).absolutePath());
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
+
+        const TestResult r = Probes::testObsidian(vault.path());
+        EXPECT_EQ(r.ok, c.writable) << r.message.toStdString();
+        if (!c.writable) {
+            EXPECT_TRUE(r.message.startsWith("Cannot write there: ")) << r.message.toStdString();
+        }
+        if (c.targetIsFolder) {
+            EXPECT_TRUE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+                << "the probe wrote outside the vault";
+        } else {
+            EXPECT_EQ(outside.read("authorized_keys"), "ssh-ed25519 AAAA kept\n") << "the probe wrote through the link";
+        }
+    }
+}
+
+// Something that is not a folder where the notes folder should be is refused, as the note
+// writer refuses it.
+TEST(Probes, ObsidianRefusesAFileWhereTheNotesFolderGoes) {
+    TempDir vault;
+    vault.write("Vetra/Notes", "not a folder");
+    const TestResult r = Probes::testObsidian(vault.path());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith("Cannot write there: ")) << r.message.toStdString();
+    EXPECT_EQ(vault.read("Vetra/Notes"), "not a folder");
 }

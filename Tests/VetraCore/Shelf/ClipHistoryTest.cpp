@@ -142,3 +142,36 @@ TEST(ClipEntry, LabelsForFilesAndImages) {
     ClipEntry image{QStringLiteral("2"), std::nullopt, {}, QByteArray("p"), std::nullopt, 0};
     EXPECT_EQ(image.label(), QStringLiteral("Image"));
 }
+
+// A copy over a cap is turned away, and the history says so until a copy goes in again.
+TEST(ClipHistory, ACopyOverTheCapIsSaidTooLargeUntilTheNextCopyGoesIn) {
+    struct Case {
+        const char* name;
+        std::optional<QString> text;
+        std::optional<QByteArray> image;
+    };
+    const Case cases[] = {
+        {"a 10 MB text", QString(10'000'000, QChar(u'x')), std::nullopt},
+        {"text one character over", QString(ClipHistory::maxText + 1, QChar(u'x')), std::nullopt},
+        {"a picture one byte over", std::nullopt, QByteArray(ClipHistory::maxImage + 1, '\x01')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipRig rig;
+        int told = 0;
+        auto sub = rig.history.addListener([&] { ++told; });
+        EXPECT_FALSE(rig.history.record(c.text, {}, c.image, {}, std::nullopt));
+        EXPECT_TRUE(rig.history.entries().isEmpty());
+        EXPECT_TRUE(rig.history.lastTooLarge());
+        EXPECT_EQ(told, 1) << "an open picker is not told";
+        EXPECT_TRUE(rig.history.record(QStringLiteral("small"), {}, std::nullopt, {}, std::nullopt));
+        EXPECT_FALSE(rig.history.lastTooLarge());
+        rig.history.record(c.text, {}, c.image, {}, std::nullopt);
+        rig.history.clear();
+        EXPECT_FALSE(rig.history.lastTooLarge());
+    }
+    // An empty copy is no copy too large.
+    ClipRig rig;
+    EXPECT_FALSE(rig.history.record(QStringLiteral("   "), {}, std::nullopt, {}, std::nullopt));
+    EXPECT_FALSE(rig.history.lastTooLarge());
+}

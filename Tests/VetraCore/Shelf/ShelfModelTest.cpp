@@ -134,3 +134,23 @@ TEST(ShelfModel, RemoveOfAnUnknownIdRewritesTheSameList) {
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(rig.model->items().size(), 1);
 }
+
+// A drop bigger than the shelf keeps its first files and says how many did not fit.
+TEST(ShelfModel, ABigDropSaysWhatWasKeptAndWhatWasLeftOut) {
+    struct Case {
+        int onShelf, dropped;
+        ShelfModel::Added added;
+    };
+    const Case cases[] = {{0, 3, {3, 0}}, {10, 30, {30, 0}}, {0, 31, {30, 1}}, {5, 500, {30, 470}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dropped);
+        ShelfRig rig;
+        for (int i = 0; i < c.onShelf; ++i) rig.model->add({rig.file(QStringLiteral("old%1").arg(i))});
+        QList<QUrl> drop;
+        for (int i = 0; i < c.dropped; ++i) drop << rig.file(QStringLiteral("new%1").arg(i));
+        EXPECT_EQ(rig.model->keep(drop), c.added);
+        EXPECT_EQ(rig.model->items().size(), std::min(ShelfModel::max, c.onShelf + c.dropped));
+        EXPECT_EQ(rig.model->items().first().name, QStringLiteral("new0"));
+        EXPECT_EQ(rig.model->items()[c.added.kept - 1].name, QStringLiteral("new%1").arg(c.added.kept - 1));
+    }
+}

@@ -1,5 +1,6 @@
 #include "VetraCore/Store/VetraStore.h"
 
+#include "Support/FullDisk.h"
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 #include "Support/TestStore.h"
@@ -404,3 +405,48 @@ TEST(StoreShared, ATestStoreIsFreshAndGoesBackWhereItWas) {
 }
 
 } // namespace
+
+// On a disk that is full the store keeps what it was given in memory, says that its saves fail
+// once (not once per write), and saves it all when asked again once room has come back.
+TEST(VetraStore, AFullDiskIsToldOnceAndEverythingIsSavedOnceRoomReturns) {
+    if (!test::FullDisk::allowed()) GTEST_SKIP() << test::FullDisk::why();
+    test::FullDisk disk("VetraStore.AFullDiskIsToldOnceAndEverythingIsSavedOnceRoomReturns");
+    if (!disk.here()) return;
+    VetraStore store(disk.folder());
+    store.write({{"theme", JSONValue("dark")}});
+    QList<int> told;
+    auto sub = store.onSaveProblem([&](int error) { told << error; });
+    disk.fill();
+
+    store.write({{"pinnedSites", JSONValue("one")}});
+    store.write({{"reminder", JSONValue("two")}});
+    EXPECT_EQ(told, QList<int>{ENOSPC});
+    EXPECT_EQ(store.saveProblem(), ENOSPC);
+    EXPECT_EQ(store["reminder"]->string(), QStringLiteral("two")) << "what was written is kept meanwhile";
+    EXPECT_FALSE(store.saveAgain()) << "no room yet";
+    EXPECT_EQ(told, QList<int>{ENOSPC});
+
+    disk.makeRoom();
+    EXPECT_TRUE(store.saveAgain());
+    EXPECT_EQ(told, (QList<int>{ENOSPC, 0}));
+    EXPECT_EQ(store.saveProblem(), 0);
+    VetraStore fresh(disk.folder());
+    EXPECT_EQ(fresh["pinnedSites"]->string(), QStringLiteral("one"));
+    EXPECT_EQ(fresh["reminder"]->string(), QStringLiteral("two"));
+    EXPECT_EQ(fresh["theme"]->string(), QStringLiteral("dark"));
+}
+
+// A damaged store file is kept aside at the first save, and the store says where.
+TEST(VetraStore, ADamagedFileKeptAsideSaysWhere) {
+    test::TempDir dir;
+    dir.write(VetraStore::fileName(), "{ not json");
+    VetraStore store(dir.path(), [] { return 1.7e12; });
+    EXPECT_FALSE(store.keptAside());
+    store.write({{"theme", JSONValue("dark")}});
+    const auto kept = store.keptAside();
+    ASSERT_TRUE(kept);
+    QFile copy(*kept);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("{ not json"));
+    EXPECT_TRUE(kept->startsWith(dir.file(VetraStore::fileName()) + ".corrupt-")) << kept->toStdString();
+}

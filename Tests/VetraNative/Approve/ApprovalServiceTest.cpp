@@ -1166,3 +1166,57 @@ TEST_F(ServiceFixture, ConnectionsOfAnotherUserAreDropped) {
 }
 
 } // namespace
+
+// A cleaner of the runtime folder takes the socket (or its whole folder) away: the app sees
+// it, listens there again and says so in its log, and the real hook tool's next ask reaches
+// the card and gets its answer. An ask taken before the removal is still answered.
+TEST_F(ServiceFixture, ARemovedSocketIsMadeAgainAndAsksReachTheAppOnceMore) {
+    const QByteArray wasLog = qgetenv("VETRA_LOG");
+    qputenv("VETRA_LOG", "1");
+    Env::resetForTesting();
+    struct Restore {
+        QByteArray log;
+        ~Restore() {
+            if (log.isNull()) qunsetenv("VETRA_LOG");
+            else qputenv("VETRA_LOG", log);
+            Env::resetForTesting();
+        }
+    } restore{wasLog};
+    const QString path = QString::fromStdString(sock);
+    const auto isSocket = [&] {
+        struct stat st {};
+        return ::lstat(sock.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+    };
+    Tool before(QStringLiteral("claude"), hook("sess-before"), sock);
+    ASSERT_TRUE(asksReach(1));
+
+    for (const char* how : {"the socket file", "its folder"}) {
+        SCOPED_TRACE(how);
+        std::optional<test::StderrCapture> log(std::in_place);
+        if (std::string(how) == "the socket file")
+            ASSERT_EQ(::unlink(sock.c_str()), 0);
+        else
+            ASSERT_TRUE(QDir(QFileInfo(path).absolutePath()).removeRecursively());
+        ASSERT_TRUE(waitFor([&] { return isSocket(); })) << "the app never listened again";
+        const QByteArray said = log->text();
+        log.reset();
+        EXPECT_TRUE(said.contains(("approve: the socket at " + sock + " was removed; listening there again").c_str()))
+            << said.toStdString();
+
+        const std::string session = std::string("after ") + how;
+        Tool after(QStringLiteral("claude"), hook(session), sock);
+        std::optional<int> id;
+        ASSERT_TRUE(waitFor([&] {
+            for (const auto& p : service->queued())
+                if (p.request.session == session) id = p.id;
+            return id.has_value();
+        })) << "the ask went past the app";
+        ASSERT_TRUE(service->decide(*id, true));
+        ASSERT_TRUE(after.finish());
+        EXPECT_EQ(after.out(), allowOut);
+    }
+    // The ask taken before the removal is answered as ever.
+    asks[0].approve();
+    ASSERT_TRUE(before.finish());
+    EXPECT_EQ(before.out(), allowOut);
+}

@@ -101,7 +101,7 @@ TEST(ConnectionsHub, KeepsValuesInTheKeyringShowsThemMaskedTestsAndDisconnects) 
     QCoro::waitFor(hub.save(ConnectionId::home_assistant, {{"HOME_ASSISTANT_TOKEN", masked}}));
     EXPECT_EQ(hub.get("HOME_ASSISTANT_TOKEN"), token);
 
-    const auto after = hub.disconnect(ConnectionId::home_assistant);
+    const auto after = QCoro::waitFor(hub.disconnect(ConnectionId::home_assistant));
     EXPECT_EQ(after[7].state, ConnectionState::not_set_up);
     EXPECT_EQ(after[7].values["HOME_ASSISTANT_TOKEN"], "");
     EXPECT_FALSE(keyring("credentials").contains("HOME_ASSISTANT"));

@@ -445,3 +445,47 @@ TEST(LoopbackServer, LeavesNoDescriptorOpen) {
     EXPECT_EQ(socketsOnPort(port), 0);
     EXPECT_TRUE(held.read().contains("Pindle stopped the sign-in before it finished."));
 }
+
+namespace {
+// Whether the listener has ended the connection (an orderly end or a reset), without waiting.
+bool hungUp(RawBrowser& b) {
+    char buffer[256];
+    while (true) {
+        const ssize_t n = ::recv(b.fd, buffer, sizeof buffer, 0);
+        if (n > 0) continue;
+        if (n == 0) b.ended = true;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) b.reset = true;
+        return b.ended || b.reset;
+    }
+}
+} // namespace
+
+// Callers that connect and say nothing hold neither descriptors nor the sign-in: past the cap
+// the oldest silent one is hung up on, the browser's callback still comes through among them,
+// and each silent one goes once its deadline has passed.
+TEST(LoopbackServer, IdleCallersAreBoundedAndEachHasADeadline) {
+    auto server = LoopbackServer::start("S1");
+    const quint16 port = server->port();
+    std::vector<std::unique_ptr<RawBrowser>> idle;
+    for (int i = 0; i < 200; ++i) idle.push_back(std::make_unique<RawBrowser>(port));
+    const auto ended = [&] {
+        int n = 0;
+        for (auto& b : idle) n += hungUp(*b);
+        return n;
+    };
+    // The listener has taken them all, and hung up on those past the cap.
+    EXPECT_TRUE(test::waitFor([&] { return ended() >= 200 - 16; })) << ended();
+    EXPECT_LE(socketsOnPort(port), 1 + 16);
+
+    Wait wait(*server, 600);
+    RawBrowser browser(port);
+    browser.send(callback("state=S1&code=the-code"));
+    ASSERT_TRUE(wait.settle());
+    ASSERT_TRUE(std::holds_alternative<QString>(wait.outcome));
+    EXPECT_EQ(std::get<QString>(wait.outcome), "the-code");
+
+    // Nobody keeps a silent connection open for the sign-in's ten minutes.
+    EXPECT_TRUE(test::waitFor([&] { return ended() == 200; }, 60000)) << ended();
+    server->conclude(std::nullopt);
+    EXPECT_FALSE(browser.read().isEmpty());
+}

@@ -592,7 +592,7 @@ TEST(SetupHome, TheFirstSaveSaysTheDesktopMayAskForAKeyringPassword) {
     EXPECT_EQ(note(), QString());
     // Keys kept in memory raise no prompt, and nothing is said of one.
     rig.m.keyPlaceNow = [] { return Setup::KeyPlace::memory; };
-    rig.h.hub->disconnect(ConnectionId::github);
+    QCoro::waitFor(rig.h.hub->disconnect(ConnectionId::github));
     EXPECT_EQ(note(), QString());
 }
 

@@ -1,6 +1,7 @@
 #include "ShelfRig.h"
 
 #include "Support/EventLoop.h"
+#include "Support/PaintedWords.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Shelf/Views/ShelfTiles.h"
 #include "VetraNative/Shelf/Views/ClipPicker.h"
@@ -214,4 +215,19 @@ TEST(ClipPicker, ItClosesOnDeactivationOnlyWhenTheKeysHaveReallyGone) {
             EXPECT_FALSE(closed.has_value());
         }
     }
+}
+
+// A clip over the size cap is said too large on the picker, empty or not, until a copy goes in.
+TEST(ClipPicker, SaysACopyWasTooLargeToKeep) {
+    PickerRig rig;
+    rig.copyText(QString(10'000'000, QChar(u'x')));
+    rig.picker.open();
+    EXPECT_TRUE(test::PaintedWords(rig.picker).pieces().join(u' ').contains(
+        QStringLiteral("What you copied last was too large to keep.")))
+        << test::PaintedWords(rig.picker).pieces().join(u'|').toStdString();
+    rig.copyText(QStringLiteral("small"));
+    EXPECT_FALSE(test::PaintedWords(rig.picker).pieces().join(u' ').contains(QStringLiteral("too large")));
+    rig.copyText(QString(10'000'000, QChar(u'y')));
+    EXPECT_TRUE(test::PaintedWords(rig.picker).pieces().contains(QStringLiteral("Last copy too large to keep")))
+        << test::PaintedWords(rig.picker).pieces().join(u'|').toStdString();
 }

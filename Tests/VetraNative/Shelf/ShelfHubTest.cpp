@@ -174,3 +174,13 @@ TEST(ShelfHub, APasteIntoATerminalUsesShiftInsertAndTheSelection) {
                                            : std::nullopt);
     }
 }
+
+// Dropping more files than the shelf holds says how many went on and how many were left out.
+TEST(ShelfHub, ADropBiggerThanTheShelfSaysWhatWasLeftOut) {
+    ShelfRig rig;
+    QList<QUrl> drop;
+    for (int i = 0; i < 500; ++i) drop << QUrl::fromLocalFile(rig.data.write(QStringLiteral("f%1.txt").arg(i), "x"));
+    EXPECT_TRUE(rig.hub->drop(drop));
+    EXPECT_EQ(rig.told, QStringList{"30 files kept on the shelf; 470 left out, as the shelf holds 30"});
+    EXPECT_EQ(rig.hub->shelf().items().size(), 30);
+}

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -304,10 +305,18 @@ bool ClipPicker::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+QString ClipPicker::tooLargeSentence() {
+    return QStringLiteral("What you copied last was too large to keep. The history keeps text of up to %1 characters "
+                          "and pictures of up to %2 MB.")
+        .arg(QLocale(QLocale::English).toString(ClipHistory::maxText))
+        .arg(ClipHistory::maxImage / 1000000);
+}
+
 QString ClipPicker::emptyText() const {
     if (!hub_.clipboard().enabled())
         return QStringLiteral("Turn on clipboard history and what you copy shows up here. In memory only, never passwords.");
-    if (hub_.clips().entries().isEmpty()) return QStringLiteral("Copy something and it shows up here.");
+    if (hub_.clips().entries().isEmpty())
+        return hub_.clips().lastTooLarge() ? tooLargeSentence() : QStringLiteral("Copy something and it shows up here.");
     if (model_.entries().isEmpty())
         return QStringLiteral("Nothing you copied matches \u201C") + model_.query + QStringLiteral("\u201D.");
     return {};
@@ -417,7 +426,9 @@ void ClipPicker::paintEvent(QPaintEvent*) {
         p.setFont(Theme::font(Theme::Face::text, 12, 500));
         p.setPen(Theme::ns(QStringLiteral("muted-deep")));
         p.drawText(foot, Qt::AlignVCenter | Qt::AlignRight,
-                   QStringLiteral("%1 of %2").arg(model_.entries().size()).arg(hub_.clips().entries().size()));
+                   hub_.clips().lastTooLarge()
+                       ? QStringLiteral("Last copy too large to keep")
+                       : QStringLiteral("%1 of %2").arg(model_.entries().size()).arg(hub_.clips().entries().size()));
     }
     p.restore();
     QPen border(Theme::ns(QStringLiteral("hairline")), 1);

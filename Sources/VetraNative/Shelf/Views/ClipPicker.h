@@ -44,6 +44,9 @@ public:
     // A key as the picker reads it; true when taken.
     bool key(int key, Qt::KeyboardModifiers modifiers, const QString& text);
 
+    // What the empty picker says when the last copy was turned away for its size.
+    static QString tooLargeSentence();
+
     // Told after a close with the outcome of the paste (tests, logs).
     std::function<void(bool pasted)> onClosed;
 
@@ -72,6 +75,7 @@ private:
     void changed();
     QString emptyText() const;
     bool canPaste() const;
+
 
     ShelfHub& hub_;
     ClipPickerModel model_;

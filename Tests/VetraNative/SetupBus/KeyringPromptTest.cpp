@@ -1,0 +1,311 @@
+// A keyring that asks to be unlocked, on a private session bus: a stand-in for the desktop's
+// Secret Service, on a thread and a bus connection of its own, whose unlock prompt stays up as
+// long as a user leaves it. The app's keyring slot, its vault and hub, Setup's model and the
+// approval service with the real hook tool meet it as the app wires them.
+#include "Support/ContextStandIns.h"
+#include "Support/EventLoop.h"
+#include "Support/TempDir.h"
+#include "Support/TestEnv.h"
+#include "VetraCore/Connections/Connections.h"
+#include "VetraCore/Connections/MemorySlot.h"
+#include "VetraCore/Connections/Probes.h"
+#include "VetraCore/Connections/SecretKey.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraCore/Support/Env.h"
+#include "VetraNative/Approve/ApprovalService.h"
+#include "VetraNative/Connections/SecretSlots.h"
+#include "VetraNative/Setup/SetupModel.h"
+#include "../../VetraCore/Connections/FakeHTTP.h"
+
+#include <gtest/gtest.h>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
+using namespace vetra;
+using vetra::test::waitFor;
+
+namespace {
+
+const QString kRoot = QStringLiteral("/org/freedesktop/secrets");
+const QString kLogin = QStringLiteral("/org/freedesktop/secrets/collection/login");
+const QString kItem = QStringLiteral("/org/freedesktop/secrets/collection/login/1");
+const QString kPrompt = QStringLiteral("/org/freedesktop/secrets/prompt/p");
+
+// The Secret Service as libsecret meets it, in its plain session: one "login" keyring, locked,
+// whose unlock prompt the user leaves up for `holdMs` and then answers (a save goes in) or
+// declines (`declined`: a read finds the item it cannot open).
+class HeldKeyring : public QDBusVirtualObject {
+public:
+    int holdMs = 30000;
+    bool declined = false;
+    // Whether the keyring's item is there (locked) for reads to find.
+    bool hasItem = false;
+    std::atomic<bool> prompting{false};
+    std::atomic<int> prompts{0};
+    std::atomic<int> saves{0};
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& bus) override {
+        const QString member = m.member();
+        const auto reply = [&](const QVariantList& args) { bus.send(m.createReply(args)); };
+        const auto paths = [](const QStringList& list) {
+            QList<QDBusObjectPath> out;
+            for (const QString& p : list) out << QDBusObjectPath(p);
+            return QVariant::fromValue(out);
+        };
+        if (member == QLatin1String("GetAll")) {
+            QVariantMap props;
+            if (m.path() == kRoot) props.insert(QStringLiteral("Collections"), paths({kLogin}));
+            reply({props});
+        } else if (member == QLatin1String("OpenSession")) {
+            if (m.arguments().value(0).toString() != QLatin1String("plain")) {
+                bus.send(m.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NotSupported"),
+                                            QStringLiteral("plain sessions only")));
+                return true;
+            }
+            reply({QVariant::fromValue(QDBusVariant(QString())),
+                   QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/session/s1")))});
+        } else if (member == QLatin1String("SearchItems")) {
+            reply({paths({}), paths(hasItem ? QStringList{kItem} : QStringList{})});
+        } else if (member == QLatin1String("ReadAlias")) {
+            reply({QVariant::fromValue(QDBusObjectPath(kLogin))});
+        } else if (member == QLatin1String("Unlock") || member == QLatin1String("CreateItem")) {
+            // The keyring is locked: the answer is a prompt, and the call's outcome comes
+            // when the user answers it.
+            if (member == QLatin1String("CreateItem")) pendingResult_ = QVariant::fromValue(QDBusObjectPath(kItem));
+            else pendingResult_ = paths({});
+            reply(member == QLatin1String("Unlock") ? QVariantList{paths({}), QVariant::fromValue(QDBusObjectPath(kPrompt))}
+                                                    : QVariantList{QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))),
+                                                                   QVariant::fromValue(QDBusObjectPath(kPrompt))});
+            if (member == QLatin1String("CreateItem")) ++saves;
+        } else if (member == QLatin1String("Prompt") && m.path() == kPrompt) {
+            reply({});
+            ++prompts;
+            prompting = true;
+            QDBusConnection on = bus;
+            const QVariant result = pendingResult_;
+            const bool dismissed = declined;
+            QTimer::singleShot(holdMs, this, [this, on, result, dismissed]() mutable {
+                QDBusMessage done = QDBusMessage::createSignal(kPrompt, QStringLiteral("org.freedesktop.Secret.Prompt"),
+                                                               QStringLiteral("Completed"));
+                done.setArguments({dismissed, QVariant::fromValue(QDBusVariant(result))});
+                on.send(done);
+                prompting = false;
+            });
+        } else if (member == QLatin1String("Close")) {
+            reply({});
+        } else {
+            bus.send(m.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), member));
+        }
+        return true;
+    }
+
+private:
+    QVariant pendingResult_;
+};
+
+// The stand-in on a thread of its own, so it answers whatever the test's main thread does.
+class KeyringOnItsThread {
+public:
+    explicit KeyringOnItsThread(int holdMs, bool declined, bool hasItem) {
+        keyring_.holdMs = holdMs;
+        keyring_.declined = declined;
+        keyring_.hasItem = hasItem;
+        thread_.start();
+        keyring_.moveToThread(&thread_);
+        QMetaObject::invokeMethod(
+            &keyring_,
+            [this] {
+                QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("held-keyring"));
+                ok_ = bus.isConnected() && bus.registerVirtualObject(kRoot, &keyring_, QDBusConnection::SubPath) &&
+                      bus.registerService(QStringLiteral("org.freedesktop.secrets"));
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~KeyringOnItsThread() {
+        QThread* home = QThread::currentThread();
+        QMetaObject::invokeMethod(
+            &keyring_,
+            [this, home] {
+                QDBusConnection bus(QStringLiteral("held-keyring"));
+                bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
+                bus.unregisterObject(kRoot);
+                QDBusConnection::disconnectFromBus(QStringLiteral("held-keyring"));
+                keyring_.moveToThread(home);
+            },
+            Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    bool ok() const { return ok_; }
+    HeldKeyring& keyring() { return keyring_; }
+
+private:
+    QThread thread_;
+    HeldKeyring keyring_;
+    bool ok_ = false;
+};
+
+// The connections hub over the app's own keyring slots, with a web client of the test's.
+struct KeyringHub {
+    test::TempDir dir;
+    VetraStore store{dir.path()};
+    test::FakeHTTP http;
+    std::shared_ptr<SecretSlot> values;
+    std::shared_ptr<Vault> vault;
+    std::shared_ptr<GoogleAuth> google;
+    std::unique_ptr<Connections> hub;
+    SetupModel model;
+    bool loaded = false;
+    KeyringHub() {
+        values = SecretSlots::make(SecretSlots::credentialsAccount(), SecretSlots::credentialsLabel(), [this] { loaded = true; });
+        vault = std::make_shared<Vault>(values, QMap<QString, QString>(), &store);
+        Vault* v = vault.get();
+        google = std::make_shared<GoogleAuth>([v] { return Connections::googleClient(*v); },
+                                              TokenStore(std::make_shared<MemorySlot>()), http, [] { return 5000.0; },
+                                              googleScopes(), [](const QString&) -> std::unique_ptr<LoopbackListener> { return nullptr; });
+        hub = std::make_unique<Connections>(Connections::Parts{vault, &store, &http, google, [] { return 5000.0; }, dir.path()});
+        model.hub = [this]() -> Connections& { return *hub; };
+        model.loadViews = [this] { return hub->list(); };
+        model.loadConnections = [this] { return setupConnectionViews(hub->list()); };
+        model.watchConnections = {};
+        model.hookTimeoutMs = 200;
+    }
+    QString row(Setup::RowId id) {
+        model.reloadConnections();
+        return model.status(id).detail;
+    }
+};
+
+// One run of the real hook tool asking for an approval.
+class HookTool {
+public:
+    explicit HookTool(const QString& socket) {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PINDLE_APPROVE_SOCKET"), socket);
+        p_.setProcessEnvironment(env);
+        p_.start(test::builtProgram("PINDLE_APPROVE_BIN"), {QStringLiteral("claude")});
+        p_.waitForStarted();
+        const QJsonObject hook{{QStringLiteral("tool_name"), QStringLiteral("Bash")},
+                               {QStringLiteral("tool_input"), QJsonObject{{QStringLiteral("command"), QStringLiteral("make")}}},
+                               {QStringLiteral("cwd"), QStringLiteral("/w/pindle")},
+                               {QStringLiteral("session_id"), QStringLiteral("held-keyring")}};
+        p_.write(QJsonDocument(hook).toJson(QJsonDocument::Compact));
+        p_.closeWriteChannel();
+    }
+    ~HookTool() {
+        if (p_.state() == QProcess::NotRunning) return;
+        p_.kill();
+        p_.waitForFinished();
+    }
+    bool done() const { return p_.state() == QProcess::NotRunning; }
+    QString out() { return QString::fromUtf8(p_.readAllStandardOutput()).trimmed(); }
+
+private:
+    QProcess p_;
+};
+
+const QString allowOut =
+    QStringLiteral(R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})");
+
+} // namespace
+
+// Setup › AI, a key pasted, Save and test, and the keyring asks to be unlocked: while its
+// prompt stays up (30 s) the row says it waits for the keyring, and the app goes on: an ask
+// from the real hook tool gets its card and its answer. Once the prompt is answered the key
+// is kept and the row's test result lands.
+TEST(KeyringPrompt, AWriteTheKeyringHoldsFreezesNothingAndItsResultLandsWhenAnswered) {
+    // The switches are read again once the case has put the vault's back.
+    struct ReadAgain {
+        ~ReadAgain() { Env::resetForTesting(); }
+    } readAgain;
+    test::ScopedEnv keyringVault("VETRA_VAULT", QByteArray("keyring"));
+    Env::resetForTesting();
+    KeyringOnItsThread standIn(30000, false, false);
+    ASSERT_TRUE(standIn.ok());
+    HeldKeyring& keyring = standIn.keyring();
+    KeyringHub h;
+    ASSERT_TRUE(waitFor([&] { return h.loaded; }, 30000)) << "the keyring's first read never ended";
+    h.model.reloadConnections();
+    h.http.onJSON(Probes::anthropicAPI, 200, JSONValue::object({{"id", "msg"}}));
+
+    // The approval service as the app runs it, on the same main thread.
+    test::TempDir run;
+    const QString socket = run.file(QStringLiteral("approve.sock"));
+    TileContext ctx;
+    test::RecordingPill pill(ctx);
+    ApprovalService::Deps deps;
+    deps.ctx = &ctx;
+    deps.socketPath = [socket] { return socket; };
+    deps.showTerminal = [](qint32, const QString&) -> std::optional<QString> { return std::nullopt; };
+    ApprovalService approvals(deps);
+    ASSERT_TRUE(approvals.start());
+
+    // The row's Save and test, as its button starts it.
+    const QString key = QStringLiteral("anthropic");
+    h.model.setDraft(key + QStringLiteral(":") + SecretKey::anthropicKey, QStringLiteral("sk-ant-held-by-the-keyring"));
+    std::optional<SetupModel::Result> saved;
+    [](KeyringHub& h, QString key, std::optional<SetupModel::Result>& saved) -> QCoro::Task<> {
+        QPointer<SetupModel> m(&h.model);
+        // Named, not temporaries inside the await: g++ 12 destroys such temporaries twice.
+        const QString pending = QStringLiteral("Saving and testing");
+        const SetupModel::Work work = [m, key]() -> QCoro::Task<std::optional<SetupModel::Result>> {
+            const SetupModel::Result r = co_await m->saveRow(key);
+            co_return r;
+        };
+        saved = co_await h.model.act(key, pending, work);
+    }(h, key, saved);
+
+    // The save hands its write to the keyring and gives the main thread back while the prompt
+    // is up; held, the main thread would come back only once the prompt had gone.
+    ASSERT_TRUE(waitFor([&] { return keyring.prompting.load(); }, 30000))
+        << "no prompt up once the save gave the main thread back (" << keyring.prompts.load() << " prompts so far)";
+    EXPECT_EQ(h.model.results().value(key).message, SetupModel::keyringWaitSentence());
+    EXPECT_TRUE(h.model.results().value(key).pending);
+
+    HookTool tool(socket);
+    ASSERT_TRUE(waitFor([&] { return !pill.asks.isEmpty(); }, 20000)) << "the ask got no card";
+    pill.asks.first().approve();
+    ASSERT_TRUE(waitFor([&] { return tool.done(); }, 20000)) << "the agent got no answer";
+    EXPECT_EQ(tool.out(), allowOut);
+    EXPECT_TRUE(keyring.prompting.load()) << "the ask was answered only once the keyring's prompt had gone";
+
+    // The prompt answered, the key is kept and the test's result lands on the row.
+    ASSERT_TRUE(waitFor([&] { return saved.has_value(); }, 90000)) << "the save never ended";
+    EXPECT_FALSE(keyring.prompting.load());
+    EXPECT_EQ(keyring.saves.load(), 1);
+    EXPECT_TRUE(saved->ok) << saved->message.toStdString();
+    EXPECT_EQ(h.model.results().value(key).message, QStringLiteral("Key works.")) << h.model.results().value(key).message.toStdString();
+    EXPECT_EQ(h.vault->get(SecretKey::anthropicKey), QStringLiteral("sk-ant-held-by-the-keyring"));
+    approvals.stop();
+}
+
+// An unlock declined at start: the key kept in the keyring cannot be read, and the rows say the
+// keyring is locked instead of asking for a key that is there.
+TEST(KeyringPrompt, AnUnlockDeclinedAtStartSaysTheKeyringIsLocked) {
+    // The switches are read again once the case has put the vault's back.
+    struct ReadAgain {
+        ~ReadAgain() { Env::resetForTesting(); }
+    } readAgain;
+    test::ScopedEnv keyringVault("VETRA_VAULT", QByteArray("keyring"));
+    Env::resetForTesting();
+    KeyringOnItsThread standIn(0, true, true);
+    ASSERT_TRUE(standIn.ok());
+    KeyringHub h;
+    ASSERT_TRUE(waitFor([&] { return h.loaded; }, 30000)) << "the keyring's first read never ended";
+    EXPECT_GE(standIn.keyring().prompts.load(), 1) << "the read never asked to unlock";
+    EXPECT_EQ(h.row(Setup::RowId::anthropic).toStdString(), Connections::keyringLockedSentence().toStdString());
+    EXPECT_EQ(h.row(Setup::RowId::github).toStdString(), Connections::keyringLockedSentence().toStdString());
+}
