@@ -13,6 +13,7 @@
 #include "VetraNative/Shelf/Views/SitesTile.h"
 #include "VetraNative/Panel/Agents/AgentCard.h"
 #include "VetraNative/Panel/Tiles/BarButtons.h"
+#include "VetraNative/Platform/KeyboardFocus.h"
 
 
 
@@ -326,9 +327,14 @@ TEST_F(TypingOnScreen, ATabOntoAControlShowsItsRingAndAClickShowsNone) {
         }
         ASSERT_TRUE(minus && later);
         ASSERT_EQ(QApplication::focusWidget(), title);
-        test::type(*x, XK_Tab);
-        test::type(*x, XK_Tab);
-        ASSERT_TRUE(waitFor([&] { return FocusRing::ringed() == later; }, 5000)) << "two Tabs from the title ring no plus";
+        // The time between the minus and the plus is a stop of its own.
+        for (int tab = 0; tab < 4 && FocusRing::ringed() != later; ++tab) {
+            QWidget* was = QApplication::focusWidget();
+            test::type(*x, XK_Tab);
+            waitFor([&] { return QApplication::focusWidget() != was; }, 3000);
+            holdFor(100);
+        }
+        ASSERT_TRUE(waitFor([&] { return FocusRing::ringed() == later; }, 5000)) << "Tabs from the title ring no plus";
         // Both pictures are taken with the pointer resting on the card's head, away from the
         // minus (its hover and its tooltip gone).
         const QRect minusOwn(minus->mapToGlobal(QPoint()), minus->size());
@@ -363,8 +369,9 @@ TEST_F(TypingOnScreen, ATabOntoAControlShowsItsRingAndAClickShowsNone) {
 }
 
 // The Music sheet while the YouTube player cannot load (this program has no player beside it):
-// its search field is off and says why, and a click on it takes no keys, so what is typed next
-// reaches the xterm that had them; the open sheet follows an outside player that starts (its
+// its search field turns off under the keys and says why, and what is typed next stays in the
+// panel; once the xterm has the keys again a click on the field takes none, so what is typed
+// next reaches the xterm; the open sheet follows an outside player that starts (its
 // lists in place of the failure's notice) and one that goes (the notice again) without being
 // opened anew.
 TEST_F(TypingOnScreen, TheMusicSheetSaysWhySearchIsOffAndFollowsAnOutsidePlayer) {
@@ -385,8 +392,13 @@ TEST_F(TypingOnScreen, TheMusicSheetSaysWhySearchIsOffAndFollowsAnOutsidePlayer)
     MusicService& m = *app->services()->music();
     ASSERT_TRUE(waitFor([&] { return m.yt() == MusicService::Yt::offline && !search->isEnabled(); }, 20000))
         << "the player did not go offline";
-    ASSERT_TRUE(waitFor([&] { return term.hasKeys(); }, 5000)) << "the keys did not go back to the terminal";
+    // The field turned off under the keys hands them on within the panel: what is typed next
+    // never reaches the terminal below.
+    holdFor(800); // where an activation would land
+    EXPECT_EQ(x->activeWindow(), notchWindow()) << "the keys left the panel as the field turned off";
+    typeText(*x, QStringLiteral("leak"));
     holdFor(500);
+    EXPECT_EQ(term.text(), QString()) << "typing meant for the panel reached the terminal";
     EXPECT_EQ(search->placeholderText(), QStringLiteral("Search needs the YouTube player"));
     // Off, it shows no focus it cannot use.
     auto* box = qobject_cast<PindleField*>(search->parentWidget());
@@ -395,7 +407,12 @@ TEST_F(TypingOnScreen, TheMusicSheetSaysWhySearchIsOffAndFollowsAnOutsidePlayer)
     EXPECT_TRUE(waitFor([&] { return box->focusShown() < 0.01; }, 3000)) << "the field off still shows the focus ring";
     EXPECT_FALSE(search->toolTip().isEmpty());
     keepScreen(QStringLiteral("music-search-off-") + look());
-    // A click on the field that is off, then typing: the terminal reads it.
+    // The terminal made active (as the window manager's switcher does), a click on the field
+    // that is off, then typing: the terminal reads it.
+    ASSERT_TRUE(term.window);
+    X11KeyboardFocus(x).activate(*term.window, 0);
+    ASSERT_TRUE(waitFor([&] { return term.hasKeys() && !QApplication::activeWindow(); }, 5000))
+        << "the terminal was not made active";
     test::click(*x, search->mapToGlobal(search->rect().center()));
     holdFor(800); // where an activation would land
     typeText(*x, QStringLiteral("abc"));

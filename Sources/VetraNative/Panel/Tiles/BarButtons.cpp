@@ -64,6 +64,8 @@ RoundButton::RoundButton(PanelIcon::Kind icon, const QString& label, Tint tint, 
     hoverTween_ = new KitTween(this, 0);
     tintTween_ = new KitTween(this, 1);
     if (!down_ && action) connect(this, &QAbstractButton::clicked, this, [action] { action(); });
+    // A button held to act (the microphone) is held by the pointer or its own key, not Return.
+    if (!down_) pressOnReturn(this);
     // The disc fills the button's square, so its shadow falls outside it.
     setGraphicsEffect(new ShadowOutside({QStringLiteral("sh-near"), QStringLiteral("sh-2")}, [this](QPainter& p) {
         const SkinSpec::Controls controls = Theme::skinSpec().controls;
