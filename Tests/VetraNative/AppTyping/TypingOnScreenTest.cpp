@@ -479,15 +479,14 @@ TEST_F(TypingOnScreen, TheSitesFormSaysItsRefusalWhereItCanBeRead) {
 }
 
 // In the dark look the round buttons' hover shows on screen: the pointer on the Sites card's
-// plus changes its disc by more than a few grey levels.
+// plus, and on each of the control bar's round buttons (timer, theme, gear, pin, close),
+// changes its disc by more than a few grey levels.
 TEST_F(TypingOnScreen, ARoundButtonsHoverShowsInTheDarkLook) {
     launch();
     ThemeController::shared().choose(ThemePref::dark);
     ASSERT_EQ(ThemeController::shared().current(), ThemeName::dark);
     SitesBody* sites = nullptr;
     ASSERT_NO_FATAL_FAILURE(openTheSitesCard(sites));
-    IconButton* pin = sites->pinButton();
-    const QRect disc(pin->mapToGlobal(QPoint()), pin->size());
     // The disc less its symbol: a ring between the middle and the edge.
     const auto discLevel = [&](const QImage& image) {
         double sum = 0;
@@ -502,15 +501,33 @@ TEST_F(TypingOnScreen, ARoundButtonsHoverShowsInTheDarkLook) {
             }
         return n ? sum / n : 0;
     };
-    // At rest with the pointer on the card beside it, then on the disc.
-    test::pointTo(*x, sites->mapToGlobal(QPoint(sites->width() / 2, 4)));
-    ASSERT_TRUE(waitFor([&] { return pin->hoverShown() < 0.01; }, 5000));
-    const QImage rest = test::settledFramebuffer(disc);
-    keepScreen(QStringLiteral("round-rest-") + look());
-    test::pointTo(*x, disc.center());
-    ASSERT_TRUE(waitFor([&] { return pin->hoverShown() > 0.97; }, 5000)) << "the hover never came: " << pin->hoverShown();
-    const QImage hovered = test::settledFramebuffer(disc);
-    keepScreen(QStringLiteral("round-hover-") + look());
-    EXPECT_GT(std::abs(discLevel(hovered) - discLevel(rest)), 6) << "the hover changes the disc by "
-                                                                  << discLevel(hovered) - discLevel(rest) << " grey levels";
+    ControlBar* bar = app->panelView()->bar();
+    struct Round {
+        const char* name;
+        QWidget* button;
+        std::function<double()> hover;
+    };
+    QList<Round> rounds = {{"the Sites plus", sites->pinButton(), [b = sites->pinButton()] { return b->hoverShown(); }}};
+    for (const auto& [icon, name] : {std::pair{PanelIcon::Kind::focus, "the timer"}, std::pair{PanelIcon::Kind::theme, "the theme"},
+                                     std::pair{PanelIcon::Kind::setup, "the gear"}, std::pair{PanelIcon::Kind::pin, "the pin"},
+                                     std::pair{PanelIcon::Kind::close, "the close"}}) {
+        RoundButton* b = bar->button(icon);
+        ASSERT_TRUE(b) << name;
+        rounds.append({name, b, [b] { return b->hoverShown(); }});
+    }
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.name);
+        const QRect disc(round.button->mapToGlobal(QPoint()), round.button->size());
+        // At rest with the pointer on the card beside it, then on the disc.
+        test::pointTo(*x, sites->mapToGlobal(QPoint(sites->width() / 2, 4)));
+        ASSERT_TRUE(waitFor([&] { return round.hover() < 0.01; }, 5000));
+        const QImage rest = test::settledFramebuffer(disc);
+        keepScreen(QStringLiteral("round-rest-") + look());
+        test::pointTo(*x, disc.center());
+        ASSERT_TRUE(waitFor([&] { return round.hover() > 0.97; }, 5000)) << "the hover never came: " << round.hover();
+        const QImage hovered = test::settledFramebuffer(disc);
+        keepScreen(QStringLiteral("round-hover-") + look());
+        EXPECT_GT(std::abs(discLevel(hovered) - discLevel(rest)), 6) << "the hover changes the disc by "
+                                                                      << discLevel(hovered) - discLevel(rest) << " grey levels";
+    }
 }

@@ -194,6 +194,14 @@ void RoundButton::paintFace(QPainter& p) {
         p.restore();
     } else {
         p.fillPath(circle, mixColour(discColour(fromTint_, scheme), discColour(tint_, scheme), t));
+        // The raised shadow of the hover is lost on a dark ground: there the disc itself
+        // lightens by the dark look's hover wash too, as the kit's round buttons do.
+        if (const double hover = std::clamp(hoverTween_->value(), 0.0, 1.0); hover > 0 && scheme == ThemeName::dark) {
+            p.save();
+            p.setOpacity(p.opacity() * hover);
+            p.fillPath(circle, TokenStyle::resolved(QStringLiteral("wash-2"), scheme));
+            p.restore();
+        }
         SkinLooks::paintOutline(p, circle, scheme);
     }
     paintGlyph(p, r.center(), icon_, mixColour(inkColour(fromTint_, scheme), inkColour(tint_, scheme), t), 13);
