@@ -19,18 +19,6 @@
 
 namespace {
 
-// A key pressed with Control (and Shift) held, as a person presses it.
-void withControl(X11Connection& x, quint32 key, bool shift = false) {
-    const xcb_keycode_t control = x.keycode(XK_Control_L), sh = x.keycode(XK_Shift_L), k = x.keycode(key);
-    xcb_test_fake_input(x.xcb(), XCB_KEY_PRESS, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    if (shift) xcb_test_fake_input(x.xcb(), XCB_KEY_PRESS, sh, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(x.xcb(), XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(x.xcb(), XCB_KEY_RELEASE, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    if (shift) xcb_test_fake_input(x.xcb(), XCB_KEY_RELEASE, sh, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(x.xcb(), XCB_KEY_RELEASE, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    x.flush();
-}
-
 QString nameOf(const QWidget* w) {
     if (!w) return QStringLiteral("nothing");
     if (const auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty()) return b->text();

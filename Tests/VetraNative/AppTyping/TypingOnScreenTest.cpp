@@ -220,6 +220,68 @@ TEST_F(TypingOnScreen, ALongReplyIsReadToItsEndByTheKeys) {
     EXPECT_TRUE(waitFor([&] { return log->verticalScrollBar()->value() > before; }, 3000)) << "Down moved nothing";
 }
 
+
+// The reply case while the tool steps arrive one by one, more than the list shows: the reader
+// at the end of the list (Control+End from the box) follows each step that comes; the reader
+// at its start (Control+Home) stays there as the next one comes. With the list itself holding
+// the keys, End and Home go to its ends.
+TEST_F(TypingOnScreen, TheReadingPlaceHoldsWhileStepsArrive) {
+    // Eight turns of three steps, the most the assistant takes for one request.
+    for (int i = 0; i < 24; ++i) model.calls.append({QStringLiteral("list_triggers"), "{}"});
+    model.perTurn = 3;
+    model.words = QStringLiteral("Nothing is set.");
+    // A slow service: the steps come one at a time.
+    model.http.delayMs = 500;
+    launch();
+    openTheAssistantsBox();
+    typeText(*x, QStringLiteral("list them all"));
+    test::type(*x, XK_Return);
+    VoiceController& voice = *app->services()->voice();
+    const auto log = [&]() -> QScrollArea* {
+        VetraBody* body = assistantBody();
+        QScrollArea* l = body ? body->findChild<QScrollArea*>(QStringLiteral("vetraLog")) : nullptr;
+        return l && l->isVisible() ? l : nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return log() && log()->verticalScrollBar()->maximum() > 0; }, 60000))
+        << "the steps never ran past the list";
+    ASSERT_TRUE(voice.reply().isEmpty()) << "the reply came before the steps filled the list";
+    const auto steps = [&] { return voice.steps().size(); };
+    withControl(*x, XK_End);
+    ASSERT_TRUE(waitFor([&] { QScrollBar* b = log() ? log()->verticalScrollBar() : nullptr; return b && b->value() == b->maximum(); }, 5000))
+        << "Control+End did not go to the end";
+    for (int more = 0; more < 2; ++more) {
+        const qsizetype had = steps();
+        ASSERT_TRUE(waitFor([&] { return steps() > had; }, 20000)) << "no step came";
+        ASSERT_TRUE(voice.reply().isEmpty());
+        holdFor(300); // the list lays itself out
+        QScrollBar* b = log()->verticalScrollBar();
+        EXPECT_EQ(b->value(), b->maximum()) << "the reader at the end was left behind at " << b->value() << " of " << b->maximum();
+    }
+    keepScreen(QStringLiteral("steps-followed-") + look());
+    withControl(*x, XK_Home);
+    ASSERT_TRUE(waitFor([&] { return log() && log()->verticalScrollBar()->value() == 0; }, 5000)) << "Control+Home did not go to the start";
+    {
+        const qsizetype had = steps();
+        ASSERT_TRUE(waitFor([&] { return steps() > had; }, 20000)) << "no step came";
+        ASSERT_TRUE(voice.reply().isEmpty());
+        holdFor(300);
+        EXPECT_EQ(log()->verticalScrollBar()->value(), 0) << "a step that came moved the reader from the start";
+    }
+    // The list itself holding the keys: End and Home.
+    QScrollArea* list = log();
+    for (int tab = 0; tab < 6 && QApplication::focusWidget() != list; ++tab) {
+        test::type(*x, XK_Tab);
+        holdFor(150);
+        list = log();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), list) << "Tab never reached the list";
+    test::type(*x, XK_End);
+    EXPECT_TRUE(waitFor([&] { QScrollBar* b = log()->verticalScrollBar(); return b->value() == b->maximum() && b->maximum() > 0; }, 5000))
+        << "End did not go to the end";
+    test::type(*x, XK_Home);
+    EXPECT_TRUE(waitFor([&] { return log()->verticalScrollBar()->value() == 0; }, 5000)) << "Home did not go to the start";
+}
+
 namespace {
 
 // Where a control's ring is drawn: the band round it, outside its own square.
