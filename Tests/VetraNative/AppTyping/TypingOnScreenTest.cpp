@@ -280,6 +280,9 @@ TEST_F(TypingOnScreen, TheReadingPlaceHoldsWhileStepsArrive) {
         << "End did not go to the end";
     test::type(*x, XK_Home);
     EXPECT_TRUE(waitFor([&] { return log()->verticalScrollBar()->value() == 0; }, 5000)) << "Home did not go to the start";
+    // The request runs to its end before the app goes.
+    model.http.delayMs = 0;
+    EXPECT_TRUE(waitFor([&] { return !voice.busy() && !voice.reply().isEmpty(); }, 60000)) << "the request never ended";
 }
 
 namespace {
