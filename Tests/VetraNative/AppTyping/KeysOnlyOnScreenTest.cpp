@@ -282,7 +282,7 @@ TEST_F(KeysOnlyOnScreen, AFieldThatTurnsOffUnderTheKeysKeepsThemInThePanel) {
 
 // The talk key pressed straight after the terminal became active (the panel open, a reply
 // showing, the box holding the keys): the box takes them back, and what is typed next lands
-// there and not in the terminal.
+// there and not in the terminal; Return on the Send button, reached by Tab, sends it.
 TEST_F(KeysOnlyOnScreen, TheTalkKeyRightAfterAnotherWindowBecameActiveTakesTheKeys) {
     test::OtherTerminal term(homeDir.file(QStringLiteral("terminal.txt")));
     if (!startTerminal(term)) GTEST_SKIP() << "no xterm here";
@@ -310,6 +310,11 @@ TEST_F(KeysOnlyOnScreen, TheTalkKeyRightAfterAnotherWindowBecameActiveTakesTheKe
         EXPECT_TRUE(waitFor([&] { return voice.heard() == words; }, 5000)) << "the box reads " << voice.heard().toStdString();
         EXPECT_EQ(term.text(), QString()) << "a key meant for the box reached the terminal";
     }
+    // Tab onto Send, and Return on it sends what the box holds.
+    ASSERT_TRUE(tabTo(button(QStringLiteral("Send")))) << "Tab never reaches Send, only " << walked();
+    test::type(*x, XK_Return);
+    EXPECT_TRUE(waitFor([&] { return model.userTexts.contains(QStringLiteral("round 2")) && !voice.busy(); }, 20000))
+        << "Return on Send sent nothing: the model heard " << model.userTexts.join(u'|').toStdString();
 }
 
 // A save conflict answered by the keys alone: the keys are on "Show theirs", where Return

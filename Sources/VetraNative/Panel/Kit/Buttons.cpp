@@ -293,8 +293,10 @@ void nativeButton(QPushButton* button, PindleButton::Kind kind, bool compact) {
 
 void kitButton(QPushButton* button, PindleButton::Kind kind, bool compact) {
     if (!button) return;
-    // The button the keys move to shows the kit's ring, in whatever window it is.
+    // The button the keys move to shows the kit's ring, in whatever window it is, and Return
+    // presses it.
     FocusRing::follow();
+    pressOnReturn(button);
     button->setAttribute(Qt::WA_Hover);
     if (!button->findChild<PressStyle*>(QString(), Qt::FindDirectChildrenOnly)) new PressStyle(button);
     if (!hoverTweenOf(button)) (new KitTween(button, 0))->setObjectName(QStringLiteral("kitHover"));
