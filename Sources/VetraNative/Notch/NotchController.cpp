@@ -138,8 +138,11 @@ void NotchController::wireContext() {
     // request makes its card the tab): the user goes on typing, or reads the reply by the keys.
     // The panel's window made active while its key holds the keys: the card in view gets them
     // (an activation lands after the key is let go, when the card may only now be on screen).
+    // Another program's window made active (a click on it beside a kept-open panel, the
+    // window manager's switcher) ends the panel's own hold: the keys are the user's there now.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
         if (now) keysToView();
+        else panelLease_.end();
     });
     connect(&ctx, &TileContext::activeTabChanged, this, [this](const QString& id) {
         // The panel's own keys (its key opened it) stay, and go to the card now in view.

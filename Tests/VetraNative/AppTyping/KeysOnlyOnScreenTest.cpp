@@ -389,8 +389,8 @@ int changedWithin(const QRegion& band, const QImage& before, const QImage& after
 
 // The bar's round buttons by the keys, in the light look and the dark: the panel opened by its
 // key on the bots screen, Tab walks onto the bar's timer, theme, gear, pin and close, each
-// ringed on screen; Return on the pin keeps the panel open and on it again lets it fold. Once
-// the terminal is made active the ring goes from the screen, and comes back with the keys.
+// ringed on screen; Return on the pin keeps the panel open. Once the terminal is made active
+// the ring goes from the screen and the kept-open panel holds the keys no more.
 TEST_F(KeysOnlyOnScreen, TheBarsButtonsAreRingedByTabAndPressedByReturn) {
     test::OtherTerminal term(homeDir.file(QStringLiteral("terminal.txt")));
     if (!startTerminal(term)) GTEST_SKIP() << "no xterm here";
@@ -451,6 +451,12 @@ TEST_F(KeysOnlyOnScreen, TheBarsButtonsAreRingedByTabAndPressedByReturn) {
         const QImage without = test::settledFramebuffer(barOnScreen);
         EXPECT_GT(changedWithin(band, withRing, without), 40) << "the ring is still drawn on screen";
         EXPECT_EQ(island()->mode(), IslandMode::expanded);
+        // The panel kept open no longer holds the keys: a click on its empty ground leaves
+        // them with the terminal.
+        const QWidget* view = app->panelView();
+        test::click(*x, view->mapToGlobal(QPoint(view->width() * 3 / 4, view->height() / 2)));
+        holdFor(800); // where an activation would land
+        EXPECT_TRUE(term.hasKeys()) << "a click on the kept-open panel took the keys from the terminal";
         // Unpinned by a click, folded by the key.
         test::click(*x, pin->mapToGlobal(pin->rect().center()));
         ASSERT_TRUE(waitFor([&] { return !app->panelModel()->pinned(); }, 5000));
