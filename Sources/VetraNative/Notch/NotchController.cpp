@@ -10,10 +10,10 @@
 #include "VetraCore/Panel/TileContext.h"
 
 #include <QApplication>
-#include <QWindow>
 #include <QDateTime>
-#include <QWidget>
 #include <QPointer>
+#include <QWidget>
+#include <QWindow>
 #include <exception>
 #include <utility>
 
@@ -132,10 +132,6 @@ void NotchController::wireContext() {
     TileContext& ctx = *deps_.ctx;
     pill_ = std::make_unique<ContextPill>(*this, ctx);
     ctx.keyboard = keyboard_;
-    // An input of the tile left behind is no longer on screen: the keys typed next must not
-    // go to it. What the new tab gives the keys to takes them after the switch. An input on
-    // the new tab's own card is in view already and keeps them (the assistant's box, whose
-    // request makes its card the tab): the user goes on typing, or reads the reply by the keys.
     // The panel's window made active while its key holds the keys: the card in view gets them
     // (an activation lands after the key is let go, when the card may only now be on screen).
     // Another program's window made active (a click on it beside a kept-open panel, the
@@ -144,6 +140,10 @@ void NotchController::wireContext() {
         if (now) keysToView();
         else panelLease_.end();
     });
+    // An input of the tile left behind is no longer on screen: the keys typed next must not
+    // go to it. What the new tab gives the keys to takes them after the switch. An input on
+    // the new tab's own card is in view already and keeps them (the assistant's box, whose
+    // request makes its card the tab): the user goes on typing, or reads the reply by the keys.
     connect(&ctx, &TileContext::activeTabChanged, this, [this](const QString& id) {
         // The panel's own keys (its key opened it) stay, and go to the card now in view.
         const QObject* panelKeys = panelKeys_;
