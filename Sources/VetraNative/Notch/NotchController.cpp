@@ -134,11 +134,18 @@ void NotchController::wireContext() {
     ctx.keyboard = keyboard_;
     // The panel's window made active while its key holds the keys: the card in view gets them
     // (an activation lands after the key is let go, when the card may only now be on screen).
-    // Another program's window made active (a click on it beside a kept-open panel, the
-    // window manager's switcher) ends the panel's own hold: the keys are the user's there now.
+    // Another program's window made active once the panel's had the keys (a click on it
+    // beside a kept-open panel, the window manager's switcher) ends the panel's own hold: the
+    // keys are the user's there now. The toolkit tells a window of ours losing the keys a
+    // moment late, so only a loss after the panel's window has had them counts.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
-        if (now) keysToView();
-        else panelLease_.end();
+        if (!now) {
+            if (panelHadKeys_) panelLease_.end();
+            return;
+        }
+        QWidget* home = panelLease_.held() && deps_.keysHome ? deps_.keysHome() : nullptr;
+        if (home && home->window()->windowHandle() == now) panelHadKeys_ = true;
+        keysToView();
     });
     // An input of the tile left behind is no longer on screen: the keys typed next must not
     // go to it. What the new tab gives the keys to takes them after the switch. An input on
@@ -216,7 +223,10 @@ void NotchController::expandWithKeys() {
         panelKeys_ = new QObject(this);
         panelKeys_->setObjectName(QStringLiteral("vetra-panel-keys"));
     }
-    if (!panelLease_.held()) panelLease_ = keyboard_->takeKeyboard(panelKeys_);
+    if (!panelLease_.held()) {
+        panelHadKeys_ = false;
+        panelLease_ = keyboard_->takeKeyboard(panelKeys_);
+    }
     keysToView();
 }
 

@@ -430,6 +430,8 @@ private:
     // The keys of the panel its key opened, and what holds them (no input: the panel itself).
     QObject* panelKeys_ = nullptr;
     KeyboardLease panelLease_;
+    // Whether the panel's window has had the keys since that hold was taken.
+    bool panelHadKeys_ = false;
     void keysToView();
     bool shelfWatched_ = false;
     std::unique_ptr<EscapeKey> shelfEscape_;
