@@ -99,8 +99,9 @@ protected:
 // keys on the card in view; Tab and letters land in the panel. Then Time, Notes, Music, Weather
 // and Sites are each reached by Control+Tab and used by Tab, the arrows, Return and Escape
 // alone: an alarm set with its hour stepped up, a note captured and opened, the song sheet
-// opened and closed, a city typed and the search closed by its button, a site pinned. Nothing
-// of it reaches the terminal.
+// opened and closed, a city typed and the search closed by its button, a site pinned; then
+// Control+Shift+Tab goes back a card. Nothing of it reaches the terminal, and the Escape rule
+// gives the keys back.
 TEST_F(KeysOnlyOnScreen, ThePanelsKeyGivesThePanelTheKeysAndEachTileWorksByThemAlone) {
     test::OtherTerminal term(homeDir.file(QStringLiteral("terminal.txt")));
     if (!startTerminal(term)) GTEST_SKIP() << "no xterm here";
@@ -222,6 +223,15 @@ TEST_F(KeysOnlyOnScreen, ThePanelsKeyGivesThePanelTheKeysAndEachTileWorksByThemA
         test::type(*x, XK_Return);
         EXPECT_TRUE(waitFor([&] { return sites->siteSlots().size() == pinned + 1; }, 5000)) << "Return in the form pinned nothing";
     }
+    // Control+Shift+Tab goes back a card, Control+Tab forth again, the keys going along.
+    ASSERT_TRUE(waitFor([&] { return panelHasTheKeys(); }, 5000)) << "the pin form kept the keys";
+    withControl(*x, XK_Tab, true);
+    ASSERT_TRUE(waitFor([&] { return app->ctx().activeTab() != QLatin1String("sites"); }, 5000)) << "Control+Shift+Tab moved nowhere";
+    ASSERT_TRUE(waitFor([&] { TileFrame* c = cardOf(focused()); return c && c->tile().spec().id == app->ctx().activeTab(); }, 5000))
+        << "the keys stayed behind: " << nameOf(focused()).toStdString();
+    withControl(*x, XK_Tab);
+    EXPECT_TRUE(waitFor([&] { return app->ctx().activeTab() == QLatin1String("sites"); }, 5000))
+        << "Control+Tab did not come back to Sites but went to " << app->ctx().activeTab().toStdString();
     holdFor(300);
     EXPECT_EQ(term.text(), QString()) << "keys meant for the panel reached the terminal";
     EXPECT_FALSE(term.hasKeys());
