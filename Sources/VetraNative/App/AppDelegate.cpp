@@ -596,6 +596,7 @@ NotchController::Deps AppDelegate::notchDeps() {
     p.railOpened = [this] {
         if (rail_) rail_->opened();
     };
+    p.keysHome = [this]() -> QWidget* { return panelView_ ? panelView_->keysHome() : nullptr; };
     p.showCall = [this] {
         if (callHost_ && services()) root_->callPeek().show(*callHost_);
     };
@@ -871,7 +872,9 @@ void AppDelegate::handleShortcut(ShortcutId id) {
     if (!notch_) return;
     switch (id) {
     case ShortcutId::toggle:
-        toggleNotch();
+        // Opened by its key, the panel takes the keys: the user goes on by the keyboard.
+        if (island_ && island_->mode() != IslandMode::expanded) notch_->expandWithKeys();
+        else toggleNotch();
         break;
     case ShortcutId::close:
         notch_->collapse();
@@ -887,6 +890,7 @@ void AppDelegate::handleShortcut(ShortcutId id) {
         break;
     case ShortcutId::agents:
         openAgents(PanelEntry::shortcut);
+        if (island_ && island_->mode() == IslandMode::expanded) notch_->expandWithKeys();
         break;
     case ShortcutId::clipboard:
         if (!shelf_) break;

@@ -9,8 +9,11 @@
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/TileContext.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QPointer>
+#include <QWidget>
+#include <QWindow>
 #include <exception>
 #include <utility>
 
@@ -129,16 +132,35 @@ void NotchController::wireContext() {
     TileContext& ctx = *deps_.ctx;
     pill_ = std::make_unique<ContextPill>(*this, ctx);
     ctx.keyboard = keyboard_;
+    // The panel's window made active while its key holds the keys: the card in view gets them
+    // (an activation lands after the key is let go, when the card may only now be on screen).
+    // Another program's window made active once the panel's had the keys (a click on it
+    // beside a kept-open panel, the window manager's switcher) ends the panel's own hold: the
+    // keys are the user's there now. The toolkit tells a window of ours losing the keys a
+    // moment late, so only a loss after the panel's window has had them counts.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+        if (!now) {
+            if (panelHadKeys_) panelLease_.end();
+            return;
+        }
+        QWidget* home = panelLease_.held() && deps_.keysHome ? deps_.keysHome() : nullptr;
+        if (home && home->window()->windowHandle() == now) panelHadKeys_ = true;
+        keysToView();
+    });
     // An input of the tile left behind is no longer on screen: the keys typed next must not
     // go to it. What the new tab gives the keys to takes them after the switch. An input on
     // the new tab's own card is in view already and keeps them (the assistant's box, whose
     // request makes its card the tab): the user goes on typing, or reads the reply by the keys.
     connect(&ctx, &TileContext::activeTabChanged, this, [this](const QString& id) {
-        keyboard_->endLeases(this, [id](const QObject* owner) {
+        // The panel's own keys (its key opened it) stay, and go to the card now in view.
+        const QObject* panelKeys = panelKeys_;
+        keyboard_->endLeases(this, [id, panelKeys](const QObject* owner) {
+            if (owner == panelKeys) return true;
             for (const QObject* o = owner; o; o = o->parent())
                 if (const auto* card = qobject_cast<const TileFrame*>(o)) return card->tile().spec().id == id;
             return false;
         });
+        keysToView();
     });
 }
 
@@ -194,9 +216,40 @@ void NotchController::expand() {
     applyAway(before);
 }
 
+void NotchController::expandWithKeys() {
+    expand();
+    if (!has(IslandMode::expanded)) return;
+    if (!panelKeys_) {
+        panelKeys_ = new QObject(this);
+        panelKeys_->setObjectName(QStringLiteral("vetra-panel-keys"));
+    }
+    if (!panelLease_.held()) {
+        panelHadKeys_ = false;
+        panelLease_ = keyboard_->takeKeyboard(panelKeys_);
+    }
+    keysToView();
+}
+
+void NotchController::keysToView() {
+    if (!panelLease_.held() || !deps_.keysHome) return;
+    QWidget* home = deps_.keysHome();
+    if (!home) return;
+    // Already on the card: the keys stay on the control the user walked to. A popover of the
+    // panel (a form over a card) keeps them too.
+    const QWidget* now = QApplication::focusWidget();
+    if (now && (now == home || home->isAncestorOf(now) || now->window() != home->window())) return;
+    QWidget* card = home;
+    for (QWidget* w = home; w; w = w->parentWidget())
+        if (qobject_cast<TileFrame*>(w)) card = w;
+    if (now && card != home && card->isAncestorOf(now)) return;
+    // Given by the keys, so the control shows its ring where Return will act.
+    home->setFocus(Qt::TabFocusReason);
+}
+
 void NotchController::panelShown() {
     // A panel already closing again opens nothing.
     if (!island_ || island_->mode() != IslandMode::expanded) return;
+    keysToView();
     if (deps_.ctx) deps_.ctx->setPanelOpen(true); // tells a panel marked open, or opens it
     if (deps_.tickClock) deps_.tickClock();
     if (deps_.railOpened) deps_.railOpened();

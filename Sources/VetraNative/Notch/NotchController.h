@@ -24,6 +24,8 @@
 #include <QString>
 #include <QUrl>
 
+class QWidget;
+
 namespace vetra {
 
 class NotchPreviews;
@@ -108,6 +110,9 @@ public:
         std::function<void()> tickClock;
         // The rail hears the panel open: it repaints its fades and reveals the active chip.
         std::function<void()> railOpened;
+        // Where the keys go when the panel is opened by its key: the card in view (null while
+        // the panel's views are not made).
+        std::function<QWidget*()> keysHome;
         // Runs work once the opening island's first frame is on screen; at once when unset.
         std::function<void(std::function<void()> work)> afterFirstFrame;
         // Lets go of what the open panel's pictures hold, once the panel has stayed folded for
@@ -207,6 +212,10 @@ public:
 
     // ---- modes, hover and clicks
     void expand();
+    // Opens the panel for a key pressed to open it: the panel takes the keys, and the card in
+    // view has them, until the Escape rule, a click elsewhere or the fold gives them back. A
+    // panel opened by the pointer takes them only on a click.
+    void expandWithKeys();
     // The open panel's tiles, clocks and rail hear it is open (the first frame of an opening
     // is on screen; until then the context only marks it open); nothing once the island is no
     // longer open.
@@ -430,6 +439,12 @@ private:
     std::unique_ptr<KeyboardLeases> ownKeyboard_;
     KeyboardLeases* keyboard_ = nullptr;
     KeyboardLease shelfLease_;
+    // The keys of the panel its key opened, and what holds them (no input: the panel itself).
+    QObject* panelKeys_ = nullptr;
+    KeyboardLease panelLease_;
+    // Whether the panel's window has had the keys since that hold was taken.
+    bool panelHadKeys_ = false;
+    void keysToView();
     bool shelfWatched_ = false;
     std::unique_ptr<EscapeKey> shelfEscape_;
     std::unique_ptr<NotchPreviews> previews_;

@@ -49,8 +49,11 @@ KeyboardLease NotchKeyboard::takeKeyboard(QObject* owner, unsigned long userTime
             else before_ = ours && ours != window_->windowHandle() ? quint32(ours->winId()) : 0;
         }
         window_->acceptFocus(true);
-        // A later lease asks again only where the keys have left meanwhile.
-        const bool hasKeys = QGuiApplication::focusWindow() == window_->windowHandle() || focus_->activeWindow() == notch;
+        // A later lease asks again only where the keys have left meanwhile. The window manager
+        // says where they are: Qt goes on naming its own window for a while after another
+        // window has been made active, so a key pressed just then would leave them there.
+        const std::optional<quint32> active = focus_->activeWindow();
+        const bool hasKeys = active && *active ? *active == notch : QGuiApplication::focusWindow() == window_->windowHandle();
         if (first || !hasKeys) activateWindow();
     }
     if (auto* widget = qobject_cast<QWidget*>(owner); widget && widget->window() == window_)

@@ -58,6 +58,7 @@ NotchController::Deps NotchWiring::deps(const Parts& p) {
     d.railOpened = [owner, opened = p.railOpened] {
         if (owner) opened();
     };
+    d.keysHome = [owner, home = p.keysHome]() -> QWidget* { return owner && home ? home() : nullptr; };
     const auto window = p.window;
     d.afterFirstFrame = [owner, window](std::function<void()> work) {
         if (NotchPanel* panel = owner ? window() : nullptr) panel->afterNextFrame(std::move(work));

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QObject;
+class QWidget;
 
 namespace vetra {
 
@@ -59,6 +60,8 @@ struct Parts {
     std::function<void()> preparePanel;
     // Tells the rail the panel opened.
     std::function<void()> railOpened;
+    // The card in view, where the keys go when the panel's key opens it.
+    std::function<QWidget*()> keysHome;
     // Shows the run's call card on the notch.
     std::function<void()> showCall;
 };

@@ -64,6 +64,16 @@ PanelView::~PanelView() {
     for (const QPointer<QWidget>& tree : oldTrees_) delete tree.data();
 }
 
+QWidget* PanelView::keysHome() const {
+    if (!tree_) return nullptr;
+    const PanelScreen shown = ctx_.screen().screen;
+    if (shown == PanelScreen::workspace)
+        for (WorkspaceScreen* w : tree_->findChildren<WorkspaceScreen*>())
+            if (QWidget* home = w->keysHome()) return home;
+    ScreenHost* host = hosts_[size_t(shown)];
+    return host ? static_cast<QWidget*>(host) : tree_;
+}
+
 void PanelView::ensureBuilt() {
     if (!built()) build();
 }

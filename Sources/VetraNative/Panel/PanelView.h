@@ -62,6 +62,9 @@ public:
     static const MotionCurve& selectionMotion(const TileContext& ctx);
     ScreenHost* host(PanelScreen screen) const { return hosts_[size_t(screen)]; }
     PanelToast* toast() const { return toast_; }
+    // Where the keys go when the panel is opened by its key: the active tab's card on the
+    // workspace, else the screen shown; null before the views are built.
+    QWidget* keysHome() const;
 
     QSize sizeHint() const override;
 

@@ -16,6 +16,7 @@
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Platform/FileManager.h"
+#include "VetraNative/Setup/SetupHomeKit.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupRowActions.h"
 #include "VetraNative/Shell/Restart.h"
@@ -45,15 +46,11 @@ QString xdg(const char* name, const QString& fallback) {
     return Env::current(QString::fromLatin1(name)).value_or(QDir::homePath() + fallback);
 }
 
+// Coloured again at every change of look: the page outlives a switch between light and dark.
 QLabel* text(const QString& words, double size, double weight, const QString& token, QWidget* parent,
              Theme::Face face = Theme::Face::text) {
-    auto* l = new QLabel(words, parent);
-    l->setFont(Theme::font(face, size, weight));
-    l->setWordWrap(true);
+    auto* l = new SetupText(words, face, size, weight, token, parent, true);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, TokenStyle::resolved(token, ThemeController::shared().current()));
-    l->setPalette(p);
     return l;
 }
 

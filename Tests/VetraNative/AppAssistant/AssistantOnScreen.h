@@ -101,8 +101,8 @@ inline void release(X11Connection& x) {
     x.flush();
 }
 
-// The model's service: each turn asks for the next of `calls`, and once every call has had its
-// result it answers with `words`. What the app sent back for each call is kept in order.
+// The model's service: each turn asks for the next of `calls` (`perTurn` of them at once), and
+// once every call has had its result it answers with `words`. What the app sent back for each call is kept in order.
 struct ModelStandIn {
     struct Call {
         QString name;
@@ -115,6 +115,7 @@ struct ModelStandIn {
     QStringList offered;   // the tool names of the last request
     QStringList userTexts; // the user's words of each request's first message of the run
     QStringList keys;
+    int perTurn = 1;
 
     ModelStandIn() {
         http.answer = [this](const test::LocalHTTP::Seen& seen) {
@@ -149,14 +150,16 @@ struct ModelStandIn {
                 }
             }
             if (answered < calls.size()) {
-                const Call& call = calls[answered];
-                const JSONValue input = JSONValue::parse(call.input).value_or(JSONValue(JSONObject()));
-                const JSONValue use = JSONValue::object({{"type", "tool_use"},
-                                                         {"id", QStringLiteral("call-%1").arg(answered)},
-                                                         {"name", call.name},
-                                                         {"input", input}});
+                JSONArray uses;
+                for (qsizetype i = answered; i < calls.size() && i < answered + perTurn; ++i) {
+                    const JSONValue input = JSONValue::parse(calls[i].input).value_or(JSONValue(JSONObject()));
+                    uses.append(JSONValue::object({{"type", "tool_use"},
+                                                   {"id", QStringLiteral("call-%1").arg(i)},
+                                                   {"name", calls[i].name},
+                                                   {"input", input}}));
+                }
                 return test::LocalHTTP::Reply{
-                    200, *JSONValue::object({{"content", JSONValue::array({use})}, {"stop_reason", "tool_use"}}).write()};
+                    200, *JSONValue::object({{"content", JSONValue(uses)}, {"stop_reason", "tool_use"}}).write()};
             }
             const JSONValue text = JSONValue::object({{"type", "text"}, {"text", words}});
             return test::LocalHTTP::Reply{
@@ -496,6 +499,18 @@ inline void chord(X11Connection& x, quint32 key) {
     const xcb_keycode_t control = x.keycode(XK_Control_L), alt = x.keycode(XK_Alt_L), k = x.keycode(key);
     for (const xcb_keycode_t c : {control, alt, k}) xcb_test_fake_input(x.xcb(), XCB_KEY_PRESS, c, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     for (const xcb_keycode_t c : {k, alt, control}) xcb_test_fake_input(x.xcb(), XCB_KEY_RELEASE, c, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    x.flush();
+}
+
+// A key pressed with Control (and Shift) held, as a person presses it.
+inline void withControl(X11Connection& x, quint32 key, bool shift = false) {
+    const xcb_keycode_t control = x.keycode(XK_Control_L), sh = x.keycode(XK_Shift_L), k = x.keycode(key);
+    xcb_test_fake_input(x.xcb(), XCB_KEY_PRESS, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    if (shift) xcb_test_fake_input(x.xcb(), XCB_KEY_PRESS, sh, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(x.xcb(), XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(x.xcb(), XCB_KEY_RELEASE, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    if (shift) xcb_test_fake_input(x.xcb(), XCB_KEY_RELEASE, sh, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(x.xcb(), XCB_KEY_RELEASE, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     x.flush();
 }
 

@@ -343,8 +343,28 @@ TEST_F(AssistantOnScreen, ANotesConflictInTheTileShowsEveryAnswerAndKeepsTheUser
     keepScreen(QStringLiteral("notes-kept-") + look);
     ASSERT_TRUE(copyShown) << "the answers after Show theirs are not on screen";
     // Waited for as the answer before it: on a busy machine the box may still be laying out.
-    EXPECT_TRUE(waitFor([&] { return button(QStringLiteral("Throw mine away")) != nullptr; }, 5000))
-        << "Throw mine away is not on screen after Show theirs";
+    // Their version keeps its lines above the box, so the box is short: the wheel over it
+    // brings the last answer into view.
+    const bool throwShown = waitFor([&] {
+        if (button(QStringLiteral("Throw mine away"))) return true;
+        test::pointTo(*x, copy->mapToGlobal(copy->rect().center()));
+        xcb_test_fake_input(x->xcb(), XCB_BUTTON_PRESS, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(x->xcb(), XCB_BUTTON_RELEASE, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        x->flush();
+        holdFor(100);
+        return false;
+    }, 5000);
+    EXPECT_TRUE(throwShown) << "Throw mine away is not in reach after Show theirs";
+    const QPoint overBox = copy->mapToGlobal(copy->rect().center());
+    ASSERT_TRUE(waitFor([&] {
+        if ((copy = button(QStringLiteral("Save mine as a copy")))) return true;
+        test::pointTo(*x, overBox);
+        xcb_test_fake_input(x->xcb(), XCB_BUTTON_PRESS, 4, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(x->xcb(), XCB_BUTTON_RELEASE, 4, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        x->flush();
+        holdFor(100);
+        return false;
+    }, 5000)) << "the wheel does not bring Save mine as a copy back";
     holdFor(300);
     test::click(*x, copy->mapToGlobal(copy->rect().center()));
     ASSERT_TRUE(waitFor([&] { return !notes.message(); }, 5000)) << "the copy is saved";

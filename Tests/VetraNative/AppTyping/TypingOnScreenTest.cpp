@@ -15,6 +15,7 @@
 #include "VetraNative/Shelf/Views/SitesTile.h"
 #include "VetraNative/Panel/Agents/AgentCard.h"
 #include "VetraNative/Panel/Tiles/BarButtons.h"
+#include "VetraNative/Platform/KeyboardFocus.h"
 
 
 
@@ -221,6 +222,71 @@ TEST_F(TypingOnScreen, ALongReplyIsReadToItsEndByTheKeys) {
     EXPECT_TRUE(waitFor([&] { return log->verticalScrollBar()->value() > before; }, 3000)) << "Down moved nothing";
 }
 
+
+// The reply case while the tool steps arrive one by one, more than the list shows: the reader
+// at the end of the list (Control+End from the box) follows each step that comes; the reader
+// at its start (Control+Home) stays there as the next one comes. With the list itself holding
+// the keys, End and Home go to its ends.
+TEST_F(TypingOnScreen, TheReadingPlaceHoldsWhileStepsArrive) {
+    // Eight turns of three steps, the most the assistant takes for one request.
+    for (int i = 0; i < 24; ++i) model.calls.append({QStringLiteral("list_triggers"), "{}"});
+    model.perTurn = 3;
+    model.words = QStringLiteral("Nothing is set.");
+    // A slow service: the steps come one at a time.
+    model.http.delayMs = 500;
+    launch();
+    openTheAssistantsBox();
+    typeText(*x, QStringLiteral("list them all"));
+    test::type(*x, XK_Return);
+    VoiceController& voice = *app->services()->voice();
+    const auto log = [&]() -> QScrollArea* {
+        VetraBody* body = assistantBody();
+        QScrollArea* l = body ? body->findChild<QScrollArea*>(QStringLiteral("vetraLog")) : nullptr;
+        return l && l->isVisible() ? l : nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return log() && log()->verticalScrollBar()->maximum() > 0; }, 60000))
+        << "the steps never ran past the list";
+    ASSERT_TRUE(voice.reply().isEmpty()) << "the reply came before the steps filled the list";
+    const auto steps = [&] { return voice.steps().size(); };
+    withControl(*x, XK_End);
+    ASSERT_TRUE(waitFor([&] { QScrollBar* b = log() ? log()->verticalScrollBar() : nullptr; return b && b->value() == b->maximum(); }, 5000))
+        << "Control+End did not go to the end";
+    for (int more = 0; more < 2; ++more) {
+        const qsizetype had = steps();
+        ASSERT_TRUE(waitFor([&] { return steps() > had; }, 20000)) << "no step came";
+        ASSERT_TRUE(voice.reply().isEmpty());
+        holdFor(300); // the list lays itself out
+        QScrollBar* b = log()->verticalScrollBar();
+        EXPECT_EQ(b->value(), b->maximum()) << "the reader at the end was left behind at " << b->value() << " of " << b->maximum();
+    }
+    keepScreen(QStringLiteral("steps-followed-") + look());
+    withControl(*x, XK_Home);
+    ASSERT_TRUE(waitFor([&] { return log() && log()->verticalScrollBar()->value() == 0; }, 5000)) << "Control+Home did not go to the start";
+    {
+        const qsizetype had = steps();
+        ASSERT_TRUE(waitFor([&] { return steps() > had; }, 20000)) << "no step came";
+        ASSERT_TRUE(voice.reply().isEmpty());
+        holdFor(300);
+        EXPECT_EQ(log()->verticalScrollBar()->value(), 0) << "a step that came moved the reader from the start";
+    }
+    // The list itself holding the keys: End and Home.
+    QScrollArea* list = log();
+    for (int tab = 0; tab < 6 && QApplication::focusWidget() != list; ++tab) {
+        test::type(*x, XK_Tab);
+        holdFor(150);
+        list = log();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), list) << "Tab never reached the list";
+    test::type(*x, XK_End);
+    EXPECT_TRUE(waitFor([&] { QScrollBar* b = log()->verticalScrollBar(); return b->value() == b->maximum() && b->maximum() > 0; }, 5000))
+        << "End did not go to the end";
+    test::type(*x, XK_Home);
+    EXPECT_TRUE(waitFor([&] { return log()->verticalScrollBar()->value() == 0; }, 5000)) << "Home did not go to the start";
+    // The request runs to its end before the app goes.
+    model.http.delayMs = 0;
+    EXPECT_TRUE(waitFor([&] { return !voice.busy() && !voice.reply().isEmpty(); }, 60000)) << "the request never ended";
+}
+
 namespace {
 
 // Where a control's ring is drawn: the band round it, outside its own square.
@@ -328,9 +394,14 @@ TEST_F(TypingOnScreen, ATabOntoAControlShowsItsRingAndAClickShowsNone) {
         }
         ASSERT_TRUE(minus && later);
         ASSERT_EQ(QApplication::focusWidget(), title);
-        test::type(*x, XK_Tab);
-        test::type(*x, XK_Tab);
-        ASSERT_TRUE(waitFor([&] { return FocusRing::ringed() == later; }, 5000)) << "two Tabs from the title ring no plus";
+        // The time between the minus and the plus is a stop of its own.
+        for (int tab = 0; tab < 4 && FocusRing::ringed() != later; ++tab) {
+            QWidget* was = QApplication::focusWidget();
+            test::type(*x, XK_Tab);
+            waitFor([&] { return QApplication::focusWidget() != was; }, 3000);
+            holdFor(100);
+        }
+        ASSERT_TRUE(waitFor([&] { return FocusRing::ringed() == later; }, 5000)) << "Tabs from the title ring no plus";
         // Both pictures are taken with the pointer resting on the card's head, away from the
         // minus (its hover and its tooltip gone).
         const QRect minusOwn(minus->mapToGlobal(QPoint()), minus->size());
@@ -365,8 +436,9 @@ TEST_F(TypingOnScreen, ATabOntoAControlShowsItsRingAndAClickShowsNone) {
 }
 
 // The Music sheet while the YouTube player cannot load (this program has no player beside it):
-// its search field is off and says why, and a click on it takes no keys, so what is typed next
-// reaches the xterm that had them; the open sheet follows an outside player that starts (its
+// its search field turns off under the keys and says why, and what is typed next stays in the
+// panel; once the xterm has the keys again a click on the field takes none, so what is typed
+// next reaches the xterm; the open sheet follows an outside player that starts (its
 // lists in place of the failure's notice) and one that goes (the notice again) without being
 // opened anew.
 TEST_F(TypingOnScreen, TheMusicSheetSaysWhySearchIsOffAndFollowsAnOutsidePlayer) {
@@ -387,8 +459,13 @@ TEST_F(TypingOnScreen, TheMusicSheetSaysWhySearchIsOffAndFollowsAnOutsidePlayer)
     MusicService& m = *app->services()->music();
     ASSERT_TRUE(waitFor([&] { return m.yt() == MusicService::Yt::offline && !search->isEnabled(); }, 20000))
         << "the player did not go offline";
-    ASSERT_TRUE(waitFor([&] { return term.hasKeys(); }, 5000)) << "the keys did not go back to the terminal";
+    // The field turned off under the keys hands them on within the panel: what is typed next
+    // never reaches the terminal below.
+    holdFor(800); // where an activation would land
+    EXPECT_EQ(x->activeWindow(), notchWindow()) << "the keys left the panel as the field turned off";
+    typeText(*x, QStringLiteral("leak"));
     holdFor(500);
+    EXPECT_EQ(term.text(), QString()) << "typing meant for the panel reached the terminal";
     EXPECT_EQ(search->placeholderText(), QStringLiteral("Search needs the YouTube player"));
     // Off, it shows no focus it cannot use.
     auto* box = qobject_cast<PindleField*>(search->parentWidget());
@@ -397,7 +474,12 @@ TEST_F(TypingOnScreen, TheMusicSheetSaysWhySearchIsOffAndFollowsAnOutsidePlayer)
     EXPECT_TRUE(waitFor([&] { return box->focusShown() < 0.01; }, 3000)) << "the field off still shows the focus ring";
     EXPECT_FALSE(search->toolTip().isEmpty());
     keepScreen(QStringLiteral("music-search-off-") + look());
-    // A click on the field that is off, then typing: the terminal reads it.
+    // The terminal made active (as the window manager's switcher does), a click on the field
+    // that is off, then typing: the terminal reads it.
+    ASSERT_TRUE(term.window);
+    X11KeyboardFocus(x).activate(*term.window, 0);
+    ASSERT_TRUE(waitFor([&] { return term.hasKeys() && !QApplication::activeWindow(); }, 5000))
+        << "the terminal was not made active";
     test::click(*x, search->mapToGlobal(search->rect().center()));
     holdFor(800); // where an activation would land
     typeText(*x, QStringLiteral("abc"));
@@ -520,15 +602,14 @@ TEST_F(TypingOnScreen, WithAllTheSlotsTakenTheSitesFormSaysThereIsNoRoom) {
 }
 
 // In the dark look the round buttons' hover shows on screen: the pointer on the Sites card's
-// plus changes its disc by more than a few grey levels.
+// plus, and on each of the control bar's round buttons (timer, theme, gear, pin, close),
+// changes its disc by more than a few grey levels.
 TEST_F(TypingOnScreen, ARoundButtonsHoverShowsInTheDarkLook) {
     launch();
     ThemeController::shared().choose(ThemePref::dark);
     ASSERT_EQ(ThemeController::shared().current(), ThemeName::dark);
     SitesBody* sites = nullptr;
     ASSERT_NO_FATAL_FAILURE(openTheSitesCard(sites));
-    IconButton* pin = sites->pinButton();
-    const QRect disc(pin->mapToGlobal(QPoint()), pin->size());
     // The disc less its symbol: a ring between the middle and the edge.
     const auto discLevel = [&](const QImage& image) {
         double sum = 0;
@@ -543,15 +624,33 @@ TEST_F(TypingOnScreen, ARoundButtonsHoverShowsInTheDarkLook) {
             }
         return n ? sum / n : 0;
     };
-    // At rest with the pointer on the card beside it, then on the disc.
-    test::pointTo(*x, sites->mapToGlobal(QPoint(sites->width() / 2, 4)));
-    ASSERT_TRUE(waitFor([&] { return pin->hoverShown() < 0.01; }, 5000));
-    const QImage rest = test::settledFramebuffer(disc);
-    keepScreen(QStringLiteral("round-rest-") + look());
-    test::pointTo(*x, disc.center());
-    ASSERT_TRUE(waitFor([&] { return pin->hoverShown() > 0.97; }, 5000)) << "the hover never came: " << pin->hoverShown();
-    const QImage hovered = test::settledFramebuffer(disc);
-    keepScreen(QStringLiteral("round-hover-") + look());
-    EXPECT_GT(std::abs(discLevel(hovered) - discLevel(rest)), 6) << "the hover changes the disc by "
-                                                                  << discLevel(hovered) - discLevel(rest) << " grey levels";
+    ControlBar* bar = app->panelView()->bar();
+    struct Round {
+        const char* name;
+        QWidget* button;
+        std::function<double()> hover;
+    };
+    QList<Round> rounds = {{"the Sites plus", sites->pinButton(), [b = sites->pinButton()] { return b->hoverShown(); }}};
+    for (const auto& [icon, name] : {std::pair{PanelIcon::Kind::focus, "the timer"}, std::pair{PanelIcon::Kind::theme, "the theme"},
+                                     std::pair{PanelIcon::Kind::setup, "the gear"}, std::pair{PanelIcon::Kind::pin, "the pin"},
+                                     std::pair{PanelIcon::Kind::close, "the close"}}) {
+        RoundButton* b = bar->button(icon);
+        ASSERT_TRUE(b) << name;
+        rounds.append({name, b, [b] { return b->hoverShown(); }});
+    }
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.name);
+        const QRect disc(round.button->mapToGlobal(QPoint()), round.button->size());
+        // At rest with the pointer on the card beside it, then on the disc.
+        test::pointTo(*x, sites->mapToGlobal(QPoint(sites->width() / 2, 4)));
+        ASSERT_TRUE(waitFor([&] { return round.hover() < 0.01; }, 5000));
+        const QImage rest = test::settledFramebuffer(disc);
+        keepScreen(QStringLiteral("round-rest-") + look());
+        test::pointTo(*x, disc.center());
+        ASSERT_TRUE(waitFor([&] { return round.hover() > 0.97; }, 5000)) << "the hover never came: " << round.hover();
+        const QImage hovered = test::settledFramebuffer(disc);
+        keepScreen(QStringLiteral("round-hover-") + look());
+        EXPECT_GT(std::abs(discLevel(hovered) - discLevel(rest)), 6) << "the hover changes the disc by "
+                                                                      << discLevel(hovered) - discLevel(rest) << " grey levels";
+    }
 }

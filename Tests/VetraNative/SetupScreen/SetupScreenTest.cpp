@@ -3,6 +3,7 @@
 // combination and refusing one another X client holds. With VETRA_SETUP_SHOTS set to a
 // folder, each page's picture is written there.
 #include "Support/EventLoop.h"
+#include "Support/RootScreen.h"
 #include "Support/QtMessages.h"
 #include "Support/TempDir.h"
 
@@ -498,4 +499,58 @@ TEST(SetupScreen, TheClashWarningDrawsWithoutAPainterLeftInactive) {
         }
         w.window()->close();
     }
+}
+
+// The General page shown in the light look, then the look switched to dark while it shows: the
+// Data files part's heading and its file paths are drawn again in the dark look's ink, as the
+// root window shows them (words that kept the light look's ink are near black on the dark
+// ground, a few grey levels from it).
+TEST(SetupScreen, TheDataFilesWordsCanBeReadAfterASwitchToDark) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X server";
+    setupScreenHome();
+    Theme::registerFonts();
+    ThemeController::shared().choose(ThemePref::light);
+    SetupModel model;
+    test::TempDir dir;
+    VetraStore store(dir.path());
+    AppSettings(store).setFirstRunSeen(true);
+    SetupWindow w(model, &store);
+    w.openHome(QString());
+    ASSERT_NE(w.window(), nullptr);
+    ASSERT_TRUE(test::waitFor([&] { return w.window()->isVisible() && w.window()->windowHandle()->isExposed(); }));
+    auto* home = w.window()->findChild<SetupHome*>();
+    ASSERT_NE(home, nullptr);
+    w.nav().show(Setup::rawValue(Setup::Page::general));
+    ASSERT_TRUE(test::waitFor([&] {
+        auto* title = home->findChild<SetupText*>(QStringLiteral("pageTitle"));
+        return title && title->text() == Setup::pageLook(Setup::Page::general).title && home->entrance() >= 1;
+    }));
+    ThemeController::shared().choose(ThemePref::dark);
+    test::turnTheLoop();
+    QList<QLabel*> words;
+    const QString mono = Theme::font(Theme::Face::mono, 11, 500).family();
+    for (QLabel* l : home->findChildren<QLabel*>()) {
+        if (!l->isVisible()) continue;
+        if (l->text() == QLatin1String("Your data")) words.prepend(l);
+        else if (l->font().family() == mono && l->text().contains(u'/') && words.size() < 3) words.append(l);
+    }
+    ASSERT_GE(words.size(), 2) << "the page shows no Data files heading and path";
+    ASSERT_EQ(words.first()->text(), QStringLiteral("Your data"));
+    for (QLabel* label : words) {
+        SCOPED_TRACE(label->text().toStdString());
+        for (QWidget* p = label->parentWidget(); p; p = p->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(label, 0, 40);
+        settleFor(400);
+        const QRect at = QRect(label->mapToGlobal(QPoint()), label->size()).intersected(w.window()->geometry());
+        ASSERT_FALSE(at.isEmpty()) << "the words are off the window";
+        const QImage shot = test::settledFramebuffer(at);
+        ASSERT_FALSE(shot.isNull());
+        const int ground = qGray(shot.pixel(shot.width() - 1, shot.height() - 1));
+        int clear = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (std::abs(qGray(shot.pixel(x, y)) - ground) > 90) ++clear;
+        EXPECT_GT(clear, 15) << "the words stand no more than a few grey levels off their ground (" << ground << ")";
+    }
+    ThemeController::shared().choose(ThemePref::light);
 }

@@ -38,7 +38,8 @@ DayWheelInput::DayWheelInput(QWidget* content, const QString& label, int low, in
     content->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(content);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::ClickFocus);
+    // A Tab stop of its card, where the arrows step it and the digits set it.
+    setFocusPolicy(Qt::StrongFocus);
     KitKeyboard::watch(this);
     setCursor(Qt::SizeVerCursor);
     setToolTip(QStringLiteral("Scroll, drag or type"));

@@ -25,6 +25,7 @@
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -337,6 +338,18 @@ public:
         field_->setFocus(Qt::OtherFocusReason);
     }
 
+    // The sheet reached by the keys: its search has them when it can run, else its first
+    // control (the way back to the song).
+    void takeKeys() {
+        if (field_->isEnabled()) return focusSearch();
+        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+            if (isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                if (KitKeyboard::holds(QApplication::focusWidget())) KitKeyboard::take(w);
+                w->setFocus(Qt::TabFocusReason);
+                return;
+            }
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         MusicService* music = tile_.music();
         if (watched == field_ && event->type() == QEvent::KeyPress) {
@@ -381,9 +394,8 @@ private:
         outside_ = outsideKey();
         if (field_->text() != m.query()) field_->setText(m.query());
         const bool offline = m.yt() == MusicService::Yt::offline;
-        // A field turned off under the keys lets them go (back where the user had them) rather
-        // than keep showing the focus it can no longer use.
-        if (offline && field_->isEnabled() && field_->hasFocus()) field_->clearFocus();
+        // A field turned off under the keys hands them to the next control of its card as it
+        // turns off: what the user types next stays in the panel, never in the window below.
         field_->setEnabled(!offline);
         // Off, the field says why in its own place (the list says so too without an outside song).
         field_->setPlaceholderText(offline ? QStringLiteral("Search needs the YouTube player") : QStringLiteral("Search a song"));
@@ -1315,6 +1327,17 @@ void MusicBody::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void MusicBody::leaveEvent(QEvent*) { pointAt(std::nullopt); }
+
+void MusicBody::keyPressEvent(QKeyEvent* e) {
+    // The card reached by the keys: Return opens the sheet of songs, as its list button does.
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && !(e->modifiers() & ~Qt::KeypadModifier) && tile_.music()) {
+        tile_.setSheet(true);
+        if (sheet_) static_cast<MusicSheet*>(sheet_.data())->takeKeys();
+        return e->accept();
+    }
+    QWidget::keyPressEvent(e);
+}
 
 void MusicBody::mouseReleaseEvent(QMouseEvent*) {
     if (!scrub_) return;

@@ -6,6 +6,7 @@
 #include "VetraNative/Notes/Views/MarkdownView.h"
 #include "VetraNative/Panel/FlowLayout.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Panel/Kit/FocusRing.h"
 #include "VetraNative/Panel/Kit/KitKeyboard.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
@@ -20,6 +21,7 @@
 
 #include <QDateTime>
 #include <QEvent>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -220,9 +222,24 @@ public:
             if (m.mine && !notes.editing()) add(QStringLiteral("Throw mine away"), [&notes] { notes.throwMineAway(); });
             column->addWidget(answers);
         }
+        // Their text shown, the user's own is kept only here: it is shown under its answers,
+        // so it is read before it is saved as a copy or thrown away (the box scrolls).
+        if (m.mine && !m.theirs && !notes.editing()) {
+            mine_ = new QLabel(*m.mine, this);
+            mine_->setObjectName(QStringLiteral("vetra-note-mine"));
+            mine_->setWordWrap(true);
+            mine_->setFont(bodyFont());
+            mine_->setTextFormat(Qt::PlainText);
+            mine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            mine_->setAccessibleName(QStringLiteral("Yours"));
+            inkFollows(mine_, QPalette::WindowText, QStringLiteral("ink"));
+            column->addWidget(mine_);
+        }
         setAccessibleName(m.text);
     }
     QString text() const { return label_->text(); }
+    // The user's own text shown in the box, if it is.
+    QLabel* mine() const { return mine_; }
     const QStringList& buttons() const { return buttons_; }
     QWidget* firstAnswer() const { return first_; }
 
@@ -237,6 +254,7 @@ protected:
 
 private:
     QLabel* label_;
+    QLabel* mine_ = nullptr;
     QStringList buttons_;
     QWidget* first_ = nullptr;
 };
@@ -469,6 +487,9 @@ void NoteDetail::buildContent() {
             contentKind_ = kind = QStringLiteral("nothing");
         } else {
             auto* scroll = new TileScroll(8, content_);
+            // Three lines of the note stay on screen whatever the message box under it holds;
+            // the box scrolls instead.
+            scroll->setMinimumHeight(int(std::ceil(editorLines * QFontMetricsF(bodyFont()).lineSpacing())) + 16);
             reader_ = new MarkdownView(std::move(outline), trimmed.offset,
                                        [this](const QString& name) { return notes_.obsidianLink(name); },
                                        [this](int line) { notes_.tick(line); });
@@ -490,7 +511,15 @@ void NoteDetail::buildMessage() {
                  (notes_.editing() ? QStringLiteral("editing") : QString());
     if (key == messageKey_) return;
     messageKey_ = key;
+    // An answer of the box had the keys: the box that follows it (the kept text's answers
+    // after "Show theirs") takes them on, rather than the header's first control.
+    QWidget* focused = QApplication::focusWidget();
+    const bool onAnswer = answering();
+    const bool answerHeld = onAnswer && KitKeyboard::holds(focused);
+    const Qt::FocusReason answerBy = onAnswer && FocusRing::ringed() == focused ? Qt::TabFocusReason : Qt::OtherFocusReason;
     if (QWidget* was = messageScroll_->takeWidget()) {
+        // Out of the way first: the focus it gives up stays in the note view.
+        if (onAnswer) setFocus(Qt::OtherFocusReason);
         was->hide();
         was->deleteLater();
     }
@@ -503,6 +532,13 @@ void NoteDetail::buildMessage() {
                              {.width = 6, .endInset = 2, .sideInset = 0, .alpha = 90, .minHandle = 16});
     box->setAutoFillBackground(false); // the scroll area turns it on
     messageScroll_->updateGeometry();
+    if (onAnswer) {
+        QWidget* answer = box->firstAnswer();
+        QWidget* to = answer ? answer : static_cast<QWidget*>(this);
+        if (answerHeld) KitKeyboard::take(to);
+        to->setFocus(answerBy);
+        if (answer) messageScroll_->ensureWidgetVisible(answer, 0, 4);
+    }
     if (kitSwap() != KitSwap::instant && isVisible()) {
         // Comes in with a fade (the kit's way for content that appears).
         auto* fade = new QGraphicsOpacityEffect(box);
@@ -589,6 +625,11 @@ QStringList NoteDetail::footTitles() const {
 std::optional<QString> NoteDetail::messageText() const {
     if (auto* box = dynamic_cast<NoteMessageBox*>(messageScroll_->widget())) return box->text();
     return std::nullopt;
+}
+
+bool NoteDetail::answering() const {
+    const QWidget* focused = QApplication::focusWidget();
+    return focused && messageScroll_->widget() && messageScroll_->widget()->isAncestorOf(focused);
 }
 
 QStringList NoteDetail::messageButtons() const {

@@ -34,6 +34,8 @@ public:
     // What the content area shows: "opening", "note", "nothing" or "editor".
     QString contentKind() const { return contentKind_; }
     MarkdownView* reader() const { return reader_; }
+    // Whether the keys are on an answer of the message box.
+    bool answering() const;
     QTextEdit* editor() const { return editor_; }
     // The message box's text and its buttons, when it shows.
     std::optional<QString> messageText() const;

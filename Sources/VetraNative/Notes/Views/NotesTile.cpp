@@ -220,7 +220,9 @@ void NotesBody::refresh() {
     const QString stage = notes_.open() ? notes_.open()->key + (notes_.editing() ? u'e' : u'r') : QString();
     if (stage != keysStage_) {
         keysStage_ = stage;
-        if (lease_.held() && !notes_.editing()) setFocus(Qt::OtherFocusReason);
+        // An answer of the note's message box that has them keeps them ("Show theirs" leaves
+        // the keys on the answers about the user's own text).
+        if (lease_.held() && !notes_.editing() && !(detail_ && detail_->answering())) setFocus(Qt::OtherFocusReason);
     }
     // Every change of the field, whoever made it, reaches the controller's search.
     if (notes_.field() != lastField_) {

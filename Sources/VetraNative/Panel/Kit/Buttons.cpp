@@ -12,6 +12,7 @@
 #include "VetraNative/Panel/Kit/NativeKit.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPathStroker>
@@ -292,8 +293,10 @@ void nativeButton(QPushButton* button, PindleButton::Kind kind, bool compact) {
 
 void kitButton(QPushButton* button, PindleButton::Kind kind, bool compact) {
     if (!button) return;
-    // The button the keys move to shows the kit's ring, in whatever window it is.
+    // The button the keys move to shows the kit's ring, in whatever window it is, and Return
+    // presses it.
     FocusRing::follow();
+    pressOnReturn(button);
     button->setAttribute(Qt::WA_Hover);
     if (!button->findChild<PressStyle*>(QString(), Qt::FindDirectChildrenOnly)) new PressStyle(button);
     if (!hoverTweenOf(button)) (new KitTween(button, 0))->setObjectName(QStringLiteral("kitHover"));
@@ -310,6 +313,38 @@ void kitButton(QPushButton* button, PindleButton::Kind kind, bool compact) {
     apply();
     // A change of look may change the control style.
     QObject::connect(&ThemeController::shared(), &ThemeController::styleKeyChanged, button, apply);
+}
+
+namespace {
+
+// Presses its button on Return and Enter. A child of the button, so it goes with it.
+class ReturnPress : public QObject {
+public:
+    explicit ReturnPress(QAbstractButton* button) : QObject(button), button_(button) {
+        setObjectName(QStringLiteral("vetra-return-press"));
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if (key->modifiers() & ~Qt::KeypadModifier) return false;
+        if (!button_->isEnabled() || !button_->isVisible()) return false;
+        if (!key->isAutoRepeat()) button_->click();
+        return true;
+    }
+
+private:
+    QAbstractButton* button_;
+};
+
+} // namespace
+
+void pressOnReturn(QAbstractButton* button) {
+    if (button && !button->findChild<ReturnPress*>(QStringLiteral("vetra-return-press"), Qt::FindDirectChildrenOnly))
+        new ReturnPress(button);
 }
 
 void paintDarkSheen(QPainter& p, const QPainterPath& shape, ThemeName scheme) {
@@ -340,6 +375,7 @@ PindleButton::PindleButton(const QString& title, const QString& icon, Kind kind,
                            std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), icon_(icon), kind_(kind), compact_(compact) {
     FocusRing::follow();
+    pressOnReturn(this);
     setText(title);
     setAccessibleName(title);
     setAttribute(Qt::WA_Hover);
@@ -422,6 +458,7 @@ IconButton::IconButton(const QString& symbol, const QString& label, bool on, dou
                        std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), symbol_(symbol), on_(on), size_(size), onTint_(std::move(onTint)) {
     FocusRing::follow();
+    pressOnReturn(this);
     setToolTip(label);
     setAccessibleName(label);
     setAttribute(Qt::WA_Hover);

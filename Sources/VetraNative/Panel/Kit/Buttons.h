@@ -162,6 +162,11 @@ void paintHoverShadow(QPainter& painter, const QPainterPath& shape, double hover
 // The mix of two colours, `t` of the way from a to b (clamped to 0...1).
 QColor mixColour(const QColor& a, const QColor& b, double t);
 
+// Return and Enter press the button while it has the focus, as Space does (the way GTK and
+// most Linux programs do); a key held down presses it once. Each of the kit's buttons calls
+// it as it is made.
+void pressOnReturn(QAbstractButton* button);
+
 // A keyboard key drawn as a small cap, for hint lines. Not interactive.
 class Keycap : public QWidget {
     Q_OBJECT

@@ -188,6 +188,7 @@ void SegmentedPills::keyPressEvent(QKeyEvent* e) {
 PindleToggle::PindleToggle(const QString& label, std::function<bool()> isOn, std::function<void(bool)> setOn,
                            QWidget* parent)
     : QAbstractButton(parent), isOn_(std::move(isOn)), setOn_(std::move(setOn)) {
+    pressOnReturn(this);
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
     knob_ = new KitTween(this, on() ? 1 : 0);
@@ -273,6 +274,7 @@ void paintCheckMark(QPainter& p, const QRectF& square, double progress, const To
 CheckRow::CheckRow(const QString& title, const std::optional<QString>& sub, bool done, std::function<void()> toggle,
                    QWidget* parent)
     : QAbstractButton(parent), toggle_(std::move(toggle)), title_(title), sub_(sub), done_(done) {
+    pressOnReturn(this);
     setAccessibleName(title_);
     setAccessibleDescription(done_ ? QStringLiteral("Done") : QStringLiteral("Not done"));
     setCursor(Qt::PointingHandCursor);

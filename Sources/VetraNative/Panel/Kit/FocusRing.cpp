@@ -179,9 +179,16 @@ private:
             byKeys = window->testAttribute(Qt::WA_KeyboardFocusChange);
             window->setAttribute(Qt::WA_KeyboardFocusChange, false);
         }
-        // The app lost the keyboard, or got it back on the control it left: the ring stays.
-        if (!now) return;
-        if (!old && ring_ && ring_->target() == now) return;
+        // The app lost the keyboard: the ring, which shows where the keys act, goes while they
+        // act in another window, and comes back when they come back to the control it left.
+        if (!now) {
+            if (ring_) ring_->hide();
+            return;
+        }
+        if (!old && ring_ && ring_->target() == now) {
+            ring_->place();
+            return;
+        }
         if (byKeys && takesRing(now)) {
             if (!ring_) ring_ = new RingView;
             ring_->attach(now);

@@ -44,7 +44,10 @@ protected:
             // stay in the panel.
             if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
                 QMetaObject::invokeMethod(this, [this] {
-                    if (!static_cast<QWidget*>(parent())->hasFocus()) lease_.end();
+                    auto* input = static_cast<QWidget*>(parent());
+                    if (input->hasFocus()) return;
+                    handOn(input);
+                    lease_.end();
                 }, Qt::QueuedConnection);
             }
         }
@@ -52,6 +55,25 @@ protected:
     }
 
 private:
+    // An input that turned off or went out of sight while the user typed into it leaves the
+    // keys in its window, with the control the focus went to, or with the nearest part of the
+    // view still showing when it went nowhere: the keys never fall through to the window
+    // below because a field gave up under them.
+    void handOn(QWidget* input) {
+        if (!lease_.held() || (input->isEnabled() && input->isVisible())) return;
+        QWidget* window = input->window();
+        if (QApplication::activeWindow() != window) return;
+        QWidget* to = QApplication::focusWidget();
+        if (!to || to->window() != window) {
+            to = nullptr;
+            for (QWidget* w = input->parentWidget(); w && !to; w = w->parentWidget())
+                if (w->isVisible() && w->isEnabled()) to = w;
+            if (!to) return;
+            to->setFocus(Qt::OtherFocusReason);
+        }
+        if (!KitKeyboard::holds(to)) KitKeyboard::take(to);
+    }
+
     KeyboardLease lease_;
 };
 

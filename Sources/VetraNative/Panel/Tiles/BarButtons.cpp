@@ -64,6 +64,8 @@ RoundButton::RoundButton(PanelIcon::Kind icon, const QString& label, Tint tint, 
     hoverTween_ = new KitTween(this, 0);
     tintTween_ = new KitTween(this, 1);
     if (!down_ && action) connect(this, &QAbstractButton::clicked, this, [action] { action(); });
+    // A button held to act (the microphone) is held by the pointer or its own key, not Return.
+    if (!down_) pressOnReturn(this);
     // The disc fills the button's square, so its shadow falls outside it.
     setGraphicsEffect(new ShadowOutside({QStringLiteral("sh-near"), QStringLiteral("sh-2")}, [this](QPainter& p) {
         const SkinSpec::Controls controls = Theme::skinSpec().controls;
@@ -192,6 +194,14 @@ void RoundButton::paintFace(QPainter& p) {
         p.restore();
     } else {
         p.fillPath(circle, mixColour(discColour(fromTint_, scheme), discColour(tint_, scheme), t));
+        // The raised shadow of the hover is lost on a dark ground: there the disc itself
+        // lightens by the dark look's hover wash too, as the kit's round buttons do.
+        if (const double hover = std::clamp(hoverTween_->value(), 0.0, 1.0); hover > 0 && scheme == ThemeName::dark) {
+            p.save();
+            p.setOpacity(p.opacity() * hover);
+            p.fillPath(circle, TokenStyle::resolved(QStringLiteral("wash-2"), scheme));
+            p.restore();
+        }
         SkinLooks::paintOutline(p, circle, scheme);
     }
     paintGlyph(p, r.center(), icon_, mixColour(inkColour(fromTint_, scheme), inkColour(tint_, scheme), t), 13);

@@ -37,6 +37,8 @@ public:
     PanelIcon::Kind iconKind() const { return icon_; }
     Tint tint() const { return tint_; }
     bool held() const { return held_; }
+    // How far the hover look has come (0 at rest, 1 hovered).
+    double hoverShown() const;
 
     QSize sizeHint() const override { return {side, side}; }
 
@@ -51,8 +53,6 @@ protected:
     // glyph of on and live in "ink").
     static QColor inkColour(Tint tint, ThemeName scheme);
     static QColor discColour(Tint tint, ThemeName scheme);
-    // How far the hover look has come (0 at rest, 1 hovered).
-    double hoverShown() const;
 
 private:
     // The disc and its glyph, as its paint event and its shadow's effect draw them.

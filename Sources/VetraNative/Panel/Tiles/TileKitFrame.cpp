@@ -333,6 +333,33 @@ void TileFrame::moveEvent(QMoveEvent*) {
 void TileFrame::resizeEvent(QResizeEvent*) { placeGlow(); }
 void TileFrame::showEvent(QShowEvent*) { placeGlow(); }
 
+namespace {
+
+bool isTextField(const QWidget* w) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return !plain->isReadOnly();
+    return false;
+}
+
+} // namespace
+
+QWidget* TileFrame::keysHome() const {
+    const auto stop = [this](const QWidget* w) {
+        return w && isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+    };
+    QWidget* control = nullptr;
+    // In the order Tab walks the card.
+    auto* self = const_cast<TileFrame*>(this);
+    for (QWidget* w = self->nextInFocusChain(); w && w != self; w = w->nextInFocusChain()) {
+        if (!stop(w)) continue;
+        if (isTextField(w)) return w;
+        if (!control) control = w;
+    }
+    if (control) return control;
+    return body_ && body_->isVisible() ? body_ : self;
+}
+
 // The toolkit hands the focus of a widget that hides (a button that makes way for a form, an
 // answer that goes once taken), and a Tab, to the next widget of the window's chain, which may
 // sit on another card; the rail would then glide off to it and what the user types next would
@@ -346,12 +373,7 @@ bool TileFrame::focusNextPrevChild(bool next) {
         return w && w != had && isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
                (w->focusPolicy() & Qt::TabFocus) && !w->window()->isHidden();
     };
-    const auto isField = [](QWidget* w) {
-        if (auto* line = qobject_cast<QLineEdit*>(w)) return !line->isReadOnly();
-        if (auto* text = qobject_cast<QTextEdit*>(w)) return !text->isReadOnly();
-        if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) return !plain->isReadOnly();
-        return false;
-    };
+    const auto isField = [](QWidget* w) { return isTextField(w); };
     QWidget* to = nullptr;
     if (!had->isVisible())
         for (QWidget* w : findChildren<QWidget*>())
@@ -365,9 +387,10 @@ bool TileFrame::focusNextPrevChild(bool next) {
     if (!to) to = body_ && body_->isVisible() ? body_ : this; // where the tile's own keys go
     // The focus moves first, by the keys, so the control shows it came by them; the keyboard
     // the panel held for the widget that went stays held for the one after it (that lease
-    // ends only on the next turn). An input made disabled under the keys gives them back
-    // instead: what the user types next was meant for it, not for the control after it.
-    const bool held = KitKeyboard::holds(had) && had->isEnabled();
+    // ends only on the next turn). An input made disabled under the keys hands them on the
+    // same way: the user was typing into the panel, and what they type next must not land
+    // in the window below it.
+    const bool held = KitKeyboard::holds(had);
     to->setFocus(to == body_ || to == this ? Qt::OtherFocusReason : next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     if (held) KitKeyboard::take(to);
     return true;

@@ -188,6 +188,13 @@ void RailController::send(const QString& id) {
     emit glowChanged();
 }
 
+void RailController::reach(const QString& id) {
+    if (!registry_.tile(id)) return;
+    select(id);
+    revealChip(id);
+    revealTile(id);
+}
+
 void RailController::revealChip(const QString& id) { showChip(id, true); }
 
 void RailController::placeChip(const QString& id) { showChip(id, false); }

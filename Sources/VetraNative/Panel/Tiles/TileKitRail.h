@@ -65,6 +65,9 @@ public:
     // x in the rail's content coordinates, none when unknown.
     void pressed(std::optional<double> x);
     void send(const QString& id);
+    // Goes to a tile by the keys, as a click on its card would: the selection, its chip and
+    // its card brought into view, without the glow of a send.
+    void reach(const QString& id);
     void revealChip(const QString& id);
     // The strip put at once where the chip is wholly in view (once the strip shows, if it has
     // not yet): a strip built anew starts at its first chip.

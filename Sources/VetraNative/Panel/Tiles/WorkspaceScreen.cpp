@@ -5,6 +5,7 @@
 #include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Panel/WheelRouter.h"
 #include "VetraNative/Panel/Kit/AquaGel.h"
+#include "VetraNative/Panel/Kit/KitKeyboard.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/PaintCache.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
@@ -19,6 +20,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -442,7 +444,46 @@ WorkspaceScreen::WorkspaceScreen(TileRegistry& registry, TileContext& ctx, RailC
     rebuild();
 }
 
+QWidget* WorkspaceScreen::keysHome() const {
+    for (TileFrame* f : frames())
+        if (f->tile().spec().id == ctx_.activeTab()) return f->keysHome();
+    return nullptr;
+}
+
+void WorkspaceScreen::stepCard(int by) {
+    QStringList ids;
+    for (const Tile* t : registry_.tiles()) ids.append(t->spec().id);
+    if (ids.isEmpty()) return;
+    const qsizetype at = ids.indexOf(ctx_.activeTab());
+    const qsizetype n = ids.size();
+    const QString id = ids[at < 0 ? 0 : ((at + by) % n + n) % n];
+    TileFrame* card = nullptr;
+    for (TileFrame* f : frames())
+        if (f->tile().spec().id == id) card = f;
+    QWidget* home = card ? card->keysHome() : nullptr;
+    // The keys held for the card left behind are held for the one reached before the
+    // selection moves: the selection lets go of whatever the old card held.
+    if (KeyboardLeases* leases = KitKeyboard::leasesFor(this); home && leases && leases->keyboardHeld())
+        KitKeyboard::take(home);
+    rail_.reach(id);
+    if (home) home->setFocus(Qt::TabFocusReason);
+}
+
 bool WorkspaceScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && isVisible()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        auto* on = qobject_cast<QWidget*>(watched);
+        int by = 0;
+        if (key->key() == Qt::Key_Tab && mods == Qt::ControlModifier) by = 1;
+        else if ((key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Tab) && mods == (Qt::ControlModifier | Qt::ShiftModifier))
+            by = -1;
+        if (by && on && on->window() == window()) {
+            stepCard(by);
+            return true;
+        }
+        return false;
+    }
     // Wheel input that reaches the rail or the strip (no inner list took it) moves them
     // sideways, a vertical wheel included; the panel window's router, when it routes, takes
     // the events before any widget sees them.

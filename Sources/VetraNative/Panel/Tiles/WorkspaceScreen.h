@@ -104,6 +104,11 @@ public:
     QScrollArea* rail() const { return railScroll_; }
     QList<TileFrame*> frames() const;
     double cardHeight() const;
+    // Where the keys go on this screen: the active tab's card (TileFrame::keysHome).
+    QWidget* keysHome() const;
+    // Control+Tab and Control+Shift+Tab: the next or the previous card, in the rail's order,
+    // with the keys (the rail follows, as it does a click).
+    void stepCard(int by);
 
 protected:
     void resizeEvent(QResizeEvent*) override;

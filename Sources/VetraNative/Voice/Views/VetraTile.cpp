@@ -419,6 +419,7 @@ bool VetraBody::eventFilter(QObject* watched, QEvent* event) {
             tile_.voice().clear();
             return true;
         }
+        if (readKey(static_cast<QKeyEvent*>(event), true)) return true;
         // The page keys read the reply from the box, which keeps the keys for what comes next.
         if ((key == Qt::Key_PageDown || key == Qt::Key_PageUp) && log_ && log_->isVisible()) {
             log_->verticalScrollBar()->triggerAction(key == Qt::Key_PageDown ? QAbstractSlider::SliderPageStepAdd
@@ -426,7 +427,20 @@ bool VetraBody::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if (log_ && watched == log_ && event->type() == QEvent::KeyPress && readKey(static_cast<QKeyEvent*>(event), false))
+        return true;
     return QWidget::eventFilter(watched, event);
+}
+
+bool VetraBody::readKey(const QKeyEvent* key, bool inBox) {
+    if (!log_ || !log_->isVisible()) return false;
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    // In the box, Home and End move the caret; with Control they go to the list's ends.
+    if (mods != Qt::ControlModifier && (inBox || mods != Qt::NoModifier)) return false;
+    if (key->key() != Qt::Key_Home && key->key() != Qt::Key_End) return false;
+    log_->verticalScrollBar()->triggerAction(key->key() == Qt::Key_Home ? QAbstractSlider::SliderToMinimum
+                                                                       : QAbstractSlider::SliderToMaximum);
+    return true;
 }
 
 void VetraBody::open(Rules::GlanceRow::Target target) {
@@ -647,6 +661,8 @@ QWidget* VetraBody::box() {
         v->addWidget(note);
     }
     if (voice.steps().isEmpty() && voice.reply().isEmpty()) {
+        // A new exchange starts at the top of its list.
+        readAt_.reset();
         v->addStretch(1);
         return wrap;
     }
@@ -674,35 +690,43 @@ QWidget* VetraBody::box() {
         row->setObjectName(QStringLiteral("vetra-in:step:") + step.id.toString());
         lv->addWidget(row);
     }
+    QPointer<QWidget> said;
     if (!voice.reply().isEmpty()) {
         auto* reply =
             new VetraText(voice.reply(), Theme::Face::text, 15, 600, QStringLiteral("ink"), false, 1000, -0.15, list);
         reply->setObjectName(QStringLiteral("vetra-swap:reply"));
         lv->addWidget(reply);
-        // The reply is what the user waits for: it comes into view from its first line as it
-        // arrives, the steps above it a scroll away; a reply longer than the list scrolls on.
-        // Drawn again with the same reply (the face settling, the words in the box changing),
-        // the list opens where the reader had it. Either place is kept while the list lays
-        // itself out, and only until the reader moves it.
-        QScrollBar* bar = log->verticalScrollBar();
-        QPointer<QWidget> said(reply);
-        struct Place {
-            std::optional<int> kept;
-            int set = -1;
-            bool moved = false;
-        };
-        auto place = std::make_shared<Place>();
-        if (readAt_ && readAt_->first == voice.reply()) place->kept = readAt_->second;
-        QObject::connect(bar, &QScrollBar::rangeChanged, log, [bar, said, place](int, int max) {
-            if (place->moved || !said) return;
-            place->set = std::min(max, place->kept.value_or(said->y()));
-            bar->setValue(place->set);
-        });
-        QObject::connect(bar, &QScrollBar::valueChanged, log, [this, place, reply = voice.reply()](int value) {
-            if (value != place->set) place->moved = true;
-            readAt_ = std::pair(reply, value);
-        });
+        said = reply;
     }
+    // Every change draws the list anew; the reader's place holds from the first step on. A
+    // reader at the end follows the steps that arrive. The reply is what the user waits for:
+    // it comes into view from its first line as it arrives, the steps above it a scroll away;
+    // a reply longer than the list scrolls on. Drawn again with the same reply (the face
+    // settling, the words in the box changing), the list opens where the reader had it.
+    // The place is kept while the list lays itself out, and only until the reader moves it.
+    QScrollBar* bar = log->verticalScrollBar();
+    struct Place {
+        std::optional<int> kept;
+        bool end = false;
+        int set = -1;
+        bool moved = false;
+    };
+    auto place = std::make_shared<Place>();
+    const bool newReply = said && (!readAt_ || readAt_->reply != voice.reply());
+    if (!newReply) {
+        if (readAt_ && !readAt_->atEnd) place->kept = readAt_->value;
+        else place->end = true;
+    }
+    QObject::connect(bar, &QScrollBar::rangeChanged, log, [bar, said, place](int, int max) {
+        if (place->moved) return;
+        place->set = place->end ? max : std::min(max, place->kept.value_or(said ? said->y() : 0));
+        bar->setValue(place->set);
+    });
+    QObject::connect(bar, &QScrollBar::valueChanged, log, [this, bar, place, reply = voice.reply()](int value) {
+        if (value != place->set) place->moved = true;
+        readAt_ = ReadAt{reply, value, value >= bar->maximum()};
+    });
+    log->installEventFilter(this);
     lv->addStretch(1);
     log->setWidget(list);
     list->setAutoFillBackground(false); // the scroll area turns it on

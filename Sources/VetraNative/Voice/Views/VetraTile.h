@@ -13,6 +13,7 @@
 
 #include "VetraNative/Panel/Kit/Field.h"
 
+class QKeyEvent;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -120,9 +121,17 @@ private:
     QWidget* content_ = nullptr;
     QPointer<PindleField> field_;
     class IconButton* send_ = nullptr;
-    // The list of the steps and the reply, and where the reader had it for which reply.
+    // The list of the steps and the reply, and where the reader had it: the reply shown then,
+    // the place, and whether it was at the end (where the reader follows what arrives).
     QPointer<QScrollArea> log_;
-    std::optional<std::pair<QString, int>> readAt_;
+    struct ReadAt {
+        QString reply;
+        int value = 0;
+        bool atEnd = true;
+    };
+    std::optional<ReadAt> readAt_;
+    // Home, End and Control with either, on the list (Control with either in the box).
+    bool readKey(const QKeyEvent* key, bool inBox);
     QString heading_, status_, face_;
     QList<AssistantTileRules::GlanceRow> rows_;
 };
