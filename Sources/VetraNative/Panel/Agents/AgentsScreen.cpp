@@ -303,7 +303,12 @@ void AgentsScreen::setSessions(const QList<LiveSession>& sessions) {
 }
 
 void AgentsScreen::arrange() {
-    QList<LiveSession> next = approvals_ ? HeldAsks::onSessions(listed_, approvals_->held()) : listed_;
+    QList<LiveSession> next = listed_;
+    if (approvals_) {
+        // The asks of sessions the list does not know have cards of their own after the listed ones.
+        const QList<HeldAsk> held = approvals_->held();
+        next = HeldAsks::onSessions(listed_, held) + HeldAsks::standIns(listed_, held);
+    }
     // While the screen is on view the cards hold their places within their rank: the store
     // puts the latest writer first, and with agents at work the cards would slide past one
     // another at every write. Out of view the screen takes the store's order as it is.
