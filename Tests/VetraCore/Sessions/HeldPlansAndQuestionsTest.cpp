@@ -39,6 +39,15 @@ TEST(HeldPlansAndQuestions, ASessionWaitsForWhatItsHeldAskIs) {
     withOptions.questions = QList<LiveQuestion>{{QStringLiteral("Which database?"), QStringList{"Postgres", "SQLite"}}};
     LiveSession staleOwnPlan = running();
     staleOwnPlan.plan = QStringLiteral("an older plan");
+    // Sessions whose own status already says they wait, for another thing than the held ask.
+    LiveSession waitsForItsPlan = running();
+    waitsForItsPlan.activity = LiveActivity::waiting;
+    waitsForItsPlan.waitingFor = WaitReason::plan;
+    waitsForItsPlan.plan = QStringLiteral("# Tidy the README\n1. Fix two typos");
+    LiveSession waitsForItsCall = running();
+    waitsForItsCall.activity = LiveActivity::waiting;
+    waitsForItsCall.waitingFor = WaitReason::approval;
+    waitsForItsCall.call = QStringLiteral("ls -la");
     struct Case {
         const char* name;
         LiveSession session;
@@ -59,6 +68,11 @@ TEST(HeldPlansAndQuestions, ASessionWaitsForWhatItsHeldAskIs) {
         {"questions the transcript has with their options", withOptions, held("AskUserQuestion", "Which database?"),
          AgentsLayout::Ask::questions, std::nullopt, *withOptions.questions},
         {"a command", running(), held("Bash", "rm -rf build"), AgentsLayout::Ask::approval, std::nullopt, {}},
+        {"a command over the transcript's plan", waitsForItsPlan, held("Bash", "rm -rf build"), AgentsLayout::Ask::approval,
+         std::nullopt, {}},
+        {"a command over the transcript's call", waitsForItsCall, held("Bash", "rm -rf build"), AgentsLayout::Ask::approval,
+         std::nullopt, {}},
+        {"a plan over the transcript's call", waitsForItsCall, held("ExitPlanMode", plan), AgentsLayout::Ask::plan, plan, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,5 +82,7 @@ TEST(HeldPlansAndQuestions, ASessionWaitsForWhatItsHeldAskIs) {
         EXPECT_EQ(shown.plan, c.plan);
         EXPECT_EQ(shown.questions.value_or(QList<LiveQuestion>()), c.questions);
         EXPECT_EQ(shown.lastActivityAt, 2000);
+        // What the session shows to run is the held ask's, or nothing beside a plan or questions.
+        EXPECT_EQ(shown.call, c.kind == AgentsLayout::Ask::approval ? std::optional(c.ask.summary) : std::nullopt);
     }
 }

@@ -21,7 +21,10 @@
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QEvent>
+#include <QTimer>
 #include <QSet>
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
@@ -295,8 +298,33 @@ AgentsScreen::AgentsScreen(PanelModel& model, SessionStore* store, ApprovalServi
     apply();
 }
 
+bool AgentsScreen::pressedOnPage() const {
+    return detail_ && detail_->isVisible() && QGuiApplication::mouseButtons() != Qt::NoButton &&
+           detail_->rect().contains(detail_->mapFromGlobal(QCursor::pos()));
+}
+
+bool AgentsScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && waitingForRelease_) {
+        // After the release has reached what was pressed.
+        QTimer::singleShot(0, this, [this] {
+            if (!waitingForRelease_ || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+            waitingForRelease_ = false;
+            qApp->removeEventFilter(this);
+            setSessions(listed_);
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void AgentsScreen::setSessions(const QList<LiveSession>& sessions) {
     listed_ = sessions;
+    if (pressedOnPage()) {
+        if (!waitingForRelease_) {
+            waitingForRelease_ = true;
+            qApp->installEventFilter(this);
+        }
+        return;
+    }
     arrange();
     overview_->setSessions(sessions_);
     apply();

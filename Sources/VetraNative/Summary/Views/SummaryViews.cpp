@@ -1,5 +1,7 @@
 #include "VetraNative/Summary/Views/SummaryViews.h"
 
+#include "VetraCore/Support/Text.h"
+
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
@@ -671,8 +673,9 @@ const SummaryRowView::Cut& SummaryRowView::cutTexts() const {
         cut_.end = end;
         // The state says what the row is ("Run Bash?", "Plan to approve"): it keeps its width,
         // and the title, which may be any folder's name, takes what is left. Only a state that
-        // would leave the title less than a few letters is cut.
-        const double titleLeast = std::min(tm.horizontalAdvance(item_.title), 48.0);
+        // would leave the title less than its first few letters is cut.
+        const QString titleStart = Text::closeMarks(Text::graphemePrefix(item_.title, 8)) + QChar(0x2026);
+        const double titleLeast = std::min(tm.horizontalAdvance(item_.title), tm.horizontalAdvance(titleStart) + 2);
         const double stateW = std::min(sm.horizontalAdvance(item_.state), std::max(0.0, room - titleLeast - 10));
         cut_.state = stateW > 12 ? sm.elidedText(item_.state, Qt::ElideRight, stateW + 1) : QString();
         const double titleRoom = cut_.state.isEmpty() ? room : std::max(0.0, room - stateW - 10);
