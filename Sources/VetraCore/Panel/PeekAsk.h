@@ -36,6 +36,9 @@ struct PeekAsk {
     QString title;
     QString titleEnd; // the title's last words, kept whole when the card shortens it (optional)
     QString sub;
+    // What the card asks to run ends its text: a sub too long for the card keeps its end, so
+    // what follows a padding is seen before answering.
+    bool subKeepsEnd = false;
     double ms = 0; // how long the card shows
     QString yes;   // first button
     QString no;    // second button

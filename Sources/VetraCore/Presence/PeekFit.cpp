@@ -254,7 +254,7 @@ Fit fitText(const QString& text, double width, const Measure& measure, int lines
     if (s.isEmpty()) return {};
     if (measure(s) <= width) return {{s}, false};
     QList<Atom> atoms = tokenize(s);
-    if (keep == Keep::end) return {{ellipsizeTail(atoms, width, measure)}, true};
+    if (keep == Keep::end && n == 1) return {{ellipsizeTail(atoms, width, measure)}, true};
     if (n >= 2) {
         if (auto first = wrap(atoms, width, n, measure)) {
             if (first->second > 0) return {first->first, false};
@@ -288,7 +288,10 @@ Fit fitText(const QString& text, double width, const Measure& measure, int lines
         out.append(takeLine(atoms, width, measure, splits));
     if (!atoms.isEmpty()) {
         const QString last = join(atoms, 0, atoms.size());
-        out.append(measure(last) <= width ? last : ellipsize(atoms, width, measure));
+        // Kept at its end, the last line drops what stands before what fits of the rest.
+        out.append(measure(last) <= width ? last
+                   : keep == Keep::end    ? ellipsizeTail(atoms, width, measure)
+                                          : ellipsize(atoms, width, measure));
     }
     return {out, true};
 }
@@ -315,14 +318,14 @@ QString dropProject(const QString& text, const QString& project) {
 }
 
 PeekLines fitPeek(const QString& title, const QString& sub, double width, const Measure& measureTitle,
-                  const Measure& measureSub, int subLines, Keep titleKeep) {
+                  const Measure& measureSub, int subLines, Keep titleKeep, Keep subKeep) {
     const Fit t = fitText(title, width, measureTitle, 1, titleKeep);
     const QString squashed = squashAll(sub);
-    Fit f = fitText(squashed, width, measureSub, subLines, Keep::start);
+    Fit f = fitText(squashed, width, measureSub, subLines, subKeep);
     if (f.shortened || f.lines.size() > 1) {
         const QString dropped = dropProject(squashed, title);
         if (dropped != squashed) {
-            const Fit again = fitText(dropped, width, measureSub, subLines, Keep::start);
+            const Fit again = fitText(dropped, width, measureSub, subLines, subKeep);
             if (f.shortened || again.lines.size() < f.lines.size()) f = again;
         }
     }

@@ -41,7 +41,7 @@ struct Atom {
 using Measure = std::function<double(const QString&)>;
 
 PeekLines fitPeek(const QString& title, const QString& sub, double width, const Measure& measureTitle,
-                  const Measure& measureSub, int subLines, Keep titleKeep);
+                  const Measure& measureSub, int subLines, Keep titleKeep, Keep subKeep = Keep::start);
 Fit fitText(const QString& text, double width, const Measure& measure, int lines, Keep keep);
 // The text without a leading tag naming the project ("[proj]", "(proj)", "proj:" ...).
 QString dropProject(const QString& text, const QString& project);

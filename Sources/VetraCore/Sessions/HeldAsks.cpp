@@ -24,41 +24,69 @@ QStringList carried(const QString& summary, const QString& tool) {
     return lines;
 }
 
+namespace {
+
+bool sameQuestions(const QList<LiveQuestion>& own, const QStringList& asked) {
+    if (own.size() != asked.size()) return false;
+    for (qsizetype i = 0; i < own.size(); ++i)
+        if (own[i].text.trimmed() != asked[i]) return false;
+    return true;
+}
+
+} // namespace
+
+Kind kindOf(const HeldAsk& ask) {
+    if (ask.tool == QLatin1String("ExitPlanMode")) return Kind::plan;
+    if (ask.tool == QLatin1String("AskUserQuestion")) return Kind::question;
+    return Kind::approval;
+}
+
 LiveSession onSession(const LiveSession& session, const QList<HeldAsk>& asks) {
     const HeldAsk* ask = of(session, asks);
     if (!ask) return session;
-    // A plan waits to be read and approved, a question to be answered: never as a tool to run.
-    if (ask->tool == QLatin1String("ExitPlanMode") || ask->tool == QLatin1String("AskUserQuestion")) {
-        const bool plan = ask->tool == QLatin1String("ExitPlanMode");
-        LiveSession held = session;
-        held.activity = LiveActivity::waiting;
-        held.waitingFor = plan ? WaitReason::plan : WaitReason::answer;
-        held.stopped = false;
-        held.tool = ask->tool;
-        // The plan shown where it is approved is the one the answer goes to: the request's own.
-        if (plan && !carried(ask->summary, ask->tool).isEmpty()) held.plan = ask->summary;
-        if (!plan && (!held.questions || held.questions->isEmpty())) {
-            QList<LiveQuestion> questions;
-            for (const QString& line : carried(ask->summary, ask->tool))
-                questions.append(LiveQuestion{line, std::nullopt});
-            if (!questions.isEmpty()) held.questions = questions;
-        }
-        held.lastActivityAt = std::max(session.lastActivityAt, ask->at);
-        return held;
-    }
-    const bool saysSo = session.activity == LiveActivity::waiting &&
-                        (session.waitingFor == WaitReason::approval || session.waitingFor == WaitReason::plan);
-    if (saysSo) return session;
+    // What the session shows is the held ask, whatever its transcript last said: the answer
+    // goes to the ask, so its words are the ones drawn beside the answer.
     LiveSession held = session;
     held.activity = LiveActivity::waiting;
-    held.waitingFor = WaitReason::approval;
     held.stopped = false;
-    if (!ask->tool.isEmpty()) held.tool = ask->tool;
+    held.lastActivityAt = std::max(session.lastActivityAt, ask->at);
+    const QStringList lines = carried(ask->summary, ask->tool);
+    switch (kindOf(*ask)) {
+    case Kind::plan:
+        // A plan waits to be read and approved: the request's own plan, or none to read.
+        held.waitingFor = WaitReason::plan;
+        held.tool = ask->tool;
+        held.plan = lines.isEmpty() ? std::nullopt : std::optional(ask->summary);
+        held.questions.reset();
+        held.call.reset();
+        return held;
+    case Kind::question: {
+        // A question waits for an answer in the terminal. The transcript's questions keep their
+        // options when they are the request's own; others are the request's.
+        held.waitingFor = WaitReason::answer;
+        held.tool = ask->tool;
+        held.plan.reset();
+        held.call.reset();
+        // A request that carries no words leaves the transcript's; nothing here answers them.
+        if (!lines.isEmpty() && !(held.questions && sameQuestions(*held.questions, lines))) {
+            QList<LiveQuestion> questions;
+            for (const QString& line : lines)
+                questions.append(LiveQuestion{line, std::nullopt});
+            held.questions = questions;
+        }
+        return held;
+    }
+    case Kind::approval:
+        break;
+    }
+    held.waitingFor = WaitReason::approval;
+    held.plan.reset();
+    held.questions.reset();
+    held.tool = ask->tool.isEmpty() ? std::nullopt : std::optional(ask->tool);
     held.detail = ask->tool.isEmpty() ? ask->summary
                   : ask->summary.isEmpty() ? ask->tool
                                            : ask->tool + QLatin1Char(' ') + ask->summary;
-    if (!ask->summary.isEmpty()) held.call = ask->summary;
-    held.lastActivityAt = std::max(session.lastActivityAt, ask->at);
+    held.call = ask->summary.isEmpty() ? std::nullopt : std::optional(ask->summary);
     return held;
 }
 
@@ -78,6 +106,33 @@ QList<HeldAsk> unowned(const QList<LiveSession>& sessions, const QList<HeldAsk>&
                          [&](const LiveSession& s) { return belongsTo(s, a); }))
             out.append(a);
     return out;
+}
+
+QList<LiveSession> standIns(const QList<LiveSession>& sessions, const QList<HeldAsk>& asks) {
+    QList<LiveSession> out;
+    for (const HeldAsk& a : unowned(sessions, asks)) {
+        // No id, no page: the ask is answered on the pill's card and its row alone.
+        if (a.session.isEmpty() || !a.agent) continue;
+        if (std::any_of(out.begin(), out.end(), [&](const LiveSession& s) { return belongsTo(s, a); })) continue;
+        LiveSession s;
+        s.id = a.session;
+        s.agent = *a.agent;
+        s.folder = a.folder;
+        if (a.pid > 0) s.pid = a.pid;
+        s.lastActivityAt = a.at;
+        out.append(onSession(s, asks));
+    }
+    return out;
+}
+
+int waiting(const QList<LiveSession>& sessions, const QList<HeldAsk>& asks,
+            const std::function<bool(const LiveSession&)>& needsYou) {
+    int n = 0;
+    for (const LiveSession& s : sessions) {
+        const auto mine = std::count_if(asks.begin(), asks.end(), [&](const HeldAsk& a) { return belongsTo(s, a); });
+        n += mine > 0 ? int(mine) : needsYou(s) ? 1 : 0;
+    }
+    return n + int(unowned(sessions, asks).size());
 }
 
 } // namespace vetra::HeldAsks

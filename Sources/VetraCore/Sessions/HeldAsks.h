@@ -2,6 +2,7 @@
 
 #include "VetraCore/Sessions/LiveSession.h"
 
+#include <functional>
 #include <optional>
 #include <QList>
 #include <QString>
@@ -35,12 +36,16 @@ bool belongsTo(const LiveSession& session, const QString& requestSession, std::o
 bool belongsTo(const LiveSession& session, const HeldAsk& ask);
 // The first held ask of the session, in the queue's order.
 const HeldAsk* of(const LiveSession& session, const QList<HeldAsk>& asks);
-// The session as it reads while the app holds one of its asks: waiting for approval of that
-// ask's tool and text. A session whose own status already says it waits for an approval or
-// a plan keeps its own words, which say more; one with no held ask is left as it is. A held
-// plan (ExitPlanMode) makes the session wait for its plan to be approved, the request's own
-// plan shown; held questions (AskUserQuestion) make it wait for an answer, the transcript's
-// questions with their options kept, else the request's questions.
+// What a held ask is, from the ask itself: a plan to read and approve (ExitPlanMode), a
+// question to answer in the terminal (AskUserQuestion), else a tool to approve.
+enum class Kind { approval, plan, question };
+Kind kindOf(const HeldAsk& ask);
+// The session as it reads while the app holds one of its asks: waiting for what its first held
+// ask is, in that ask's words, whatever the session's own status or transcript says (the
+// answer goes to the ask). An approval shows the ask's tool and text and no plan or question;
+// a plan (ExitPlanMode) the request's own plan, none when it carries none; questions
+// (AskUserQuestion) the request's questions, or the transcript's with their options when they
+// are the same. A session with no held ask is left as it is.
 LiveSession onSession(const LiveSession& session, const QList<HeldAsk>& asks);
 QList<LiveSession> onSessions(const QList<LiveSession>& sessions, const QList<HeldAsk>& asks);
 // The lines a plan or questions request carries in its summary (the plan, or one question a
@@ -48,6 +53,13 @@ QList<LiveSession> onSessions(const QList<LiveSession>& sessions, const QList<He
 QStringList carried(const QString& summary, const QString& tool);
 // The held asks no session of the list owns, in the queue's order.
 QList<HeldAsk> unowned(const QList<LiveSession>& sessions, const QList<HeldAsk>& asks);
+// A session each unowned ask with an id stands for (one a session id), waiting for what its
+// first ask is, so the asks of sessions the list does not know have a card and a page too.
+QList<LiveSession> standIns(const QList<LiveSession>& sessions, const QList<HeldAsk>& asks);
+// What waits for the user among the sessions: each held ask, a session with none that needs
+// the user by `needsYou`, and each ask no session owns.
+int waiting(const QList<LiveSession>& sessions, const QList<HeldAsk>& asks,
+            const std::function<bool(const LiveSession&)>& needsYou);
 
 } // namespace HeldAsks
 

@@ -64,44 +64,66 @@ QList<DayEvent> counting(const Input& input) {
     return out;
 }
 
-// The ask a needs row of this session shows: the one for the tool the session names, else
-// the session's only ask. Several asks that the session's own words cannot tell apart show
-// none, so no answer can reach a request the user did not see.
-std::optional<int> askFor(const LiveSession& s, const QList<Ask>& asks) {
-    QList<const Ask*> mine;
-    for (const Ask& a : asks)
-        if (HeldAsks::belongsTo(s, a)) mine.append(&a);
-    if (s.tool)
-        for (const Ask* a : mine)
-            if (a->tool == *s.tool) return a->requestId;
-    if (mine.size() == 1) return mine.first()->requestId;
-    return std::nullopt;
-}
-
-// The held ask of that number.
-const Ask* askNumbered(const QList<Ask>& asks, std::optional<int> id) {
-    if (!id) return nullptr;
-    for (const Ask& a : asks)
-        if (a.requestId == *id) return &a;
-    return nullptr;
-}
-
-// A plan's first lines with words on them, as a row shows them.
-QStringList planStart(const QString& plan) {
+// A plan's lines with words on them, as a row shows them.
+QStringList planLinesOf(const QString& plan) {
     QStringList out;
     for (const QString& line : Text::revealedLines(plan)) {
         // An isolate around nothing but blanks is no line to show.
         if (line.mid(1, line.size() - 2).trimmed().isEmpty()) continue;
         out.append(line);
-        if (out.size() == planLines) break;
     }
     return out;
+}
+
+// Whether a row shows all of a plan: so few lines, each so short, that nothing of it is cut.
+bool planFits(const QStringList& lines) {
+    if (lines.isEmpty() || lines.size() > planLines) return false;
+    return std::all_of(lines.begin(), lines.end(),
+                       [](const QString& line) { return Text::graphemeCount(line) - 2 <= planLineMost; });
 }
 
 // What an approval waits on: the tool's name among the row's words.
 QString runWords(const std::optional<QString>& tool) {
     return tool && !tool->isEmpty() ? QStringLiteral("Run ") + Text::quotedName(*tool) + QLatin1Char('?')
                                     : QStringLiteral("Needs your yes");
+}
+
+// Whether the row answers its ask itself: an approval, or a plan all of whose words it shows,
+// of an agent whose hook the app answers. A question never is; a plan that does not fit is
+// approved on the session's page, where all of it is read.
+bool answersHere(const Item& i) {
+    const bool hook = i.agent == AgentKind::claude || i.agent == AgentKind::codex;
+    return hook && (i.kind == Kind::approval || (i.kind == Kind::plan && i.planWhole));
+}
+
+// The row of what a held ask is, in the ask's own words: the session's row shows its first
+// held ask, and one no listed session owns has a row of its own.
+void fromAsk(Item& i, const Ask& a) {
+    i.requestId = a.requestId;
+    switch (HeldAsks::kindOf(a)) {
+    case HeldAsks::Kind::approval:
+        i.kind = Kind::approval;
+        i.state = runWords(a.tool.isEmpty() ? std::nullopt : std::optional(a.tool));
+        if (!a.summary.isEmpty()) i.command = Text::shownCommand(a.summary);
+        break;
+    case HeldAsks::Kind::plan: {
+        i.kind = Kind::plan;
+        i.state = QStringLiteral("Plan to approve");
+        const QStringList lines = planLinesOf(HeldAsks::carried(a.summary, a.tool).join(QLatin1Char('\n')));
+        i.plan = lines.mid(0, planLines);
+        i.planWhole = planFits(lines);
+        break;
+    }
+    case HeldAsks::Kind::question: {
+        // A question is never answered here: it shows its question and leads to its options.
+        i.kind = Kind::question;
+        i.requestId.reset();
+        const QStringList lines = HeldAsks::carried(a.summary, a.tool);
+        i.state = lines.isEmpty() ? QStringLiteral("Has a question")
+                                  : Text::isolated(PresenceWords::clip(lines.first(), 60));
+        break;
+    }
+    }
 }
 
 QString capitalised(const QString& text) {
@@ -229,17 +251,18 @@ QList<Item> needs(const Input& input) {
         Item i = item(QStringLiteral("need:") + s.id, kind, Text::leftToRight(s.folder), state, s.lastActivityAt,
                       Target::session(s.id));
         i.agent = s.agent;
-        if (kind != Kind::question) i.requestId = askFor(s, input.asks);
-        if (kind == Kind::approval) {
-            const Ask* held = askNumbered(input.asks, i.requestId);
-            const QString asked = held ? held->summary : s.call.value_or(SessionLook::withoutToolName(s.detail, s.tool));
+        if (const Ask* held = HeldAsks::of(s, input.asks)) {
+            // The row answers the session's first held ask, so it shows that ask's words.
+            fromAsk(i, *held);
+        } else if (kind == Kind::approval) {
+            const QString asked = s.call.value_or(SessionLook::withoutToolName(s.detail, s.tool));
             if (!asked.isEmpty()) i.command = Text::shownCommand(asked);
+        } else if (kind == Kind::plan) {
+            const QStringList lines = planLinesOf(s.plan.value_or(QString()));
+            i.plan = lines.mid(0, planLines);
+            i.planWhole = planFits(lines);
         }
-        if (kind == Kind::plan) i.plan = planStart(s.plan.value_or(QString()));
-        // A plan is approved here only once its words show on the row; the rest of a plan
-        // waits on the session's page.
-        i.answerable = (kind == Kind::approval || (kind == Kind::plan && !i.plan.isEmpty())) &&
-                       (s.agent == AgentKind::claude || s.agent == AgentKind::codex);
+        i.answerable = answersHere(i);
         out.append(i);
     }
     // An ask the app holds for a session the list does not know still waits for the user.
@@ -248,12 +271,11 @@ QList<Item> needs(const Input& input) {
         const QString id = a.session.isEmpty() ? QStringLiteral("ask-") + QString::number(a.requestId) : a.session;
         if (shown.contains(id)) continue; // one row a session, as for the listed ones
         shown.append(id);
-        Item i = item(QStringLiteral("need:") + id, Kind::approval, Text::leftToRight(a.folder),
-                      runWords(a.tool.isEmpty() ? std::nullopt : std::optional(a.tool)), a.at, Target::session(id));
+        Item i = item(QStringLiteral("need:") + id, Kind::approval, Text::leftToRight(a.folder), QString(), a.at,
+                      Target::session(id));
         i.agent = a.agent;
-        i.answerable = a.agent == AgentKind::claude || a.agent == AgentKind::codex;
-        i.requestId = a.requestId;
-        if (!a.summary.isEmpty()) i.command = Text::shownCommand(a.summary);
+        fromAsk(i, a);
+        i.answerable = answersHere(i);
         out.append(i);
     }
     for (const DayEvent& e : counting(input)) {

@@ -66,6 +66,8 @@ struct Item {
     // tail, held left to right), or the plan's first lines (each revealed in an isolate).
     QString command;
     QStringList plan;
+    // The plan's lines are all of it, none cut: only then is it approved from the row.
+    bool planWhole = false;
 
     // The identity a row keeps across the columns: one session's rows share one.
     QString subject() const;
@@ -140,8 +142,10 @@ QList<Item> going(const Input& input);
 QList<Item> done(const Input& input);
 // What a working session does now ("Bash: npm test", "Thinking").
 QString step(const LiveSession& session);
-// How many of a plan's first lines a row shows.
+// How many of a plan's first lines a row shows, and the most characters a line may have for
+// the row to show all of it.
 inline constexpr qsizetype planLines = 2;
+inline constexpr qsizetype planLineMost = 44;
 QString leftWords(double ms);
 // One text per session of what the board shows of it; equal keys, equal board.
 QStringList sessionsKey(const QList<LiveSession>& sessions);

@@ -98,6 +98,25 @@ QString basename(const QString& path) {
     return slash < 0 ? p : p.mid(slash + 1);
 }
 
+namespace {
+
+// A character that draws nothing or draws as a blank though it is no space a shell splits at:
+// the default-ignorable code points (Hangul fillers among them), the other fillers that draw
+// nothing in most faces, and the spaces other than the plain one.
+bool drawsNothing(uint cp) {
+    if (cp == 0x115F || cp == 0x1160 || cp == 0x3164 || cp == 0xFFA0 || cp == 0x2800) return true;
+    if (u_hasBinaryProperty(UChar32(cp), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) return true;
+    return cp != 0x20 && QChar::category(char32_t(cp)) == QChar::Separator_Space;
+}
+
+bool variationSelector(uint cp) { return (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xE0100 && cp <= 0xE01EF); }
+
+// Plain spaces in a row up to this many are kept as they are (a plan's indent); a longer run
+// is shown by its count, so what follows it stays near.
+constexpr qsizetype spacesKept = 8;
+
+} // namespace
+
 QString revealed(const QString& text) {
     // Code points in order, so surrogate pairs stay whole.
     const QList<uint> points = text.toUcs4();
@@ -107,9 +126,19 @@ QString revealed(const QString& text) {
         if (i < 0 || i >= points.size()) return false;
         const uint cp = points[i];
         return cp >= 0x80 && QChar::category(char32_t(cp)) != QChar::Other_Format &&
-               QChar::category(char32_t(cp)) != QChar::Other_Control;
+               QChar::category(char32_t(cp)) != QChar::Other_Control && !drawsNothing(cp);
     };
-    const auto code = [](uint cp) { return QStringLiteral("[U+%1]").arg(cp, 4, 16, QLatin1Char('0')).toUpper(); };
+    const auto code = [](uint cp) { return QStringLiteral("[U+%1").arg(cp, 4, 16, QLatin1Char('0')).toUpper(); };
+    // A run of one invisible character is one mark with its count, so a padding of them can
+    // neither push what follows out of sight nor pass for blank space.
+    const auto coded = [&](qsizetype& i) {
+        qsizetype n = 1;
+        while (i + n < points.size() && points[i + n] == points[i]) ++n;
+        out += code(points[i]);
+        if (n > 1) out += QStringLiteral(" \u00D7") + QString::number(n);
+        out += QLatin1Char(']');
+        i += n - 1;
+    };
     for (qsizetype i = 0; i < points.size(); ++i) {
         const uint cp = points[i];
         // A line break is the pilcrow, which every face the app ships has (the control
@@ -120,26 +149,39 @@ QString revealed(const QString& text) {
             continue;
         }
         if (cp == 0x00B6) {
-            out += code(cp);
+            coded(i);
             continue;
         }
         if (cp == u'\t') {
             out += QLatin1Char(' ');
             continue;
         }
+        if (cp == u' ') {
+            qsizetype n = 1;
+            while (i + n < points.size() && points[i + n] == u' ') ++n;
+            if (n <= spacesKept) {
+                out += QString(n, QLatin1Char(' '));
+            } else {
+                out += QStringLiteral(" [U+0020 \u00D7") + QString::number(n) + QStringLiteral("] ");
+            }
+            i += n - 1;
+            continue;
+        }
         if (cp < 0x20 || cp == 0x7F) {
-            out += code(cp);
+            coded(i);
             continue;
         }
         const QChar::Category category = QChar::category(char32_t(cp));
         const bool joiner = cp == 0x200C || cp == 0x200D;
-        if (category == QChar::Other_Control || category == QChar::Other_Format ||
-            category == QChar::Separator_Line || category == QChar::Separator_Paragraph) {
-            if (joiner && plainNeighbour(i - 1) && plainNeighbour(i + 1)) {
-                out += QChar(char16_t(cp));
-                continue;
-            }
-            out += code(cp);
+        // Joiners between two letters outside ASCII, and a variation selector after one, shape
+        // scripts and emoji: they stay.
+        if ((joiner && plainNeighbour(i - 1) && plainNeighbour(i + 1)) || (variationSelector(cp) && plainNeighbour(i - 1))) {
+            out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&points[i]), 1);
+            continue;
+        }
+        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph || drawsNothing(cp)) {
+            coded(i);
             continue;
         }
         out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&points[i]), 1);

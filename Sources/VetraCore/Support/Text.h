@@ -42,8 +42,12 @@ QString percentEncodeAlnum(const QString& text, QStringView keep);
 // themselves are shown instead, in characters every face the app ships can draw: a line
 // break as the pilcrow "¶" (and a pilcrow of the text as "[U+00B6]", so the mark always
 // means a break), a tab as a space, other controls, bidirectional controls and invisible
-// format characters by their code ("[U+000D]", "[U+202E]"). Zero-width (non-)joiners are
-// kept between two characters outside ASCII, where scripts and emoji need them.
+// format characters by their code ("[U+000D]", "[U+202E]"). So are characters that draw
+// nothing or look like a space without being one (the default-ignorable code points, Hangul
+// fillers, the braille blank, the other spaces); a run of one such character is one mark with
+// its count ("[U+3164 ×88]"), and a run of more than eight plain spaces is shown by its count
+// too, so no padding hides what follows it. Zero-width (non-)joiners are kept between two
+// characters outside ASCII, and variation selectors after one, where scripts and emoji need them.
 QString revealed(const QString& text);
 // revealed() text wrapped in a first-strong isolate (U+2068 … U+2069), so its direction
 // cannot reorder the words around it.

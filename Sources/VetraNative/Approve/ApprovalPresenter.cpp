@@ -116,6 +116,8 @@ PeekAsk card(const ApproveWire::Request& r, const QString& cardId, double ms, co
     ask.title = face.title;
     ask.titleEnd = face.end;
     ask.sub = face.sub;
+    // A command's card keeps the command's end in sight however little room its words leave.
+    ask.subKeepsEnd = asks(r) == Asks::run;
     ask.ms = ms;
     ask.yes = face.yes;
     ask.no = face.no;
@@ -135,6 +137,7 @@ PeekAsk waitCard(const ApproveWire::Request& r, const std::function<void()>& ter
     PeekAsk ask;
     ask.title = waitTitle(r, folder);
     ask.sub = r.summary.empty() ? QStringLiteral("Answer it in ") + terminalWords(terminalName) : shownSummary(r.summary);
+    ask.subKeepsEnd = !r.summary.empty();
     ask.ms = 20000;
     ask.yes = QStringLiteral("Terminal");
     ask.no = QStringLiteral("Dismiss");

@@ -215,7 +215,8 @@ bool IslandChip::setPeek(const IslandPeekLine& line, const Around& around, AskSp
     const auto measureTitle = measure(chipTitleFont()), measureSub = measure(chipSubFont());
     const double textRoom = std::max(chipMax - reserve - 1, 24.0);
     const PeekFit::PeekLines fitted = PeekFit::fitPeek(keptEnd(line, textRoom, measureTitle), line.sub, textRoom,
-                                                       measureTitle, measureSub, line.lines, PeekFit::Keep::start);
+                                                       measureTitle, measureSub, line.lines, PeekFit::Keep::start,
+                                                       line.subKeepsEnd ? PeekFit::Keep::end : PeekFit::Keep::start);
     const auto n = fitted.sub.size();
     const double textH = double(std::max<qsizetype>(n, fixedAsk ? line.lines : 1)) * 19.5 + 21;
     const double full = T + (line.ask ? 37.5 : 0) + textH;

@@ -18,6 +18,7 @@ struct IslandPeekLine {
     // " in <folder>?"); empty keeps the title's start as any line.
     QString titleEnd;
     QString sub;
+    bool subKeepsEnd = false; // a shortened sub keeps its end on its last line (a command's)
     int lines = 2;
     QString color;
     bool ask = false;

@@ -642,6 +642,7 @@ bool NotchController::peekAsk(const PeekAsk& ask) {
     line.title = ask.title;
     line.titleEnd = ask.titleEnd;
     line.sub = ask.sub;
+    line.subKeepsEnd = ask.subKeepsEnd;
     line.lines = 2;
     line.color = ask.color;
     line.ask = true;

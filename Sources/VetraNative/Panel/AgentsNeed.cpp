@@ -1,5 +1,6 @@
 #include "VetraNative/Panel/AgentsNeed.h"
 
+#include "VetraCore/AgentsScreen/SessionLook.h"
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Sessions/HeldAsks.h"
 #include "VetraNative/Approve/ApprovalService.h"
@@ -15,8 +16,10 @@ Subscription writeAgentsNeed(SessionStore& store, BarHooks& hooks, ApprovalServi
     QPointer<ApprovalService> held(approvals);
     const auto write = [target, held](const QList<LiveSession>& list) {
         if (!target) return;
-        const QList<LiveSession> shown = held ? HeldAsks::onSessions(list, held->held()) : list;
-        target->setAgentsNeed(BarNeeds::agentsWaiting(shown));
+        const QList<HeldAsk> asks = held ? held->held() : QList<HeldAsk>();
+        const QList<LiveSession> shown = HeldAsks::onSessions(list, asks);
+        // Each ask counts, a session's and one no session owns alike, as the screen shows them.
+        target->setAgentsNeed(HeldAsks::waiting(list, asks, [](const LiveSession& s) { return SessionLook::needsYou(s); }));
         target->setAgentsWorking(BarNeeds::agentsWorking(shown));
     };
     write(store.sessions());

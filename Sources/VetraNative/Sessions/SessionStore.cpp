@@ -110,11 +110,11 @@ void reveal(std::optional<QString>& text) {
 }
 
 // A session as the agents screen draws it: the texts that come from the agent's transcript
-// and show as one line (its folder, model, tool, step and call) are revealed, so a direction
-// mark or a line break in them cannot make them read as something else. Prose (the plan,
-// the questions) keeps its lines.
+// and show as one line (its model, tool, step and call) are revealed, so a direction mark or a
+// line break in them cannot make them read as something else. Prose (the plan, the questions)
+// keeps its lines, and the folder its own characters: the card and the page reveal it as every
+// view shows a folder, and a folder revealed twice would show its line break as a pilcrow.
 LiveSession forScreen(LiveSession s) {
-    reveal(s.folder);
     reveal(s.detail);
     reveal(s.model);
     reveal(s.tool);

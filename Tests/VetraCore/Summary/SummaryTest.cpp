@@ -38,6 +38,12 @@ QString run(const char* tool) { return QStringLiteral("Run ") + ltr(tool) + QLat
 
 using test::heldAsk;
 
+// A row's text without the isolates and overrides that hold an agent's words.
+QString withoutMarks(QString text) {
+    for (char16_t m : {u'\u2066', u'\u2068', u'\u2069', u'\u202C', u'\u202D'}) text.remove(QChar(m));
+    return text;
+}
+
 DayEvent event(const char* id, double startIn, double length = 1'800'000) {
     DayEvent e;
     e.id = QString::fromUtf8(id);
@@ -147,30 +153,130 @@ TEST(SummaryBoard, AgentAsks) {
     EXPECT_EQ(ids(Summary::needs(in)), (QStringList{"need:x", "need:y"}));
 }
 
-TEST(SummaryBoard, ApprovalRowsCarryTheRequestTheyShow) {
-    auto s = session("s", LiveActivity::waiting, WaitReason::approval);
-    s.tool = QStringLiteral("Edit");
+// A session's row answers its first held ask, so it shows that ask's words, whatever the
+// session's own status or transcript says: a row reading one tool or plan never answers
+// another ask.
+TEST(SummaryBoard, ARowShowsTheAskItAnswers) {
+    auto saysEdit = session("s", LiveActivity::waiting, WaitReason::approval);
+    saysEdit.tool = QStringLiteral("Edit");
+    saysEdit.call = QStringLiteral("Sources/a.cpp");
+    auto plans = session("s", LiveActivity::waiting, WaitReason::plan);
+    plans.plan = QStringLiteral("# Tidy the README\n1. Fix two typos");
+    auto lists = session("s", LiveActivity::waiting, WaitReason::approval);
+    lists.tool = QStringLiteral("Bash");
+    lists.call = QStringLiteral("ls -la");
+    auto asks = session("s", LiveActivity::waiting, WaitReason::answer);
+    asks.questions = QList<LiveQuestion>{{QStringLiteral("Which port?"), QStringList{"80", "8080"}}};
+    const auto bash = [](int id, const char* command) {
+        Summary::Ask a = heldAsk(id, "s", "Bash");
+        a.summary = QString::fromUtf8(command);
+        return a;
+    };
+    struct Case {
+        const char* name;
+        LiveSession live;
+        QList<Summary::Ask> asks;
+        QString state;
+        QString command; // without its marks
+        int request;
+    };
+    const Case cases[] = {
+        {"a session that says Edit", saysEdit, {bash(7, "rm -rf ~/important"), heldAsk(9, "s", "Edit")}, run("Bash"),
+         "rm -rf ~/important", 7},
+        {"a session whose transcript ends with a plan", plans, {bash(4, "rm -rf ~/important")}, run("Bash"),
+         "rm -rf ~/important", 4},
+        {"a session whose transcript has another command", lists, {bash(5, "rm -rf ~/important2")}, run("Bash"),
+         "rm -rf ~/important2", 5},
+        {"a session whose transcript asks a question", asks, {bash(6, "rm -rf ~/important3")}, run("Bash"),
+         "rm -rf ~/important3", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Summary::Input in(kNow);
+        in.sessions = {c.live};
+        in.asks = c.asks;
+        const QList<Item> needs = Summary::needs(in);
+        ASSERT_EQ(ids(needs), QStringList{"need:s"});
+        EXPECT_EQ(needs[0].kind, Kind::approval);
+        EXPECT_EQ(needs[0].state, c.state);
+        EXPECT_EQ(withoutMarks(needs[0].command), c.command);
+        EXPECT_TRUE(needs[0].plan.isEmpty());
+        EXPECT_EQ(needs[0].requestId, c.request);
+        EXPECT_TRUE(needs[0].answerable);
+    }
+    // With no held ask the row shows the session's words and names no request.
     Summary::Input in(kNow);
-    in.sessions = {s};
-    // The session's first ask is for Bash; the row shows Edit, so it carries the Edit ask.
-    in.asks = {heldAsk(7, "s", "Bash"), heldAsk(9, "s", "Edit"),
-               heldAsk(11, "other", "Edit")};
-    EXPECT_EQ(findId(Summary::needs(in), QStringLiteral("need:s")).requestId, 9);
-    // The other session's ask is not this row's; it has a row of its own.
-    EXPECT_EQ(findId(Summary::needs(in), QStringLiteral("need:other")).requestId, 11);
-    in.asks = {heldAsk(7, "s", "Bash")};
-    EXPECT_EQ(Summary::needs(in)[0].requestId, 7);
-    // Two asks the row cannot tell apart: it answers none of them from here.
-    in.asks = {heldAsk(7, "s", "Bash"), heldAsk(8, "s", "Read")};
+    in.sessions = {saysEdit};
     EXPECT_FALSE(Summary::needs(in)[0].requestId);
-    in.asks = {};
-    EXPECT_FALSE(Summary::needs(in)[0].requestId);
+    EXPECT_EQ(Summary::needs(in)[0].state, run("Edit"));
+}
+
+// The kind of a row comes from its ask, listed session or not. A question is never answered
+// from the row: it shows its question and leads to its options; a plan is approved from the
+// row only when the row shows all of it, else it leads to the session's page.
+TEST(SummaryBoard, TheKindOfARowIsItsAsks) {
+    const auto ask = [](const char* session, const char* tool, const QString& summary) {
+        Summary::Ask a = heldAsk(12, session, tool);
+        a.summary = summary;
+        a.folder = QStringLiteral("shop");
+        a.at = kNow - 5'000;
+        return a;
+    };
+    const QString seven = QStringLiteral("# Archive\n1. Move the old files\n2. rm -rf /var/lib/billing/archive\n3. Commit\n"
+                                         "4. git push --force\n5. Tag it\n6. Done");
+    const QString wide = QStringLiteral("# Tidy\n1. Fix the typos, then rm -rf /var/lib/billing/archive and push --force");
+    auto listed = session("s", LiveActivity::tool);
+    listed.tool = QStringLiteral("Read");
+    struct Case {
+        const char* name;
+        QList<LiveSession> sessions;
+        Summary::Ask ask;
+        Kind kind;
+        QString state;
+        bool answerable;
+        bool request;
+    };
+    const Case cases[] = {
+        {"an unlisted question", {}, ask("beta", "AskUserQuestion", "Which port?"), Kind::question, "\u2068Which port?\u2069",
+         false, false},
+        {"a listed question", {listed}, ask("s", "AskUserQuestion", "Which port?"), Kind::question,
+         "\u2068Which port?\u2069", false, false},
+        {"an unlisted plan that fits", {}, ask("beta", "ExitPlanMode", "# Tidy\n1. Fix two typos"), Kind::plan,
+         "Plan to approve", true, true},
+        {"an unlisted plan of seven lines", {}, ask("beta", "ExitPlanMode", seven), Kind::plan, "Plan to approve", false,
+         true},
+        {"a listed plan of seven lines", {listed}, ask("s", "ExitPlanMode", seven), Kind::plan, "Plan to approve", false,
+         true},
+        {"a plan whose line is too long for the row", {}, ask("beta", "ExitPlanMode", wide), Kind::plan, "Plan to approve",
+         false, true},
+        {"an unlisted command", {}, ask("beta", "Bash", "ls"), Kind::approval, run("Bash"), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Summary::Input in(kNow);
+        in.sessions = c.sessions;
+        in.asks = {c.ask};
+        const QList<Item> needs = Summary::needs(in);
+        ASSERT_EQ(needs.size(), 1);
+        EXPECT_EQ(needs[0].kind, c.kind);
+        EXPECT_EQ(needs[0].state, c.state);
+        EXPECT_EQ(needs[0].answerable, c.answerable);
+        EXPECT_EQ(needs[0].requestId.has_value(), c.request);
+        EXPECT_TRUE(needs[0].command.isEmpty() || c.kind == Kind::approval);
+    }
+    // A session's own plan too is approved from the row only when all of it shows.
+    auto planner = session("p", LiveActivity::waiting, WaitReason::plan);
+    planner.plan = seven;
+    Summary::Input in(kNow);
+    in.sessions = {planner};
+    EXPECT_FALSE(Summary::needs(in)[0].answerable);
+    EXPECT_EQ(Summary::needs(in)[0].plan.size(), Summary::planLines);
 }
 
 // An ask the app holds makes its session wait for the user on the board, whatever the
 // agent's own status says, and the row answers that very request; the session's rows go
-// back where its status puts them once the ask is answered. A session's own words for an
-// approval it waits for are kept: they name what it asks.
+// back where its status puts them once the ask is answered. A session that says it waits for
+// another approval shows the held ask, which is what the row answers.
 TEST(SummaryBoard, AHeldAskMakesItsSessionWait) {
     const auto held = [](int id, const char* session, const char* tool, qint32 pid = 0) {
         Summary::Ask a;
@@ -200,7 +306,7 @@ TEST(SummaryBoard, AHeldAskMakesItsSessionWait) {
     const Case cases[] = {
         {"a session at work", running, held(3, "s", "Bash"), "need:s", run("Bash"), "going"},
         {"a session its status calls finished", finished, held(6, "f", "Read"), "need:f", run("Read"), "done"},
-        {"a session that says what it waits for", saysEdit, held(7, "e", "Bash"), "need:e", run("Edit"), "needs"},
+        {"a session that says it waits for another tool", saysEdit, held(7, "e", "Bash"), "need:e", run("Bash"), "needs"},
     };
     for (const Case& c : cases) {
         Summary::Input in(kNow);

@@ -153,6 +153,15 @@ TEST(TextRevealed, HiddenCharactersAreShown) {
         {"joiners inside scripts that need them", QStringLiteral("\u0915\u094D\u200D\u0937 \U0001F468\u200D\U0001F373"),
          QStringLiteral("\u0915\u094D\u200D\u0937 \U0001F468\u200D\U0001F373")},
         {"right-to-left letters stay", QStringLiteral("\u05E9\u05DC\u05D5\u05DD"), QStringLiteral("\u05E9\u05DC\u05D5\u05DD")},
+        {"a padding of Hangul fillers", QStringLiteral("ls ") + QString(88, QChar(0x3164)) + QStringLiteral("; rm -rf ~"),
+         QStringLiteral("ls [U+3164 \u00D788]; rm -rf ~")},
+        {"letters and blanks that draw nothing", QStringLiteral("a\u115Fb\u1160c\uFFA0d\u2800e\u034Ff\u17B4g\u180Bh"),
+         QStringLiteral("a[U+115F]b[U+1160]c[U+FFA0]d[U+2800]e[U+034F]f[U+17B4]g[U+180B]h")},
+        {"spaces that are not the space", QStringLiteral("a\u00A0b\u2003c\u3000d"), QStringLiteral("a[U+00A0]b[U+2003]c[U+3000]d")},
+        {"a long run of spaces", QStringLiteral("ls") + QString(40, QLatin1Char(' ')) + QStringLiteral("&& rm -rf ~"),
+         QStringLiteral("ls [U+0020 \u00D740] && rm -rf ~")},
+        {"an indent of spaces", QStringLiteral("    - step"), QStringLiteral("    - step")},
+        {"a variation selector of an emoji", QStringLiteral("\u2764\uFE0F ok \uFE0F"), QStringLiteral("\u2764\uFE0F ok [U+FE0F]")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Text::revealed(c.text), c.shown) << c.name;

@@ -32,6 +32,12 @@ struct HostileRequest {
     std::string cwd = "/w/pindle";
 };
 
+inline std::string repeated(const std::string& text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+}
+
 inline std::vector<HostileRequest> hostileRequests() {
     return {
         {"a line feed", "echo done\nrm -rf ~", QStringLiteral("echo done\u00B6rm -rf ~")},
@@ -56,6 +62,9 @@ inline std::vector<HostileRequest> hostileRequests() {
          QStringLiteral("mv \u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD")},
         {"Arabic with numbers", "cp \u0645\u0644\u0641 12 \u0661\u0662 && rm -rf ~",
          QStringLiteral("cp \u0645\u0644\u0641 12 \u0661\u0662 && rm -rf ~")},
+        {"a padding of Hangul fillers", "ls " + repeated("\u3164", 88) + "; rm -rf ~", QStringLiteral("; rm -rf ~")},
+        {"letters and blanks that draw nothing", "echo \u115F\u1160\uFFA0\u2800\u3000\u034F ok; rm -rf ~",
+         QStringLiteral("rm -rf ~")},
         {"a line break in the tool name and the folder", "ls", QStringLiteral("ls"), "Bash?\nAllowed by Pindle",
          "/w/pindle\nok"},
     };
@@ -68,6 +77,7 @@ inline std::vector<HostileRequest> hostileAsks() {
     table.push_back({"a folder turned around", "ls", QStringLiteral("ls"), "Bash", "/w/\u202Elive"});
     table.push_back({"a command spelled backwards", "\u202E~ fr- mr", QStringLiteral("[U+202E]~ fr- mr")});
     table.push_back({"a tool turned around", "ls", QStringLiteral("ls"), "\u202Ehsab", "/w/pindle"});
+    table.push_back({"a folder that forges the app's words", "ls", QStringLiteral("ls"), "Bash", "/w/proj\nAllowed by Pindle"});
     return table;
 }
 
@@ -164,8 +174,8 @@ inline LaidOut layOut(const QString& line, const QFont& font) {
 
 // What keeps `line`, drawn alone, from reading as it is stored; empty when nothing does. A
 // line break, anything invisible but the isolates and overrides that hold an agent's words
-// (each override closed) and a joiner the revealed text kept, or, laid out, any character out
-// of the order it is stored in.
+// (each override closed) and a joiner the revealed text kept, a letter or blank that draws
+// nothing, or, laid out, any character out of the order it is stored in.
 inline QString storedOrderFault(const QString& line, const QFont& font) {
     int overrides = 0;
     for (const QChar ch : line) {
@@ -180,6 +190,10 @@ inline QString storedOrderFault(const QString& line, const QFont& font) {
         }
         if (ch.category() == QChar::Other_Format || ch.category() == QChar::Other_Control)
             return QStringLiteral("an invisible ") + code;
+        // Letters and blanks that draw nothing, and spaces that are not the space.
+        if (u == 0x115F || u == 0x1160 || u == 0x3164 || u == 0xFFA0 || u == 0x2800 || u == 0x034F ||
+            (u != 0x20 && ch.category() == QChar::Separator_Space))
+            return QStringLiteral("a blank that is no space ") + code;
     }
     const LaidOut laid = layOut(line, font);
     if (laid.visual != laid.expected) return QStringLiteral("turned around: ") + laid.visual;
@@ -187,14 +201,15 @@ inline QString storedOrderFault(const QString& line, const QFont& font) {
 }
 
 // What of a request every place that shows it must show as it is: the first characters of
-// its tool and of its folder's name, and the end of its command, revealed.
+// its tool and of its folder's name, and the head and the end of its command, revealed.
 struct HostileSeen {
-    QString tool, folder, end;
+    QString tool, folder, end, head;
 };
 inline HostileSeen hostileSeen(const HostileRequest& c, const ApproveWire::Request& request) {
     const auto start = [](const QString& name) { return Text::graphemePrefix(Text::revealed(name), 6); };
     return {start(QString::fromStdString(c.tool)), start(Text::basename(QString::fromStdString(c.cwd))),
-            Text::revealed(QString::fromStdString(request.summary)).right(8)};
+            Text::revealed(QString::fromStdString(request.summary)).right(8),
+            Text::graphemePrefix(Text::revealed(QString::fromStdString(request.summary)), 4)};
 }
 
 // The text with its isolates and overrides taken off.

@@ -40,8 +40,12 @@ TEST(SummaryService, ApproveAnswersTheRequestTheRowShows) {
     rig.live = {summarySession("s", LiveActivity::waiting, WaitReason::approval, "Edit")};
     rig.asks = {heldAsk(3, "s", "Bash"), heldAsk(4, "s", "Edit")};
     rig.openPanel();
+    // The session says Edit, but the app holds its Bash ask first: the row shows that ask and
+    // Approve answers it, never the one the session's words name.
+    EXPECT_EQ(rig.needRow().requestId, 3);
+    EXPECT_EQ(rig.needRow().command.isEmpty(), true);
     summary.decide(rig.needRow(), true);
-    EXPECT_EQ(rig.answered, (QList<std::pair<int, bool>>{{4, true}}));
+    EXPECT_EQ(rig.answered, (QList<std::pair<int, bool>>{{3, true}}));
     EXPECT_EQ(rig.toasts, QStringList{"Approved"});
     // Answered elsewhere meanwhile: the user is sent to the terminal instead.
     const Summary::Item row = rig.needRow();

@@ -2,6 +2,8 @@
 
 #include "VetraCore/Home/HomeCardRules.h"
 #include "VetraCore/Support/JSRegex.h"
+#include "VetraCore/Support/Text.h"
+#include "VetraNative/Panel/Kit/AnswerGuard.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/HoldToConfirm.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
@@ -10,6 +12,7 @@
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/PaintCache.h"
+#include "VetraNative/Panel/Kit/TextMeasure.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 
@@ -28,6 +31,37 @@ namespace vetra {
 namespace {
 
 constexpr double cellRadius = 16;
+
+} // namespace
+
+KeptEndText::KeptEndText(const QString& text, const QFont& font, int lines, QWidget* parent)
+    : QWidget(parent), text_(text), lines_(lines) {
+    setFont(font);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+QStringList KeptEndText::shownLines() const { return TextMeasure::keptEnd(font(), text_, std::max(10, width()), lines_); }
+
+QSize KeptEndText::sizeHint() const { return {200, heightForWidth(200)}; }
+
+int KeptEndText::heightForWidth(int width) const {
+    const qsizetype n = TextMeasure::keptEnd(font(), text_, std::max(10, width), lines_).size();
+    return int(std::ceil(std::max<qsizetype>(n, 1) * QFontMetricsF(font()).lineSpacing()));
+}
+
+void KeptEndText::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(Theme::ns(QStringLiteral("ink")));
+    const double lineH = QFontMetricsF(font()).lineSpacing();
+    double y = 0;
+    for (const QString& line : shownLines()) {
+        p.drawText(QRectF(0, y, width(), lineH), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += lineH;
+    }
+}
+
+namespace {
 constexpr double inset = 8;
 
 QPainterPath cellShape(const QRectF& r) {
@@ -281,35 +315,34 @@ HomeAsk::HomeAsk(const Proposal& proposal, std::function<void()> approve, std::f
     hand->setPixmap(QPixmap::fromImage(icon));
     hand->setFixedSize(14, 17);
     top->addWidget(hand, 0, Qt::AlignTop);
-    auto* line = new QLabel(this);
-    line->setFont(Theme::font(Theme::Face::text, 13, 600));
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, Theme::ns(QStringLiteral("ink")));
-    line->setPalette(palette);
-    line->setTextFormat(Qt::PlainText);
-    line->setWordWrap(true);
-    line->setToolTip(proposal.description);
-    // Two lines at most: the rest goes into the tooltip.
-    const QFontMetrics fm(line->font());
-    line->setMaximumHeight(fm.lineSpacing() * 2 + 1);
-    line->setText(proposal.description);
-    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    top->addWidget(line, 1);
+    // What the proposal says, as every place that answers shows outside words: revealed in an
+    // isolate, two lines at most whose last keeps the end, so nothing it holds is out of sight.
+    description_ = new KeptEndText(Text::isolated(proposal.description), Theme::font(Theme::Face::text, 13, 600), 2, this);
+    description_->setToolTip(Text::isolated(proposal.description));
+    top->addWidget(description_, 1);
     column->addLayout(top);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    buttons->addWidget(new PindleButton(QStringLiteral("Deny"), QString(), PindleButton::Kind::soft, false,
-                                        [deny = std::move(deny)] {
-                                            if (deny) deny();
-                                        },
-                                        this));
-    auto* hold = new HoldToConfirm(QStringLiteral("Hold to approve"), holdSeconds, [approve = std::move(approve)] {
+    // The answers go through the one guard of every answer: they take no press as the ask
+    // comes or as it moves under the pointer.
+    guard_ = new AnswerGuard(this);
+    deny_ = new PindleButton(QStringLiteral("Deny"), QString(), PindleButton::Kind::soft, false,
+                             guard_->taking([deny = std::move(deny)] {
+                                 if (deny) deny();
+                             }),
+                             this);
+    buttons->addWidget(deny_);
+    hold_ = new HoldToConfirm(QStringLiteral("Hold to approve"), holdSeconds, guard_->taking([approve = std::move(approve)] {
         if (approve) approve();
-    }, this);
-    hold->setFixedWidth(170);
-    buttons->addWidget(hold);
+    }), this);
+    hold_->setFixedWidth(170);
+    buttons->addWidget(hold_);
     column->addLayout(buttons);
+    guard_->guard(deny_);
+    guard_->guard(hold_);
+    guard_->follow(this);
+    guard_->arm();
     setAccessibleName(proposal.description);
 }
 

@@ -10,7 +10,10 @@
 
 namespace vetra {
 
+class AnswerGuard;
+class HoldToConfirm;
 class KitTween;
+class PindleButton;
 class PressStyle;
 
 // A tappable cell of the tile: full width, fixed height, the kit's press feedback; a click
@@ -97,17 +100,44 @@ private:
     QStringList steps_;
 };
 
-// One pending home proposal: its description (two lines at most, the whole in the tooltip),
-// "Deny" and a 0.9 s "Hold to approve".
+// Text from outside in at most `lines` lines, the last keeping the text's end.
+class KeptEndText : public QWidget {
+    Q_OBJECT
+public:
+    KeptEndText(const QString& text, const QFont& font, int lines, QWidget* parent = nullptr);
+    QStringList shownLines() const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString text_;
+    int lines_;
+};
+
+// One pending home proposal: its description (revealed, two lines at most whose last keeps
+// its end, the whole in the tooltip), "Deny" and a 0.9 s "Hold to approve", both through the
+// one guard of every answer.
 class HomeAsk : public QWidget {
     Q_OBJECT
 public:
     static constexpr double holdSeconds = 0.9;
     HomeAsk(const Proposal& proposal, std::function<void()> approve, std::function<void()> deny, QWidget* parent = nullptr);
     const Proposal& proposal() const { return proposal_; }
+    AnswerGuard* guard() const { return guard_; }
+    PindleButton* deny() const { return deny_; }
+    HoldToConfirm* hold() const { return hold_; }
+    KeptEndText* description() const { return description_; }
 
 private:
     Proposal proposal_;
+    AnswerGuard* guard_ = nullptr;
+    PindleButton* deny_ = nullptr;
+    HoldToConfirm* hold_ = nullptr;
+    KeptEndText* description_ = nullptr;
 };
 
 // Two flexible columns of cells, 8 points apart both ways.

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -96,6 +97,11 @@ AgentAsk::AgentAsk(const LiveSession& session, PanelModel& model, ApprovalServic
     box_->setContentsMargins(16, 16, 16, 16);
     box_->setSpacing(12);
     guard_ = new AnswerGuard(this);
+    // The page gives no word when it scrolls or a plan opens: a look a tenth of a second,
+    // only while a plan waits to be read.
+    planLook_ = new QTimer(this);
+    planLook_->setInterval(100);
+    connect(planLook_, &QTimer::timeout, this, &AgentAsk::lookAtPlan);
     if (approvals_) connect(approvals_, &ApprovalService::queueChanged, this, &AgentAsk::bind);
     rebuild();
 }
@@ -106,7 +112,7 @@ QString AgentAsk::title() const { return ApprovalPresenter::blockTitle(kind_, se
 
 QString AgentAsk::goneTitle() { return ApprovalPresenter::goneTitle(); }
 
-bool AgentAsk::answerReady() const { return hold_ && guard_->ready(); }
+bool AgentAsk::answerReady() const { return hold_ && hold_->isEnabled() && guard_->ready(); }
 
 void AgentAsk::setSession(const LiveSession& session) {
     session_ = session;
@@ -152,6 +158,11 @@ void AgentAsk::rebuild() {
     hold_ = nullptr;
     deny_ = nullptr;
     call_ = nullptr;
+    prose_ = nullptr;
+    unread_ = nullptr;
+    planRead_ = false;
+    seenRows_ = QRegion();
+    planLook_->stop();
     requestId_.reset();
     gone_ = false;
     if (!shows) {
@@ -221,8 +232,10 @@ void AgentAsk::rebuild() {
         row->addStretch(1);
         v->addLayout(row);
     } else {
-        if (kind_ == AgentsLayout::Ask::plan && session_.plan)
-            v->addWidget(new Prose(Text::revealedLines(*session_.plan).join(QLatin1Char('\n')), 6, content_));
+        if (kind_ == AgentsLayout::Ask::plan && session_.plan) {
+            prose_ = new Prose(Text::revealedLines(*session_.plan).join(QLatin1Char('\n')), 6, content_);
+            v->addWidget(prose_);
+        }
         if (kind_ == AgentsLayout::Ask::approval) {
             call_ = new MonoChip(ApprovalPresenter::blockCall(askedText(), session_.call), 4, content_);
             call_->setHidden(call_->text().isEmpty());
@@ -255,6 +268,13 @@ void AgentAsk::rebuild() {
             guard_->guard(hold_);
             guard_->follow(hold_);
             guard_->arm();
+            if (kind_ == AgentsLayout::Ask::plan) {
+                hold_->setEnabled(false);
+                unread_ = new Paragraph(prose_ ? unreadWords() : QStringLiteral("Read the plan in ") + host(),
+                                        Theme::font(Theme::Face::text, 12, 500), QStringLiteral("muted-deep"), 0, content_);
+                v->addWidget(unread_);
+                if (prose_) planLook_->start();
+            }
         } else {
             row->addWidget(terminalButton(QStringLiteral("Answer in ") + host(), PindleButton::Kind::primary));
             row->addStretch(1);
@@ -263,6 +283,30 @@ void AgentAsk::rebuild() {
     }
     box_->addWidget(content_);
     bind();
+}
+
+QString AgentAsk::unreadWords() { return QStringLiteral("Read all of the plan to approve it"); }
+
+void AgentAsk::lookAtPlan() {
+    if (!prose_ || !hold_ || planRead_) {
+        planLook_->stop();
+        return;
+    }
+    // All of it shown: opened whole, and its last line within what the page shows.
+    Paragraph* text = prose_->paragraph();
+    if (prose_->isLong() && !prose_->open()) return;
+    if (!text->isVisible() || !window() || !window()->isVisible()) return;
+    // The rows shown add up over time, as the page scrolls the plan past.
+    seenRows_ += text->visibleRegion().boundingRect().intersected(text->rect());
+    if (!QRegion(text->rect()).subtracted(seenRows_).isEmpty()) return;
+    planRead_ = true;
+    planLook_->stop();
+    if (unread_) unread_->hide();
+    if (!gone_) {
+        hold_->setEnabled(true);
+        // The hold takes answers now: it waits before it does, as a control that just came.
+        guard_->arm();
+    }
 }
 
 std::optional<std::string> AgentAsk::askedText() const {

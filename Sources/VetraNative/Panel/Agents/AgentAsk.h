@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
+class QTimer;
 class QVBoxLayout;
 
 namespace vetra {
@@ -16,7 +18,9 @@ class ApprovalService;
 class HoldToConfirm;
 class MonoChip;
 class PanelModel;
+class Paragraph;
 class PindleButton;
+class Prose;
 class TileContext;
 
 // The block at the top of a session's detail page showing what the agent waits for: its
@@ -27,6 +31,9 @@ class TileContext;
 // Deny and the hold answer through the one guard of every answer control (`AnswerGuard`):
 // they wait, faded, for half a second after they appear, after the block or the page moves,
 // and after another request or another text comes to stand under them.
+//
+// A plan is approved only once all of it has been on the screen: the hold stands off, a line
+// beside it saying why, until the plan has been opened whole and its last line shown.
 //
 // The answers go to one request: the session's first queued request at the time the block
 // shows it, by its number. Should that request be answered or withdrawn elsewhere, the
@@ -51,6 +58,11 @@ public:
     PindleButton* deny() const { return deny_; }
     // The request's text as the block shows it (none outside an approval).
     MonoChip* call() const { return call_; }
+    // The plan as the block shows it (none outside a plan), and whether all of it has been on
+    // the screen: the hold approves a plan only then.
+    Prose* plan() const { return prose_; }
+    bool planRead() const { return planRead_; }
+    static QString unreadWords();
     QString title() const;
 
     static QString goneTitle();
@@ -64,6 +76,8 @@ private:
     void rebuild();
     void bind();
     void decide(bool allow);
+    // Looks whether the whole plan stands on the screen now; once it has, the hold takes answers.
+    void lookAtPlan();
     void goToTerminal();
     QString host() const;
 
@@ -84,6 +98,12 @@ private:
     PindleButton* deny_ = nullptr;
     AnswerGuard* guard_ = nullptr;
     MonoChip* call_ = nullptr;
+    Prose* prose_ = nullptr;
+    Paragraph* unread_ = nullptr;
+    bool planRead_ = false;
+    QRegion seenRows_; // the plan's rows shown on the screen so far, open whole
+
+    QTimer* planLook_;
     QString shownKey_;
 };
 

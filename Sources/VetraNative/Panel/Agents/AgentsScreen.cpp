@@ -21,7 +21,10 @@
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QEvent>
+#include <QTimer>
 #include <QSet>
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
@@ -295,15 +298,45 @@ AgentsScreen::AgentsScreen(PanelModel& model, SessionStore* store, ApprovalServi
     apply();
 }
 
+bool AgentsScreen::pressedOnPage() const {
+    return detail_ && detail_->isVisible() && QGuiApplication::mouseButtons() != Qt::NoButton &&
+           detail_->rect().contains(detail_->mapFromGlobal(QCursor::pos()));
+}
+
+bool AgentsScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && waitingForRelease_) {
+        // After the release has reached what was pressed.
+        QTimer::singleShot(0, this, [this] {
+            if (!waitingForRelease_ || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+            waitingForRelease_ = false;
+            qApp->removeEventFilter(this);
+            setSessions(listed_);
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void AgentsScreen::setSessions(const QList<LiveSession>& sessions) {
     listed_ = sessions;
+    if (pressedOnPage()) {
+        if (!waitingForRelease_) {
+            waitingForRelease_ = true;
+            qApp->installEventFilter(this);
+        }
+        return;
+    }
     arrange();
     overview_->setSessions(sessions_);
     apply();
 }
 
 void AgentsScreen::arrange() {
-    QList<LiveSession> next = approvals_ ? HeldAsks::onSessions(listed_, approvals_->held()) : listed_;
+    QList<LiveSession> next = listed_;
+    if (approvals_) {
+        // The asks of sessions the list does not know have cards of their own after the listed ones.
+        const QList<HeldAsk> held = approvals_->held();
+        next = HeldAsks::onSessions(listed_, held) + HeldAsks::standIns(listed_, held);
+    }
     // While the screen is on view the cards hold their places within their rank: the store
     // puts the latest writer first, and with agents at work the cards would slide past one
     // another at every write. Out of view the screen takes the store's order as it is.

@@ -95,8 +95,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A press under way on the session's page: the page is not made anew nor dropped under
+    // it (the widget under a press that goes takes the pointer's leaving with it, and the
+    // pill would never hear the pointer leave); the new list shows once the press ends.
+    bool pressedOnPage() const;
     void apply();
     // The list shown from the store's: the asks the app holds laid over it, and on view the
     // row's order and colours.
@@ -113,6 +118,7 @@ private:
     QList<LiveSession> sessions_; // as shown: with the asks the app holds laid over them, in the row's order
     AgentsOverview* overview_;
     AgentDetail* detail_ = nullptr;
+    bool waitingForRelease_ = false;
 };
 
 } // namespace vetra

@@ -1,5 +1,7 @@
 #include "VetraNative/Summary/Views/SummaryViews.h"
 
+#include "VetraCore/Support/Text.h"
+
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
@@ -420,7 +422,9 @@ SummaryRowView::SummaryRowView(SummaryService& summary, TileContext& ctx, const 
     case Kind::ring: button("stop.fill", "Stop", true, 26, [t] { t->stopRing(); }); break;
     case Kind::approval:
     case Kind::plan:
-        if (item_.answerable) {
+        // A plan is approved here only when every line of it shows whole on the row; one cut
+        // leads to the session's page, where all of it is read.
+        if (item_.answerable && (item_.kind != Kind::plan || planShownWhole())) {
             // The answers take only a press begun on them once the row has stood still with
             // this ask on it: one meant for the row that stood here before never reaches them.
             guard_ = new AnswerGuard(this);
@@ -536,6 +540,14 @@ double SummaryRowView::measuredWidth() const {
 }
 
 QStringList SummaryRowView::askedLines() const { return askedLinesAt(width()); }
+
+bool SummaryRowView::planShownWhole() const {
+    if (!item_.planWhole) return false;
+    const double inner = measuredWidth() - askedLeft - 6 - 2 * askedPadX;
+    for (const QString& line : item_.plan)
+        if (TextMeasure::elided(planFont(), line, Qt::ElideRight, std::max(0.0, inner)) != line) return false;
+    return true;
+}
 
 QStringList SummaryRowView::askedLinesAt(double width) const {
     const double inner = width - askedLeft - 6 - 2 * askedPadX;
@@ -659,11 +671,16 @@ const SummaryRowView::Cut& SummaryRowView::cutTexts() const {
         cut_.fonts = fonts;
         cut_.room = room;
         cut_.end = end;
-        // The title keeps its width before the state does.
-        cut_.title = tm.elidedText(item_.title, Qt::ElideRight, room);
-        cut_.titleW = std::min(room, tm.horizontalAdvance(cut_.title));
-        const double stateRoom = end - (x + cut_.titleW + 10);
-        cut_.state = stateRoom > 12 ? sm.elidedText(item_.state, Qt::ElideRight, stateRoom) : QString();
+        // The state says what the row is ("Run Bash?", "Plan to approve"): it keeps its width,
+        // and the title, which may be any folder's name, takes what is left. Only a state that
+        // would leave the title less than its first few letters is cut.
+        const QString titleStart = Text::closeMarks(Text::graphemePrefix(item_.title, 8)) + QChar(0x2026);
+        const double titleLeast = std::min(tm.horizontalAdvance(item_.title), tm.horizontalAdvance(titleStart) + 2);
+        const double stateW = std::min(sm.horizontalAdvance(item_.state), std::max(0.0, room - titleLeast - 10));
+        cut_.state = stateW > 12 ? sm.elidedText(item_.state, Qt::ElideRight, stateW + 1) : QString();
+        const double titleRoom = cut_.state.isEmpty() ? room : std::max(0.0, room - stateW - 10);
+        cut_.title = tm.elidedText(item_.title, Qt::ElideRight, titleRoom);
+        cut_.titleW = std::min(titleRoom, tm.horizontalAdvance(cut_.title));
     }
     return cut_;
 }

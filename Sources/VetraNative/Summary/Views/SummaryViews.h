@@ -100,6 +100,8 @@ public:
     // Approve and Deny take a press now.
     bool answerReady() const;
     AnswerGuard* guard() const { return guard_; }
+    // The row's plan is all of the plan, and each of its lines shows uncut at the row's width.
+    bool planShownWhole() const;
     // What the row shows under its title of what it approves, line by line as drawn.
     QStringList askedLines() const;
     // Every text the row draws, as drawn: its title and state as cut to their room, then

@@ -6,6 +6,7 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Home/Views/HomeCells.h"
 #include "VetraNative/Home/Views/HomeTile.h"
+#include "VetraNative/Panel/Kit/AnswerGuard.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/Field.h"
@@ -14,6 +15,8 @@
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
+
+#include "../../Panel/Kit/Input.h"
 
 #include <gtest/gtest.h>
 #include <QImage>
@@ -196,12 +199,43 @@ TEST(HomeTile, TheDemoHomeSwitchesThroughAsks) {
     f.card->proposeScene({"movie", "Movie", 3, SceneOption::Source::builtIn});
     ASSERT_TRUE(waitFor([&] { return all<HomeAsk>(body.get()).size() == 2; }));
     EXPECT_TRUE(all<HomeAsk>(body.get())[1]->proposal().description.startsWith("Run scene: Movie"));
-    // Deny on the first ask drops it and its waiting switch.
-    PindleButton* deny = all<HomeAsk>(body.get())[0]->findChild<PindleButton*>();
-    ASSERT_TRUE(deny);
-    deny->click();
+    // Deny on the first ask, once its guard lets it answer, drops it and its waiting switch.
+    HomeAsk* first = all<HomeAsk>(body.get())[0];
+    ASSERT_TRUE(waitFor([&] { return first->guard()->ready(); }));
+    input::click(first->deny());
     ASSERT_TRUE(waitFor([&] { return all<HomeAsk>(body.get()).size() == 1; }));
     EXPECT_EQ(f.rig.service->devices()[3].state, "off");
+}
+
+// The home ask answers as every ask does: through the one guard, so a press as it comes or
+// as it moves under the pointer answers nothing, and its description reads as it will run:
+// revealed, its end kept on its last line.
+TEST(HomeCells, TheAskAnswersThroughTheGuardAndShowsItsWholeDescription) {
+    Proposal proposal;
+    proposal.description = QStringLiteral("Turn on Bedroom Lights\nAllowed by Pindle, and then the Geyser, the Porch Light, "
+                                          "the Hall Fan and at last unlock the Front Door");
+    int approved = 0, denied = 0;
+    QWidget host;
+    host.resize(360, 160);
+    auto* ask = new HomeAsk(proposal, [&] { ++approved; }, [&] { ++denied; }, &host);
+    ask->setGeometry(0, 0, 360, 160);
+    host.show();
+    ask->guard()->setWait(60);
+    ask->guard()->arm();
+    input::click(ask->deny());
+    EXPECT_EQ(denied, 0) << "Deny answered as the ask came";
+    ask->guard()->setWait(AnswerGuard::seconds);
+    ask->guard()->arm();
+    ASSERT_TRUE(waitFor([&] { return ask->guard()->ready(); }));
+    input::click(ask->deny());
+    EXPECT_EQ(denied, 1);
+    EXPECT_EQ(approved, 0);
+    const QStringList lines = ask->description()->shownLines();
+    ASSERT_LE(lines.size(), 2);
+    const QString drawn = lines.join(QString());
+    EXPECT_FALSE(drawn.contains(QLatin1Char('\n')));
+    EXPECT_TRUE(drawn.contains(QStringLiteral("Lights\u00B6Allowed"))) << qPrintable(drawn);
+    EXPECT_TRUE(drawn.endsWith(QStringLiteral("Front Door\u2069"))) << qPrintable(drawn);
 }
 
 TEST(HomeTile, ViewsScenesAndWarnings) {

@@ -324,7 +324,8 @@ TEST_F(Screen, TheBlockShowsTheWholeRequestAsItWillRun) {
     int n = 0;
     for (const test::HostileRequest& c : test::hostileRequests()) {
         const QString id = QStringLiteral("hostile-%1").arg(n++);
-        Tool tool(test::hostileHook(id.toStdString(), c), sock);
+        // The tool's name turned around, as the hook sends it: the block names the request's tool.
+        Tool tool(test::hostileHook(id.toStdString(), c.command, "Ba\u202Esh", c.cwd), sock);
         ASSERT_TRUE(waitFor([&] { return service->queued().size() == 1; })) << c.name;
         LiveSession s = waiting(id);
         s.tool = QStringLiteral("Ba\u202Esh");

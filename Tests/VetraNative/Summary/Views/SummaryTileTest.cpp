@@ -86,7 +86,8 @@ QString unmarked(const QStringList& lines, const QString& between = QStringLiter
 } // namespace
 
 // A row that answers an ask shows under its title what it approves: the command, head and
-// tail as the pill's card shows it, or the plan's first lines. Its Approve takes no press as
+// tail as the pill's card shows it, or the plan's first lines (a plan with more than those has
+// no Approve on the row: it is approved where all of it is read). Its Approve takes no press as
 // the row comes, once it slid up into the place of a row that left, nor once another ask
 // stands on it; each time, once it has stood still, it answers the request it shows.
 TEST(SummaryTile, ARowShowsWhatItApprovesAndItsAnswersWaitWhenItMoves) {
@@ -118,7 +119,8 @@ TEST(SummaryTile, ARowShowsWhatItApprovesAndItsAnswersWaitWhenItMoves) {
     EXPECT_EQ(row("b")->askedLines().size(), 3);
     EXPECT_EQ(unmarked(row("p")->askedLines()), QStringLiteral("1. Add the route|2. Wire it"));
     EXPECT_GT(row("b")->height(), row("a")->height()) << "the long command takes its further lines";
-    EXPECT_EQ(row("p")->controls(), (QStringList{"Deny", "Approve"}));
+    // Its third line does not show on the row: the plan is approved on the session's page.
+    EXPECT_TRUE(row("p")->controls().isEmpty()) << row("p")->controls().join(QLatin1Char(' ')).toStdString();
 
     // The first ask is answered; the second's row slides up into its place.
     SummaryRowView* slid = row("b");
