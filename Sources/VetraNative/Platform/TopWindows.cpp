@@ -103,19 +103,75 @@ private:
 
 } // namespace
 
-void TopWindows::castsNoShadow(QWidget* window) {
-    QPointer<QWidget> w(window);
-    SaidAtShow::install(window, "noShadow", [w](X11Connection& x, xcb_window_t id) {
-        if (!w || !TopWindows::seeThrough(w)) return;
-        // picom reads the first on the outermost window whatever its settings; its sample
-        // settings, and compton's, leave windows that draw their own frame unshadowed.
-        const uint32_t noShadow = 0;
-        xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, id, x.atom("_COMPTON_SHADOW"), XCB_ATOM_CARDINAL, 32, 1,
-                            &noShadow);
+namespace {
+
+// The window the window manager framed `id` in, or `id` itself when no manager frames it: the
+// root's child that holds it, where picom reads whether to shadow it.
+xcb_window_t outermost(X11Connection& x, xcb_window_t id) {
+    xcb_window_t at = id;
+    for (int depth = 0; depth < 8; ++depth) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x.xcb(), xcb_query_tree(x.xcb(), at), nullptr);
+        if (!tree) return at;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == XCB_NONE || parent == x.root()) return at;
+        at = parent;
+    }
+    return at;
+}
+
+void sayNoShadow(X11Connection& x, xcb_window_t id) {
+    const uint32_t noShadow = 0;
+    xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, id, x.atom("_COMPTON_SHADOW"), XCB_ATOM_CARDINAL, 32, 1,
+                        &noShadow);
+}
+
+// Keeps a see-through window free of a compositor's shadow at each of its shows. picom reads
+// `_COMPTON_SHADOW` on the root's child that holds the window whatever its settings, so a
+// window a manager frames has it said on the frame too, each time the manager puts it in one;
+// its sample settings, and compton's, read `_GTK_FRAME_EXTENTS` on the window itself.
+class NoShadow : public QObject, private X11Listener {
+public:
+    explicit NoShadow(QWidget* window) : QObject(window), window_(window) {}
+
+    void shown(X11Connection& x, xcb_window_t id) {
+        if (!window_ || !TopWindows::seeThrough(window_)) return;
+        if (!listening_.isActive()) listening_ = x.listen(*this);
+        id_ = id;
+        x.selectEvents(id, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+        sayNoShadow(x, id);
         const std::array<uint32_t, 4> none{0, 0, 0, 0};
         xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, id, x.atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32,
                             uint32_t(none.size()), none.data());
+        // Shown again, it may still stand in the frame of its last show.
+        if (const xcb_window_t frame = outermost(x, id); frame != id) sayNoShadow(x, frame);
         x.flush();
+    }
+
+private:
+    void x11Event(const xcb_generic_event_t& event) override {
+        if ((event.response_type & 0x7f) != XCB_REPARENT_NOTIFY) return;
+        const auto& reparent = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+        if (reparent.window != id_ || !window_ || !TopWindows::seeThrough(window_)) return;
+        const auto x = X11Connection::shared();
+        if (!x->available() || reparent.parent == x->root()) return;
+        sayNoShadow(*x, outermost(*x, id_));
+        x->flush();
+    }
+    void x11Lost() override { listening_.cancel(); }
+
+    QPointer<QWidget> window_;
+    Subscription listening_;
+    xcb_window_t id_ = XCB_NONE;
+};
+
+} // namespace
+
+void TopWindows::castsNoShadow(QWidget* window) {
+    if (window->findChild<NoShadow*>(QString(), Qt::FindDirectChildrenOnly)) return;
+    QPointer<NoShadow> keeper = new NoShadow(window);
+    SaidAtShow::install(window, "noShadow", [keeper](X11Connection& x, xcb_window_t id) {
+        if (keeper) keeper->shown(x, id);
     });
 }
 
