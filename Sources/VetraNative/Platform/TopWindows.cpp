@@ -66,6 +66,10 @@ bool TopWindows::prepare(QWidget* window) {
                                Qt::X11BypassWindowManagerHint);
     const bool through = seeThroughNow();
     window->setAttribute(Qt::WA_TranslucentBackground, through);
+    // Qt sets a see-through window to lay no ground of its own and keeps that once the
+    // see-through goes: a window made opaque again would show what its fresh backing store
+    // holds (black) wherever its paint does not cover.
+    if (!through) window->setAttribute(Qt::WA_NoSystemBackground, false);
     return through;
 }
 

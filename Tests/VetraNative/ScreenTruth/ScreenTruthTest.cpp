@@ -14,6 +14,7 @@
 #include "Support/AppOnScreenEnv.h"
 #include "Support/ColourWindow.h"
 #include "Support/EventLoop.h"
+#include "Support/ReadsInMotion.h"
 #include "Support/RootScreen.h"
 #include "Support/Shots.h"
 #include "Support/TempDir.h"
@@ -794,6 +795,76 @@ TEST(ScreenTruthCompositor, AnOpenClipboardPickerStaysOverThePillAsTheCompositor
     pickerOverThePill("the compositor went", false);
     chord({XK_Escape});
     EXPECT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() == nullptr; })) << "Escape left it open";
+}
+
+// The first clipboard picker after a compositor went is made for the desktop as it is now,
+// opaque and cut to its card: in no read of the screen while it opens and closes does its
+// card show a ground the app did not mean (the black of a window never painted, the rim of a
+// card drawn smaller than its window).
+TEST(ScreenTruthCompositor, TheFirstPickerAfterACompositorWentShowsNoGroundOfItsWindow) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available()) GTEST_SKIP() << "no X display";
+    if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty()) GTEST_SKIP() << "no xcompmgr";
+    ASSERT_FALSE(xconn()->compositing());
+    Backdrop backdrop;
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    Compositor compositor;
+    ASSERT_TRUE(compositor.start());
+    ScreenApp s;
+    ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible() && s.panel()->translucent(); }));
+    settledScreen();
+    // Once under the compositor, so the picker's window is made see-through.
+    ClipPicker* picker = openPicker(backdrop);
+    ASSERT_NE(picker, nullptr) << "no picker";
+    ASSERT_TRUE(TopWindows::seeThrough(picker));
+    const QRegion card = pickerCard(picker);
+    chord({XK_Escape});
+    ASSERT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() == nullptr; }));
+    compositor.stop();
+    ASSERT_TRUE(test::waitFor([&] { return s.panel() && !s.panel()->translucent() && s.panel()->isVisible(); }));
+    settledScreen();
+    const QColor surface = Theme::ns(QStringLiteral("surface"));
+    ASSERT_GT(surface.lightness(), 128) << "the card's ground is read against black in the light look";
+    // Black where the card draws none: along its rim, inside its hairline, and over a tenth of
+    // it; the pill's own black, which shows there before the card does, aside.
+    const QRegion inside = shrunk(card, 2) - grown(s.islandRegion(), 3);
+    const QRegion rim = inside - shrunk(card, 14);
+    ASSERT_FALSE(rim.isEmpty());
+    const int all = [&] {
+        int n = 0;
+        for (const QRect& r : inside) n += r.width() * r.height();
+        return n;
+    }();
+    test::ReadsInMotion reads(band(), [inside, rim, all](const QImage& read, const QPoint& origin) {
+        const auto blackIn = [&](const QRegion& region) {
+            int n = 0;
+            for (const QRect& r : region)
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x = r.left(); x <= r.right(); ++x) {
+                        const QPoint p = QPoint(x, y) - origin;
+                        if (!read.rect().contains(p)) continue;
+                        const QRgb c = read.pixel(p);
+                        if (qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40) ++n;
+                    }
+            return n;
+        };
+        const int onRim = blackIn(rim), onCard = blackIn(inside);
+        test::ReadJudged judged;
+        judged.wrong = onRim + (onCard * 10 > all ? onCard : 0);
+        if (judged.wrong) judged.what = QStringLiteral("%1 black on the rim, %2 on the card").arg(onRim).arg(onCard);
+        return judged;
+    });
+    ClipPicker* again = openPicker(backdrop);
+    ASSERT_NE(again, nullptr) << "no picker after the compositor went";
+    EXPECT_FALSE(TopWindows::seeThrough(again));
+    settledScreen();
+    chord({XK_Escape});
+    ASSERT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() == nullptr; }));
+    settledScreen();
+    const test::ReadsInMotion::Outcome seen = reads.stop();
+    std::printf("[ reads  ] the picker after the compositor went: %d reads, %d wrong, the worst %d\n", seen.reads,
+                seen.wrongReads, seen.worst);
+    if (seen.wrongReads) test::keepShot(seen.worstRead, QStringLiteral("picker-after-compositor"));
+    EXPECT_EQ(seen.wrongReads, 0) << seen.first.join(QStringLiteral("\n")).toStdString();
 }
 
 // Over a full-screen window the pill tucks away; the "Show the pill" shortcut and the pointer
