@@ -86,7 +86,7 @@ public:
     }
     // Once per window and name.
     static void install(QWidget* window, const char* name, std::function<void(X11Connection&, xcb_window_t)> say) {
-        if (window->findChild<SaidAtShow*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly)) return;
+        if (window->findChild<QObject*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly)) return;
         window->installEventFilter(new SaidAtShow(name, std::move(say), window));
     }
 
@@ -136,7 +136,12 @@ void sayNoShadow(X11Connection& x, xcb_window_t id) {
 // its sample settings, and compton's, read `_GTK_FRAME_EXTENTS` on the window itself.
 class NoShadow : public QObject, private X11Listener {
 public:
-    explicit NoShadow(QWidget* window) : QObject(window), window_(window) {}
+    explicit NoShadow(QWidget* window) : QObject(window), window_(window) { setObjectName(QStringLiteral("noShadow")); }
+    // The keeper of `window`, if it has one. Found by name: a class without its own meta-object
+    // would match any child.
+    static bool kept(const QWidget* window) {
+        return window->findChild<QObject*>(QStringLiteral("noShadow"), Qt::FindDirectChildrenOnly) != nullptr;
+    }
 
     void shown(X11Connection& x, xcb_window_t id) {
         if (!window_ || !TopWindows::seeThrough(window_)) return;
@@ -172,9 +177,9 @@ private:
 } // namespace
 
 void TopWindows::castsNoShadow(QWidget* window) {
-    if (window->findChild<NoShadow*>(QString(), Qt::FindDirectChildrenOnly)) return;
+    if (NoShadow::kept(window)) return;
     QPointer<NoShadow> keeper = new NoShadow(window);
-    SaidAtShow::install(window, "noShadow", [keeper](X11Connection& x, xcb_window_t id) {
+    SaidAtShow::install(window, "saidNoShadow", [keeper](X11Connection& x, xcb_window_t id) {
         if (keeper) keeper->shown(x, id);
     });
 }
@@ -206,7 +211,12 @@ xcb_connection_t* qtConnection() {
 // will not has it asked of it no more.
 class OffTaskbars : public QObject, private X11Listener {
 public:
-    explicit OffTaskbars(QWidget* window) : QObject(window), window_(window) {}
+    explicit OffTaskbars(QWidget* window) : QObject(window), window_(window) { setObjectName(QStringLiteral("offTaskbars")); }
+    // The keeper of `window`, if it has one. Found by name: a class without its own meta-object
+    // would match any child.
+    static bool kept(const QWidget* window) {
+        return window->findChild<QObject*>(QStringLiteral("offTaskbars"), Qt::FindDirectChildrenOnly) != nullptr;
+    }
 
     void shown(X11Connection& x, xcb_window_t id) {
         if (!listening_.isActive()) listening_ = x.listen(*this);
@@ -295,9 +305,9 @@ private:
 } // namespace
 
 void TopWindows::keepOffTaskbars(QWidget* window) {
-    if (window->findChild<OffTaskbars*>(QString(), Qt::FindDirectChildrenOnly)) return;
+    if (OffTaskbars::kept(window)) return;
     QPointer<OffTaskbars> keeper = new OffTaskbars(window);
-    SaidAtShow::install(window, "offTaskbars", [keeper](X11Connection& x, xcb_window_t id) {
+    SaidAtShow::install(window, "saidOffTaskbars", [keeper](X11Connection& x, xcb_window_t id) {
         if (keeper) keeper->shown(x, id);
     });
 }

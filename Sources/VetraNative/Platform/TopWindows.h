@@ -43,8 +43,9 @@ public:
     static bool prepare(QWidget* window);
     // A see-through window that casts no compositor's shadow: one drawn in a shape no
     // rectangle has (the welcome's mascot), whose shadow of its rectangle would stand as a dark
-    // box around it, and one whose content draws its own (the welcome's card, whose shadow
-    // then fades and moves with it in the very paint that draws it). It says so (`_COMPTON_SHADOW` 0, which picom honours with no settings at all,
+    // box around it, one whose content draws its own (the welcome's card, whose shadow then
+    // fades and moves with it in the very paint that draws it), and those that cast none by
+    // their design (the notch's, the clipboard picker's). It says so (`_COMPTON_SHADOW` 0, which picom honours with no settings at all,
     // read on the root's child that holds the window: said on the frame a window manager puts
     // it in too, each time it does) and that it draws its own frame, of no width
     // (`_GTK_FRAME_EXTENTS`, as GTK's windows with their own decorations do, which picom's

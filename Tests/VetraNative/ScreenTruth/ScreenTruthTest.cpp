@@ -867,6 +867,35 @@ TEST(ScreenTruthCompositor, TheFirstPickerAfterACompositorWentShowsNoGroundOfIts
     EXPECT_EQ(seen.wrongReads, 0) << seen.first.join(QStringLiteral("\n")).toStdString();
 }
 
+// Under picom's shadows with no settings at all, which fall around every window that does
+// not say it casts none, docks too: the pill at rest and the clipboard picker over it have no
+// shadow round them, as their windows have none; beside them the window beneath shows as it is.
+class ScreenTruthNoShadow : public ScreenTruth {};
+
+TEST_P(ScreenTruthNoShadow, ThePillAndTheClipboardPickerCastNoShadowAtRest) {
+    Backdrop backdrop;
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    ScreenApp s;
+    ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible() && s.panel()->translucent(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !s.island()->isMoving(); }));
+    expectScreen("the pill at rest",
+                 [&] { return Drawn{grown(s.islandRegion(), 2), {{"the pill", s.islandCore()}}}; }, false);
+    ClipPicker* picker = openPicker(backdrop);
+    ASSERT_NE(picker, nullptr) << "no picker";
+    expectScreen(
+        "the clipboard picker",
+        [&] {
+            return Drawn{grown(s.islandRegion() + pickerCard(picker), 2),
+                         {{"the picker", shrunk(pickerCard(picker), 4)}}};
+        },
+        false);
+    chord({XK_Escape});
+    EXPECT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() == nullptr; })) << "Escape left it open";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruthNoShadow, ::testing::Values(Blend::picomBare),
+                         [](const auto& info) { return std::string(blendName(info.param)); });
+
 // Over a full-screen window the pill tucks away; the "Show the pill" shortcut and the pointer
 // at the top centre bring it up above that window, where the screen shows it.
 TEST(ScreenTruthFullScreen, ThePillComesBackAboveAFullScreenWindow) {

@@ -45,6 +45,8 @@ ClipPicker::ClipPicker(ShelfHub& hub, bool offscreen, std::function<QScreen*()> 
     setWindowTitle(QStringLiteral("Clipboard"));
     TopWindows::prepare(this);
     TopWindows::keepOffTaskbars(this);
+    // No compositor's shadow falls round the card: its window casts none.
+    TopWindows::castsNoShadow(this);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     fitCard();
