@@ -115,12 +115,12 @@ xcb_window_t outermost(X11Connection& x, xcb_window_t id) {
     xcb_window_t at = id;
     for (int depth = 0; depth < 8; ++depth) {
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x.xcb(), xcb_query_tree(x.xcb(), at), nullptr);
-        if (!tree) return at;
-        const xcb_window_t parent = tree->parent;
+        const xcb_window_t parent = tree ? tree->parent : XCB_NONE;
         std::free(tree);
-        if (parent == XCB_NONE || parent == x.root()) return at;
+        if (parent == XCB_NONE || parent == x.root()) break;
         at = parent;
     }
+    x.drainSoon();
     return at;
 }
 
@@ -132,11 +132,17 @@ void sayNoShadow(X11Connection& x, xcb_window_t id) {
 
 // Keeps a see-through window free of a compositor's shadow at each of its shows. picom reads
 // `_COMPTON_SHADOW` on the root's child that holds the window whatever its settings, so a
-// window a manager frames has it said on the frame too, each time the manager puts it in one;
-// its sample settings, and compton's, read `_GTK_FRAME_EXTENTS` on the window itself.
-class NoShadow : public QObject, private X11Listener {
+// window a manager frames has it said on the frame too: a manager frames a window as it maps
+// it, so the frame is looked for again a moment after each show and whenever a new manager
+// takes the screen. The window's own events are left unselected: a window that moves in
+// every frame would send a notice of each move. picom's sample settings, and compton's, read
+// `_GTK_FRAME_EXTENTS` on the window itself.
+class NoShadow : public QObject {
 public:
-    explicit NoShadow(QWidget* window) : QObject(window), window_(window) { setObjectName(QStringLiteral("noShadow")); }
+    explicit NoShadow(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(QStringLiteral("noShadow"));
+        connect(&TopWindows::shared(), &TopWindows::managerReplaced, this, [this] { onFrame(); });
+    }
     // The keeper of `window`, if it has one. Found by name: a class without its own meta-object
     // would match any child.
     static bool kept(const QWidget* window) {
@@ -145,33 +151,34 @@ public:
 
     void shown(X11Connection& x, xcb_window_t id) {
         if (!window_ || !TopWindows::seeThrough(window_)) return;
-        if (!listening_.isActive()) listening_ = x.listen(*this);
         id_ = id;
-        x.selectEvents(id, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
         sayNoShadow(x, id);
         const std::array<uint32_t, 4> none{0, 0, 0, 0};
         xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, id, x.atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32,
                             uint32_t(none.size()), none.data());
-        // Shown again, it may still stand in the frame of its last show.
-        if (const xcb_window_t frame = outermost(x, id); frame != id) sayNoShadow(x, frame);
         x.flush();
+        // Shown again, it may still stand in the frame of its last show; shown anew, the
+        // manager frames it once it has the map.
+        onFrame();
+        for (const int after : std::array{50, 500, 2000})
+            QTimer::singleShot(after, this, [this] { onFrame(); });
     }
 
 private:
-    void x11Event(const xcb_generic_event_t& event) override {
-        if ((event.response_type & 0x7f) != XCB_REPARENT_NOTIFY) return;
-        const auto& reparent = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
-        if (reparent.window != id_ || !window_ || !TopWindows::seeThrough(window_)) return;
+    void onFrame() {
+        if (!window_ || !window_->isVisible() || !TopWindows::seeThrough(window_) || id_ == XCB_NONE) return;
         const auto x = X11Connection::shared();
-        if (!x->available() || reparent.parent == x->root()) return;
-        sayNoShadow(*x, outermost(*x, id_));
+        if (!x || !x->available()) return;
+        const xcb_window_t frame = outermost(*x, id_);
+        if (frame == id_ || frame == said_) return;
+        sayNoShadow(*x, frame);
+        said_ = frame;
         x->flush();
     }
-    void x11Lost() override { listening_.cancel(); }
 
     QPointer<QWidget> window_;
-    Subscription listening_;
     xcb_window_t id_ = XCB_NONE;
+    xcb_window_t said_ = XCB_NONE;
 };
 
 } // namespace
