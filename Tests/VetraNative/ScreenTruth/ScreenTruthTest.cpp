@@ -1178,6 +1178,11 @@ private:
     QList<ReadSeen> reads_;
 };
 
+// A shadow's trail past the island: a thousand pixels and more (a compositor's shadow one
+// step behind a pill is several thousand), where an antialiased edge blended over the backdrop
+// passes for a shade in a few dozen.
+constexpr qint64 kTrail = 1000;
+
 class ScreenTruthMotion : public ScreenTruth {
 protected:
     struct Frames {
@@ -1187,8 +1192,10 @@ protected:
         // Every read taken meanwhile, matched to the outline the island drew nearest to it.
         int reads = 0, readsWrong = 0;
         Off worstRead;
-        // Reads that show anything beside the outline nearest them, or a shade past its reach.
-        QStringList readsBeside;
+        // Reads that show anything beside the outline nearest them, or a shade past its reach;
+        // and those that show a shadow's trail past it (more than the few pixels of an edge
+        // blended over the backdrop that pass for a shade).
+        QStringList readsBeside, readsTrailed;
     };
     // Reads the screen at every frame the island paints until `over` holds: each one shows,
     // beside what the island drew in that frame (its edge, and under a shadowing compositor
@@ -1271,6 +1278,11 @@ protected:
             ++frames.reads;
             if (best.all() > frames.worstRead.all()) frames.worstRead = best;
             if (best.all() > 0) ++frames.readsWrong;
+            if (best.shade >= kTrail && frames.readsTrailed.size() < 6)
+                frames.readsTrailed << QStringLiteral("read %1: %2 shaded past the reach of the nearest outline's "
+                                                      "shadow")
+                                           .arg(i)
+                                           .arg(best.shade);
             if ((best.beside > 0 || best.shade > 0) && frames.readsBeside.size() < 6)
                 frames.readsBeside << QStringLiteral("read %1: %2 beside the nearest outline drawn (%3 near black), %4 "
                                                      "shaded past its reach")
@@ -1298,6 +1310,8 @@ protected:
         if (!composited()) {
             EXPECT_TRUE(frames.readsBeside.isEmpty()) << frames.readsBeside.join(QStringLiteral("\n")).toStdString();
         }
+        // The window casts no shadow of its own, so none trails the island by a step.
+        EXPECT_TRUE(frames.readsTrailed.isEmpty()) << frames.readsTrailed.join(QStringLiteral("\n")).toStdString();
     }
 };
 
