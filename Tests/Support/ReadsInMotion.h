@@ -98,8 +98,9 @@ private:
             }
             reads_.fetch_add(1);
             if (last) break;
-            // A breath between reads for the app and the compositor on a loaded machine.
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            // A breath between reads for the app, the server and the compositor on a loaded
+            // machine: each read is a whole picture of the area from the server.
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
         xcb_disconnect(c);
     }
