@@ -574,10 +574,12 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
     expectScreen(
         "the welcome",
         [&] {
-            // Its card and the mascot perched on it.
+            // Its card and the mascot perched on it; where a compositor blends the screen, the
+            // card's own shadow in the room its ground keeps for it.
             const QRegion cardArea = welcomeCard();
             const QRegion mascot(QRect(flow->mascot()->mapToGlobal(QPoint()), flow->mascot()->size()));
-            return Drawn{near(s.islandRegion() + cardArea + mascot),
+            const QRegion ownShadow = composited() ? grown(cardArea, 12) : QRegion();
+            return Drawn{near(s.islandRegion() + cardArea + mascot) + ownShadow,
                          {{"the pill", s.islandCore()}, {"the welcome's card", shrunk(cardArea, 16)}}};
         },
         xwdToo);
