@@ -69,6 +69,8 @@ NotchPanel::NotchPanel(IslandView* island, bool overFullScreen)
     : QWidget(nullptr, NotchDock::flags()), island_(island), overFullScreen_(overFullScreen && onX11()) {
     if (overFullScreen_) setWindowFlag(Qt::X11BypassWindowManagerHint);
     translucent_ = NotchDock::prepare(this);
+    // No compositor's shadow falls round the island: its window casts none.
+    TopWindows::castsNoShadow(this);
     // Without a compositor the window paints its own ground under the island (paintEvent).
     if (!translucent_) setAttribute(Qt::WA_OpaquePaintEvent);
     island_->setParent(this);

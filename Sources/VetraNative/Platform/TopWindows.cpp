@@ -66,6 +66,10 @@ bool TopWindows::prepare(QWidget* window) {
                                Qt::X11BypassWindowManagerHint);
     const bool through = seeThroughNow();
     window->setAttribute(Qt::WA_TranslucentBackground, through);
+    // Qt sets a see-through window to lay no ground of its own and keeps that once the
+    // see-through goes: a window made opaque again would show what its fresh backing store
+    // holds (black) wherever its paint does not cover.
+    if (!through) window->setAttribute(Qt::WA_NoSystemBackground, false);
     return through;
 }
 
@@ -82,7 +86,7 @@ public:
     }
     // Once per window and name.
     static void install(QWidget* window, const char* name, std::function<void(X11Connection&, xcb_window_t)> say) {
-        if (window->findChild<SaidAtShow*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly)) return;
+        if (window->findChild<QObject*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly)) return;
         window->installEventFilter(new SaidAtShow(name, std::move(say), window));
     }
 
@@ -103,19 +107,87 @@ private:
 
 } // namespace
 
-void TopWindows::castsNoShadow(QWidget* window) {
-    QPointer<QWidget> w(window);
-    SaidAtShow::install(window, "noShadow", [w](X11Connection& x, xcb_window_t id) {
-        if (!w || !TopWindows::seeThrough(w)) return;
-        // picom reads the first on the outermost window whatever its settings; its sample
-        // settings, and compton's, leave windows that draw their own frame unshadowed.
-        const uint32_t noShadow = 0;
-        xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, id, x.atom("_COMPTON_SHADOW"), XCB_ATOM_CARDINAL, 32, 1,
-                            &noShadow);
+namespace {
+
+// The window the window manager framed `id` in, or `id` itself when no manager frames it: the
+// root's child that holds it, where picom reads whether to shadow it.
+xcb_window_t outermost(X11Connection& x, xcb_window_t id) {
+    xcb_window_t at = id;
+    for (int depth = 0; depth < 8; ++depth) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x.xcb(), xcb_query_tree(x.xcb(), at), nullptr);
+        const xcb_window_t parent = tree ? tree->parent : XCB_NONE;
+        std::free(tree);
+        if (parent == XCB_NONE || parent == x.root()) break;
+        at = parent;
+    }
+    x.drainSoon();
+    return at;
+}
+
+void sayNoShadow(X11Connection& x, xcb_window_t id) {
+    const uint32_t noShadow = 0;
+    xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, id, x.atom("_COMPTON_SHADOW"), XCB_ATOM_CARDINAL, 32, 1,
+                        &noShadow);
+}
+
+// Keeps a see-through window free of a compositor's shadow at each of its shows. picom reads
+// `_COMPTON_SHADOW` on the root's child that holds the window whatever its settings, so a
+// window a manager frames has it said on the frame too: a manager frames a window as it maps
+// it, so the frame is looked for again a moment after each show and whenever a new manager
+// takes the screen. The window's own events are left unselected: a window that moves in
+// every frame would send a notice of each move. picom's sample settings, and compton's, read
+// `_GTK_FRAME_EXTENTS` on the window itself.
+class NoShadow : public QObject {
+public:
+    explicit NoShadow(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(QStringLiteral("noShadow"));
+        connect(&TopWindows::shared(), &TopWindows::managerReplaced, this, [this] { onFrame(); });
+    }
+    // The keeper of `window`, if it has one. Found by name: a class without its own meta-object
+    // would match any child.
+    static bool kept(const QWidget* window) {
+        return window->findChild<QObject*>(QStringLiteral("noShadow"), Qt::FindDirectChildrenOnly) != nullptr;
+    }
+
+    void shown(X11Connection& x, xcb_window_t id) {
+        if (!window_ || !TopWindows::seeThrough(window_)) return;
+        id_ = id;
+        sayNoShadow(x, id);
         const std::array<uint32_t, 4> none{0, 0, 0, 0};
         xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, id, x.atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32,
                             uint32_t(none.size()), none.data());
         x.flush();
+        // Shown again, it may still stand in the frame of its last show; shown anew, the
+        // manager frames it once it has the map.
+        onFrame();
+        for (const int after : std::array{50, 500, 2000})
+            QTimer::singleShot(after, this, [this] { onFrame(); });
+    }
+
+private:
+    void onFrame() {
+        if (!window_ || !window_->isVisible() || !TopWindows::seeThrough(window_) || id_ == XCB_NONE) return;
+        const auto x = X11Connection::shared();
+        if (!x || !x->available()) return;
+        const xcb_window_t frame = outermost(*x, id_);
+        if (frame == id_ || frame == said_) return;
+        sayNoShadow(*x, frame);
+        said_ = frame;
+        x->flush();
+    }
+
+    QPointer<QWidget> window_;
+    xcb_window_t id_ = XCB_NONE;
+    xcb_window_t said_ = XCB_NONE;
+};
+
+} // namespace
+
+void TopWindows::castsNoShadow(QWidget* window) {
+    if (NoShadow::kept(window)) return;
+    QPointer<NoShadow> keeper = new NoShadow(window);
+    SaidAtShow::install(window, "saidNoShadow", [keeper](X11Connection& x, xcb_window_t id) {
+        if (keeper) keeper->shown(x, id);
     });
 }
 
@@ -146,7 +218,12 @@ xcb_connection_t* qtConnection() {
 // will not has it asked of it no more.
 class OffTaskbars : public QObject, private X11Listener {
 public:
-    explicit OffTaskbars(QWidget* window) : QObject(window), window_(window) {}
+    explicit OffTaskbars(QWidget* window) : QObject(window), window_(window) { setObjectName(QStringLiteral("offTaskbars")); }
+    // The keeper of `window`, if it has one. Found by name: a class without its own meta-object
+    // would match any child.
+    static bool kept(const QWidget* window) {
+        return window->findChild<QObject*>(QStringLiteral("offTaskbars"), Qt::FindDirectChildrenOnly) != nullptr;
+    }
 
     void shown(X11Connection& x, xcb_window_t id) {
         if (!listening_.isActive()) listening_ = x.listen(*this);
@@ -235,9 +312,9 @@ private:
 } // namespace
 
 void TopWindows::keepOffTaskbars(QWidget* window) {
-    if (window->findChild<OffTaskbars*>(QString(), Qt::FindDirectChildrenOnly)) return;
+    if (OffTaskbars::kept(window)) return;
     QPointer<OffTaskbars> keeper = new OffTaskbars(window);
-    SaidAtShow::install(window, "offTaskbars", [keeper](X11Connection& x, xcb_window_t id) {
+    SaidAtShow::install(window, "saidOffTaskbars", [keeper](X11Connection& x, xcb_window_t id) {
         if (keeper) keeper->shown(x, id);
     });
 }

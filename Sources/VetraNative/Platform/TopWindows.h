@@ -41,14 +41,17 @@ public:
     // tooltip the stay-on-top hint itself and then makes its window anew, past the point where
     // the window gets the default colormap). Returns whether it is see-through.
     static bool prepare(QWidget* window);
-    // A see-through window drawn in a shape no rectangle has (the welcome's mascot) asks the
-    // compositor for no shadow: a shadow of its rectangle would stand as a dark box around
-    // it. It says so (`_COMPTON_SHADOW` 0, which picom honours with no settings at all) and
-    // that it draws its own frame, of no width (`_GTK_FRAME_EXTENTS`, as GTK's windows with
-    // their own decorations do, which picom's sample settings and compton's leave
-    // unshadowed). Both are read on the outermost window, so this is for a window no manager
-    // frames. xcompmgr casts no shadow of a see-through window anyway. Said again at every
-    // show, on whatever native window Qt has then.
+    // A see-through window that casts no compositor's shadow: one drawn in a shape no
+    // rectangle has (the welcome's mascot), whose shadow of its rectangle would stand as a dark
+    // box around it, one whose content draws its own (the welcome's card, whose shadow then
+    // fades and moves with it in the very paint that draws it), and those that cast none by
+    // their design (the notch's, the clipboard picker's). It says so (`_COMPTON_SHADOW` 0, which picom honours with no settings at all,
+    // read on the root's child that holds the window: said on the frame a window manager puts
+    // it in too, each time it does) and that it draws its own frame, of no width
+    // (`_GTK_FRAME_EXTENTS`, as GTK's windows with their own decorations do, which picom's
+    // sample settings and compton's leave unshadowed). xcompmgr casts no shadow of a
+    // see-through window anyway. Said again at every show, on whatever native window Qt has
+    // then.
     static void castsNoShadow(QWidget* window);
     // A window the window manager takes in that is a part of the app, not a window of its own
     // to the user (the clipboard picker): no taskbar or pager lists it. Said at every show,

@@ -539,7 +539,11 @@ void SetupFlow::place() {
     // The card and the mascot above it stand in the middle of the window, never higher than
     // 80 from its top; a new step's card glides there as it rises.
     const double centred = std::max(80.0, std::floor((height() - cardH + mascotAbove) / 2));
-    const double top = rise_ < 1 ? topFrom_ + (centred - topFrom_) * rise_ : centred;
+    // The card takes its new step's height at once, so a taller one gliding from a shorter
+    // one's top would run past the window's foot and be cut there: it glides no lower than
+    // the top that keeps it, and the room of its ground, whole inside the window.
+    const double lowest = std::max(centred, height() - 24 - cardH);
+    const double top = rise_ < 1 ? std::min(topFrom_ + (centred - topFrom_) * rise_, lowest) : centred;
     top_ = top;
     // Arrival eases in from 10 points low; the finale rises 14 points; a new step rises 12.
     const double offset = phase_ <= 1 ? 10 * (1 - phase_) : -14 * (phase_ - 1);
@@ -599,12 +603,13 @@ void SetupFlow::followWindow() {
     if (perch_ && perch_->isVisible()) perch_->raise();
 }
 
-QRegion SetupFlow::drawn(int coverage) const {
+QRegion SetupFlow::drawn(int coverage, bool shadow) const {
     QRegion out;
     if (card_ && fade_->opacity() > 0) {
         // The ground reaches 12 points past the card on every side for its shadow.
-        const QRectF ground = QRectF(card_->geometry()).adjusted(12, 12, -12, -12);
-        const double r = spec(Theme::skin()).radii.tile;
+        const double room = shadow ? 0 : 12;
+        const QRectF ground = QRectF(card_->geometry()).adjusted(room, room, -room, -room);
+        const double r = spec(Theme::skin()).radii.tile + 12 - room;
         QPainterPath shape;
         shape.addRoundedRect(ground, r, r);
         out += TopWindows::pixelsOf(shape, coverage);

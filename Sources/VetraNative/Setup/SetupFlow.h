@@ -51,9 +51,9 @@ public:
     SetupMascot* mascot() const { return mascot_; }
     // What the flow draws now, in its own coordinates, for a window cut to it: the card's
     // ground and, unless it perches in a window of its own, the mascot's outline; each pixel
-    // covered by at least `coverage` of 255. The card's own shadow is left out: a shadowing
-    // compositor would cast its shadow around the room it takes.
-    QRegion drawn(int coverage) const;
+    // covered by at least `coverage` of 255; with `shadow`, the room round the card its own
+    // shadow takes (for a see-through window, where that shadow blends with what lies below).
+    QRegion drawn(int coverage, bool shadow = false) const;
     // Told each time what it draws moves or changes.
     std::function<void()> onDrawn;
     // A window of its own for the mascot, where it stands out above the card (null: the

@@ -36,11 +36,11 @@ namespace {
 // The borderless first-run window. The flow lies on a frame of the window's first size and
 // the window is cut to what the flow draws: the card and the mascot perched on it. Without a
 // compositor the window is that frame, opaque in the "ground" colour and shaped to the card's
-// ground and the mascot's outline; with one it is see-through and only as large as the card,
-// the mascot standing in a window of its own, so a compositor's shadow falls around the card
-// and the mascot, not around the frame. While the card moves the window is the card's box in
-// every frame: a compositor that shadows a window shadows all of its rectangle, so room kept
-// beside the card would stand there as a dark box.
+// ground and the mascot's outline; with one it is see-through and only as large as the card
+// with the room of the card's own shadow, the mascot standing in a window of its own, and it
+// asks the compositor for no shadow of its own. While the card moves the window is the card's
+// box in every frame: a compositor that shadows a window anyway (one that reads no such ask)
+// shadows all of its rectangle, so room kept beside the card would stand there as a dark box.
 // Dragging anywhere on its background moves it: the move is handed to the window manager only
 // once the held button has travelled, so a plain click (released before the manager would take
 // the pointer) never leaves a move waiting for the next click.
@@ -48,6 +48,10 @@ class FirstRunWindow : public QWidget {
 public:
     FirstRunWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
         translucent_ = TopWindows::prepare(this);
+        // The card draws its own shadow, which fades and moves with it in the very paint that
+        // draws the card: a compositor's shadow of the window would fall round a window grown
+        // for a taller step before the step is painted into it, and stay whole as the card fades.
+        TopWindows::castsNoShadow(this);
     }
 
     // Takes the flow as its content on a frame at `frame` (global coordinates).
@@ -115,7 +119,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override { pressedAt_.reset(); }
 
 private:
-    QRegion drawn() const { return flow_ ? flow_->drawn(TopWindows::coverage(this)) : QRegion(); }
+    QRegion drawn() const { return flow_ ? flow_->drawn(TopWindows::coverage(this), translucent_) : QRegion(); }
     void refit() {
         if (flow_) TopWindows::fit(this, flow_, origin_, drawn());
     }

@@ -51,7 +51,9 @@ inline QRegion roundedRegion(const QRectF& r, double radius) {
 
 // The app on the desk: the backdrop active first, then the app as it starts.
 struct AppOnDesk {
-    ColourWindow backdrop{deskBand().adjusted(0, 0, 0, 40), kDeskColour};
+    // `under`: where the window of one colour lies, under the top of the screen unless told.
+    explicit AppOnDesk(const QRect& under = deskBand().adjusted(0, 0, 0, 40)) : backdrop(under, kDeskColour) {}
+    ColourWindow backdrop;
     AppOnScreenEnv env;
     std::unique_ptr<AppDelegate> app;
 

@@ -14,6 +14,7 @@
 #include "Support/AppOnScreenEnv.h"
 #include "Support/ColourWindow.h"
 #include "Support/EventLoop.h"
+#include "Support/ReadsInMotion.h"
 #include "Support/RootScreen.h"
 #include "Support/Shots.h"
 #include "Support/TempDir.h"
@@ -52,7 +53,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <QMutex>
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
@@ -570,10 +574,12 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
     expectScreen(
         "the welcome",
         [&] {
-            // Its card and the mascot perched on it.
+            // Its card and the mascot perched on it; where a compositor blends the screen, the
+            // card's own shadow in the room its ground keeps for it.
             const QRegion cardArea = welcomeCard();
             const QRegion mascot(QRect(flow->mascot()->mapToGlobal(QPoint()), flow->mascot()->size()));
-            return Drawn{near(s.islandRegion() + cardArea + mascot),
+            const QRegion ownShadow = composited() ? grown(cardArea, 12) : QRegion();
+            return Drawn{near(s.islandRegion() + cardArea + mascot) + ownShadow,
                          {{"the pill", s.islandCore()}, {"the welcome's card", shrunk(cardArea, 16)}}};
         },
         xwdToo);
@@ -796,6 +802,105 @@ TEST(ScreenTruthCompositor, AnOpenClipboardPickerStaysOverThePillAsTheCompositor
     EXPECT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() == nullptr; })) << "Escape left it open";
 }
 
+// The first clipboard picker after a compositor went is made for the desktop as it is now,
+// opaque and cut to its card: in no read of the screen while it opens and closes does its
+// card show a ground the app did not mean (the black of a window never painted, the rim of a
+// card drawn smaller than its window).
+TEST(ScreenTruthCompositor, TheFirstPickerAfterACompositorWentShowsNoGroundOfItsWindow) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available()) GTEST_SKIP() << "no X display";
+    if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty()) GTEST_SKIP() << "no xcompmgr";
+    ASSERT_FALSE(xconn()->compositing());
+    Backdrop backdrop;
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    Compositor compositor;
+    ASSERT_TRUE(compositor.start());
+    ScreenApp s;
+    ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible() && s.panel()->translucent(); }));
+    settledScreen();
+    // Once under the compositor, so the picker's window is made see-through.
+    ClipPicker* picker = openPicker(backdrop);
+    ASSERT_NE(picker, nullptr) << "no picker";
+    ASSERT_TRUE(TopWindows::seeThrough(picker));
+    const QRegion card = pickerCard(picker);
+    chord({XK_Escape});
+    ASSERT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() == nullptr; }));
+    compositor.stop();
+    ASSERT_TRUE(test::waitFor([&] { return s.panel() && !s.panel()->translucent() && s.panel()->isVisible(); }));
+    settledScreen();
+    const QColor surface = Theme::ns(QStringLiteral("surface"));
+    ASSERT_GT(surface.lightness(), 128) << "the card's ground is read against black in the light look";
+    // Black where the card draws none: along its rim, inside its hairline, and over a tenth of
+    // it; the pill's own black, which shows there before the card does, aside.
+    const QRegion inside = shrunk(card, 2) - grown(s.islandRegion(), 3);
+    const QRegion rim = inside - shrunk(card, 14);
+    ASSERT_FALSE(rim.isEmpty());
+    const int all = [&] {
+        int n = 0;
+        for (const QRect& r : inside) n += r.width() * r.height();
+        return n;
+    }();
+    test::ReadsInMotion reads(band(), [inside, rim, all](const QImage& read, const QPoint& origin) {
+        const auto blackIn = [&](const QRegion& region) {
+            int n = 0;
+            for (const QRect& r : region)
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x = r.left(); x <= r.right(); ++x) {
+                        const QPoint p = QPoint(x, y) - origin;
+                        if (!read.rect().contains(p)) continue;
+                        const QRgb c = read.pixel(p);
+                        if (qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40) ++n;
+                    }
+            return n;
+        };
+        const int onRim = blackIn(rim), onCard = blackIn(inside);
+        test::ReadJudged judged;
+        judged.wrong = onRim + (onCard * 10 > all ? onCard : 0);
+        if (judged.wrong) judged.what = QStringLiteral("%1 black on the rim, %2 on the card").arg(onRim).arg(onCard);
+        return judged;
+    });
+    ClipPicker* again = openPicker(backdrop);
+    ASSERT_NE(again, nullptr) << "no picker after the compositor went";
+    EXPECT_FALSE(TopWindows::seeThrough(again));
+    settledScreen();
+    chord({XK_Escape});
+    ASSERT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() == nullptr; }));
+    settledScreen();
+    const test::ReadsInMotion::Outcome seen = reads.stop();
+    std::printf("[ reads  ] the picker after the compositor went: %d reads, %d wrong, the worst %d\n", seen.reads,
+                seen.wrongReads, seen.worst);
+    if (seen.wrongReads) test::keepShot(seen.worstRead, QStringLiteral("picker-after-compositor"));
+    EXPECT_EQ(seen.wrongReads, 0) << seen.first.join(QStringLiteral("\n")).toStdString();
+}
+
+// Under picom's shadows with no settings at all, which fall around every window that does
+// not say it casts none, docks too: the pill at rest and the clipboard picker over it have no
+// shadow round them, as their windows have none; beside them the window beneath shows as it is.
+class ScreenTruthNoShadow : public ScreenTruth {};
+
+TEST_P(ScreenTruthNoShadow, ThePillAndTheClipboardPickerCastNoShadowAtRest) {
+    Backdrop backdrop;
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    ScreenApp s;
+    ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible() && s.panel()->translucent(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !s.island()->isMoving(); }));
+    expectScreen("the pill at rest",
+                 [&] { return Drawn{grown(s.islandRegion(), 2), {{"the pill", s.islandCore()}}}; }, false);
+    ClipPicker* picker = openPicker(backdrop);
+    ASSERT_NE(picker, nullptr) << "no picker";
+    expectScreen(
+        "the clipboard picker",
+        [&] {
+            return Drawn{grown(s.islandRegion() + pickerCard(picker), 2),
+                         {{"the picker", shrunk(pickerCard(picker), 4)}}};
+        },
+        false);
+    chord({XK_Escape});
+    EXPECT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() == nullptr; })) << "Escape left it open";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruthNoShadow, ::testing::Values(Blend::picomBare),
+                         [](const auto& info) { return std::string(blendName(info.param)); });
+
 // Over a full-screen window the pill tucks away; the "Show the pill" shortcut and the pointer
 // at the top centre bring it up above that window, where the screen shows it.
 TEST(ScreenTruthFullScreen, ThePillComesBackAboveAFullScreenWindow) {
@@ -997,12 +1102,102 @@ Beside besideTheIsland(const QImage& image, const QPoint& origin, const QRegion&
     return out;
 }
 
+// A read of the screen taken while the island moves, wherever it landed between the app's
+// requests and the compositor's paints: the pixels that are neither the backdrop nor the
+// backdrop under a shade (drawn), those of them near black, and those under a shade (a
+// shadow's, never darker than a fifth of the backdrop), root coordinates.
+struct ReadSeen {
+    QRegion drawn, dark, shaded;
+};
+
+ReadSeen seenIn(const QImage& read, const QPoint& origin) {
+    QList<QRect> runs[3];
+    for (int y = 0; y < read.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(read.constScanLine(y));
+        int start[3] = {-1, -1, -1};
+        for (int x = 0; x <= read.width(); ++x) {
+            bool is[3] = {false, false, false};
+            if (x < read.width()) {
+                const QRgb p = line[x];
+                const bool backdrop = std::max({std::abs(qRed(p) - qRed(kBackdrop)), std::abs(qGreen(p) - qGreen(kBackdrop)),
+                                                std::abs(qBlue(p) - qBlue(kBackdrop))}) <= 6;
+                const bool shade = !backdrop && shadowedBackdrop(p) && qGreen(p) >= qGreen(kBackdrop) / 5;
+                is[0] = !backdrop && !shade;
+                is[1] = is[0] && qRed(p) + qGreen(p) + qBlue(p) < 3 * 48;
+                is[2] = shade;
+            }
+            for (int k = 0; k < 3; ++k) {
+                if (is[k] && start[k] < 0) start[k] = x;
+                if (!is[k] && start[k] >= 0) {
+                    runs[k].append(QRect(origin.x() + start[k], origin.y() + y, x - start[k], 1));
+                    start[k] = -1;
+                }
+            }
+        }
+    }
+    ReadSeen seen;
+    seen.drawn.setRects(runs[0].constData(), int(runs[0].size()));
+    seen.dark.setRects(runs[1].constData(), int(runs[1].size()));
+    seen.shaded.setRects(runs[2].constData(), int(runs[2].size()));
+    return seen;
+}
+
+qint64 areaOf(const QRegion& r) {
+    qint64 n = 0;
+    for (const QRect& rect : r) n += qint64(rect.width()) * rect.height();
+    return n;
+}
+
+// How far a read is from showing `meant`, one outline the island drew: what it draws beside
+// it past its antialiased edge (and how much of that near black), the shade it shows beyond
+// a shadow's reach of it (past its edge without a shadowing compositor), and what of its
+// inside it leaves undrawn.
+struct Off {
+    qint64 beside = 0, dark = 0, shade = 0, hollow = 0;
+    qint64 all() const { return beside + shade + hollow; }
+};
+Off offFrom(const ReadSeen& read, const QRegion& meant, int shadowReach) {
+    const QRegion edge = grown(meant, 2);
+    return Off{areaOf(read.drawn - edge), areaOf(read.dark - edge),
+               areaOf(read.shaded - grown(meant, std::max(2, shadowReach))), areaOf(shrunk(meant, 4) - read.drawn)};
+}
+
+// The reads taken while the island moves, kept as what they show until the motion is over,
+// when every outline the island drew in it is known.
+class ReadsKept {
+public:
+    void add(ReadSeen seen) {
+        QMutexLocker lock(&mutex_);
+        reads_.append(std::move(seen));
+    }
+    QList<ReadSeen> taken() {
+        QMutexLocker lock(&mutex_);
+        return reads_;
+    }
+
+private:
+    QMutex mutex_;
+    QList<ReadSeen> reads_;
+};
+
+// A shadow's trail past the island: a thousand pixels and more (a compositor's shadow one
+// step behind a pill is several thousand), where an antialiased edge blended over the backdrop
+// passes for a shade in a few dozen.
+constexpr qint64 kTrail = 1000;
+
 class ScreenTruthMotion : public ScreenTruth {
 protected:
     struct Frames {
         int read = 0;
         int worst = 0, worstDark = 0;
         QStringList wrong;
+        // Every read taken meanwhile, matched to the outline the island drew nearest to it.
+        int reads = 0, readsWrong = 0;
+        Off worstRead;
+        // Reads that show anything beside the outline nearest them, or a shade past its reach;
+        // and those that show a shadow's trail past it (more than the few pixels of an edge
+        // blended over the backdrop that pass for a shade).
+        QStringList readsBeside, readsTrailed;
     };
     // Reads the screen at every frame the island paints until `over` holds: each one shows,
     // beside what the island drew in that frame (its edge, and under a shadowing compositor
@@ -1011,13 +1206,31 @@ protected:
     Frames readFrames(ScreenApp& s, const char* motion, const std::function<bool()>& over) {
         Frames frames;
         const QRect area = s.panel()->frame().adjusted(-40, 0, 40, 40) & band();
+        // The outlines the island draws in the motion, the one it rests in before it first: each
+        // outline it tells its window as a frame is about to be painted, and the one of each
+        // frame read below.
+        QList<QRegion> meant{drawnInFrame(s)};
+        const auto told = s.island()->onOutline;
+        s.island()->onOutline = [&s, &meant, told](const Shape& shape, double radius) {
+            if (told) told(shape, radius);
+            const double r = std::clamp(radius, 0.0, std::min(shape.width(), shape.height) / 2);
+            meant.append((pathRegion(NotchPanel::outlinePath(shape, r)) + s.island()->reach())
+                             .translated(s.panel()->frame().topLeft()));
+        };
+        ReadsKept kept;
+        test::ReadsInMotion reads(area, [&kept](const QImage& read, const QPoint& origin) {
+            kept.add(seenIn(read, origin));
+            return test::ReadJudged{};
+        });
         QElapsedTimer spent;
         spent.start();
         for (;;) {
             const bool last = over() || spent.elapsed() > 30000;
             const double shown = s.island()->paintedAt();
             const QImage screen = heldScreen(area, composited());
-            const Beside beside = besideTheIsland(screen, area.topLeft(), drawnInFrame(s), shadows() ? 24 : 0);
+            const QRegion drawn = drawnInFrame(s);
+            if (meant.last() != drawn) meant.append(drawn);
+            const Beside beside = besideTheIsland(screen, area.topLeft(), drawn, shadows() ? 24 : 0);
             frames.worst = std::max(frames.worst, beside.wrong);
             frames.worstDark = std::max(frames.worstDark, beside.dark);
             if (beside.wrong > 0) {
@@ -1041,12 +1254,66 @@ protected:
         }
         std::printf("[ frames ] %s %s: %d read in %lld ms, at most %d pixels beside the island, %d of them near black\n",
                     blendName(GetParam()), motion, frames.read, spent.elapsed(), frames.worst, frames.worstDark);
+        // A few reads more once it rests, then each read is matched to the outline nearest it.
+        const int before = reads.reads();
+        test::waitFor([&] { return reads.reads() >= before + 3; }, 3000);
+        reads.stop();
+        s.island()->onOutline = told;
+        const QList<ReadSeen> taken = kept.taken();
+        const int reach = shadows() ? 24 : 0;
+        for (int i = 0; i < taken.size(); ++i) {
+            const ReadSeen& read = taken[i];
+            const QRect box = read.drawn.boundingRect();
+            // The outlines whose box lies nearest the read's, then the one it is nearest of those.
+            QList<std::pair<int, int>> near;
+            for (int m = 0; m < meant.size(); ++m) {
+                const QRect b = meant[m].boundingRect();
+                near.append({std::abs(b.left() - box.left()) + std::abs(b.right() - box.right()) +
+                                 std::abs(b.bottom() - box.bottom()),
+                             m});
+            }
+            std::sort(near.begin(), near.end());
+            Off best;
+            best.beside = std::numeric_limits<qint64>::max() / 4;
+            for (int k = 0; k < std::min<qsizetype>(8, near.size()); ++k)
+                if (const Off off = offFrom(read, meant[near[k].second], reach); off.all() < best.all()) best = off;
+            ++frames.reads;
+            if (best.all() > frames.worstRead.all()) frames.worstRead = best;
+            if (best.all() > 0) ++frames.readsWrong;
+            if (best.shade >= kTrail && frames.readsTrailed.size() < 6)
+                frames.readsTrailed << QStringLiteral("read %1: %2 shaded past the reach of the nearest outline's "
+                                                      "shadow")
+                                           .arg(i)
+                                           .arg(best.shade);
+            if ((best.beside > 0 || best.shade > 0) && frames.readsBeside.size() < 6)
+                frames.readsBeside << QStringLiteral("read %1: %2 beside the nearest outline drawn (%3 near black), %4 "
+                                                     "shaded past its reach")
+                                          .arg(i)
+                                          .arg(best.beside)
+                                          .arg(best.dark)
+                                          .arg(best.shade);
+        }
+        std::printf("[ reads  ] %s %s: %d reads of %d outlines, %d showing none of them; the worst %lld pixels off "
+                    "(%lld beside, %lld of them near black, %lld shaded, %lld undrawn inside)\n",
+                    blendName(GetParam()), motion, frames.reads, int(meant.size()), frames.readsWrong,
+                    frames.worstRead.all(), frames.worstRead.beside, frames.worstRead.dark, frames.worstRead.shade,
+                    frames.worstRead.hollow);
         return frames;
     }
     void expectFrames(ScreenApp& s, const char* motion, const std::function<bool()>& over) {
         SCOPED_TRACE(motion);
         const Frames frames = readFrames(s, motion, over);
         EXPECT_TRUE(frames.wrong.isEmpty()) << frames.wrong.join(QStringLiteral("\n")).toStdString();
+        // Without a compositor every read, held or not, shows one outline the island drew and
+        // nothing beside it: the server carries each of the window's shapes and paints whole.
+        // Under one the reads are counted and their worst told: a compositor can still show the
+        // window between its resize and its paint (the frame before, moved), which the held
+        // frames above never see.
+        if (!composited()) {
+            EXPECT_TRUE(frames.readsBeside.isEmpty()) << frames.readsBeside.join(QStringLiteral("\n")).toStdString();
+        }
+        // The window casts no shadow of its own, so none trails the island by a step.
+        EXPECT_TRUE(frames.readsTrailed.isEmpty()) << frames.readsTrailed.join(QStringLiteral("\n")).toStdString();
     }
 };
 

@@ -46,6 +46,8 @@ ClipPicker::ClipPicker(ShelfHub& hub, bool offscreen, std::function<QScreen*()> 
     setWindowTitle(QStringLiteral("Clipboard"));
     TopWindows::prepare(this);
     TopWindows::keepOffTaskbars(this);
+    // No compositor's shadow falls round the card: its window casts none.
+    TopWindows::castsNoShadow(this);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     fitCard();
@@ -328,11 +330,16 @@ void ClipPicker::paintEvent(QPaintEvent*) {
     if (size() != cardWindowSize()) QMetaObject::invokeMethod(this, &ClipPicker::fitCard, Qt::QueuedConnection);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double shown = std::clamp(shownTween_->value(), 0.0, 1.0);
+    // The card fades and grows in, and fades out, only over what a compositor blends it with.
+    // An opaque window, cut to the card, has nothing of the desk beneath to blend with: faded or
+    // smaller, the card would show its window's own ground round it and through it, so there it
+    // comes and goes whole.
+    const bool blended = TopWindows::seeThrough(this);
+    const double shown = blended ? std::clamp(shownTween_->value(), 0.0, 1.0) : 1.0;
     p.setOpacity(shown);
     const QRectF card = cardRect();
     // Scaled from 0.96 about the card's top centre as it comes in.
-    const double scale = 0.96 + 0.04 * shownTween_->value();
+    const double scale = blended ? 0.96 + 0.04 * shownTween_->value() : 1.0;
     p.translate(card.center().x(), card.top());
     p.scale(scale, scale);
     p.translate(-card.center().x(), -card.top());
