@@ -22,8 +22,12 @@
 
 namespace vetra::TruthService {
 
+// The sources are named before the report is made of them: g++ 12 can destroy a temporary
+// inside a co_return's operand before the call that reads it is done.
 std::function<QCoro::Task<Truth::Report>(SetupModel*)> reportSource = [](SetupModel* model) -> QCoro::Task<Truth::Report> {
-    co_return report(Sources::app(model));
+    const Sources sources = Sources::app(model);
+    Truth::Report r = report(sources);
+    co_return r;
 };
 
 namespace {
@@ -240,7 +244,11 @@ Truth::Report report(const Sources& sources) {
 
 QCoro::Task<Truth::Report> report(SetupModel* model) {
     const auto source = reportSource; // the running report keeps its own copy of the hook
-    if (!source) co_return report(Sources::app(model));
+    if (!source) {
+        const Sources sources = Sources::app(model);
+        Truth::Report r = report(sources);
+        co_return r;
+    }
     Truth::Report r = co_await source(model);
     co_return r;
 }
