@@ -133,7 +133,7 @@ AppServices::Deps AppServices::forApp(TileContext& ctx, Connections& hub) {
     d.wellbeing = WellbeingService::forApp(ctx);
     d.weatherLocation = std::make_unique<GeoClueLocation>();
     d.weather = WeatherService::forApp(d.weatherLocation.get(), ctx);
-    d.github = GitHubService::forApp(ctx);
+    d.github = GitHubService::forApp(ctx, hub);
     Deps::Notes& notes = d.notes.emplace();
     notes.store = &VetraStore::shared();
     notes.vault = [h = &hub](VaultAccess& access) { return NotesVault::app(*h, access); };

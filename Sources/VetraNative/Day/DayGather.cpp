@@ -261,9 +261,11 @@ DayService::VaultResult DayService::scanVault(const QString& path, double at, co
 QString DayService::githubUser() const {
     if (deps_.secret)
         if (const auto fromVault = deps_.secret(SecretKey::githubUser)) return *fromVault;
+    // Then the handle typed on the GitHub card: the day follows the handle the card shows.
     if (deps_.store)
-        if (const auto stored = (*deps_.store)[QStringLiteral("githubUsername")]; stored && stored->string())
-            return gatherTrimBlanks(*stored->string());
+        for (const QString& key : {QStringLiteral("githubUsername"), QStringLiteral("github.user")})
+            if (const auto stored = (*deps_.store)[key]; stored && stored->string())
+                return gatherTrimBlanks(*stored->string());
     return QString();
 }
 

@@ -310,6 +310,21 @@ TEST(TruthRules, EachCapabilityIsRatedFromItsOwnEvidence) {
          [](Signals& s) { setConn(s, ConnectionId::github, ConnectionState::error, "Not found."); }, Id::github,
          State::not_set_up, "GitHub answered: Not found.", "Type your GitHub handle once and it is remembered.",
          "Add your handle"},
+        {"github never reached with a saved handle: the network, not the handle",
+         [](Signals& s) {
+             setConn(s, ConnectionId::github, ConnectionState::error, "Could not reach GitHub: Couldn't resolve host name");
+             s.githubUsername = QStringLiteral("ann");
+         },
+         Id::github, State::not_set_up, "The GitHub card follows ann. Could not reach GitHub: Couldn't resolve host name",
+         "Check this computer's network connection, then open the GitHub card: its graph is fetched from GitHub.",
+         "Open GitHub"},
+        {"github answering no such user for a saved handle",
+         [](Signals& s) {
+             setConn(s, ConnectionId::github, ConnectionState::error, "No GitHub user called ann.");
+             s.githubUsername = QStringLiteral("ann");
+         },
+         Id::github, State::not_set_up, "GitHub answered: No GitHub user called ann.",
+         "Check the handle saved in Setup's GitHub row.", "Check the handle"},
         {"github from the card's graph", [](Signals& s) {
              s.githubUsername = QStringLiteral("ann");
              s.githubFetched = true;
