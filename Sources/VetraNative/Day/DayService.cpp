@@ -1,5 +1,6 @@
 #include "VetraNative/Day/DayService.h"
 
+#include "VetraCore/Support/Failures.h"
 #include "VetraCore/Day/DayRules.h"
 #include "VetraCore/Day/EdsEventMap.h"
 #include "VetraCore/Day/Meeting.h"
@@ -68,6 +69,13 @@ void DayService::log(const QString& line) const {
 
 void DayService::setView(const DayView& v) {
     if (v == view_) return;
+    // A source that newly fails is a line of the diagnostics log, once until it recovers.
+    for (const DaySourceStatus& source : v.sources) {
+        if (source.state != DaySourceState::error) continue;
+        const auto before = view_.source(source.id);
+        if (before && before->state == DaySourceState::error && before->detail == source.detail) continue;
+        Failures::report(QStringLiteral("day: ") + rawValue(source.id) + QStringLiteral(" failed: ") + source.detail);
+    }
     view_ = v;
     emit viewChanged();
 }

@@ -4,6 +4,7 @@
 #include "VetraCore/Connections/Vault.h"
 #include "VetraCore/Connections/VaultError.h"
 #include "VetraCore/Store/AtomicFile.h"
+#include "VetraCore/Store/DiagnosticsLog.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Sync/DataFolder.h"
@@ -156,7 +157,7 @@ DataFacts DataFilesModel::gather(Connections* hub, VetraStore& store) {
     const QString bridge =
         BotsBridgeRules::bridgePath(hub ? DuzaZedApp::bridgeSetting(*hub) : std::nullopt, f.home, DuzaZedApp::dataHome());
     f.bridge = BridgeFact::of(DataFiles::fileFact(bridge), true);
-    f.crashLog = DataFiles::fileFact(xdg("XDG_STATE_HOME", QStringLiteral("/.local/state")) + QStringLiteral("/Vetra Native/log.txt"));
+    f.crashLog = DataFiles::fileFact(DiagnosticsLog::defaultPath());
     f.sync.apiUrl = SyncService::address().value_or(QStringLiteral("off"));
     const SyncState state = SyncState::from(store.value(SyncState::storeKey()), [] { return QString(); });
     f.sync.lastSuccessAt = state.lastSuccessAt;
@@ -253,6 +254,8 @@ MoveResult DataFilesModel::erase() {
     // folder goes with everything in it.
     QStringList files = DataFolder::ownPaths(f.dataDir, deps_.stateHome).mid(1);
     if (!files.contains(f.crashLog.path)) files << f.crashLog.path;
+    if (!f.crashLog.path.isEmpty() && !files.contains(DiagnosticsLog::previousPath(f.crashLog.path)))
+        files << DiagnosticsLog::previousPath(f.crashLog.path);
     const DataFiles::Ops removal{[](const QString& path) {
         return QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? QDir(path).removeRecursively()
                                                                          : QFile::remove(path);

@@ -250,6 +250,7 @@ TEST(DataFilesPage, AHeldEraseRemovesWhatTheResetPlanNamesTheStoreLast) {
     rig.dir.write(QStringLiteral("claude-status.json"), "{}");
     rig.dir.write(QStringLiteral("Favicons/github.com.png"), "png");
     rig.state.write(QStringLiteral("Vetra Native/log.txt"), "crashed\n");
+    rig.state.write(QStringLiteral("Vetra Native/log.1.txt"), "crashed before\n");
     rig.state.write(QStringLiteral("Pindle/wheel.log"), "2026-01-01 wheel\n");
     for (const QString& path : DataFolder::ownPaths(rig.dir.path(), rig.state.path()))
         ASSERT_TRUE(QFileInfo::exists(path)) << "the case leaves every file of the table: " << path.toStdString();
