@@ -19,6 +19,7 @@
 #include "VetraNative/Platform/FileManager.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupRowActions.h"
+#include "VetraNative/Shell/LoginItem.h"
 #include "VetraNative/Shell/Restart.h"
 #include "VetraNative/Sync/SyncService.h"
 #include "VetraNative/Theme/Theme.h"
@@ -158,6 +159,8 @@ DataFacts DataFilesModel::gather(Connections* hub, VetraStore& store) {
         BotsBridgeRules::bridgePath(hub ? DuzaZedApp::bridgeSetting(*hub) : std::nullopt, f.home, DuzaZedApp::dataHome());
     f.bridge = BridgeFact::of(DataFiles::fileFact(bridge), true);
     f.crashLog = DataFiles::fileFact(DiagnosticsLog::defaultPath());
+    const LoginItem::Place login = LoginItem::defaultPlace();
+    f.autostart = DataFiles::fileFact(QDir(login.autostartDir).filePath(LoginItem::entryFileName()));
     f.sync.apiUrl = SyncService::address().value_or(QStringLiteral("off"));
     const SyncState state = SyncState::from(store.value(SyncState::storeKey()), [] { return QString(); });
     f.sync.lastSuccessAt = state.lastSuccessAt;
@@ -256,6 +259,9 @@ MoveResult DataFilesModel::erase() {
     if (!files.contains(f.crashLog.path)) files << f.crashLog.path;
     if (!f.crashLog.path.isEmpty() && !files.contains(DiagnosticsLog::previousPath(f.crashLog.path)))
         files << DiagnosticsLog::previousPath(f.crashLog.path);
+    // Left behind, the entry would open the erased app at the next login and General would
+    // show opening at login on.
+    if (!f.autostart.path.isEmpty()) files << f.autostart.path;
     const DataFiles::Ops removal{[](const QString& path) {
         return QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? QDir(path).removeRecursively()
                                                                          : QFile::remove(path);
