@@ -259,7 +259,7 @@ Capability sttRow(const Signals& in, const QString& home) {
                    QStringLiteral("There is no microphone on this computer, so there is nothing to hear. Requests are "
                                   "typed instead."),
                    QStringLiteral("Plug in a microphone, or type to Pindle."),
-                   connectionFix(QStringLiteral("Open Setup"), QStringLiteral("microphone")));
+                   connectionFix(QStringLiteral("Open Microphone"), QStringLiteral("microphone")));
     if (in.sttBinary && !in.sttBinary->isEmpty())
         return row(Id::stt, State::live,
                    QStringLiteral("The on-device recogniser through ") + shortPath(*in.sttBinary, home) +
@@ -267,7 +267,7 @@ Capability sttRow(const Signals& in, const QString& home) {
     return row(Id::stt, State::not_set_up,
                QStringLiteral("No speech model is installed, so hold to talk has nothing to listen with."),
                QStringLiteral("Install pocketsphinx-en-us."),
-               connectionFix(QStringLiteral("Open Setup"), QStringLiteral("speech")));
+               connectionFix(QStringLiteral("Open Speech"), QStringLiteral("speech")));
 }
 
 Capability syncRow(const Signals& in, double now) {

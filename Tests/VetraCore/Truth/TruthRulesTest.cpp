@@ -141,7 +141,7 @@ TEST(TruthRules, EachCapabilityIsRatedFromItsOwnEvidence) {
          },
          Id::stt, State::unavailable,
          "There is no microphone on this computer, so there is nothing to hear. Requests are typed instead.",
-         "Plug in a microphone, or type to Pindle.", "Open Setup"},
+         "Plug in a microphone, or type to Pindle.", "Open Microphone"},
         {"both calendars",
          [](Signals& s) {
              s.calendar.read = true;
@@ -355,7 +355,7 @@ TEST(TruthRules, EachCapabilityIsRatedFromItsOwnEvidence) {
          State::live, "The on-device recogniser through ~/.local/bin/sphinx. Nothing is uploaded.", nullptr, nullptr},
         {"no recogniser", [](Signals& s) { s.sttBinary = QString(); }, Id::stt, State::not_set_up,
          "No speech model is installed, so hold to talk has nothing to listen with.", "Install pocketsphinx-en-us.",
-         "Open Setup"},
+         "Open Speech"},
         {"another platform",
          [](Signals& s) {
              s.platform = QStringLiteral("other");
