@@ -310,6 +310,8 @@ void AppServices::build(Deps deps) {
             deps.shelf->playLink = [this](const YouTubeLink& link) {
                 if (music_) music_->playLink(link.videoId, QStringLiteral("YouTube video"), link.start);
             };
+        if (!deps.shelf->showPlayer && deps.music)
+            deps.shelf->showPlayer = [this] { ShellActions::openTile(shell_.get(), QStringLiteral("music")); };
         shelf_ = std::make_unique<ShelfHub>(std::move(*deps.shelf));
     }
     if (deps.usage && deps.store) {

@@ -541,6 +541,10 @@ TEST_F(ReachOnScreen, ACopiedVideoLinkAsksOnThePillAndPlaysOnlyOnPlay) {
     EXPECT_FALSE(playing(QStringLiteral("dQw4w9WgXcQ"))) << "the copy started the player";
     click(buttonSpot(2)); // Play
     EXPECT_TRUE(waitFor([&] { return playing(QStringLiteral("dQw4w9WgXcQ")); })) << "Play played nothing";
+    // Played where the user sees it: the panel opens on the player's tile, which shows the song
+    // and how it plays, or why it cannot.
+    EXPECT_TRUE(waitFor([&] { return app->ctx().panelOpen() && app->ctx().activeTab() == QStringLiteral("music"); }))
+        << "Play left the panel closed or away from Music";
     EXPECT_TRUE(waitFor([&] { return app->ctx().toastText() == ShelfHub::playingSentence(); }));
     EXPECT_FALSE(playing(QStringLiteral("aaaaaaaaaaa")));
 }
