@@ -159,6 +159,11 @@ QCoro::Task<DayService::KitResult> DayService::gatherEds(double at) {
         if (mapped) r.events = *mapped;
         r.sources << DaySourceStatus(DaySourceId::calendar, DaySourceState::ok, QString(), r.events.size(), false);
     }
+    // The service there but never read (nothing on this desktop to read yet): allowed, and
+    // not read.
+    if (reader && !reader->opened())
+        for (DaySourceStatus& s : r.sources)
+            if (s.state == DaySourceState::ok) s.read = false;
     co_return r;
 }
 

@@ -140,6 +140,17 @@ void DayService::start() {
 
 // Every co_return below names a copy: g++ 12 moves out of anything a co_return names, a
 // member or a shared value included.
+QCoro::Task<DayView> DayService::readDesktop() {
+    const auto alive = alive_;
+    if (deps_.reader) {
+        const int code = co_await deps_.reader->open();
+        Q_UNUSED(code);
+        if (!*alive) co_return DayView::empty();
+    }
+    DayView read = co_await refresh(true);
+    co_return read;
+}
+
 QCoro::Task<DayView> DayService::refresh(bool force) {
     asked_ = true;
     if (!force && view_.fetchedAt > 0 && now() - view_.fetchedAt < freshMs) co_return DayView(view_);

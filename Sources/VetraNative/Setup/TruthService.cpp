@@ -59,10 +59,14 @@ std::optional<ConnectionView> viewOf(const QList<ConnectionView>& views, Connect
 Truth::CalendarSignal calendarOf(const DayView& view, qint64 googleCalendars) {
     Truth::CalendarSignal c;
     c.read = view.fetchedAt > 0;
-    if (const auto desktop = view.source(DaySourceId::calendar))
-        c.desktop = {sourceState(desktop->state), desktop->detail, 0};
-    if (const auto google = view.source(DaySourceId::google))
-        c.google = {sourceState(google->state), google->detail, 0, googleCalendars, QString()};
+    // A desktop calendar nothing has read yet is no calendar being read: "not read yet"
+    // until a read answered.
+    const auto desktop = view.source(DaySourceId::calendar);
+    const bool desktopUnread = desktop && !desktop->read;
+    if (desktop && !desktopUnread) c.desktop = {sourceState(desktop->state), desktop->detail, 0};
+    const auto google = view.source(DaySourceId::google);
+    if (google) c.google = {sourceState(google->state), google->detail, 0, googleCalendars, QString()};
+    if (desktopUnread && !(google && google->state == DaySourceState::ok)) c.read = false;
     for (const DayEvent& e : view.events) {
         if (e.origin == DayEventOrigin::google) ++c.google.today;
         else ++c.desktop.today;
