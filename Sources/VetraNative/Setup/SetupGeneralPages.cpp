@@ -94,7 +94,10 @@ QWidget* SetupPageViews::general(SetupModel& model, QWidget* parent) {
     // The switch reads the autostart entry back: a change the desktop refused shows as such.
     auto* login = new SetupSwitch(
         QStringLiteral("Open Pindle at login"), [] { return LoginItem::isOn(VetraStore::shared()); },
-        [](bool on) { LoginItem::set(on); });
+        [data = &model.dataFiles()](bool on) {
+            LoginItem::set(on);
+            data->reread();
+        });
     login->setObjectName(QStringLiteral("loginSwitch"));
     startup->addRow(new ToggleRow(QStringLiteral("Open at login"),
                                   LoginItem::note().value_or(QStringLiteral("Starts quietly at the top of the screen when you "
