@@ -6,8 +6,10 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/SerialQueue.h"
 #include "VetraNative/Support/NetworkHTTP.h"
 
+#include <QPointer>
 #include <QUrl>
 
 namespace vetra {
@@ -25,7 +27,11 @@ GitHubService::GitHubService(Deps deps, QObject* parent) : QObject(parent), deps
     if (const auto v = (*deps_.store)[keyUser]) user_ = v->string();
     if (deps_.saved) saved_ = GitHubContrib::username(deps_.saved().value_or(QString()));
     calendar_ = deps_.store->decode<GitHubCalendar>(keyCache);
-    if (deps_.onSaved) savedWatch_ = deps_.onSaved([this] { savedChanged(); });
+    // The hub may tell of a change on another thread: it is heard on this object's own.
+    if (deps_.onSaved)
+        savedWatch_ = deps_.onSaved([self = QPointer<QObject>(this), this] {
+            SerialQueue::onMain(self, [this] { savedChanged(); });
+        });
 }
 
 GitHubService::~GitHubService() { *alive_ = false; }

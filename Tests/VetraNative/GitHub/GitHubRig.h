@@ -33,11 +33,11 @@ struct HubRig {
     double now = 1.75e12;
     bool focus = false;
     QStringList peeks;
-    std::unique_ptr<GitHubService> service;
-    // Setup's GitHub row, when the case has one.
+    // Setup's GitHub row, when the case has one; kept until the service has gone.
     std::optional<std::optional<QString>> saved;
     QStringList saves;
     std::function<void()> savedChanged;
+    std::unique_ptr<GitHubService> service;
 
     GitHubService& make() {
         GitHubService::Deps d;

@@ -59,6 +59,7 @@ TEST(GitHubService, FollowsTheHandleSavedInSetup) {
     rig.saved = std::optional<QString>(QStringLiteral("bo"));
     ASSERT_TRUE(rig.savedChanged);
     rig.savedChanged();
+    for (int i = 0; i < 200 && s.user() != QStringLiteral("bo"); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(s.user(), QStringLiteral("bo"));
     EXPECT_GT(changes, 0);
     // Typed on the card: kept in Setup's row as well.
