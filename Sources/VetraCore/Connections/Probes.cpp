@@ -145,7 +145,7 @@ QCoro::Task<TestResult> testGithub(std::optional<QString> username, HTTPClient& 
     try {
         r = co_await http.send(request);
     } catch (const std::exception& e) {
-        co_return TestResult::fail(QStringLiteral("Could not reach GitHub: ") + errorText(e));
+        co_return TestResult::fail(githubUnreached + errorText(e));
     }
     if (r.status == 404) co_return TestResult::fail(QStringLiteral("No GitHub user called ") + u + u'.');
     if (!r.ok())

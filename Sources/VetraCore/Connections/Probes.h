@@ -18,6 +18,8 @@ inline const QString anthropicWorkspaces =
 inline const QString anthropicVersion = QStringLiteral("2023-06-01");
 inline const QString githubContributions = QStringLiteral("https://github-contributions-api.jogruber.de");
 inline const QString defaultModel = QStringLiteral("claude-sonnet-5");
+// How a GitHub test that got no answer begins: the network failed, not the handle.
+inline const QString githubUnreached = QStringLiteral("Could not reach GitHub: ");
 const ConnectionField& workspaceField();
 
 QCoro::Task<TestResult> testAnthropic(std::optional<QString> key, std::optional<QString> workspaceId,

@@ -175,6 +175,7 @@ JSONValue JSONCodec<DaySourceStatus>::encode(const DaySourceStatus& s) {
         .set("count", s.count)
         .set("retryable", s.retryable)
         .setIfPresent("fixInSetup", s.fixInSetup)
+        .setIfPresent("read", s.read ? std::nullopt : std::optional<bool>(false))
         .build();
 }
 
@@ -188,6 +189,9 @@ std::optional<DaySourceStatus> JSONCodec<DaySourceStatus>::decode(const JSONValu
     in.required("count", s.count);
     in.required("retryable", s.retryable);
     in.optional("fixInSetup", s.fixInSetup);
+    std::optional<bool> read;
+    in.optional("read", read);
+    s.read = read.value_or(true);
     return in.finish(s);
 }
 

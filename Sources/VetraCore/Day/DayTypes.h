@@ -94,6 +94,10 @@ struct DaySourceStatus {
     qint64 count = 0;
     bool retryable = false;
     std::optional<bool> fixInSetup;
+    // False while the source's service has not been read itself: it is there and allowed, but
+    // nothing came from it yet (the desktop's calendar service, not started while it holds
+    // nothing to read).
+    bool read = true;
 
     DaySourceStatus() = default;
     // The label is the source's own.

@@ -15,14 +15,13 @@ constexpr char kBundledNotes[] = R"json([
     "Choose how wide the pill is in Setup, Pill and music. A second live thing pops out as a bubble beside it.",
     "Searching World clocks and Weather finds real cities, Bangalore and San Francisco included.",
     "Working agents sit focused at their laptops, and Bots can be turned off in Setup."]},
-  {"build": 4, "version": "0.2.2", "title": "You choose how Pindle updates", "items": [
+  {"build": 4, "version": "0.2.2", "title": "Limits that keep up", "items": [
     "Claude's limits on the pill now update live.",
     "Your permissions now stay through every update. This once, Pindle asks for them again.",
-    "Pindle asks whether to update by itself or ask you first. Change it any time in Setup, General.",
     "Several Codex sessions at once now all show, and agent notices stay on the pill."]},
   {"build": 2, "version": "0.2.0", "title": "Pindle keeps out of the way", "items": [
     "The pill slides up out of sight over a full-screen video, game or slideshow. Point at the top of the screen to bring it back.",
-    "Sharing or recording your screen hides the pill and its peeks. Meeting mode does it by hand, from the menu or Control-Shift-H.",
+    "Meeting mode hides the pill and its peeks, from the menu or its shortcut in Setup, Shortcuts.",
     "Choose which side the agents and the music bars sit on, in Setup, Pill and music."]}
 ])json";
 

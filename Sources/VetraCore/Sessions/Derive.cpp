@@ -69,7 +69,8 @@ Derived rest(const Times& t, const QString& detail) {
 }
 
 QString toolPhrase(const TranscriptState& s) {
-    if (s.lastText) return s.lastTool.value_or(QStringLiteral("undefined")) + u' ' + *s.lastText;
+    // A call with no name is "a tool" here too, never the word "undefined".
+    if (s.lastText) return s.lastTool.value_or(QStringLiteral("a tool")) + u' ' + *s.lastText;
     return s.lastTool.value_or(QStringLiteral("a tool"));
 }
 

@@ -61,6 +61,7 @@ JSONValue JSONCodec<PermissionFact>::encode(const PermissionFact& v) {
     return JSONObjectBuilder()
         .set(QStringLiteral("state"), v.state)
         .set(QStringLiteral("detail"), v.detail)
+        .setIfPresent(QStringLiteral("read"), v.read ? std::nullopt : std::optional<bool>(false))
         .build();
 }
 std::optional<PermissionFact> JSONCodec<PermissionFact>::decode(const JSONValue& v) {
@@ -68,6 +69,9 @@ std::optional<PermissionFact> JSONCodec<PermissionFact>::decode(const JSONValue&
     PermissionFact out;
     f.required(QStringLiteral("state"), out.state);
     f.required(QStringLiteral("detail"), out.detail);
+    std::optional<bool> read;
+    f.optional(QStringLiteral("read"), read);
+    out.read = read.value_or(true);
     return f.finish(out);
 }
 

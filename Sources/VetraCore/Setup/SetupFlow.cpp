@@ -138,7 +138,7 @@ const QList<FlowStep>& essentials() {
     static const QList<FlowStep> list = [] {
         FlowStep hello = *stepById(flowSteps(), FlowStepId::hello);
         hello.unlocks = QStringLiteral(
-            "I live at the top of your screen. I watch your agents, keep your day and play along with your music.");
+            "I live at the top of your screen. I watch your agents, keep your day and follow what you play.");
         // The view says it by where keys go (`permissionsUnlocks`): where the first save makes
         // a keyring, something does pop up later.
         const FlowStep permissions{

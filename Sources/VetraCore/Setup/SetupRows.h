@@ -126,6 +126,8 @@ struct SpeechFact {
 struct PermissionFact {
     PermissionState state = PermissionState::unknown;
     QString detail;
+    // False while the source is allowed but nothing has read it yet.
+    bool read = true;
     bool operator==(const PermissionFact&) const = default;
 };
 struct DesktopCalendarFact {

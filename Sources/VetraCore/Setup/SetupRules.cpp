@@ -61,6 +61,10 @@ RowStatus speechStatus(const Facts& f) {
 RowStatus desktopCalendarStatus(const Facts& f) {
     const RowStatus cal = permissionStatus(QStringLiteral("Calendar"), f.desktopCalendar.calendar);
     const RowStatus rem = permissionStatus(QStringLiteral("Reminders"), f.desktopCalendar.reminders);
+    // Allowed is not read: the row says Connected only once a read answered.
+    const bool unread = !f.desktopCalendar.calendar.read || !f.desktopCalendar.reminders.read;
+    if (cal.state == RowState::connected && rem.state == RowState::connected && unread)
+        return {RowState::ready, notReadYet};
     if (cal.state == RowState::connected && rem.state == RowState::connected)
         return {RowState::connected, QStringLiteral("Reminders and Calendar are both allowed.")};
     if (cal.state == RowState::checking || rem.state == RowState::checking)
@@ -81,7 +85,7 @@ PermissionFact desktopSourceFact(const std::optional<DaySourceStatus>& source) {
     if (!source) return {PermissionState::unknown, {}};
     switch (source->state) {
     case DaySourceState::ok:
-        return {PermissionState::ok, {}};
+        return {PermissionState::ok, {}, source->read};
     case DaySourceState::denied:
         return {PermissionState::denied, source->detail};
     case DaySourceState::off:

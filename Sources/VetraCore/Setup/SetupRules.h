@@ -37,5 +37,8 @@ Focus parseFocus(const std::optional<QString>& text);
 
 // The sentence of a check whose source never answered within its time-out.
 inline const QString notAvailableYet = QStringLiteral("Not available yet.");
+// The desktop's calendar service is there and allowed, and nothing has read it yet.
+inline const QString notReadYet =
+    QStringLiteral("Reminders and Calendar are allowed, not read yet: Test reads them.");
 
 } // namespace vetra::Setup

@@ -419,6 +419,20 @@ std::optional<double> parse(const std::optional<QString>& text) {
 
 namespace WallClock {
 
+QLocale timeLocale() {
+    // QLocale::system() answers from LC_ALL, LC_NUMERIC and LANG: a German clock under an
+    // American LANG would read 12-hour.
+    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+        QString value = qEnvironmentVariable(name);
+        if (value.isEmpty()) continue;
+        // "de_DE.UTF-8@euro": the codeset and the modifier say nothing of the hour.
+        value = value.section(u'@', 0, 0).section(u'.', 0, 0);
+        if (value == QLatin1String("C") || value == QLatin1String("POSIX")) return QLocale::c();
+        return QLocale(value);
+    }
+    return QLocale::system();
+}
+
 // The locale's preferred hour as the supplemental time data gives it for its language and
 // region, then its region, then the world: the letter a pattern generator's "j" turns into.
 // A generator would read (and keep mapped) over a megabyte of the locale's calendar data for

@@ -119,8 +119,11 @@ Civil civil(qint64 days);
 // Clock texts that follow the user's 12- or 24-hour preference.
 namespace WallClock {
 
+// The locale that formats times, as every Linux program picks it: LC_ALL, then LC_TIME, then
+// LANG, the first one set and not empty; the system locale when none is.
+QLocale timeLocale();
 // True when the locale's preferred hour pattern (skeleton "j") uses H or k.
-bool uses24h(const QLocale& locale = QLocale::system());
+bool uses24h(const QLocale& locale = timeLocale());
 QString shortTime(double ms, bool use24, const LocalCal& cal); // 09:05 or 9:05
 QString time(double ms, bool use24, const LocalCal& cal);      // 21:30 or 9:30 pm
 QString dayShort(double ms, bool use24, const LocalCal& cal);  // Thu 21:30

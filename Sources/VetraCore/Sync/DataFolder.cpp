@@ -78,7 +78,8 @@ const QList<OwnFile>& ownFiles() {
         {OwnFile::Base::data, QStringLiteral("time.json"), true},             // alarms, timers, focus
         {OwnFile::Base::data, QStringLiteral("claude-status.json"), false},   // the status line's copy
         {OwnFile::Base::data, QStringLiteral("Favicons"), false},             // the shelf's icons
-        {OwnFile::Base::state, QStringLiteral("Vetra Native/log.txt"), false}, // the crash log
+        {OwnFile::Base::state, QStringLiteral("Vetra Native/log.txt"), false}, // the diagnostics log
+        {OwnFile::Base::state, QStringLiteral("Vetra Native/log.1.txt"), false}, // its rotated part
         {OwnFile::Base::state, QStringLiteral("Pindle/wheel.log"), false},     // the scroll trace
     };
     return files;

@@ -338,6 +338,9 @@ ResetPlan resetPlan(const DataFacts& f) {
                    QStringLiteral("The Google sign-in, so Mail and Calendar sign out"),
                    QStringLiteral("Pindle’s own data: tasks, notes kept in the app, settings and test results"),
                    QStringLiteral("The finished-setup mark, so the welcome runs again")};
+    if (f.autostart.exists)
+        plan.erases << QStringLiteral("The autostart entry ") + shortPath(f.autostart.path, f.home) +
+                           QStringLiteral(", so Pindle no longer opens at login");
     if (!f.obsidian.exists || f.obsidian.inAppOnly)
         plan.keeps << QStringLiteral("Any Obsidian vault and the notes in it");
     else

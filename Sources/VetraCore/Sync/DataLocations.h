@@ -78,6 +78,8 @@ struct DataFacts {
     ObsidianFact obsidian;
     BridgeFact bridge;
     FileFact crashLog;
+    // The desktop's autostart entry that opens Pindle at login; erasing removes it.
+    FileFact autostart;
     QStringList envFiles;
     // The day reads the desktop's task lists, where reminders added through Pindle go too.
     bool desktopTaskList = false;

@@ -1,5 +1,7 @@
 #include "VetraCore/Truth/TruthRules.h"
 
+#include "VetraCore/Connections/Probes.h"
+
 namespace vetra::Truth {
 
 namespace {
@@ -207,19 +209,31 @@ Capability githubRow(const Signals& in) {
     if (named && (connected(in, ConnectionId::github) || in.githubFetched))
         return row(Id::github, State::live,
                    QStringLiteral("Contributions fetched for ") + githubHost + u'/' + in.githubUsername + u'.');
+    const QString failure = failing(in, ConnectionId::github) ? conn(in, ConnectionId::github).detail : QString();
+    // A test that never reached GitHub got no answer, and the handle is not what failed.
+    const bool unreached = failure.startsWith(::vetra::Probes::githubUnreached);
+    if (named && unreached)
+        return row(Id::github, State::not_set_up,
+                   QStringLiteral("The GitHub card follows ") + in.githubUsername + QStringLiteral(". ") + failure,
+                   QStringLiteral("Check this computer's network connection, then open the GitHub card: its graph "
+                                  "is fetched from GitHub."),
+                   Fix{QStringLiteral("Open GitHub"), Fix::Kind::card, QStringLiteral("github")});
     // A handle typed on the card counts as saved: the card shows it, so this row names it too.
-    const QString detail = failing(in, ConnectionId::github)
-                               ? QStringLiteral("GitHub answered: ") + conn(in, ConnectionId::github).detail
+    const QString detail = !failure.isEmpty() && !unreached ? QStringLiteral("GitHub answered: ") + failure
+                           : !failure.isEmpty()             ? failure
                            : named ? QStringLiteral("The GitHub card follows ") + in.githubUsername +
                                          QStringLiteral(", but its graph has not come from GitHub yet, so there is "
                                                         "nothing of yours to draw.")
                                    : QStringLiteral("No username saved, so there is no graph of yours. The greyed graph "
                                                     "on the GitHub card is made up, marked Sample.");
     // With the handle on the card, what is left is the card's own fetch.
-    if (named && !failing(in, ConnectionId::github))
+    if (named && failure.isEmpty())
         return row(Id::github, State::not_set_up, detail,
                    QStringLiteral("Open the GitHub card while the network is up: its graph is fetched from GitHub."),
                    Fix{QStringLiteral("Open GitHub"), Fix::Kind::card, QStringLiteral("github")});
+    if (named)
+        return row(Id::github, State::not_set_up, detail, QStringLiteral("Check the handle saved in Setup's GitHub row."),
+                   connectionFix(QStringLiteral("Check the handle"), QStringLiteral("github")));
     return row(Id::github, State::not_set_up, detail, QStringLiteral("Type your GitHub handle once and it is remembered."),
                connectionFix(QStringLiteral("Add your handle"), QStringLiteral("github")));
 }
@@ -245,7 +259,7 @@ Capability sttRow(const Signals& in, const QString& home) {
                    QStringLiteral("There is no microphone on this computer, so there is nothing to hear. Requests are "
                                   "typed instead."),
                    QStringLiteral("Plug in a microphone, or type to Pindle."),
-                   connectionFix(QStringLiteral("Open Setup"), QStringLiteral("microphone")));
+                   connectionFix(QStringLiteral("Open Microphone"), QStringLiteral("microphone")));
     if (in.sttBinary && !in.sttBinary->isEmpty())
         return row(Id::stt, State::live,
                    QStringLiteral("The on-device recogniser through ") + shortPath(*in.sttBinary, home) +
@@ -253,7 +267,7 @@ Capability sttRow(const Signals& in, const QString& home) {
     return row(Id::stt, State::not_set_up,
                QStringLiteral("No speech model is installed, so hold to talk has nothing to listen with."),
                QStringLiteral("Install pocketsphinx-en-us."),
-               connectionFix(QStringLiteral("Open Setup"), QStringLiteral("speech")));
+               connectionFix(QStringLiteral("Open Speech"), QStringLiteral("speech")));
 }
 
 Capability syncRow(const Signals& in, double now) {

@@ -1,4 +1,6 @@
 #include "VetraNative/App/AppDelegate.h"
+#include "VetraCore/Store/DiagnosticsLog.h"
+#include "VetraCore/Support/Failures.h"
 #include "VetraCore/Support/HourCycle.h"
 
 #include "VetraNative/Notch/NotchKeyboard.h"
@@ -130,7 +132,8 @@ std::unique_ptr<TileContext> appContext() {
 } // namespace
 
 AppDelegate::AppDelegate()
-    : ctx_(appContext()), updater_(std::make_unique<Updater>()),
+    : log_(std::make_unique<DiagnosticsLog>(DiagnosticsLog::defaultPath(), nullptr)),
+      logSink_(Failures::install([log = log_.get()](const QString& line) { log->add(line); })), ctx_(appContext()), updater_(std::make_unique<Updater>()),
       root_(std::make_unique<AppServices>(AppServices::firstForApp(*ctx_))) {
     // The tiles and their views ask through the panel's context for what the shell answers.
     ctx_->shell = root_->shell();

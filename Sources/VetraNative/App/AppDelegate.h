@@ -29,6 +29,7 @@ class QTimer;
 namespace vetra {
 
 class AppServices;
+class DiagnosticsLog;
 class ApproveSetup;
 class BotsHub;
 class NotchHideStore;
@@ -193,6 +194,10 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void buildPanelViews();
 
+    // The diagnostics log file, where the run's failures are written (`Failures::report`):
+    // made before anything that can fail and gone after it, its sink first.
+    std::unique_ptr<DiagnosticsLog> log_;
+    Subscription logSink_;
     // The panel's context: its state and the notch's hooks, which the services, the tiles, the
     // panel and the notch read. First made and last to go, after everything that holds it.
     std::unique_ptr<TileContext> ctx_;

@@ -134,7 +134,7 @@ AppServices::Deps AppServices::forApp(TileContext& ctx, Connections& hub) {
     d.wellbeing = WellbeingService::forApp(ctx);
     d.weatherLocation = std::make_unique<GeoClueLocation>();
     d.weather = WeatherService::forApp(d.weatherLocation.get(), ctx);
-    d.github = GitHubService::forApp(ctx);
+    d.github = GitHubService::forApp(ctx, hub);
     Deps::Notes& notes = d.notes.emplace();
     notes.store = &VetraStore::shared();
     notes.vault = [h = &hub](VaultAccess& access) { return NotesVault::app(*h, access); };
@@ -318,6 +318,8 @@ void AppServices::build(Deps deps) {
             deps.shelf->playLink = [this](const YouTubeLink& link) {
                 if (music_) music_->playLink(link.videoId, QStringLiteral("YouTube video"), link.start);
             };
+        if (!deps.shelf->showPlayer && deps.music)
+            deps.shelf->showPlayer = [this] { ShellActions::openTile(shell_.get(), QStringLiteral("music")); };
         shelf_ = std::make_unique<ShelfHub>(std::move(*deps.shelf));
     }
     if (deps.usage && deps.store) {

@@ -159,6 +159,11 @@ QCoro::Task<DayService::KitResult> DayService::gatherEds(double at) {
         if (mapped) r.events = *mapped;
         r.sources << DaySourceStatus(DaySourceId::calendar, DaySourceState::ok, QString(), r.events.size(), false);
     }
+    // The service there but never read (nothing on this desktop to read yet): allowed, and
+    // not read.
+    if (reader && !reader->opened())
+        for (DaySourceStatus& s : r.sources)
+            if (s.state == DaySourceState::ok) s.read = false;
     co_return r;
 }
 
@@ -261,9 +266,11 @@ DayService::VaultResult DayService::scanVault(const QString& path, double at, co
 QString DayService::githubUser() const {
     if (deps_.secret)
         if (const auto fromVault = deps_.secret(SecretKey::githubUser)) return *fromVault;
+    // Then the handle typed on the GitHub card: the day follows the handle the card shows.
     if (deps_.store)
-        if (const auto stored = (*deps_.store)[QStringLiteral("githubUsername")]; stored && stored->string())
-            return gatherTrimBlanks(*stored->string());
+        for (const QString& key : {QStringLiteral("githubUsername"), QStringLiteral("github.user")})
+            if (const auto stored = (*deps_.store)[key]; stored && stored->string())
+                return gatherTrimBlanks(*stored->string());
     return QString();
 }
 

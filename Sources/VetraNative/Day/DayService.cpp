@@ -1,5 +1,6 @@
 #include "VetraNative/Day/DayService.h"
 
+#include "VetraCore/Support/Failures.h"
 #include "VetraCore/Day/DayRules.h"
 #include "VetraCore/Day/EdsEventMap.h"
 #include "VetraCore/Day/Meeting.h"
@@ -68,6 +69,13 @@ void DayService::log(const QString& line) const {
 
 void DayService::setView(const DayView& v) {
     if (v == view_) return;
+    // A source that newly fails is a line of the diagnostics log, once until it recovers.
+    for (const DaySourceStatus& source : v.sources) {
+        if (source.state != DaySourceState::error) continue;
+        const auto before = view_.source(source.id);
+        if (before && before->state == DaySourceState::error && before->detail == source.detail) continue;
+        Failures::report(QStringLiteral("day: ") + rawValue(source.id) + QStringLiteral(" failed: ") + source.detail);
+    }
     view_ = v;
     emit viewChanged();
 }
@@ -132,6 +140,17 @@ void DayService::start() {
 
 // Every co_return below names a copy: g++ 12 moves out of anything a co_return names, a
 // member or a shared value included.
+QCoro::Task<DayView> DayService::readDesktop() {
+    const auto alive = alive_;
+    if (deps_.reader) {
+        const int code = co_await deps_.reader->open();
+        Q_UNUSED(code);
+        if (!*alive) co_return DayView::empty();
+    }
+    DayView read = co_await refresh(true);
+    co_return read;
+}
+
 QCoro::Task<DayView> DayService::refresh(bool force) {
     asked_ = true;
     if (!force && view_.fetchedAt > 0 && now() - view_.fetchedAt < freshMs) co_return DayView(view_);

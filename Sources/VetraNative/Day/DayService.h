@@ -94,6 +94,9 @@ public:
     // Wires the change sources and schedules the first gathering; once.
     void start();
     QCoro::Task<DayView> refresh(bool force);
+    // Reads the desktop's calendar service itself, starting it when it does not run, then
+    // gathers the day: what a Test that reads asks.
+    QCoro::Task<DayView> readDesktop();
     void panelOpened();
     void panelClosed();
     void armHeadsUp();

@@ -40,6 +40,15 @@ QCoro::Task<int> EdsEventReader::request(int entityType) {
     co_return code;
 }
 
+bool EdsEventReader::opened() const { return store_.opened(); }
+
+QCoro::Task<int> EdsEventReader::open() {
+    statusCache_.reset();
+    const int code = co_await store_.open();
+    statusCache_ = std::pair{code, now_()};
+    co_return code;
+}
+
 QCoro::Task<QList<RawEvent>> EdsEventReader::eventsFor(int days) {
     const int code = co_await status(events);
     if (code != 3) co_return QList<RawEvent>();

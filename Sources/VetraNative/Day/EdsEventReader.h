@@ -36,6 +36,10 @@ public:
     QCoro::Task<int> status(int entityType);
     // Linux asks nobody: the status read afresh.
     QCoro::Task<int> request(int entityType);
+    // Whether the store has read the service itself (`CalendarStore::opened`).
+    bool opened() const;
+    // Connects the store to the service, starting it, and answers the status that read found.
+    QCoro::Task<int> open();
     // From local midnight today for `days` calendar days; empty without access.
     QCoro::Task<QList<RawEvent>> eventsFor(int days);
     QCoro::Task<QList<StoreTodo>> incompleteReminders(std::optional<double> start, std::optional<double> end);

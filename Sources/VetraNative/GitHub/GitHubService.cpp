@@ -1,11 +1,15 @@
 #include "VetraNative/GitHub/GitHubService.h"
 
+#include "VetraCore/Connections/Connections.h"
+#include "VetraCore/Connections/SecretKey.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/SerialQueue.h"
 #include "VetraNative/Support/NetworkHTTP.h"
 
+#include <QPointer>
 #include <QUrl>
 
 namespace vetra {
@@ -21,13 +25,35 @@ using namespace gitHubServiceDetail;
 
 GitHubService::GitHubService(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
     if (const auto v = (*deps_.store)[keyUser]) user_ = v->string();
+    if (deps_.saved) saved_ = GitHubContrib::username(deps_.saved().value_or(QString()));
     calendar_ = deps_.store->decode<GitHubCalendar>(keyCache);
+    // The hub may tell of a change on another thread: it is heard on this object's own.
+    if (deps_.onSaved)
+        savedWatch_ = deps_.onSaved([self = QPointer<QObject>(this), this] {
+            SerialQueue::onMain(self, [this] { savedChanged(); });
+        });
 }
 
 GitHubService::~GitHubService() { *alive_ = false; }
 
-GitHubService::Deps GitHubService::forApp(TileContext& ctx) {
+GitHubService::Deps GitHubService::forApp(TileContext& ctx, Connections& hub) {
     Deps d;
+    Connections* connections = &hub;
+    d.saved = [connections] { return connections->get(SecretKey::githubUser); };
+    d.save = [connections](const QString& name) {
+        QMap<QString, QString> values;
+        values.insert(SecretKey::githubUser, name);
+        // Named before it is awaited: g++ 12 and temporaries inside a co_await operand.
+        [](Connections* hub, QMap<QString, QString> values) -> QCoro::Task<> {
+            const QList<ConnectionView> saved = co_await hub->save(ConnectionId::github, values);
+            Q_UNUSED(saved);
+        }(connections, values);
+    };
+    d.onSaved = [connections](std::function<void()> changed) {
+        return connections->onChange([changed = std::move(changed)](const QList<ConnectionId>& ids) {
+            if (ids.isEmpty() || ids.contains(ConnectionId::github)) changed();
+        });
+    };
     TileContext* context = &ctx;
     d.store = &VetraStore::shared();
     d.http = &NetworkHTTP::shared();
@@ -50,8 +76,19 @@ template <class T> void GitHubService::set(T& field, const T& value) {
     emit changed();
 }
 
+std::optional<QString> GitHubService::user() const { return saved_ ? saved_ : user_; }
+
+void GitHubService::savedChanged() {
+    const auto before = user();
+    saved_ = deps_.saved ? GitHubContrib::username(deps_.saved().value_or(QString())) : std::nullopt;
+    if (user() == before) return;
+    emit changed();
+    refreshSoon(true);
+}
+
 std::optional<GitHubCalendar> GitHubService::mine() const {
-    if (calendar_ && user_ && calendar_->user == *user_) return calendar_;
+    const auto name = user();
+    if (calendar_ && name && calendar_->user == *name) return calendar_;
     return std::nullopt;
 }
 
@@ -73,13 +110,13 @@ void GitHubService::refreshSoon(bool force) {
 }
 
 QCoro::Task<> GitHubService::refresh(bool force) {
-    if (!user_ || loading_) co_return;
+    if (!user() || loading_) co_return;
     if (!force) {
         const auto own = mine();
         if (own && deps_.now() - own->fetched < GitHubContrib::maxAge) co_return;
     }
     set(loading_, true);
-    const QString name = *user_;
+    const QString name = *user();
     const auto alive = alive_;
     std::optional<QList<ContribDay>> days;
     std::optional<QString> failure;
@@ -97,7 +134,7 @@ QCoro::Task<> GitHubService::refresh(bool force) {
         set(loading_, false);
         co_return;
     }
-    if (!user_ || *user_ != name) {
+    if (user() != name) {
         set(loading_, false);
         co_return;
     }
@@ -132,6 +169,13 @@ bool GitHubService::setUser(const QString& raw) {
     if (user_ != name) {
         set(user_, name);
         deps_.store->write(JSONObject{{keyUser, *name}});
+    }
+    // A handle saved in Setup would stand over the one typed: Setup's row takes the new one.
+    // With none saved there, the card's own stands alone and no keyring is asked to keep it.
+    if (saved_ && saved_ != name && deps_.save) {
+        saved_ = name;
+        emit changed();
+        deps_.save(*name);
     }
     refreshSoon(true);
     return true;

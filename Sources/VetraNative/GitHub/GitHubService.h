@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraCore/GitHub/GitHubContrib.h"
+#include "VetraCore/Support/Subscription.h"
 
 #include <QObject>
 
@@ -11,6 +12,7 @@
 
 namespace vetra {
 
+class Connections;
 class HTTPClient;
 class TileContext;
 class VetraStore;
@@ -34,15 +36,23 @@ public:
         std::function<void(const QString&, const QString&, double)> peek;
         QString webHost = GitHubContrib::webHost;
         QString fallbackHost = GitHubContrib::fallbackHost;
+        // The handle saved in Setup's GitHub row, which the card follows: one handle for the
+        // card, Setup and the report. None when the run keeps no connections.
+        std::function<std::optional<QString>()> saved;
+        // Keeps a handle typed on the card in Setup's row too.
+        std::function<void(const QString&)> save;
+        // Calls back when Setup's GitHub row changed; the subscription lives as long as the service.
+        std::function<Subscription(std::function<void()>)> onSaved;
     };
 
     explicit GitHubService(Deps deps, QObject* parent = nullptr);
     ~GitHubService() override;
     // What the app's service is made from: the app's store, HTTP client and panel context,
     // and the stand-in GitHub when one is set.
-    static Deps forApp(TileContext& ctx);
+    static Deps forApp(TileContext& ctx, Connections& hub);
 
-    const std::optional<QString>& user() const { return user_; }
+    // The handle the card follows: the one saved in Setup, else the one typed on the card.
+    std::optional<QString> user() const;
     const std::optional<GitHubCalendar>& calendar() const { return calendar_; }
     // The calendar when it belongs to the current user.
     std::optional<GitHubCalendar> mine() const;
@@ -62,10 +72,13 @@ signals:
     void changed();
 
 private:
+    void savedChanged();
     void streakPeek(const std::optional<QList<ContribDay>>& before, const QList<ContribDay>& after);
     template <class T> void set(T& field, const T& value);
     Deps deps_;
-    std::optional<QString> user_;
+    std::optional<QString> user_; // typed on the card
+    std::optional<QString> saved_; // saved in Setup
+    Subscription savedWatch_;
     std::optional<GitHubCalendar> calendar_;
     bool loading_ = false;
     std::optional<QString> problem_;

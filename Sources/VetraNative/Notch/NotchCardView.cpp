@@ -178,7 +178,8 @@ const std::array<TourStep, 4>& TourStep::all() {
          QStringLiteral("Pindle opens when your pointer reaches the pill at the top of the screen and folds away "
                         "when it leaves. Try it now.")},
         {QStringLiteral("rectangle.split.3x1.fill"), QStringLiteral("Your tabs"),
-         QStringLiteral("Agents, Time, Music and the rest sit in a row across the top. Click one, or scroll sideways.")},
+         QStringLiteral("Time, Music and the rest sit in a row of tabs, with Agents above them. Click one, or scroll "
+                        "sideways.")},
         {QStringLiteral("checkmark.shield.fill"), QStringLiteral("Answer from the pill"),
          QStringLiteral("When an agent asks to run something, the question drops from the pill. Approve or deny "
                         "this practice one.")},

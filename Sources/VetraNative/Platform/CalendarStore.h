@@ -43,6 +43,12 @@ public:
     // 3 when the store answers (full access: Linux has no permission prompt), or
     // EdsEventMap::unavailableStatus when the desktop's calendar service is not there.
     virtual QCoro::Task<int> status() = 0;
+    // Whether the store has read the service itself: a status of 3 alone may only say that the
+    // service is there to be started. A store that always reads says so.
+    virtual bool opened() const { return true; }
+    // Connects to the service, starting it when it is not running, and answers the status as
+    // that read found it: what a Test that reads asks.
+    virtual QCoro::Task<int> open() { co_return co_await status(); }
     // The event instances (recurring events expanded) overlapping [from, to), in no set order.
     virtual QCoro::Task<QList<RawEvent>> events(double from, double to) = 0;
     // The open to-dos of every enabled task list whose due lies inside the optional bounds.

@@ -1125,6 +1125,17 @@ QCoro::Task<int> EdsCalendarStore::status() {
     co_return code;
 }
 
+bool EdsCalendarStore::opened() const { return worker_->connected; }
+
+QCoro::Task<int> EdsCalendarStore::open() {
+    std::function<int()> work = [w = worker_.get()] {
+        return w->ensureConnected() ? 3 : EdsEventMap::unavailableStatus;
+    };
+    const int code = co_await worker_->call<int>(std::move(work), EdsEventMap::unavailableStatus);
+    watchDesktopFiles();
+    co_return code;
+}
+
 QCoro::Task<QList<RawEvent>> EdsCalendarStore::events(double from, double to) {
     std::function<QList<RawEvent>()> work = [w = worker_.get(), from, to] { return w->readEvents(from, to); };
     QList<RawEvent> read = co_await worker_->call<QList<RawEvent>>(std::move(work), {});

@@ -33,6 +33,8 @@ public:
     ~EdsCalendarStore() override;
 
     QCoro::Task<int> status() override;
+    bool opened() const override;
+    QCoro::Task<int> open() override;
     QCoro::Task<QList<RawEvent>> events(double from, double to) override;
     QCoro::Task<QList<StoreTodo>> openTodos(std::optional<double> from, std::optional<double> to) override;
     QCoro::Task<std::optional<QString>> setCompleted(QString id, bool done) override;

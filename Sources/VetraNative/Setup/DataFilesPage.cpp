@@ -4,6 +4,7 @@
 #include "VetraCore/Connections/Vault.h"
 #include "VetraCore/Connections/VaultError.h"
 #include "VetraCore/Store/AtomicFile.h"
+#include "VetraCore/Store/DiagnosticsLog.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Sync/DataFolder.h"
@@ -19,6 +20,7 @@
 #include "VetraNative/Setup/SetupHomeKit.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupRowActions.h"
+#include "VetraNative/Shell/LoginItem.h"
 #include "VetraNative/Shell/Restart.h"
 #include "VetraNative/Sync/SyncService.h"
 #include "VetraNative/Theme/Theme.h"
@@ -153,7 +155,9 @@ DataFacts DataFilesModel::gather(Connections* hub, VetraStore& store) {
     const QString bridge =
         BotsBridgeRules::bridgePath(hub ? DuzaZedApp::bridgeSetting(*hub) : std::nullopt, f.home, DuzaZedApp::dataHome());
     f.bridge = BridgeFact::of(DataFiles::fileFact(bridge), true);
-    f.crashLog = DataFiles::fileFact(xdg("XDG_STATE_HOME", QStringLiteral("/.local/state")) + QStringLiteral("/Vetra Native/log.txt"));
+    f.crashLog = DataFiles::fileFact(DiagnosticsLog::defaultPath());
+    const LoginItem::Place login = LoginItem::defaultPlace();
+    f.autostart = DataFiles::fileFact(QDir(login.autostartDir).filePath(LoginItem::entryFileName()));
     f.sync.apiUrl = SyncService::address().value_or(QStringLiteral("off"));
     const SyncState state = SyncState::from(store.value(SyncState::storeKey()), [] { return QString(); });
     f.sync.lastSuccessAt = state.lastSuccessAt;
@@ -250,6 +254,11 @@ MoveResult DataFilesModel::erase() {
     // folder goes with everything in it.
     QStringList files = DataFolder::ownPaths(f.dataDir, deps_.stateHome).mid(1);
     if (!files.contains(f.crashLog.path)) files << f.crashLog.path;
+    if (!f.crashLog.path.isEmpty() && !files.contains(DiagnosticsLog::previousPath(f.crashLog.path)))
+        files << DiagnosticsLog::previousPath(f.crashLog.path);
+    // Left behind, the entry would open the erased app at the next login and General would
+    // show opening at login on.
+    if (!f.autostart.path.isEmpty()) files << f.autostart.path;
     const DataFiles::Ops removal{[](const QString& path) {
         return QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() ? QDir(path).removeRecursively()
                                                                          : QFile::remove(path);

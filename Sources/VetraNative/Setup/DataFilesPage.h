@@ -96,6 +96,9 @@ public:
     // What the erase said, while the app runs on after it.
     const QString& erasedSaid() const { return erased_; }
     QString shortPath(const QString& path) const;
+    // Something the facts read changed outside the model (opening at login switched): the
+    // page reads them again, so the reset plan names what is there now.
+    void reread() { emit changed(); }
 
 signals:
     void changed();

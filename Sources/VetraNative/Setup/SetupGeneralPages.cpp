@@ -94,7 +94,10 @@ QWidget* SetupPageViews::general(SetupModel& model, QWidget* parent) {
     // The switch reads the autostart entry back: a change the desktop refused shows as such.
     auto* login = new SetupSwitch(
         QStringLiteral("Open Pindle at login"), [] { return LoginItem::isOn(VetraStore::shared()); },
-        [](bool on) { LoginItem::set(on); });
+        [data = &model.dataFiles()](bool on) {
+            LoginItem::set(on);
+            data->reread();
+        });
     login->setObjectName(QStringLiteral("loginSwitch"));
     startup->addRow(new ToggleRow(QStringLiteral("Open at login"),
                                   LoginItem::note().value_or(QStringLiteral("Starts quietly at the top of the screen when you "
@@ -135,8 +138,8 @@ QWidget* SetupPageViews::permissions(Permissions& permissions, QWidget* parent) 
     page->setObjectName(QStringLiteral("permissionsPage"));
     auto* v = pageColumn(page);
     auto* card = new SetupCard(std::nullopt,
-                               QStringLiteral("Check all reads every permission not read yet. One the desktop turned "
-                                              "down offers Open Settings when the desktop has a page for it."),
+                               QStringLiteral("One the desktop turned down offers Open Settings when the desktop has a "
+                                              "page for it."),
                                page);
     auto* body = new QWidget();
     auto* bv = new QVBoxLayout(body);
@@ -148,7 +151,15 @@ QWidget* SetupPageViews::permissions(Permissions& permissions, QWidget* parent) 
         auto* h = new QHBoxLayout(into);
         h->setContentsMargins(0, 0, 0, 0);
         if (p->allAsked()) return;
-        h->addStretch(1);
+        // Said only beside the button it speaks of.
+        auto* note = new QLabel(QStringLiteral("Check all reads every permission not read yet."), into);
+        note->setObjectName(QStringLiteral("askAllNote"));
+        note->setWordWrap(true);
+        note->setFont(Theme::font(Theme::Face::text, 13, 400));
+        QPalette palette = note->palette();
+        palette.setColor(QPalette::WindowText, TokenStyle::resolved(QStringLiteral("muted"), ThemeController::shared().current()));
+        note->setPalette(palette);
+        h->addWidget(note, 1);
         auto* ask = SetupKit::button(p->asking() ? QStringLiteral("Checking\u2026") : QStringLiteral("Check all"),
                                      SetupKit::ButtonKind::primary, false, [p] { p->askAll(); });
         ask->setObjectName(QStringLiteral("askAll"));
@@ -309,7 +320,7 @@ QWidget* terminalsCard(QWidget* parent) {
                 row->setObjectName(QStringLiteral("terminal-") + name);
                 box->addRow(row);
             }
-            auto* field = new SetupField(QStringLiteral("Window class, such as Foot"), false);
+            auto* field = new SetupField(QStringLiteral("Window class, such as Tabby"), false);
             field->setObjectName(QStringLiteral("terminalClass"));
             QPointer<SetupField> f(field);
             auto add = [f, changed] {

@@ -439,10 +439,10 @@ RowPanel::RowPanel(RowId id, bool home, SetupModel& model, QWidget* parent) : QW
         }
     }
     const auto result = model.results().constFind(key);
-    // In the setup home the row's status stands above the panel: a sentence that says the
-    // same is not said twice, and the Test's answer is said there, under its button.
-    const bool said = home && result != model.results().constEnd() &&
-                      (result->message == model.status(id).detail || result->test);
+    // In the setup home the Test's answer is said under that button, at the row's head; the
+    // answer of this panel's own button is said here, under it, and the head leaves out the
+    // status that says the same (it may stand scrolled out of sight of this button).
+    const bool said = home && result != model.results().constEnd() && result->test;
     if (result != model.results().constEnd() && !said) v->addWidget(new ResultLine(*result, body));
     // The primary's words follow the drafts as they are typed, without building the panel
     // again (which would take the keyboard from the field being typed in).
@@ -703,9 +703,11 @@ void HomeRow::rebuild() {
         if (!usingWords.isEmpty()) fact(QStringLiteral("Using"), usingWords, false);
         // The Test's answer stands right under that button, where it was pressed: the row's
         // status, or what the typed values did before they are saved.
+        // The answer of the panel's own button stands under that button instead, which may lie
+        // far below: said once, where it was pressed.
         if (const auto& r = last_.result; r && r->test)
             fact(QStringLiteral("Status"), testedWords(*r, id_, model_), !r->ok && !r->pending);
-        else
+        else if (!(r && !r->pending && r->message == status.detail))
             fact(QStringLiteral("Status"), status.detail, warn);
     } else if (warn) {
         fact(QStringLiteral("Status"), status.detail, true);

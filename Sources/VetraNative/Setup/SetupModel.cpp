@@ -1,5 +1,7 @@
 #include "VetraNative/Setup/SetupModel.h"
 
+#include "VetraCore/Support/Failures.h"
+
 #include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Panel/TileRegistry.h"
 #include "VetraCore/Setup/PermissionKinds.h"
@@ -386,6 +388,7 @@ QCoro::Task<std::optional<SetupModel::Result>> SetupModel::act(QString key, QStr
     results_.insert(key, Result{true, pending, true, test});
     emit changed();
     std::optional<Result> r = co_await work();
+    if (r && !r->ok && !r->pending) Failures::report(QStringLiteral("setup: ") + key + QStringLiteral(" failed: ") + r->message);
     if (!self) co_return r;
     if (r && test) r->test = true;
     if (r && !r->message.isEmpty())

@@ -5,6 +5,7 @@
 #include "VetraCore/Setup/SetupRules.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
+#include "VetraNative/Day/DayService.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -146,6 +147,24 @@ void test(RowId row, SetupModel& model) {
                 const TestResult r = co_await m->hub().test(which, typed);
                 if (m) m->reloadConnections();
                 co_return SetupModel::Result{r.ok, r.message, false, true, anyTyped};
+            },
+            true);
+        return;
+    }
+    if (row == RowId::desktopCalendar) {
+        // A Test that reads: the desktop's calendar service is opened and read, so the row says
+        // Connected only once it answered.
+        model.act(
+            key, QStringLiteral("Reading the desktop's calendars"),
+            [m, work = statusWork(row, m)]() -> QCoro::Task<std::optional<SetupModel::Result>> {
+                if (!m) co_return std::nullopt;
+                if (DayService* day = m->day()) {
+                    const DayView read = co_await day->readDesktop();
+                    Q_UNUSED(read);
+                }
+                if (!m) co_return std::nullopt;
+                std::optional<SetupModel::Result> r = co_await work();
+                co_return r;
             },
             true);
         return;

@@ -157,6 +157,15 @@ SetupWindow::~SetupWindow() {
     delete closing_;
 }
 
+void SetupWindow::present(QWidget* window) {
+    if (Env::offscreen() || Env::headless()) return;
+    // Raising a minimized window leaves it minimized: what asked for Setup would show nothing.
+    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 QRect SetupWindow::contentRect(Mode mode, const std::optional<QRect>& visible) {
     const QRect frame = visible.value_or(QRect(0, 0, 1440, 900));
     const int w = mode == Mode::home ? std::min(frame.width() - 40, 1040) : std::min(frame.width() - 40, 760);
@@ -173,7 +182,7 @@ void SetupWindow::ensureOnboarding(bool force, std::function<void()> then) {
         return;
     }
     if (window_ && mode_ == Mode::first) {
-        window_->raise();
+        present(window_);
         return;
     }
     if (window_ && mode_ == Mode::home) window_->close();
@@ -210,8 +219,7 @@ void SetupWindow::complete() {
 
 void SetupWindow::openHome(const QString& focus) {
     if (window_) {
-        window_->raise();
-        window_->activateWindow();
+        present(window_);
         if (mode_ == Mode::home && !focus.isEmpty()) nav_.focus(focus);
         return;
     }

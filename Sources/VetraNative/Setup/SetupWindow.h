@@ -62,6 +62,8 @@ signals:
     void handedOff();
 
 private:
+    // The open window brought before the user: out of its minimized state first.
+    static void present(QWidget* window);
     void open(Mode mode, QWidget* content);
     void complete();
     void windowClosed();

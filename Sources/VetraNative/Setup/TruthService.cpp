@@ -22,8 +22,12 @@
 
 namespace vetra::TruthService {
 
+// The sources are named before the report is made of them: g++ 12 can destroy a temporary
+// inside a co_return's operand before the call that reads it is done.
 std::function<QCoro::Task<Truth::Report>(SetupModel*)> reportSource = [](SetupModel* model) -> QCoro::Task<Truth::Report> {
-    co_return report(Sources::app(model));
+    const Sources sources = Sources::app(model);
+    Truth::Report r = report(sources);
+    co_return r;
 };
 
 namespace {
@@ -55,10 +59,14 @@ std::optional<ConnectionView> viewOf(const QList<ConnectionView>& views, Connect
 Truth::CalendarSignal calendarOf(const DayView& view, qint64 googleCalendars) {
     Truth::CalendarSignal c;
     c.read = view.fetchedAt > 0;
-    if (const auto desktop = view.source(DaySourceId::calendar))
-        c.desktop = {sourceState(desktop->state), desktop->detail, 0};
-    if (const auto google = view.source(DaySourceId::google))
-        c.google = {sourceState(google->state), google->detail, 0, googleCalendars, QString()};
+    // A desktop calendar nothing has read yet is no calendar being read: "not read yet"
+    // until a read answered.
+    const auto desktop = view.source(DaySourceId::calendar);
+    const bool desktopUnread = desktop && !desktop->read;
+    if (desktop && !desktopUnread) c.desktop = {sourceState(desktop->state), desktop->detail, 0};
+    const auto google = view.source(DaySourceId::google);
+    if (google) c.google = {sourceState(google->state), google->detail, 0, googleCalendars, QString()};
+    if (desktopUnread && !(google && google->state == DaySourceState::ok)) c.read = false;
     for (const DayEvent& e : view.events) {
         if (e.origin == DayEventOrigin::google) ++c.google.today;
         else ++c.desktop.today;
@@ -240,7 +248,11 @@ Truth::Report report(const Sources& sources) {
 
 QCoro::Task<Truth::Report> report(SetupModel* model) {
     const auto source = reportSource; // the running report keeps its own copy of the hook
-    if (!source) co_return report(Sources::app(model));
+    if (!source) {
+        const Sources sources = Sources::app(model);
+        Truth::Report r = report(sources);
+        co_return r;
+    }
     Truth::Report r = co_await source(model);
     co_return r;
 }

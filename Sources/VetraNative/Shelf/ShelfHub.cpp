@@ -100,6 +100,7 @@ void ShelfHub::askToPlay(const YouTubeLink& link) {
     ask.approve = [self, link] {
         if (!self || !self->deps_.playLink) return;
         self->deps_.playLink(link);
+        if (self->deps_.showPlayer) self->deps_.showPlayer();
         if (self->deps_.tell) self->deps_.tell(playingSentence());
     };
     ask.deny = [] {};

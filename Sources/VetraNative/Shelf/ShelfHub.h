@@ -52,6 +52,9 @@ public:
         std::function<void()> collapse;
         // Plays a video link in the notch's player; without, no link is offered for playing.
         std::function<void(const YouTubeLink&)> playLink;
+        // Opens the panel on the player's tile, where the song shows with how it plays or why
+        // it cannot: a link played from the pill's ask is played where the user can see it.
+        std::function<void()> showPlayer;
         // Raises an ask on the pill; without, a copied video link is only kept in the history.
         std::function<bool(const PeekAsk&)> ask;
         // Whether focus mode is on: a video link copied then asks nothing.

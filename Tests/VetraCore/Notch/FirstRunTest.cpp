@@ -59,8 +59,8 @@ TEST(FirstRun, TheShippedNotesDecodeInFullAndBadTextGivesNone) {
     const QList<WhatsNew>& notes = WhatsNew::bundled();
     ASSERT_EQ(builds(notes), (QList<qint64>{5, 4, 2}));
     EXPECT_EQ(notes[1].version, QStringLiteral("0.2.2"));
-    EXPECT_EQ(notes[1].title, QStringLiteral("You choose how Pindle updates"));
-    EXPECT_EQ(notes[0].items.size() + notes[1].items.size() + notes[2].items.size(), 10);
+    EXPECT_EQ(notes[1].title, QStringLiteral("Limits that keep up"));
+    EXPECT_EQ(notes[0].items.size() + notes[1].items.size() + notes[2].items.size(), 9);
     for (const char* bad : {"", "{}", R"([{"build": 1, "version": "1", "title": "t"}])",
                             R"([{"build": "1", "version": "1", "title": "t", "items": []}])", "[1]"})
         EXPECT_TRUE(WhatsNew::decode(bad).isEmpty()) << bad;

@@ -95,6 +95,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"shell call with a snapshot too soon after it",
              [] { return call(QStringLiteral("Bash"), 7000); }, [] { return shellSnapshot(1000, false); },
              LiveActivity::tool, QStringLiteral("Bash arg"), std::nullopt, QStringLiteral("Bash")},
+        // A running call with text but no tool name (Gemini logs some so) is "a tool", never
+        // the word "undefined".
+        Case{"a nameless call with text",
+             [] {
+                 TranscriptState s = call(QStringLiteral("x"), 1000);
+                 s.lastTool.reset();
+                 return s;
+             },
+             alive, LiveActivity::tool, QStringLiteral("a tool arg")},
         Case{"shell call without shell facts", [] { return call(QStringLiteral("Bash"), 7000); },
              [] { return shellSnapshot(3000, std::nullopt); }, LiveActivity::tool, QStringLiteral("Bash arg"),
              std::nullopt, QStringLiteral("Bash")},

@@ -120,6 +120,12 @@ TEST(SetupRules, SystemRowsByFactsTable) {
              f.desktopCalendar = {{PermissionState::ok, {}}, {PermissionState::ok, {}}};
          },
          RowId::desktopCalendar, RowState::connected, QStringLiteral("Reminders and Calendar are both allowed.")},
+        {"linux calendar store there, nothing read yet",
+         [](Facts& f) {
+             f.platform = QStringLiteral("linux");
+             f.desktopCalendar = {{PermissionState::ok, {}, false}, {PermissionState::ok, {}, false}};
+         },
+         RowId::desktopCalendar, RowState::ready, Setup::notReadYet},
         {"linux speech model", [](Facts& f) { f.platform = QStringLiteral("linux"); f.speech.binary = QStringLiteral("/m"); },
          RowId::speech, RowState::connected, QStringLiteral("The on-device recogniser through /m. Nothing is uploaded.")},
 

@@ -281,3 +281,33 @@ TEST(WallClock, Uses24hFollowsTheLocale) {
     EXPECT_TRUE(WallClock::uses24h(QLocale(QLocale::German, QLocale::Germany)));
     EXPECT_TRUE(WallClock::uses24h(QLocale(QLocale::English, QLocale::UnitedKingdom)));
 }
+
+// The hour follows the variable that formats times: LC_ALL over LC_TIME over LANG.
+TEST(WallClock, Uses24hReadsLcAllThenLcTimeThenLang) {
+    struct Case {
+        const char* lcAll;
+        const char* lcTime;
+        const char* lang;
+        bool use24;
+    };
+    const Case cases[] = {
+        {nullptr, "de_DE.UTF-8", "en_US.UTF-8", true},
+        {nullptr, "en_US.UTF-8", "de_DE.UTF-8", false},
+        {"en_US.UTF-8", "de_DE.UTF-8", "de_DE.UTF-8", false},
+        {"de_DE.UTF-8", "en_US.UTF-8", "en_US.UTF-8", true},
+        {"", "de_DE@euro", "en_US.UTF-8", true},
+        {nullptr, nullptr, "en_US.UTF-8", false},
+        {nullptr, nullptr, "de_DE.UTF-8", true},
+    };
+    for (const Case& c : cases) {
+        const auto value = [](const char* v) -> std::optional<QByteArray> {
+            if (!v) return std::nullopt;
+            return QByteArray(v);
+        };
+        ScopedEnv all("LC_ALL", value(c.lcAll));
+        ScopedEnv time("LC_TIME", value(c.lcTime));
+        ScopedEnv lang("LANG", value(c.lang));
+        EXPECT_EQ(WallClock::uses24h(), c.use24)
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcTime ? c.lcTime : "-") << " " << (c.lang ? c.lang : "-");
+    }
+}

@@ -141,7 +141,7 @@ TEST(TruthRules, EachCapabilityIsRatedFromItsOwnEvidence) {
          },
          Id::stt, State::unavailable,
          "There is no microphone on this computer, so there is nothing to hear. Requests are typed instead.",
-         "Plug in a microphone, or type to Pindle.", "Open Setup"},
+         "Plug in a microphone, or type to Pindle.", "Open Microphone"},
         {"both calendars",
          [](Signals& s) {
              s.calendar.read = true;
@@ -310,6 +310,21 @@ TEST(TruthRules, EachCapabilityIsRatedFromItsOwnEvidence) {
          [](Signals& s) { setConn(s, ConnectionId::github, ConnectionState::error, "Not found."); }, Id::github,
          State::not_set_up, "GitHub answered: Not found.", "Type your GitHub handle once and it is remembered.",
          "Add your handle"},
+        {"github never reached with a saved handle: the network, not the handle",
+         [](Signals& s) {
+             setConn(s, ConnectionId::github, ConnectionState::error, "Could not reach GitHub: Couldn't resolve host name");
+             s.githubUsername = QStringLiteral("ann");
+         },
+         Id::github, State::not_set_up, "The GitHub card follows ann. Could not reach GitHub: Couldn't resolve host name",
+         "Check this computer's network connection, then open the GitHub card: its graph is fetched from GitHub.",
+         "Open GitHub"},
+        {"github answering no such user for a saved handle",
+         [](Signals& s) {
+             setConn(s, ConnectionId::github, ConnectionState::error, "No GitHub user called ann.");
+             s.githubUsername = QStringLiteral("ann");
+         },
+         Id::github, State::not_set_up, "GitHub answered: No GitHub user called ann.",
+         "Check the handle saved in Setup's GitHub row.", "Check the handle"},
         {"github from the card's graph", [](Signals& s) {
              s.githubUsername = QStringLiteral("ann");
              s.githubFetched = true;
@@ -340,7 +355,7 @@ TEST(TruthRules, EachCapabilityIsRatedFromItsOwnEvidence) {
          State::live, "The on-device recogniser through ~/.local/bin/sphinx. Nothing is uploaded.", nullptr, nullptr},
         {"no recogniser", [](Signals& s) { s.sttBinary = QString(); }, Id::stt, State::not_set_up,
          "No speech model is installed, so hold to talk has nothing to listen with.", "Install pocketsphinx-en-us.",
-         "Open Setup"},
+         "Open Speech"},
         {"another platform",
          [](Signals& s) {
              s.platform = QStringLiteral("other");

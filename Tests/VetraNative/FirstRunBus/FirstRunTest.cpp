@@ -63,6 +63,16 @@ TEST(FirstRun, TheWelcomeAndWhatIsRealReadOneFactPerCapability) {
     QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     test::ScopedEnv runtime("XDG_RUNTIME_DIR", run.toUtf8());
     test::ScopedEnv quiet("VETRA_NO_NOTIFY", QByteArray("1"));
+    // A calendar the user added to the desktop: there is something for the day to read, so it
+    // reads the service (one with nothing to read is never started, and then no screen may say
+    // a calendar was read).
+    {
+        const QString sources = home + QStringLiteral("/.config/evolution/sources");
+        QDir().mkpath(sources);
+        QFile work(sources + QStringLiteral("/work.source"));
+        ASSERT_TRUE(work.open(QIODevice::WriteOnly));
+        work.write("[Data Source]\nDisplayName=Work\nEnabled=true\n\n[Calendar]\nBackendName=local\n");
+    }
     Env::resetForTesting();
 
     auto app = std::make_unique<AppDelegate>();

@@ -33,6 +33,10 @@ struct HubRig {
     double now = 1.75e12;
     bool focus = false;
     QStringList peeks;
+    // Setup's GitHub row, when the case has one; kept until the service has gone.
+    std::optional<std::optional<QString>> saved;
+    QStringList saves;
+    std::function<void()> savedChanged;
     std::unique_ptr<GitHubService> service;
 
     GitHubService& make() {
@@ -44,6 +48,17 @@ struct HubRig {
         d.peek = [this](const QString& t, const QString&, double) { peeks.append(t); };
         d.webHost = QStringLiteral("https://h");
         d.fallbackHost = QStringLiteral("https://j");
+        if (saved) {
+            d.saved = [this] { return *saved; };
+            d.save = [this](const QString& name) {
+                saves << name;
+                saved = name;
+            };
+            d.onSaved = [this](std::function<void()> fn) {
+                savedChanged = std::move(fn);
+                return Subscription([this] { savedChanged = nullptr; });
+            };
+        }
         service = std::make_unique<GitHubService>(std::move(d));
         return *service;
     }

@@ -39,6 +39,36 @@ TEST(GitHubService, SetUserChecksTheNameAndFetches) {
     EXPECT_EQ(rig.http.sent.size(), 1);
 }
 
+// The card follows the handle saved in Setup's row over an older one typed on the card, hears
+// a new one saved there, and a handle typed on the card goes into that row too: one handle.
+TEST(GitHubService, FollowsTheHandleSavedInSetup) {
+    HubRig rig;
+    rig.store.write(JSONObject{{QStringLiteral("github.user"), "old"}});
+    rig.saved = std::optional<QString>(QStringLiteral("ann"));
+    rig.http.onText("https://h/users/ann/contributions", 200, page({"2025-06-10"}));
+    rig.http.onText("https://h/users/bo/contributions", 200, page({"2025-06-10"}));
+    rig.http.onText("https://h/users/cy/contributions", 200, page({"2025-06-10"}));
+    GitHubService& s = rig.make();
+    EXPECT_EQ(s.user(), QStringLiteral("ann"));
+    QCoro::waitFor(s.refresh(true));
+    ASSERT_TRUE(s.mine());
+    EXPECT_EQ(s.mine()->user, QStringLiteral("ann"));
+    // Saved anew in Setup: the card follows at once.
+    int changes = 0;
+    QObject::connect(&s, &GitHubService::changed, [&] { ++changes; });
+    rig.saved = std::optional<QString>(QStringLiteral("bo"));
+    ASSERT_TRUE(rig.savedChanged);
+    rig.savedChanged();
+    for (int i = 0; i < 200 && s.user() != QStringLiteral("bo"); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(s.user(), QStringLiteral("bo"));
+    EXPECT_GT(changes, 0);
+    // Typed on the card: kept in Setup's row as well.
+    EXPECT_TRUE(s.setUser(QStringLiteral("cy")));
+    EXPECT_EQ(rig.saves, QStringList{QStringLiteral("cy")});
+    EXPECT_EQ(s.user(), QStringLiteral("cy"));
+    for (int i = 0; i < 200 && s.loading(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 TEST(GitHubService, FailuresAreWordedAndTheOldCalendarStays) {
     HubRig rig;
     rig.store.write(JSONObject{{QStringLiteral("github.user"), "octocat"}});

@@ -35,6 +35,9 @@
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Setup/FlowPermissions.h"
 #include "VetraNative/Shell/AppShortcuts.h"
+#include "VetraNative/Shell/LoginItem.h"
+#include "VetraCore/Connections/Connections.h"
+#include "VetraCore/Connections/SecretKey.h"
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupWindow.h"
@@ -48,6 +51,7 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -313,6 +317,10 @@ void MachineWords::run(const Machine& m) {
     ASSERT_TRUE(waitFor([&] { return setup.window() && setup.flow() && setup.flow()->arrived(); }, 30000))
         << "the welcome shows on a first run";
 
+    // The welcome's first words promise only what this desktop does.
+    read({{"The welcome's hello", [&] { return setup.window(); }, {QStringLiteral("follow what you play")},
+           {QStringLiteral("play along with your music")}}});
+
     // The welcome's permissions step, reached with its own button, once every row has its state.
     QAbstractButton* start = nullptr;
     for (auto* b : setup.window()->findChildren<QAbstractButton*>())
@@ -362,14 +370,43 @@ void MachineWords::run(const Machine& m) {
         return reminders && reminders->state == DaySourceState::ok;
     }, 60000)) << "the day reads the desktop's task lists";
 
-    // The handle typed on the GitHub card, as a user types it there.
-    QWidget* gitHubCard = body("github");
-    ASSERT_TRUE(gitHubCard);
-    auto* handle = gitHubCard->findChild<PindleField*>(QStringLiteral("userName"));
-    ASSERT_TRUE(handle);
-    handle->input()->setText(QStringLiteral("ann"));
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(handle->input(), &enter);
+    // The handle: where the keyring keeps it, saved in Setup's GitHub row, which the card then
+    // follows; elsewhere typed on the GitHub card, as a user types it there.
+    if (m.login) {
+        Connections* hub = app->services()->connections();
+        ASSERT_TRUE(hub);
+        QCoro::waitFor(hub->save(ConnectionId::github, {{SecretKey::githubUser, QStringLiteral("ann")}}));
+        ASSERT_EQ(hub->get(SecretKey::githubUser), QStringLiteral("ann")) << "the keyring kept the handle";
+        QWidget* gitHubCard = body("github");
+        ASSERT_TRUE(gitHubCard);
+        // ann's own calendar (three contributions), not the sample under an empty name field.
+        EXPECT_TRUE(waitFor([&] {
+            const PaintedWords words(*gitHubCard);
+            return words.says(QStringLiteral("3 contributions in")) && !words.says(QStringLiteral("Your GitHub username"));
+        }, 30000)) << "the GitHub card does not follow the handle saved in Setup: " << PaintedWords(*gitHubCard).said().toStdString();
+    } else {
+        QWidget* gitHubCard = body("github");
+        ASSERT_TRUE(gitHubCard);
+        auto* handle = gitHubCard->findChild<PindleField*>(QStringLiteral("userName"));
+        ASSERT_TRUE(handle);
+        handle->input()->setText(QStringLiteral("ann"));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle->input(), &enter);
+    }
+
+    // Open at login, switched on in General as a user switches it: the erase then names it.
+    {
+        QWidget* general = setupPage(QStringLiteral("general"));
+        ASSERT_TRUE(general);
+        QAbstractButton* login = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (login = general->findChild<QAbstractButton*>(QStringLiteral("loginSwitch"))) != nullptr; }));
+        login->click();
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(LoginItem::defaultPlace().autostartDir + u'/' + LoginItem::entryFileName()); }))
+            << "the switch wrote no autostart entry";
+    }
+    // Named by its path (under the home, or wherever XDG_CONFIG_HOME puts it).
+    const QString autostart = QStringLiteral("/.config/autostart/") + LoginItem::entryFileName() +
+                              QStringLiteral(", so Pindle no longer opens at login");
 
     const QString noSound = MusicWords::silent();
     const QString noLocation = WeatherService::noLocationService;
@@ -392,7 +429,8 @@ void MachineWords::run(const Machine& m) {
          {m.location ? here : noLocation},
          m.location ? QStringList{noLocation} : QStringList{here, QStringLiteral("Use my location")}},
         {"Setup, Clipboard", [&] { return setupPage(QStringLiteral("clipboard")); },
-         {QStringLiteral("From any app, at the top of the screen.")}, {QStringLiteral("middle of the screen")}},
+         {QStringLiteral("From any app, at the top of the screen.")},
+         {QStringLiteral("middle of the screen"), QStringLiteral("such as Foot")}},
         {"The welcome note in Notes",
          [&]() -> QWidget* {
              QWidget* notes = body("notes");
@@ -409,7 +447,9 @@ void MachineWords::run(const Machine& m) {
                  : QStringList{QStringLiteral("It has none yet: the first save makes one and asks you for its password.")},
          m.login ? QStringList{QStringLiteral("none yet")} : QStringList{QStringLiteral("login.keyring"), QStringLiteral("login keyring")}},
         {"Setup, General, Erase", [&] { return setupPage(QStringLiteral("general")); },
-         {QStringLiteral("Reminders in the desktop's task list, those added through Pindle too")}, {}},
+         {QStringLiteral("Reminders in the desktop's task list, those added through Pindle too"),
+          QStringLiteral("The autostart entry "), autostart},
+         {}},
         {"Setup, the Google row", [&] { return setupPage(QStringLiteral("gmail")); },
          {SetupRowWords::googleStepsLead(), QStringLiteral("2. ") + SetupRowWords::googleSteps().at(1)},
          {QStringLiteral("google-setup.md"), QStringLiteral("docs/")}},
@@ -417,7 +457,11 @@ void MachineWords::run(const Machine& m) {
          {QStringLiteral("Pindle dances"), QStringLiteral("and Pindle doesn\u2019t dance to it")}, {QStringLiteral("Vetra")}},
         {"What is real, GitHub", [&] { return setupPage(QStringLiteral("truth")); },
          {m.github ? QStringLiteral("Contributions fetched for github.com/ann.") : QStringLiteral("The GitHub card follows ann")},
-         {QStringLiteral("No username saved")}},
+         {QStringLiteral("No username saved"), QStringLiteral("GitHub answered: Could not reach")}},
+        // Nothing has read the desktop's calendars yet: it has none to read, so the service
+        // was never started.
+        {"What is real, Calendar", [&] { return setupPage(QStringLiteral("truth")); },
+         {QStringLiteral("The calendars have not been read yet.")}, {QStringLiteral("through Evolution Data Server")}},
         {"What is real, Music", [&] { return setupPage(QStringLiteral("truth")); },
          {m.sound ? QStringLiteral("The sound server answered") : QStringLiteral("No sound server answered")}, {}},
     };
@@ -428,6 +472,27 @@ void MachineWords::run(const Machine& m) {
         read(places);
         ThemeController::shared().choose(ThemePref::light);
     }
+
+    // Reminders and Calendar's Test reads them: the service is started and read, and then, only
+    // then, the row and the report say so.
+    {
+        QWidget* day = setupPage(QStringLiteral("day"));
+        ASSERT_TRUE(day);
+        QAbstractButton* test = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            QWidget* row = day->findChild<QWidget*>(QStringLiteral("row-macos"));
+            return row && (test = row->findChild<QAbstractButton*>(QStringLiteral("test"))) && test->isEnabled();
+        }, 30000)) << "no Test on the Reminders and Calendar row";
+        test->click();
+        ASSERT_TRUE(waitFor([&] {
+            const auto& facts = app->setupWindow()->model().facts();
+            return facts && facts->desktopCalendar.calendar.state == Setup::PermissionState::ok &&
+                   facts->desktopCalendar.calendar.read;
+        }, 90000)) << "the Test read nothing";
+    }
+    read({{"What is real, Calendar once read", [&] { return setupPage(QStringLiteral("truth")); },
+           {QStringLiteral("Desktop Calendar through Evolution Data Server, 0 events today.")},
+           {QStringLiteral("The calendars have not been read yet.")}}});
 
     // The assistant while a bot waits (the panel, opened by its key, read the bots' bridge),
     // then with the bots switched off in Setup.

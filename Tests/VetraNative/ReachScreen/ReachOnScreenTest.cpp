@@ -449,8 +449,29 @@ TEST_F(ReachOnScreen, HomeAssistantsTestAnswersUnderItsButton) {
     ASSERT_NE(primary, nullptr);
     bringIntoView(setup, primary);
     click(primary);
-    ASSERT_TRUE(waitFor([&] { return statusLine(setup, QStringLiteral("home_assistant")) == QLatin1String("2 entities visible."); }, 30000))
-        << statusLine(setup, QStringLiteral("home_assistant")).toStdString();
+    // Save and test answers where it was pressed, under its own button, and only there.
+    EXPECT_TRUE(waitFor([&] { return statusLine(setup, QStringLiteral("home_assistant")).isEmpty(); }, 30000))
+        << "the row's head says it too: " << statusLine(setup, QStringLiteral("home_assistant")).toStdString();
+    {
+        QWidget* saved = setup->findChild<QWidget*>(QStringLiteral("panel-home_assistant"));
+        ASSERT_NE(saved, nullptr);
+        QAbstractButton* pressed = saved->findChild<QAbstractButton*>(QStringLiteral("primary"));
+        QLabel* answer = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            answer = nullptr;
+            for (auto* l : saved->findChildren<QLabel*>(QStringLiteral("result")))
+                if (l->isVisible() && l->text() == QLatin1String("2 entities visible.")) answer = l;
+            return answer != nullptr;
+        }, 30000)) << "Save and test said nothing under its button";
+        if (answer && pressed) {
+            bringIntoView(setup, pressed);
+            EXPECT_TRUE(waitFor([&] { return onScreen(pressed) && onScreen(answer); })) << "the answer is out of sight of its button";
+            const int below = answer->mapToGlobal(QPoint()).y() - pressed->mapToGlobal(QPoint()).y();
+            EXPECT_GT(below, 0);
+            EXPECT_LT(below, 120) << "the answer stands " << below << " px below its button";
+        }
+    }
+    keep(QStringLiteral("hub-save-and-test"));
     status = 500;
     bringIntoView(setup, testButton());
     click(testButton());
@@ -520,6 +541,10 @@ TEST_F(ReachOnScreen, ACopiedVideoLinkAsksOnThePillAndPlaysOnlyOnPlay) {
     EXPECT_FALSE(playing(QStringLiteral("dQw4w9WgXcQ"))) << "the copy started the player";
     click(buttonSpot(2)); // Play
     EXPECT_TRUE(waitFor([&] { return playing(QStringLiteral("dQw4w9WgXcQ")); })) << "Play played nothing";
+    // Played where the user sees it: the panel opens on the player's tile, which shows the song
+    // and how it plays, or why it cannot.
+    EXPECT_TRUE(waitFor([&] { return app->ctx().panelOpen() && app->ctx().activeTab() == QStringLiteral("music"); }))
+        << "Play left the panel closed or away from Music";
     EXPECT_TRUE(waitFor([&] { return app->ctx().toastText() == ShelfHub::playingSentence(); }));
     EXPECT_FALSE(playing(QStringLiteral("aaaaaaaaaaa")));
 }

@@ -39,6 +39,7 @@ struct DataPageRig {
     int keyClears = 0;
     bool keyringAgrees = true;
     QString crashLog; // the crash log's path when the test has one
+    QString autostart; // the autostart entry's path when the test has one
     std::unique_ptr<DataFilesModel> model;
 
     DataPageRig() {
@@ -54,6 +55,7 @@ struct DataPageRig {
             f.store = {store.file(), true, 2048};
             f.sync = {QStringLiteral("off"), std::nullopt, std::nullopt};
             if (!crashLog.isEmpty()) f.crashLog = {crashLog, QFileInfo::exists(crashLog), 0};
+            if (!autostart.isEmpty()) f.autostart = {autostart, QFileInfo::exists(autostart), 0};
             return f;
         };
         d.connections = [] { return QList<DataLocations::Connection>{{QStringLiteral("GitHub"), QStringLiteral("connected")}}; };
@@ -250,6 +252,7 @@ TEST(DataFilesPage, AHeldEraseRemovesWhatTheResetPlanNamesTheStoreLast) {
     rig.dir.write(QStringLiteral("claude-status.json"), "{}");
     rig.dir.write(QStringLiteral("Favicons/github.com.png"), "png");
     rig.state.write(QStringLiteral("Vetra Native/log.txt"), "crashed\n");
+    rig.state.write(QStringLiteral("Vetra Native/log.1.txt"), "crashed before\n");
     rig.state.write(QStringLiteral("Pindle/wheel.log"), "2026-01-01 wheel\n");
     for (const QString& path : DataFolder::ownPaths(rig.dir.path(), rig.state.path()))
         ASSERT_TRUE(QFileInfo::exists(path)) << "the case leaves every file of the table: " << path.toStdString();
@@ -291,6 +294,22 @@ TEST(DataFilesPage, AHeldEraseRemovesWhatTheResetPlanNamesTheStoreLast) {
     const MoveResult r = kept.model->erase();
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(r.message.contains(QStringLiteral("the keyring kept the keys"))) << r.message.toStdString();
+}
+
+// Opening at login was switched on: the reset plan names the autostart entry among what goes,
+// and the erase takes it, so the erased app neither opens at the next login nor shows the
+// switch on.
+TEST(DataFilesPage, EraseListsAndRemovesTheAutostartEntry) {
+    DataPageRig rig;
+    rig.autostart = rig.elsewhere.write(QStringLiteral("config/autostart/pindle.desktop"), "[Desktop Entry]\n");
+    const ResetPlan plan = rig.model->plan();
+    const QString said = QStringLiteral("The autostart entry ") + rig.autostart + QStringLiteral(", so Pindle no longer opens at login");
+    EXPECT_TRUE(plan.erases.contains(said)) << plan.erases.join(u'|').toStdString();
+    for (const QString& kept : plan.keeps) EXPECT_FALSE(kept.contains(QStringLiteral("autostart")));
+    ASSERT_TRUE(rig.model->erase().ok);
+    EXPECT_FALSE(QFileInfo::exists(rig.autostart));
+    // With no entry, the plan says nothing of one.
+    for (const QString& gone : rig.model->plan().erases) EXPECT_FALSE(gone.contains(QStringLiteral("autostart")));
 }
 
 // The general page's data section reads the data model of the setup model it is built over:

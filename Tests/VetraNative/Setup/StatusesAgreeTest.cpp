@@ -121,3 +121,23 @@ TEST(StatusesAgree, NothingReadYetIsNeitherAllowedNorRefused) {
     EXPECT_EQ(s.welcomeCalendar, std::nullopt);
     EXPECT_EQ(s.setupCalendar.state, Setup::RowState::checking);
 }
+
+// The desktop's calendar service is there and allowed, and nothing has read it yet (it holds
+// nothing, so it was not started): no screen calls it read. The setup row is ready, not
+// Connected, and says its Test reads; the report has read no calendar yet.
+TEST(StatusesAgree, AStoreNothingHasReadIsAllowedButNotRead) {
+    DaySourceStatus calendar = source(DaySourceId::calendar, DaySourceState::ok);
+    DaySourceStatus reminders = source(DaySourceId::reminders, DaySourceState::ok);
+    calendar.read = false;
+    reminders.read = false;
+    DayView day;
+    day.sources = {calendar, reminders};
+    day.fetchedAt = 1;
+    const Screens s = screensOf(day, std::nullopt);
+    EXPECT_EQ(s.setupCalendar.state, Setup::RowState::ready);
+    EXPECT_EQ(s.setupCalendar.detail, Setup::notReadYet);
+    EXPECT_EQ(s.reportCalendar.state, Truth::State::not_set_up);
+    EXPECT_TRUE(s.reportCalendar.detail.endsWith(QStringLiteral("The calendars have not been read yet.")))
+        << s.reportCalendar.detail.toStdString();
+    EXPECT_FALSE(s.reportCalendar.detail.contains(QStringLiteral("Evolution Data Server"))) << s.reportCalendar.detail.toStdString();
+}

@@ -162,8 +162,9 @@ TEST(WhatIsReal, TheReportComesInItsLimitWithTheSilentAndMissingServicesNamed) {
          "Desktop Calendar: Desktop Calendar did not answer in time.",
          "The desktop keyring is not answering, so the keys kept there could not be read.",
          true, true},
-        // With nothing to read the silent service is never asked: the day is empty at once.
-        {"silent, with no calendar", {kSources, kCalendars}, "Desktop Calendar through Evolution Data Server, 0 events today",
+        // With nothing to read the silent service is never asked: the day is empty at once, and
+        // no calendar was read.
+        {"silent, with no calendar", {kSources, kCalendars}, "The calendars have not been read yet.",
          "Needs your GitHub username.", false, false},
     };
     for (const Case& c : cases) {

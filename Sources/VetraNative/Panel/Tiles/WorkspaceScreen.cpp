@@ -198,14 +198,28 @@ void TabChip::refreshPulse() {
     if (pulseAnim_->state() != QAbstractAnimation::Running) pulseAnim_->start();
 }
 
-void TabChip::enterEvent(QEnterEvent*) {
+void TabChip::enterEvent(QEnterEvent* e) {
     hover_ = true;
+    moved_ = false;
+    enteredAt_ = e->globalPosition();
     update();
-    emit hoverChanged(true);
+}
+
+bool TabChip::event(QEvent* e) {
+    // The toolkit also sends a move where the pointer already stood; only a real move counts.
+    if (e->type() == QEvent::HoverMove && hover_ && !moved_) {
+        const QPointF at = mapToGlobal(static_cast<QHoverEvent*>(e)->position());
+        if ((at - enteredAt_).manhattanLength() >= 1) {
+            moved_ = true;
+            emit hoverChanged(true);
+        }
+    }
+    return QWidget::event(e);
 }
 
 void TabChip::leaveEvent(QEvent*) {
     hover_ = false;
+    moved_ = false;
     pressed_ = false;
     update();
     emit hoverChanged(false);
@@ -215,6 +229,7 @@ void TabChip::dropStaleHover() {
     if (!hover_) return;
     if (isVisible() && rect().contains(mapFromGlobal(QCursor::pos()))) return;
     hover_ = false;
+    moved_ = false;
     pressed_ = false;
     update();
     emit hoverChanged(false);

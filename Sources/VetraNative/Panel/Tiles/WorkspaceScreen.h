@@ -45,6 +45,7 @@ protected:
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    bool event(QEvent* event) override;
 
 private:
     void refreshPulse();
@@ -53,6 +54,11 @@ private:
     bool on_ = false;
     bool live_ = false;
     bool hover_ = false;
+    // The pointer moved over the chip since it came under it: only then does the hover ask
+    // for the tab. A chip that shows up under a pointer at rest (the panel opening under it)
+    // changes no tab.
+    bool moved_ = false;
+    QPointF enteredAt_;
     bool pressed_ = false;
     double pulse_ = 1;
     QVariantAnimation* pulseAnim_ = nullptr;
