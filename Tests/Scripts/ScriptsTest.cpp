@@ -63,6 +63,16 @@ struct StandIns {
         tests += QByteArray("set_tests_properties([=[") + name + "]=] PROPERTIES ENVIRONMENT \"FIXTURE_FAULT=" + fault +
                  ";FIXTURE_STATE=" + state.toUtf8() + "\")\n";
     }
+    // The fixture run by a shell script, as the tests' wrappers run their programs: a signal
+    // that ends the program reaches ctest as the script's plain exit status.
+    void wrapped(const char* name, const char* fault) {
+        // "$@"; status=$?; exit $status
+        const QByteArray script = "\"\\\"\\$@\\\"; status=\\$?; exit \\$status\"";
+        tests += QByteArray("add_test([=[") + name + "]=] \"/bin/bash\" \"-c\" " + script +
+                 " \"wrapper\" \"" VETRA_SCRIPTS_FIXTURE "\" \"--gtest_shuffle\")\n";
+        tests += QByteArray("set_tests_properties([=[") + name + "]=] PROPERTIES ENVIRONMENT \"FIXTURE_FAULT=" + fault +
+                 ";FIXTURE_STATE=" + state.toUtf8() + "\")\n";
+    }
     // A program that exits 1 and prints nothing.
     void silent(const char* name) { tests += QByteArray("add_test([=[") + name + "]=] \"/bin/sh\" \"-c\" \"exit 1\")\n"; }
     // A check that passes but leaves a process of its own behind, out of its group.
@@ -206,27 +216,38 @@ TEST(HuntFlaky, RepeatsEveryProgramWholeAndExitsZeroOnlyWhenNothingFailed) {
     }
 }
 
-TEST(RunSuite, NamesACaseThatFailedOnceAsFlakyAndFailsOnOneThatFailsTwice) {
+// A case that failed once and passed when run again is named as flaky and the run goes on; one
+// that fails twice fails the run; and so does a program a signal ended the first time (a
+// crash is not flaky), whether ctest saw the signal or a wrapping shell turned it into an
+// exit status.
+TEST(RunSuite, NamesAFailureThatPassesWhenRunAgainAsFlakyAndFailsOnARepeatedFailureOrACrash) {
     struct Case {
         const char* fault;
+        bool wrapped;
         int code;
         const char* says;
     };
     const Case cases[] = {
-        {"param-once", 0, "test: FLAKY:     Small/Sizes.Fit/1\n"},
-        // How it ended: "the program ended", or a sanitizer's own word for the crash.
-        {"crash-once", 0, "test: FLAKY:     Fixture.Crashes ("},
-        {"param", 1, "test:   Small/Sizes.Fit/1\n"},
+        {"param-once", false, 0, "test: FLAKY:     Small/Sizes.Fit/1\n"},
+        {"param", false, 1, "test:   Small/Sizes.Fit/1\n"},
+        {"crash-once", false, 1, "test: CRASHED:   program (SEGFAULT)\n"},
+        {"abort-once", false, 1, "test: CRASHED:   program ("},
+        {"crash-once", true, 1, "test: CRASHED:   program (Segmentation fault)\n"},
+        {"abort-once", true, 1, "test: CRASHED:   program (Aborted)\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fault);
+        SCOPED_TRACE(std::string(c.fault) + (c.wrapped ? " wrapped" : ""));
         StandIns s;
-        s.program("program", c.fault);
+        c.wrapped ? s.wrapped("program", c.fault) : s.program("program", c.fault);
         const Ran ran = script(QStringLiteral("run-suite.sh"), {s.ready(), QStringLiteral("--timeout"), QStringLiteral("60")},
                                {{QStringLiteral("JOBS"), QStringLiteral("1")}});
         EXPECT_EQ(ran.code, c.code) << ran.output.toStdString();
         EXPECT_TRUE(ran.output.contains(QLatin1String(c.says))) << ran.output.toStdString();
         EXPECT_EQ(ran.output.contains(QLatin1String("FLAKY")), c.code == 0) << ran.output.toStdString();
+        // The crash is found in the first run; the second still runs and passes.
+        if (QByteArray(c.fault).endsWith("-once")) {
+            EXPECT_TRUE(ran.output.contains(QLatin1String("once more"))) << ran.output.toStdString();
+        }
     }
 }
 
