@@ -3,7 +3,8 @@
 // without a word), scripts/hunt-flaky.sh names every case that failed, how, with the shuffle
 // seed of the failing pass, and exits non-zero; scripts/run-suite.sh (the suite runner of
 // scripts/test.sh) names a case that failed once and passed when run again as flaky; the
-// tests' X wrapper gives a run a session bus of its own.
+// tests' X wrapper gives a run a session bus of its own, which starts none of the machine's
+// services.
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +252,47 @@ TEST(RunSuite, NamesAFailureThatPassesWhenRunAgainAsFlakyAndFailsOnARepeatedFail
     }
 }
 
+// What a bus can start: the names it would start a service for on the first call.
+QStringList activatable(const QString& output) {
+    QStringList names;
+    auto it = QRegularExpression(QStringLiteral("string \"([^\"]+)\"")).globalMatch(output);
+    while (it.hasNext()) names << it.next().captured(1);
+    names.removeAll(QStringLiteral("org.freedesktop.DBus"));
+    return names;
+}
+const QString listActivatable = QStringLiteral(
+    "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+    "org.freedesktop.DBus.ListActivatableNames 2>&1");
+
+// A test's bus (Tests/Tools/with-bus.sh) starts nothing of the machine's: not a desktop portal,
+// keyring or calendar store installed here (this machine's service folders hold several), only
+// the one service a run names; a signal that ends its command is named and passed on.
+TEST(WithBus, StartsOnlyTheServiceARunNames) {
+    struct Case {
+        QStringList options;
+        QStringList starts;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{QStringLiteral("--service"), QStringLiteral("org.freedesktop.secrets"), QStringLiteral("--")},
+         {QStringLiteral("org.freedesktop.secrets")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(u' ').toStdString());
+        const Ran ran = script(QStringLiteral("Tests/Tools/with-bus.sh"),
+                               c.options + QStringList{QStringLiteral("sh"), QStringLiteral("-c"), listActivatable});
+        EXPECT_EQ(ran.code, 0) << ran.output.toStdString();
+        ASSERT_TRUE(ran.output.contains(QLatin1String("org.freedesktop.DBus"))) << "the bus did not answer:\n"
+                                                                                 << ran.output.toStdString();
+        if (c.starts.isEmpty() || QFile::exists(QStringLiteral("/usr/share/dbus-1/services/") + c.starts[0] + ".service")) {
+            EXPECT_EQ(activatable(ran.output), c.starts) << ran.output.toStdString();
+        }
+    }
+    const Ran crash = script(QStringLiteral("Tests/Tools/with-bus.sh"), {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("kill -SEGV $$")});
+    EXPECT_EQ(crash.code, 128 + 11) << crash.output.toStdString();
+    EXPECT_TRUE(crash.output.contains(QLatin1String("Segmentation fault"))) << crash.output.toStdString();
+}
+
 // Every on-screen test runs inside Tests/Tools/with-xvfb.sh. A run given no session bus gets
 // one of its own, which ends with it: without one, libdbus in the programs under test starts
 // a bus through X11 autolaunch, forking from a threaded process (which can hang a sanitized
@@ -285,6 +327,11 @@ TEST(WithXvfb, ARunWithoutABusGetsOneOfItsOwnThatEndsWithItAndANamedOneIsKept) {
         ASSERT_TRUE(daemon.hasMatch()) << "the bus did not answer:\n" << out;
         // The wrapper ends its daemon as it ends; the daemon may take a moment to go.
         EXPECT_TRUE(endsWithin(daemon.captured(1).toInt(), 60000)) << "the run's bus outlived it";
+        // And it is a test's bus, which starts none of the machine's services.
+        const Ran listed = script(QStringLiteral("Tests/Tools/with-xvfb.sh"), {QStringLiteral("sh"), QStringLiteral("-c"), listActivatable},
+                                  {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString()}});
+        ASSERT_TRUE(listed.output.contains(QLatin1String("org.freedesktop.DBus"))) << listed.output.toStdString();
+        EXPECT_EQ(activatable(listed.output), QStringList()) << listed.output.toStdString();
     }
 }
 
