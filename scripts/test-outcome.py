@@ -12,6 +12,10 @@ shuffle seed of the pass it came in, so the order can be replayed (GTEST_RANDOM_
       failed test (a crash, a time-out); without it a failed program reads as exited non-zero.
   test-outcome.py names LastTest.log
       The failing cases' names, one a line, with how when it was more than a failed result.
+  test-outcome.py crashed LastTest.log CONSOLE
+      The failed tests a signal ended (a segfault, an abort), one a line with how: ctest's own
+      reason in CONSOLE, a shell's word for a wrapped program's end, or a sanitizer's report of
+      the signal it caught.
   test-outcome.py run --program NAME --log FILE [--timeout S] -- COMMAND...
       Runs COMMAND (a program's --gtest_repeat passes) in a process group of its own, kills
       the group when one pass goes on for longer than S seconds, keeps the output in FILE,
@@ -154,6 +158,36 @@ def reasons(console):
     return out
 
 
+# A wrapper (a shell script, dbus-run-session) turns its program's death by a signal into a
+# plain exit status that ctest reads as "Failed"; the shell that ran the program says which
+# signal on its own line ("script: line 9: 4242 Segmentation fault      "$@"").
+SIGNAL_WORDS = (r"(Segmentation fault|Aborted|Bus error|Illegal instruction|Floating point exception|"
+                r"Trace/breakpoint trap)(?: +\(core dumped\))?")
+SHELL_SIGNAL = re.compile(r"^.*: (?:line \d+: +)?\d+ " + SIGNAL_WORDS + r"(?: .*)?$|^" + SIGNAL_WORDS + r"$")
+# A sanitizer that caught the signal itself and ended the program with status 1.
+SANITIZER_SIGNAL = re.compile(r"^==\d+==ERROR: \w+Sanitizer: (SEGV|BUS|FPE|ILL|ABRT|TRAP|deadly signal)\b")
+# ctest's reasons for a test that did not end by a signal.
+NOT_SIGNALS = {"Failed", "Timeout", "Not Run", "Disabled", "Required Files Missing"}
+
+
+def crashed(path, console):
+    why = reasons(console)
+    told = set()
+    for name, reason in why.items():
+        if reason not in NOT_SIGNALS and not reason.startswith("Failed"):
+            print(name + " (" + reason + ")")
+            told.add(name)
+    for name, lines, passed in sections(path) if os.path.exists(path) else []:
+        if passed or name in told or why.get(name) == "Timeout":
+            continue
+        for text in lines:
+            m = SHELL_SIGNAL.match(text.strip()) or SANITIZER_SIGNAL.match(text.strip())
+            if m:
+                print(name + " (" + next(g for g in m.groups() if g) + ")")
+                told.add(name)
+                break
+
+
 def how_ctest(reason):
     if reason is None or reason == "Failed":
         return "exited non-zero"
@@ -287,6 +321,9 @@ def stop(proc):
 def main(argv):
     if len(argv) >= 2 and argv[0] == "ctest-log":
         ctest_log(argv[1], argv[2] if len(argv) > 2 else None)
+        return 0
+    if len(argv) == 3 and argv[0] == "crashed":
+        crashed(argv[1], argv[2])
         return 0
     if len(argv) == 2 and argv[0] == "names":
         names(argv[1])

@@ -34,6 +34,10 @@ TEST(Fixture, Crashes) {
     if (strikes("crash")) std::raise(SIGSEGV);
 }
 
+TEST(Fixture, Aborts) {
+    if (strikes("abort")) std::abort();
+}
+
 // What a sanitized program does when it finds a fault: its report, then a plain exit 1.
 TEST(Fixture, Reports) {
     if (strikes("report")) {

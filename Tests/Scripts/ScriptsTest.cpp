@@ -3,7 +3,8 @@
 // without a word), scripts/hunt-flaky.sh names every case that failed, how, with the shuffle
 // seed of the failing pass, and exits non-zero; scripts/run-suite.sh (the suite runner of
 // scripts/test.sh) names a case that failed once and passed when run again as flaky; the
-// tests' X wrapper gives a run a session bus of its own.
+// tests' X wrapper gives a run a session bus of its own, which starts none of the machine's
+// services.
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,16 @@ struct StandIns {
     // The fixture program under `fault` ("" passes), shuffled as the suite's programs run.
     void program(const char* name, const char* fault) {
         tests += QByteArray("add_test([=[") + name + "]=] \"" VETRA_SCRIPTS_FIXTURE "\" \"--gtest_shuffle\")\n";
+        tests += QByteArray("set_tests_properties([=[") + name + "]=] PROPERTIES ENVIRONMENT \"FIXTURE_FAULT=" + fault +
+                 ";FIXTURE_STATE=" + state.toUtf8() + "\")\n";
+    }
+    // The fixture run by a shell script, as the tests' wrappers run their programs: a signal
+    // that ends the program reaches ctest as the script's plain exit status.
+    void wrapped(const char* name, const char* fault) {
+        // "$@"; status=$?; exit $status
+        const QByteArray script = "\"\\\"\\$@\\\"; status=\\$?; exit \\$status\"";
+        tests += QByteArray("add_test([=[") + name + "]=] \"/bin/bash\" \"-c\" " + script +
+                 " \"wrapper\" \"" VETRA_SCRIPTS_FIXTURE "\" \"--gtest_shuffle\")\n";
         tests += QByteArray("set_tests_properties([=[") + name + "]=] PROPERTIES ENVIRONMENT \"FIXTURE_FAULT=" + fault +
                  ";FIXTURE_STATE=" + state.toUtf8() + "\")\n";
     }
@@ -206,28 +217,80 @@ TEST(HuntFlaky, RepeatsEveryProgramWholeAndExitsZeroOnlyWhenNothingFailed) {
     }
 }
 
-TEST(RunSuite, NamesACaseThatFailedOnceAsFlakyAndFailsOnOneThatFailsTwice) {
+// A case that failed once and passed when run again is named as flaky and the run goes on; one
+// that fails twice fails the run; and so does a program a signal ended the first time (a
+// crash is not flaky), whether ctest saw the signal or a wrapping shell turned it into an
+// exit status.
+TEST(RunSuite, NamesAFailureThatPassesWhenRunAgainAsFlakyAndFailsOnARepeatedFailureOrACrash) {
     struct Case {
         const char* fault;
+        bool wrapped;
         int code;
         const char* says;
     };
     const Case cases[] = {
-        {"param-once", 0, "test: FLAKY:     Small/Sizes.Fit/1\n"},
-        // How it ended: "the program ended", or a sanitizer's own word for the crash.
-        {"crash-once", 0, "test: FLAKY:     Fixture.Crashes ("},
-        {"param", 1, "test:   Small/Sizes.Fit/1\n"},
+        {"param-once", false, 0, "test: FLAKY:     Small/Sizes.Fit/1\n"},
+        {"param", false, 1, "test:   Small/Sizes.Fit/1\n"},
+        {"crash-once", false, 1, "test: CRASHED:   program (SEGFAULT)\n"},
+        {"abort-once", false, 1, "test: CRASHED:   program ("},
+        {"crash-once", true, 1, "test: CRASHED:   program (Segmentation fault)\n"},
+        {"abort-once", true, 1, "test: CRASHED:   program (Aborted)\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fault);
+        SCOPED_TRACE(std::string(c.fault) + (c.wrapped ? " wrapped" : ""));
         StandIns s;
-        s.program("program", c.fault);
+        c.wrapped ? s.wrapped("program", c.fault) : s.program("program", c.fault);
         const Ran ran = script(QStringLiteral("run-suite.sh"), {s.ready(), QStringLiteral("--timeout"), QStringLiteral("60")},
                                {{QStringLiteral("JOBS"), QStringLiteral("1")}});
         EXPECT_EQ(ran.code, c.code) << ran.output.toStdString();
         EXPECT_TRUE(ran.output.contains(QLatin1String(c.says))) << ran.output.toStdString();
         EXPECT_EQ(ran.output.contains(QLatin1String("FLAKY")), c.code == 0) << ran.output.toStdString();
+        // The crash is found in the first run; the second still runs and passes.
+        if (QByteArray(c.fault).endsWith("-once")) {
+            EXPECT_TRUE(ran.output.contains(QLatin1String("once more"))) << ran.output.toStdString();
+        }
     }
+}
+
+// What a bus can start: the names it would start a service for on the first call.
+QStringList activatable(const QString& output) {
+    QStringList names;
+    auto it = QRegularExpression(QStringLiteral("string \"([^\"]+)\"")).globalMatch(output);
+    while (it.hasNext()) names << it.next().captured(1);
+    names.removeAll(QStringLiteral("org.freedesktop.DBus"));
+    return names;
+}
+const QString listActivatable = QStringLiteral(
+    "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+    "org.freedesktop.DBus.ListActivatableNames 2>&1");
+
+// A test's bus (Tests/Tools/with-bus.sh) starts nothing of the machine's: not a desktop portal,
+// keyring or calendar store installed here (this machine's service folders hold several), only
+// the one service a run names; a signal that ends its command is named and passed on.
+TEST(WithBus, StartsOnlyTheServiceARunNames) {
+    struct Case {
+        QStringList options;
+        QStringList starts;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{QStringLiteral("--service"), QStringLiteral("org.freedesktop.secrets"), QStringLiteral("--")},
+         {QStringLiteral("org.freedesktop.secrets")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(u' ').toStdString());
+        const Ran ran = script(QStringLiteral("Tests/Tools/with-bus.sh"),
+                               c.options + QStringList{QStringLiteral("sh"), QStringLiteral("-c"), listActivatable});
+        EXPECT_EQ(ran.code, 0) << ran.output.toStdString();
+        ASSERT_TRUE(ran.output.contains(QLatin1String("org.freedesktop.DBus"))) << "the bus did not answer:\n"
+                                                                                 << ran.output.toStdString();
+        if (c.starts.isEmpty() || QFile::exists(QStringLiteral("/usr/share/dbus-1/services/") + c.starts[0] + ".service")) {
+            EXPECT_EQ(activatable(ran.output), c.starts) << ran.output.toStdString();
+        }
+    }
+    const Ran crash = script(QStringLiteral("Tests/Tools/with-bus.sh"), {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("kill -SEGV $$")});
+    EXPECT_EQ(crash.code, 128 + 11) << crash.output.toStdString();
+    EXPECT_TRUE(crash.output.contains(QLatin1String("Segmentation fault"))) << crash.output.toStdString();
 }
 
 // Every on-screen test runs inside Tests/Tools/with-xvfb.sh. A run given no session bus gets
@@ -264,6 +327,11 @@ TEST(WithXvfb, ARunWithoutABusGetsOneOfItsOwnThatEndsWithItAndANamedOneIsKept) {
         ASSERT_TRUE(daemon.hasMatch()) << "the bus did not answer:\n" << out;
         // The wrapper ends its daemon as it ends; the daemon may take a moment to go.
         EXPECT_TRUE(endsWithin(daemon.captured(1).toInt(), 60000)) << "the run's bus outlived it";
+        // And it is a test's bus, which starts none of the machine's services.
+        const Ran listed = script(QStringLiteral("Tests/Tools/with-xvfb.sh"), {QStringLiteral("sh"), QStringLiteral("-c"), listActivatable},
+                                  {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString()}});
+        ASSERT_TRUE(listed.output.contains(QLatin1String("org.freedesktop.DBus"))) << listed.output.toStdString();
+        EXPECT_EQ(activatable(listed.output), QStringList()) << listed.output.toStdString();
     }
 }
 

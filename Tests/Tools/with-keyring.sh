@@ -1,7 +1,14 @@
 #!/bin/sh
-# Runs a command with an unlocked gnome-keyring Secret Service on the current session bus
-# (start it under dbus-run-session). The keyring lives in a temporary home; the daemon and the
+# Runs a command with an unlocked gnome-keyring Secret Service on a session bus of its own
+# (with-bus.sh), which may start the keyring's prompt (a new keyring's password, an unlock) and
+# nothing else of the machine's. The keyring lives in a temporary home; the daemon and the
 # home are removed afterwards.
+if [ -z "${VETRA_KEYRING_BUS:-}" ]; then
+  VETRA_KEYRING_BUS=1 exec "$(dirname "$0")/with-bus.sh" --service org.gnome.keyring.SystemPrompter \
+    --service org.gnome.keyring.PrivatePrompter -- "$0" "$@"
+fi
+# A keyring a case starts inside this one gets a bus of its own again.
+unset VETRA_KEYRING_BUS
 home=$(mktemp -d)
 export HOME="$home"
 export XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"

@@ -5,12 +5,13 @@
 # The X server picks a free display itself (-displayfd), so runners started in parallel
 # never share one.
 set -u
-# A session bus of the run's own, unless the caller chose one. Without it, libdbus in every
+# A session bus of the run's own (with-bus.sh: it starts none of the machine's services),
+# unless the caller chose one. Without it, libdbus in every
 # program here that touches D-Bus starts a bus through X11 autolaunch: it forks from a
 # threaded process and frees memory in the child, which under the sanitizer's allocator can
 # spin for good (seen with the web player), and the daemons it starts outlive the run.
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-  exec dbus-run-session -- "$0" "$@"
+  exec "$(dirname "$0")/with-bus.sh" "$0" "$@"
 fi
 work=$(mktemp -d)
 Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &

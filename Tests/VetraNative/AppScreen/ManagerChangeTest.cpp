@@ -149,6 +149,20 @@ std::optional<QRect> appWindow(qint64 pid) {
     return widest;
 }
 
+// xfwm4 replacing the manager, on a private session bus that may start its settings daemon and
+// nothing else of the machine.
+QStringList xfwm4(const QString& compositor) {
+    return {QStringLiteral(VETRA_SOURCE_ROOT "/Tests/Tools/with-bus.sh"), QStringLiteral("--service"),
+            QStringLiteral("org.xfce.Xfconf"), QStringLiteral("--"), QStringLiteral("xfwm4"), QStringLiteral("--replace"),
+            QStringLiteral("--compositor=") + compositor};
+}
+
+// The manager's own program in a command that may run it inside a wrapper ("... -- xfwm4").
+QString managerProgram(const QStringList& command) {
+    const qsizetype wrapped = command.indexOf(QStringLiteral("--"));
+    return wrapped >= 0 && wrapped + 1 < command.size() ? command[wrapped + 1] : command.first();
+}
+
 struct Replacement {
     const char* name;
     QStringList first, second;
@@ -164,8 +178,8 @@ TEST_P(ManagerChange, ThePillIsOnScreenAgainOnceTheNewManagerHoldsIt) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available()) GTEST_SKIP() << "no X display";
     const Replacement& c = GetParam();
     for (const QStringList& command : {c.first, c.second})
-        if (QStandardPaths::findExecutable(command.first()).isEmpty())
-            GTEST_SKIP() << command.first().toStdString() << " is not installed";
+        if (QStandardPaths::findExecutable(managerProgram(command)).isEmpty())
+            GTEST_SKIP() << managerProgram(command).toStdString() << " is not installed";
     const QRect screen = screenRect();
     test::ColourWindow backdrop(QRect(0, 0, screen.width(), screen.height() - 60), kBackdrop);
     test::TempDir home;
@@ -220,8 +234,8 @@ class ManagerChangeLostMove : public ::testing::TestWithParam<Successor> {};
 TEST_P(ManagerChangeLostMove, ThePillIsAtTheTopCentreOnceTheManagerThatLostItsMoveIsReplaced) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available()) GTEST_SKIP() << "no X display";
     const Successor& c = GetParam();
-    if (QStandardPaths::findExecutable(c.command.first()).isEmpty())
-        GTEST_SKIP() << c.command.first().toStdString() << " is not installed";
+    if (QStandardPaths::findExecutable(managerProgram(c.command)).isEmpty())
+        GTEST_SKIP() << managerProgram(c.command).toStdString() << " is not installed";
     const QRect screen = screenRect();
     test::ColourWindow backdrop(QRect(0, 0, screen.width(), screen.height() - 60), kBackdrop);
     test::TempDir home;
@@ -265,8 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
     Managers, ManagerChangeLostMove,
     ::testing::Values(Successor{"Openbox", {QStringLiteral("openbox"), QStringLiteral("--replace")}, "Openbox"},
                       Successor{"Xfwm4WithoutCompositor",
-                                {QStringLiteral("dbus-run-session"), QStringLiteral("--"), QStringLiteral("xfwm4"),
-                                 QStringLiteral("--replace"), QStringLiteral("--compositor=off")},
+                                xfwm4(QStringLiteral("off")),
                                 "Xfwm4"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -279,9 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Openbox", false},
         // xfwm4 reads its settings from its daemon on the session bus: each runs on a private bus.
         Replacement{"Xfwm4CompositorSwitchedOff",
-                    {QStringLiteral("dbus-run-session"), QStringLiteral("--"), QStringLiteral("xfwm4"),
-                     QStringLiteral("--replace"), QStringLiteral("--compositor=on")},
-                    {QStringLiteral("dbus-run-session"), QStringLiteral("--"), QStringLiteral("xfwm4"),
-                     QStringLiteral("--replace"), QStringLiteral("--compositor=off")},
+                    xfwm4(QStringLiteral("on")),
+                    xfwm4(QStringLiteral("off")),
                     "Xfwm4", true}),
     [](const auto& info) { return std::string(info.param.name); });

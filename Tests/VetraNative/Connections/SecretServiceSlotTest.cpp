@@ -241,9 +241,8 @@ TEST(KeychainLocked, AnItemInAKeyringThatStaysLockedReadsAsLockedNotAsMissing) {
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         const auto r =
-            ChildProcess::run("/usr/bin/dbus-run-session",
-                              {"--", QStringLiteral(VETRA_SOURCE_ROOT "/Tests/Tools/with-keyring.sh"),
-                               QCoreApplication::applicationFilePath(), "--gtest_filter=KeychainLocked.*"},
+            ChildProcess::run(QStringLiteral(VETRA_SOURCE_ROOT "/Tests/Tools/with-keyring.sh"),
+                              {QCoreApplication::applicationFilePath(), "--gtest_filter=KeychainLocked.*"},
                               env, std::nullopt, 120, true);
         EXPECT_TRUE(r.ok()) << r.out.toStdString();
         EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString();
@@ -277,9 +276,8 @@ void runOverOwnKeyring(const char* flag, const char* filter) {
     // No display: a prompt (a new keyring's password) cannot be shown, as when it is dismissed.
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
-    const auto r = ChildProcess::run("/usr/bin/dbus-run-session",
-                                     {"--", QStringLiteral(VETRA_SOURCE_ROOT "/Tests/Tools/with-keyring.sh"),
-                                      QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + filter},
+    const auto r = ChildProcess::run(QStringLiteral(VETRA_SOURCE_ROOT "/Tests/Tools/with-keyring.sh"),
+                                     {QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + filter},
                                      env, std::nullopt, 120, true);
     EXPECT_TRUE(r.ok()) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString();
@@ -443,7 +441,7 @@ TEST(KeychainQuit, AReadWaitingOnAServiceThatDoesNotAnswerEndsWhenReadsAreGivenU
         // Over a bus of its own, where this process owns the Secret Service's name itself.
         QMap<QString, QString> env = thisEnvironment();
         env.insert("VETRA_TEST_SILENT_SECRETS", "1");
-        const auto r = ChildProcess::run("/usr/bin/dbus-run-session",
+        const auto r = ChildProcess::run(QStringLiteral(VETRA_SOURCE_ROOT "/Tests/Tools/with-bus.sh"),
                                          {"--", QCoreApplication::applicationFilePath(), "--gtest_filter=KeychainQuit.*"},
                                          env, std::nullopt, 120, true);
         EXPECT_TRUE(r.ok()) << r.out.toStdString();

@@ -158,9 +158,8 @@ TEST(SetupSaveScreen, OverARealKeyringWithoutLogin) {
         for (const QString& key : system.keys()) env.insert(key, system.value(key));
         env.insert("VETRA_TEST_NO_LOGIN_KEYRING", "1");
         env.insert("VETRA_VAULT", "keyring");
-        const auto r = ChildProcess::run("/usr/bin/dbus-run-session",
-                                         {"--", QStringLiteral(VETRA_SOURCE_ROOT "/Tests/Tools/with-keyring.sh"),
-                                          QCoreApplication::applicationFilePath(),
+        const auto r = ChildProcess::run(QStringLiteral(VETRA_SOURCE_ROOT "/Tests/Tools/with-keyring.sh"),
+                                         {QCoreApplication::applicationFilePath(),
                                           "--gtest_filter=SetupSaveScreen.OverARealKeyringWithoutLogin"},
                                          env, std::nullopt, 120, true);
         EXPECT_TRUE(r.ok()) << r.out.toStdString();

@@ -273,12 +273,19 @@ QFont baseFont(QPushButton* button) {
     return button->font();
 }
 
+const char* const kGivenStyle = "vetraGivenStyle";
+
 void giveStyle(QPushButton* button, QStyle* style) {
-    QStyle* old = button->style();
+    // Only the styles given here belong to the button: its children so marked. What
+    // button->style() answers is no way to them: under a style sheet (the setup pages' scroll
+    // area has one) it is Qt's own wrapper, which setStyle frees as it wraps the new style.
+    QList<QStyle*> given;
+    for (QStyle* child : button->findChildren<QStyle*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child != style && child->property(kGivenStyle).toBool()) given << child;
+    style->setProperty(kGivenStyle, true);
     style->setParent(button);
     button->setStyle(style);
-    // Only the styles given here belong to the button.
-    if (old && old->parent() == button && old != style) old->deleteLater();
+    for (QStyle* old : given) old->deleteLater();
     button->updateGeometry();
     button->update();
 }

@@ -26,6 +26,7 @@ public:
                    std::function<void(const QString&)> pick, QWidget* parent = nullptr);
     void setSelection(std::optional<QString> selection);
     const std::optional<QString>& selection() const { return selection_; }
+    const QList<SegmentOption>& options() const { return options_; }
     QList<QRectF> pillRects() const;
     QSize sizeHint() const override;
     // The platform's picker that stands in for the pills in the native control style.
