@@ -140,6 +140,19 @@ AppDelegate::AppDelegate()
     panelBuild_.setSingleShot(true);
     panelBuild_.setInterval(0);
     connect(&panelBuild_, &QTimer::timeout, this, [this] {
+        // The desktop's first word on its look (an accent, its animation switch) makes every
+        // view built before it anew: the hidden panel waits for it rather than being built twice.
+        PortalAppearance& look = desktopAppearance();
+        if (!look.firstReadEnded()) {
+            connect(
+                &look, &PortalAppearance::firstReadEnd, this,
+                [this] {
+                    // Posted, so the theme's own queued hearing of that word comes first.
+                    QMetaObject::invokeMethod(this, [this] { panelBuild_.start(); }, Qt::QueuedConnection);
+                },
+                Qt::SingleShotConnection);
+            return;
+        }
         buildPanelViews();
         if (!ctx().panelOpen()) startGiveBack_.start();
     });

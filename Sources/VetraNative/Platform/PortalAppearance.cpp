@@ -83,6 +83,7 @@ void PortalAppearance::start() {
     started_ = true;
     if (!bus_.isConnected()) {
         VLOG(QStringLiteral("theme: no session bus, drawing light"));
+        endFirstRead();
         return;
     }
     if (!subscribed_) {
@@ -109,6 +110,7 @@ void PortalAppearance::readAll() {
         if (reply.isError()) {
             VLOG(QStringLiteral("theme: no appearance portal (") + reply.error().name() +
                  QStringLiteral("), drawing light"));
+            endFirstRead();
             return;
         }
         const AppearanceState before = state_;
@@ -119,7 +121,14 @@ void PortalAppearance::readAll() {
         if (before.dark != state_.dark) emit schemeChanged();
         if (before.accent != state_.accent || before.animations != state_.animations) emit displayOptionsChanged();
         emit ready();
+        endFirstRead();
     });
+}
+
+void PortalAppearance::endFirstRead() {
+    if (firstReadEnded_) return;
+    firstReadEnded_ = true;
+    emit firstReadEnd();
 }
 
 void PortalAppearance::onSettingChanged(const QDBusMessage& message) {

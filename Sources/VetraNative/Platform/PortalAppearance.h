@@ -26,6 +26,9 @@ public:
     void start() override;
     // True once the portal answered.
     bool answered() const { return answered_; }
+    // True once the first read has ended, answered or not (no bus, no portal, an error):
+    // what the desktop says about its look is known from then on, until it changes.
+    bool firstReadEnded() const { return firstReadEnded_; }
 
     static inline const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
     static inline const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -37,6 +40,8 @@ public:
 
 signals:
     void ready();
+    // Once, as the first read ends, after the changes it brought were announced.
+    void firstReadEnd();
 
 private slots:
     void onSettingChanged(const QDBusMessage& message);
@@ -45,10 +50,12 @@ private:
     // Asks the portal for every value; the answer is applied and announced as it arrives.
     void readAll();
     void apply(const QString& nameSpace, const QString& key, const QVariant& value, bool announce);
+    void endFirstRead();
 
     QDBusConnection bus_;
     AppearanceState state_;
     bool answered_ = false;
+    bool firstReadEnded_ = false;
     bool subscribed_ = false;
     bool started_ = false;
 };

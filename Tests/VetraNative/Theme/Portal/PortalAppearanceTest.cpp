@@ -120,6 +120,38 @@ TEST_F(PortalTest, ReadsTheSchemeAccentAndAnimationsThenFollowsChanges) {
     EXPECT_EQ(schemeChanges, 2);
 }
 
+// The first read ends once, after what its answer changed was announced, so what waits for
+// the desktop's look is built in it; a later read (the portal restarted) ends nothing again.
+TEST_F(PortalTest, TheFirstReadEndsOnceAfterItsChangesWereAnnounced) {
+    portal.values[QStringLiteral("org.freedesktop.appearance")] = {
+        {QStringLiteral("accent-color"), accentValue(0.2, 0.4, 0.6)}};
+    PortalAppearance source;
+    QStringList heard;
+    QObject::connect(&source, &AppearanceSource::displayOptionsChanged, [&] { heard << QStringLiteral("options"); });
+    QObject::connect(&source, &PortalAppearance::firstReadEnd, [&] { heard << QStringLiteral("end"); });
+    EXPECT_FALSE(source.firstReadEnded());
+    source.start();
+    ASSERT_TRUE(waitFor([&] { return source.firstReadEnded(); }));
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("options"), QStringLiteral("end")}));
+
+    auto bus = portalBus();
+    bus.unregisterService(PortalAppearance::service);
+    ASSERT_TRUE(bus.registerService(PortalAppearance::service));
+    ASSERT_TRUE(waitFor([&] { return portal.reads >= 2; }, 5000));
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(heard.count(QStringLiteral("end")), 1);
+}
+
+TEST(PortalAbsent, TheFirstReadEndsWithoutAnAnswer) {
+    PortalAppearance source;
+    int ends = 0;
+    QObject::connect(&source, &PortalAppearance::firstReadEnd, [&] { ++ends; });
+    source.start();
+    ASSERT_TRUE(waitFor([&] { return source.firstReadEnded(); }, 5000));
+    EXPECT_FALSE(source.answered());
+    EXPECT_EQ(ends, 1);
+}
+
 TEST(PortalAbsent, StaysLightWithoutAnswer) {
     PortalAppearance source;
     int changes = 0;
