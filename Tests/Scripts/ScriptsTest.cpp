@@ -228,12 +228,21 @@ TEST(RunSuite, NamesAFailureThatPassesWhenRunAgainAsFlakyAndFailsOnARepeatedFail
         int code;
         const char* says;
     };
+#if defined(__SANITIZE_ADDRESS__)
+    // In a sanitized build the sanitizer catches the stand-in's fault itself, and its report of
+    // the deadly signal is what names the crash, wrapped or not.
+    const char* const crashed = "test: CRASHED:   program (SEGV)\n";
+    const char* const crashedWrapped = crashed;
+#else
+    const char* const crashed = "test: CRASHED:   program (SEGFAULT)\n";
+    const char* const crashedWrapped = "test: CRASHED:   program (Segmentation fault)\n";
+#endif
     const Case cases[] = {
         {"param-once", false, 0, "test: FLAKY:     Small/Sizes.Fit/1\n"},
         {"param", false, 1, "test:   Small/Sizes.Fit/1\n"},
-        {"crash-once", false, 1, "test: CRASHED:   program (SEGFAULT)\n"},
+        {"crash-once", false, 1, crashed},
         {"abort-once", false, 1, "test: CRASHED:   program ("},
-        {"crash-once", true, 1, "test: CRASHED:   program (Segmentation fault)\n"},
+        {"crash-once", true, 1, crashedWrapped},
         {"abort-once", true, 1, "test: CRASHED:   program (Aborted)\n"},
     };
     for (const Case& c : cases) {
