@@ -50,6 +50,8 @@
 #include "Support/TestEnv.h"
 #include "Support/TestStore.h"
 
+#include <QRegion>
+#include <QWidget>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -198,6 +200,20 @@ inline int pixelsChanged(const QImage& a, const QImage& b, int tolerance) {
                 std::abs(p.blue() - q.blue()) > tolerance)
                 ++n;
         }
+    return n;
+}
+
+// Where a control's ring is drawn: the band round it, outside its own square, on the screen.
+inline QRegion ringBand(const QWidget* control) {
+    const QRect own(control->mapToGlobal(QPoint()), control->size());
+    const int r = FocusRing::reach;
+    return QRegion(own.adjusted(-r, -r, r, r)).subtracted(QRegion(own));
+}
+
+// How many pixels of `band` (in the pictures' own coordinates) changed between two reads.
+inline int changedIn(const QRegion& band, const QImage& before, const QImage& after) {
+    int n = 0;
+    for (const QRect& r : band) n += pixelsChanged(before.copy(r), after.copy(r), 24);
     return n;
 }
 

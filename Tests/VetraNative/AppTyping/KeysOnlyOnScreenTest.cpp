@@ -380,22 +380,6 @@ TEST_F(KeysOnlyOnScreen, ShowTheirsByTheKeysKeepsBothTextsInReachAndTheKeysOnThe
     EXPECT_TRUE(copied.contains(QStringLiteral(" my line"))) << copied.toStdString();
 }
 
-namespace {
-
-// The band round a control where its ring is drawn, outside its own square.
-QRegion ringBandOf(const QWidget* control) {
-    const QRect own(control->mapToGlobal(QPoint()), control->size());
-    const int r = FocusRing::reach;
-    return QRegion(own.adjusted(-r, -r, r, r)).subtracted(QRegion(own));
-}
-
-int changedWithin(const QRegion& band, const QImage& before, const QImage& after) {
-    int n = 0;
-    for (const QRect& r : band) n += pixelsChanged(before.copy(r), after.copy(r), 24);
-    return n;
-}
-
-} // namespace
 
 // The bar's round buttons by the keys, in the light look and the dark: the panel opened by its
 // key on the bots screen, Tab walks onto the bar's timer, theme, gear, pin and close, each
@@ -446,7 +430,7 @@ TEST_F(KeysOnlyOnScreen, TheBarsButtonsAreRingedByTabAndPressedByReturn) {
             ASSERT_TRUE(tabTo([&](QWidget* w) { return w == b; })) << "Tab never reaches it, only " << walked();
             const QImage ringed = test::settledFramebuffer(barOnScreen);
             EXPECT_EQ(FocusRing::ringed(), b);
-            EXPECT_GT(changedWithin(ringBandOf(b).translated(-barOnScreen.topLeft()), quiet, ringed), 40) << "no ring on screen";
+            EXPECT_GT(changedIn(ringBand(b).translated(-barOnScreen.topLeft()), quiet, ringed), 40) << "no ring on screen";
         }
         keepScreen(QStringLiteral("keys-bar-ring-") + look());
         RoundButton* pin = bar->button(PanelIcon::Kind::pin);
@@ -454,12 +438,12 @@ TEST_F(KeysOnlyOnScreen, TheBarsButtonsAreRingedByTabAndPressedByReturn) {
         test::type(*x, XK_Return);
         ASSERT_TRUE(waitFor([&] { return app->panelModel()->pinned(); }, 5000)) << "Return on the pin kept nothing open";
         // The keys go to the terminal, the panel stays open: the ring goes from the screen.
-        const QRegion band = ringBandOf(pin).translated(-barOnScreen.topLeft());
+        const QRegion band = ringBand(pin).translated(-barOnScreen.topLeft());
         const QImage withRing = test::settledFramebuffer(barOnScreen);
         ASSERT_TRUE(activate(term)) << "the terminal was not made active";
         ASSERT_TRUE(waitFor([&] { return FocusRing::ringed() == nullptr; }, 5000)) << "the ring stays with the keys gone";
         const QImage without = test::settledFramebuffer(barOnScreen);
-        EXPECT_GT(changedWithin(band, withRing, without), 40) << "the ring is still drawn on screen";
+        EXPECT_GT(changedIn(band, withRing, without), 40) << "the ring is still drawn on screen";
         EXPECT_EQ(island()->mode(), IslandMode::expanded);
         // The panel kept open no longer holds the keys: a click on its empty ground leaves
         // them with the terminal.

@@ -287,23 +287,6 @@ TEST_F(TypingOnScreen, TheReadingPlaceHoldsWhileStepsArrive) {
     EXPECT_TRUE(waitFor([&] { return !voice.busy() && !voice.reply().isEmpty(); }, 60000)) << "the request never ended";
 }
 
-namespace {
-
-// Where a control's ring is drawn: the band round it, outside its own square.
-QRegion ringBand(const QWidget* control) {
-    const QRect own(control->mapToGlobal(QPoint()), control->size());
-    const int r = FocusRing::reach;
-    return QRegion(own.adjusted(-r, -r, r, r)).subtracted(QRegion(own));
-}
-
-// How many pixels of `band` (in the pictures' own coordinates) changed between two reads.
-int changedIn(const QRegion& band, const QImage& before, const QImage& after) {
-    int n = 0;
-    for (const QRect& r : band) n += pixelsChanged(before.copy(r), after.copy(r), 24);
-    return n;
-}
-
-} // namespace
 
 // A Tab onto a control changes the pixels round it on screen, in the light look and the dark:
 // the calendar-plus reached from the Today card's field, then each stop of the event form Space
