@@ -136,6 +136,18 @@ struct Window {
     }
 };
 
+// The pages in the light look of the plain skin, on an X server with XTest: null when a case
+// can run, else why it cannot.
+const char* readyForThePages() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x().available() || !x().hasXTest())
+        return "needs the X server with XTest";
+    pagesHome();
+    Theme::registerFonts();
+    Theme::setSkin(Skin::og);
+    ThemeController::shared().choose(ThemePref::light);
+    return nullptr;
+}
+
 } // namespace
 
 TEST(PreferencePagesScreen, TheWellbeingPageKeepsTheGoalMinutesAndHoursWithinTheirEnds) {
@@ -145,12 +157,7 @@ TEST(PreferencePagesScreen, TheWellbeingPageKeepsTheGoalMinutesAndHoursWithinThe
     // presses each of this page's controls in the Setup sweep.
     GTEST_SKIP() << "the goal's ends are driven in the plain build";
 #endif
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x().available() || !x().hasXTest())
-        GTEST_SKIP() << "needs the X server with XTest";
-    pagesHome();
-    Theme::registerFonts();
-    Theme::setSkin(Skin::og);
-    ThemeController::shared().choose(ThemePref::light);
+    if (const char* why = readyForThePages()) GTEST_SKIP() << why;
     Terminal terminal;
     if (!terminal.start()) GTEST_SKIP() << "no xterm here";
     test::TempDir dir;
@@ -262,12 +269,7 @@ TEST(PreferencePagesScreen, TheWellbeingPageKeepsTheGoalMinutesAndHoursWithinThe
 }
 
 TEST(PreferencePagesScreen, TheClipboardPageForgetsWhenSwitchedOffAndAddsAnotherTerminal) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x().available() || !x().hasXTest())
-        GTEST_SKIP() << "needs the X server with XTest";
-    pagesHome();
-    Theme::registerFonts();
-    Theme::setSkin(Skin::og);
-    ThemeController::shared().choose(ThemePref::light);
+    if (const char* why = readyForThePages()) GTEST_SKIP() << why;
     Terminal terminal;
     if (!terminal.start()) GTEST_SKIP() << "no xterm here";
     test::TempDir dir;
