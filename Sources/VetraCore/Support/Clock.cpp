@@ -1,5 +1,6 @@
 #include "VetraCore/Support/Clock.h"
 
+#include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/HourCycle.h"
 
 #include <chrono>
@@ -423,7 +424,7 @@ QLocale timeLocale() {
     // QLocale::system() answers from LC_ALL, LC_NUMERIC and LANG: a German clock under an
     // American LANG would read 12-hour.
     for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
-        QString value = qEnvironmentVariable(name);
+        QString value = Env::value(QString::fromLatin1(name)).value_or(QString());
         if (value.isEmpty()) continue;
         // "de_DE.UTF-8@euro": the codeset and the modifier say nothing of the hour.
         value = value.section(u'@', 0, 0).section(u'.', 0, 0);

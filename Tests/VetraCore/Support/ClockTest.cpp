@@ -1,4 +1,5 @@
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/Env.h"
 #include "Support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -307,7 +308,10 @@ TEST(WallClock, Uses24hReadsLcAllThenLcTimeThenLang) {
         ScopedEnv all("LC_ALL", value(c.lcAll));
         ScopedEnv time("LC_TIME", value(c.lcTime));
         ScopedEnv lang("LANG", value(c.lang));
+        // The process's environment is read once; the case's is read anew.
+        Env::resetForTesting();
         EXPECT_EQ(WallClock::uses24h(), c.use24)
             << (c.lcAll ? c.lcAll : "-") << " " << (c.lcTime ? c.lcTime : "-") << " " << (c.lang ? c.lang : "-");
     }
+    Env::resetForTesting();
 }
