@@ -134,9 +134,9 @@ bool socketAnswers(const QByteArray& path) {
 // A "default-server" in one of the client's settings files, which may name any server.
 bool serverConfigured() {
     QStringList files;
-    if (const QByteArray own = qgetenv("PULSE_CLIENTCONFIG"); !own.isEmpty()) files << QFile::decodeName(own);
-    QString config = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
-    if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
+    if (const auto own = Env::current(QStringLiteral("PULSE_CLIENTCONFIG"))) files << *own;
+    const QString config =
+        Env::current(QStringLiteral("XDG_CONFIG_HOME")).value_or(QDir::homePath() + QStringLiteral("/.config"));
     files << config + QStringLiteral("/pulse/client.conf") << QStringLiteral("/etc/pulse/client.conf");
     const QDir drop(QStringLiteral("/etc/pulse/client.conf.d"));
     for (const QString& name : drop.entryList({QStringLiteral("*.conf")}, QDir::Files, QDir::Name))
@@ -288,7 +288,9 @@ bool PulseAudio::serverMayAnswer() {
     // Where the client library looks, in its order: the servers the environment lists, else
     // the one the settings name, else the session's socket and the system-wide one.
     QList<QByteArray> sockets;
-    if (const QByteArray listed = qgetenv("PULSE_SERVER").simplified(); !listed.isEmpty()) {
+    // Read as the library reads them, afresh at each attempt.
+    if (const QByteArray listed = QFile::encodeName(Env::current(QStringLiteral("PULSE_SERVER")).value_or(QString())).simplified();
+        !listed.isEmpty()) {
         for (QByteArray server : listed.split(' ')) {
             // "{machine-id}" limits a server to one machine; the address follows it.
             if (server.startsWith('{')) {
@@ -302,12 +304,12 @@ bool PulseAudio::serverMayAnswer() {
         }
     } else {
         if (serverConfigured()) return true;
-        QByteArray runtime = qgetenv("PULSE_RUNTIME_PATH");
+        QByteArray runtime = QFile::encodeName(Env::current(QStringLiteral("PULSE_RUNTIME_PATH")).value_or(QString()));
         if (runtime.isEmpty()) {
-            const QByteArray session = qgetenv("XDG_RUNTIME_DIR");
+            const auto session = Env::current(QStringLiteral("XDG_RUNTIME_DIR"));
             // Without a session folder the library falls back to places of its own.
-            if (session.isEmpty()) return true;
-            runtime = session + "/pulse";
+            if (!session) return true;
+            runtime = QFile::encodeName(*session) + "/pulse";
         }
         sockets << runtime + "/native" << QByteArrayLiteral("/var/run/pulse/native");
     }
