@@ -92,7 +92,30 @@ def sample(pid):
 FAMILIES = {"calendar and mail": ("libecal", "libedataserver", "libcamel", "libical", "libnss3", "libsoup",
                                   "libkrb5", "libgssapi", "camel-providers"),
             "sound": ("libpulse", "libsndfile", "libcanberra", "libFLAC", "libvorbis", "libopus", "libogg",
-                      "libmp3lame", "libmpg123")}
+                      "libmp3lame", "libmpg123"),
+            "network": ("libcurl", "libssl", "libcrypto", "libgnutls", "libproxy", "libnghttp2", "libqopenssl")}
+
+
+# The hosts of the sites pinned on a first run, as the icon folder names their files.
+DEFAULT_SITE_HOSTS = ("mail.google.com", "calendar.google.com", "www.youtube.com", "github.com", "claude.ai",
+                      "www.notion.so")
+
+
+def keep_icons(folder):
+    """A 32-pixel PNG for each default site, where the app keeps the icons it fetched."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    rows = b"".join(b"\x00" + b"\x40\x80\xc0\xff" * 32 for _ in range(32))
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 32, 32, 8, 6, 0, 0, 0))
+           + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+    os.makedirs(folder)
+    for host in DEFAULT_SITE_HOSTS:
+        with open(os.path.join(folder, host + ".icon"), "wb") as f:
+            f.write(png)
 
 
 def libraries(pid):
@@ -291,6 +314,9 @@ def main():
     ap.add_argument("--cpus", help="processors to pin the app and the reference to (taskset's list, say 2,3)")
     ap.add_argument("--bus", action="store_true", help="a session bus of the run's own")
     ap.add_argument("--theme", default="light", choices=["light", "dark"], help="the app's theme (for the shots)")
+    ap.add_argument("--icons-kept", action="store_true",
+                    help="the pinned sites' icons are already in the app's folder, as on every run after the first "
+                         "with the network up, so opening the panel fetches nothing")
     ap.add_argument("--app-log", help="the app's standard error goes to this file (VETRA_LOG=1 for its log)")
     args = ap.parse_args()
     width, height = (int(v) for v in args.size.lower().split("x"))
@@ -326,6 +352,8 @@ def main():
         os.makedirs(env["VETRA_DATA_DIR"])
         with open(os.path.join(env["VETRA_DATA_DIR"], "vetra-store.json"), "w") as f:
             json.dump({"firstRunSeen": True, "whatsNewBuild": 1000000, "storeVersion": 2, "theme": args.theme}, f)
+        if args.icons_kept:
+            keep_icons(os.path.join(env["VETRA_DATA_DIR"], "Favicons"))
         start(["Xvfb", args.display, "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"], env)
         time.sleep(1.5)
         start(["openbox"], env)
