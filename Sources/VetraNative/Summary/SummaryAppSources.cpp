@@ -1,5 +1,6 @@
 #include "VetraNative/Summary/SummaryAppSources.h"
 
+#include "VetraCore/Music/NowPlayingRecord.h"
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Approve/ApprovalService.h"
@@ -56,12 +57,17 @@ SummaryService::Sources summaryAppSources(TileContext& ctx, SessionStore* sessio
         if (engine) return engine->state();
         return std::nullopt;
     };
-    // What plays, as the now-playing service tells the notch.
+    // What plays, as the now-playing service tells the notch, with the desktop player's own
+    // app (its desktop id) so the row wears that app's icon; the app's own player and the
+    // sample track name none.
     QPointer<NowPlayingService> playing(nowPlaying);
     s.music = [playing]() -> std::optional<Summary::Music> {
         const auto card = NotchNowPlaying::islandCard(playing.data());
         if (!card || !card->playing) return std::nullopt;
-        return Summary::Music{card->title, card->artist, std::nullopt};
+        std::optional<QString> app;
+        if (playing && !NotchNowPlaying::fake() && playing->live() == MusicLive::Source::external && playing->notch())
+            if (const auto id = SourceTag::of(*playing->notch()).desktopId; id && !id->isEmpty()) app = id;
+        return Summary::Music{card->title, card->artist, app};
     };
     s.call = [watch] { return watch ? watch->state() : std::optional<CallState>(); };
     s.downloads = [watcher] { return watcher ? watcher->active() : QList<Download>(); };

@@ -8,6 +8,7 @@
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <QAccessible>
 #include <QDateTime>
 #include <QDir>
 #include <gtest/gtest.h>
@@ -109,6 +110,66 @@ TEST(ClipPicker, WithoutAWindowToGoBackToThePickOnlyCopies) {
     EXPECT_TRUE(rig.told.isEmpty());
     EXPECT_EQ(rig.onPill, QStringList{"Copied / Press Ctrl+V to paste"});
     EXPECT_EQ(rig.board.content.text, QStringLiteral("copy 1"));
+}
+
+// Assistive technology reads what the card shows: the search line with the query, a button per
+// row named by the copy, with the selected one marked; pressing a row picks it as a click does.
+TEST(ClipPicker, AssistiveTechnologyReadsTheRowsAndPressesOne) {
+    PickerRig rig;
+    rig.copies(3);
+    rig.picker.open();
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(&rig.picker);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->role(), QAccessible::Dialog);
+    EXPECT_EQ(card->text(QAccessible::Name), QStringLiteral("Clipboard"));
+    ASSERT_EQ(card->childCount(), 4) << "the search line and three rows";
+    QAccessibleInterface* search = card->child(0);
+    EXPECT_EQ(search->role(), QAccessible::EditableText);
+    EXPECT_EQ(search->text(QAccessible::Name), QStringLiteral("Search what you copied"));
+    const QStringList names{QStringLiteral("copy 1"), QStringLiteral("copy 2"), QStringLiteral("copy 3")};
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface* row = card->child(i + 1);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(row->role(), QAccessible::Button);
+        EXPECT_EQ(row->text(QAccessible::Name), names[i]);
+        EXPECT_TRUE(row->text(QAccessible::Description).startsWith(QStringLiteral("Text \u00B7 ")));
+        EXPECT_EQ(row->state().selected, i == 0);
+        EXPECT_EQ(card->indexOfChild(row), i + 1);
+    }
+    EXPECT_TRUE(rig.press(Qt::Key_Down));
+    EXPECT_TRUE(card->child(2)->state().selected) << "the selection follows the arrow keys";
+
+    EXPECT_TRUE(rig.press(Qt::Key_3, {}, QStringLiteral("3")));
+    EXPECT_EQ(search->text(QAccessible::Value), QStringLiteral("3"));
+    ASSERT_EQ(card->childCount(), 2) << "the rows the query leaves";
+    QAccessibleInterface* three = card->child(1);
+    EXPECT_EQ(three->text(QAccessible::Name), QStringLiteral("copy 3"));
+    ASSERT_TRUE(three->actionInterface());
+    ASSERT_EQ(three->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    three->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(rig.board.written.size(), 1);
+    EXPECT_EQ(rig.board.written.first().text, QStringLiteral("copy 3"));
+    ASSERT_TRUE(waitFor([&] { return rig.closed.has_value(); }));
+    EXPECT_TRUE(*rig.closed);
+}
+
+// With the history off the card says so and offers its "Turn on" as a button.
+TEST(ClipPicker, AssistiveTechnologyTurnsTheHistoryOn) {
+    PickerRig rig;
+    rig.hub->clipboard().setEnabled(false);
+    rig.picker.open();
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(&rig.picker);
+    ASSERT_TRUE(card);
+    ASSERT_EQ(card->childCount(), 3) << "the search line, the sentence and its button";
+    EXPECT_EQ(card->child(1)->role(), QAccessible::StaticText);
+    EXPECT_EQ(card->child(1)->text(QAccessible::Name), rig.picker.emptyText());
+    QAccessibleInterface* turnOn = card->child(2);
+    EXPECT_EQ(turnOn->role(), QAccessible::Button);
+    EXPECT_EQ(turnOn->text(QAccessible::Name), QStringLiteral("Turn on"));
+    turnOn->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(rig.hub->clipboard().enabled());
+    EXPECT_FALSE(turnOn->isValid()) << "the button has gone with the empty state";
+    EXPECT_EQ(card->childCount(), 2) << "the search line and the sentence of an empty history";
 }
 
 // Renders the picker and the three tiles light and dark for a look by eye.

@@ -1,6 +1,8 @@
 #include "VetraNative/Shelf/Views/ClipPicker.h"
 
 #include "VetraCore/Notch/NotchLayout.h"
+#include "VetraCore/Panel/Ago.h"
+#include "VetraCore/Shelf/PinnedSites.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
@@ -11,7 +13,10 @@
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDateTime>
+#include <QHash>
 #include <cmath>
 #include <algorithm>
 #include <QGuiApplication>
@@ -35,6 +40,186 @@ bool pickerLineBreak(QChar c) {
 }
 } // namespace
 
+namespace {
+
+// One thing the card shows, to assistive technology: the search line, a row of the history
+// (a button that picks it, as a click does), the sentence of an empty card or its "Turn on".
+// It asks the picker each time, so it says what is shown; once its thing is gone it is no
+// longer valid.
+struct PickerPiece {
+    enum class Kind { search, row, words, turnOn };
+    Kind kind = Kind::search;
+    QString entryId; // a row's entry
+    bool operator==(const PickerPiece&) const = default;
+};
+
+QList<PickerPiece> pickerPieces(const ClipPicker& picker) {
+    QList<PickerPiece> out{{PickerPiece::Kind::search, {}}};
+    if (!picker.emptyText().isEmpty()) {
+        out.append({PickerPiece::Kind::words, {}});
+        if (!picker.hub().clipboard().enabled()) out.append({PickerPiece::Kind::turnOn, {}});
+        return out;
+    }
+    for (const ClipEntry& e : picker.model().window())
+        out.append({PickerPiece::Kind::row, e.id});
+    return out;
+}
+
+class PickerPieceAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    PickerPieceAccessible(ClipPicker* picker, PickerPiece piece) : picker_(picker), piece_(std::move(piece)) {}
+
+    bool isValid() const override { return picker_ && pickerPieces(*picker_).contains(piece_); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return picker_ ? picker_->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return picker_ ? QAccessible::queryAccessibleInterface(picker_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        if (!isValid()) return {};
+        using K = PickerPiece::Kind;
+        switch (piece_.kind) {
+        case K::search:
+            if (t == QAccessible::Name) return QStringLiteral("Search what you copied");
+            if (t == QAccessible::Value) return picker_->model().query;
+            return {};
+        case K::words: return t == QAccessible::Name ? picker_->emptyText() : QString();
+        case K::turnOn: return t == QAccessible::Name ? QStringLiteral("Turn on") : QString();
+        case K::row: break;
+        }
+        const auto e = entry();
+        if (!e) return {};
+        if (t == QAccessible::Name) return e->label();
+        if (t != QAccessible::Description) return {};
+        // The row's second line and its age, as the card paints them.
+        QString words = ClipKinds::word(ClipKinds::of(*e));
+        if (const auto app = picker_->hub().app(e->app); app && !app->name.isEmpty())
+            words += QStringLiteral(" · from ") + app->name;
+        return words + QStringLiteral(" · ") + Ago::text(e->at, double(QDateTime::currentMSecsSinceEpoch()));
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRectF card = picker_->cardRect();
+        QRectF r = card;
+        switch (piece_.kind) {
+        case PickerPiece::Kind::search: r.setHeight(kSearchH); break;
+        case PickerPiece::Kind::words:
+        case PickerPiece::Kind::turnOn: r = QRectF(card.left(), card.top() + kSearchH + 1, card.width(), kEmptyH); break;
+        case PickerPiece::Kind::row: r = picker_->rowRect(rowIndex()); break;
+        }
+        const QRect at = r.toAlignedRect();
+        return QRect(picker_->mapToGlobal(at.topLeft()), at.size());
+    }
+    QAccessible::Role role() const override {
+        switch (piece_.kind) {
+        case PickerPiece::Kind::search: return QAccessible::EditableText;
+        case PickerPiece::Kind::words: return QAccessible::StaticText;
+        case PickerPiece::Kind::turnOn:
+        case PickerPiece::Kind::row: return QAccessible::Button;
+        }
+        return QAccessible::NoRole;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        if (piece_.kind == PickerPiece::Kind::search) s.focused = picker_->hasFocus();
+        if (piece_.kind == PickerPiece::Kind::row) {
+            s.selectable = true;
+            const auto current = picker_->model().current();
+            s.selected = current && current->id == piece_.entryId;
+        }
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
+    }
+    QStringList actionNames() const override {
+        if (!isValid() || role() != QAccessible::Button) return {};
+        return {pressAction()};
+    }
+    void doAction(const QString& name) override {
+        if (name != pressAction() || !isValid()) return;
+        if (piece_.kind == PickerPiece::Kind::turnOn) return picker_->turnOn();
+        if (const auto e = entry()) picker_->pick(*e);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    ClipPicker* picker() const { return picker_; }
+    const PickerPiece& piece() const { return piece_; }
+
+private:
+    int rowIndex() const {
+        const QList<ClipEntry> window = picker_->model().window();
+        for (int i = 0; i < window.size(); ++i)
+            if (window[i].id == piece_.entryId) return i;
+        return -1;
+    }
+    std::optional<ClipEntry> entry() const {
+        for (const ClipEntry& e : picker_->model().window())
+            if (e.id == piece_.entryId) return e;
+        return std::nullopt;
+    }
+
+    QPointer<ClipPicker> picker_;
+    PickerPiece piece_;
+};
+
+// The picker to assistive technology: a dialog named as its window, holding what the card shows.
+class ClipPickerAccessible : public QAccessibleWidget {
+public:
+    explicit ClipPickerAccessible(ClipPicker* picker) : QAccessibleWidget(picker, QAccessible::Dialog) {}
+    ~ClipPickerAccessible() override {
+        for (const QAccessible::Id id : std::as_const(ids_)) QAccessible::deleteAccessibleInterface(id);
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return picker()->windowTitle();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return int(pickerPieces(*picker()).size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<PickerPiece> now = pickerPieces(*picker());
+        if (index < 0 || index >= now.size()) return nullptr;
+        const QString key = QString::number(int(now[index].kind)) + u':' + now[index].entryId;
+        if (const auto it = ids_.constFind(key); it != ids_.constEnd())
+            if (QAccessibleInterface* known = QAccessible::accessibleInterface(*it)) return known;
+        auto* made = new PickerPieceAccessible(picker(), now[index]);
+        ids_.insert(key, QAccessible::registerAccessibleInterface(made));
+        return made;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* piece = dynamic_cast<const PickerPieceAccessible*>(child);
+        if (!piece || piece->picker() != picker()) return -1;
+        return int(pickerPieces(*picker()).indexOf(piece->piece()));
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int i = 0; i < childCount(); ++i)
+            if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y) && c->role() != QAccessible::EditableText)
+                return c;
+        return nullptr;
+    }
+
+private:
+    ClipPicker* picker() const { return static_cast<ClipPicker*>(widget()); }
+    mutable QHash<QString, QAccessible::Id> ids_;
+};
+
+QAccessibleInterface* clipPickerAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("vetra::ClipPicker") || !object || !object->isWidgetType()) return nullptr;
+    return new ClipPickerAccessible(static_cast<ClipPicker*>(object));
+}
+
+} // namespace
+
 ClipPicker::ClipPicker(ShelfHub& hub, bool offscreen, std::function<QScreen*()> screenOf, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), hub_(hub),
       model_(hub.clips(), [&hub](const std::optional<QString>& app) -> std::optional<QString> {
@@ -43,6 +228,11 @@ ClipPicker::ClipPicker(ShelfHub& hub, bool offscreen, std::function<QScreen*()> 
       }),
       offscreen_(offscreen), screenOf_(std::move(screenOf)) {
     setObjectName(QStringLiteral("ClipPicker"));
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(clipPickerAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setWindowTitle(QStringLiteral("Clipboard"));
     TopWindows::prepare(this);
     TopWindows::keepOffTaskbars(this);
@@ -278,15 +468,16 @@ void ClipPicker::mousePressEvent(QMouseEvent* e) {
         close(false);
         return;
     }
-    if (!hub_.clipboard().enabled()) {
-        // The empty state's "Turn on".
-        hub_.clipboard().setEnabled(true);
-        changed();
-        return;
-    }
+    if (!hub_.clipboard().enabled()) return turnOn();
     const QList<ClipEntry> window = model_.window();
     for (int i = 0; i < window.size(); ++i)
         if (rowRect(i).contains(e->position())) return pick(window[i]);
+}
+
+void ClipPicker::turnOn() {
+    if (hub_.clipboard().enabled()) return;
+    hub_.clipboard().setEnabled(true);
+    changed();
 }
 
 bool ClipPicker::event(QEvent* e) {

@@ -31,6 +31,8 @@ public:
     ClipPicker(ShelfHub& hub, bool offscreen, std::function<QScreen*()> screenOf = {}, QWidget* parent = nullptr);
 
     ClipPickerModel& model() { return model_; }
+    const ClipPickerModel& model() const { return model_; }
+    ShelfHub& hub() const { return hub_; }
     const std::optional<PasteWindow>& target() const { return target_; }
     bool open_() const { return isVisible() && model_.shown; }
 
@@ -46,6 +48,11 @@ public:
 
     // What the empty picker says when the last copy was turned away for its size.
     static QString tooLargeSentence();
+    // What the card says in place of rows (history off, empty, nothing matching); empty while
+    // rows show.
+    QString emptyText() const;
+    // The empty card's "Turn on" while the history is off.
+    void turnOn();
 
     // Told after a close with the outcome of the paste (tests, logs).
     std::function<void(bool pasted)> onClosed;
@@ -73,7 +80,6 @@ private:
     QSize cardWindowSize() const;
     // The model changed what the card holds: the window follows, and the card is drawn again.
     void changed();
-    QString emptyText() const;
     bool canPaste() const;
 
 
