@@ -725,6 +725,34 @@ TEST(MailAvatar, TintAndInitials) {
     EXPECT_EQ(avatar.size(), QSize(28, 28));
 }
 
+// The sender's disc carries the near shadow: below its bottom edge the ground darkens,
+// while the ground well away from it and the disc's own tint stay as they are.
+TEST(MailAvatar, DiscCastsTheNearShadow) {
+    ThemeController::shared().choose(ThemePref::light);
+    const ThemeName scheme = ThemeController::shared().current();
+    QWidget ground;
+    ground.setAutoFillBackground(true);
+    QPalette white = ground.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    ground.setPalette(white);
+    ground.resize(60, 60);
+    auto* avatar = new MailAvatar(QStringLiteral("build bot"), QStringLiteral("abc"), 30, &ground);
+    avatar->move(15, 10);
+    ground.show();
+    QApplication::processEvents();
+    QImage image(ground.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    ground.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    const QColor tint = TokenStyle::resolved(QStringLiteral("ink-blue"), scheme);
+    EXPECT_TRUE(near(at(image, 30, 14), tint)) << at(image, 30, 14).name().toStdString();
+    EXPECT_TRUE(near(at(image, 3, 55), Qt::white)) << at(image, 3, 55).name().toStdString();
+    // Just under the disc (its bottom edge is at y 40) the shadow shows.
+    int darkest = 255;
+    for (double y = 40.25; y < 42; y += 0.5) darkest = std::min(darkest, at(image, 30, y).blue());
+    EXPECT_LT(darkest, 253) << "no shadow under the disc";
+}
+
 TEST(TileMoment, BusyActionIsDisabledAndNeverRuns) {
     int runs = 0;
     TileMoment moment(QStringLiteral("Nothing yet"), std::nullopt, QStringLiteral("sleepy"), TileGlyph{},
