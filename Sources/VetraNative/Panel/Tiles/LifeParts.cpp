@@ -6,6 +6,7 @@
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Face.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Panel/Kit/Decorative.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/Motion.h"
@@ -67,6 +68,8 @@ void Footnote::paintEvent(QPaintEvent*) {
 
 MailAvatar::MailAvatar(const QString& name, const QString& key, double size, QWidget* parent)
     : QWidget(parent), initials_(TileParts::initials(name)), tint_(TileParts::avatarTint(name, key)), size_(size) {
+    // The sender's name beside it says who it is.
+    markDecorative(this);
     setFixedSize(int(std::ceil(size)), int(std::ceil(size)));
     // The disc fills the widget's square, so its shadow falls outside it.
     setGraphicsEffect(new ShadowOutside(

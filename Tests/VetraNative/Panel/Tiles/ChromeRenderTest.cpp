@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QGraphicsEffect>
@@ -751,6 +752,31 @@ TEST(MailAvatar, DiscCastsTheNearShadow) {
     int darkest = 255;
     for (double y = 40.25; y < 42; y += 0.5) darkest = std::min(darkest, at(image, 30, y).blue());
     EXPECT_LT(darkest, 253) << "no shadow under the disc";
+}
+
+// What only decorates stays out of what assistive technology reads, shown or not: the
+// sender's disc beside the name and the glow ring over a card. The card itself still reads.
+TEST(ChromeAccessibility, DecorationsReadAsInvisible) {
+    QWidget ground;
+    ground.resize(200, 120);
+    auto* avatar = new MailAvatar(QStringLiteral("build bot"), QStringLiteral("abc"), 30, &ground);
+    auto* glow = new TileGlowView(&ground);
+    glow->setGeometry(0, 0, 200, 120);
+    auto* plain = new QWidget(&ground);
+    plain->setAccessibleName(QStringLiteral("plain"));
+    ground.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(avatar->isVisible());
+    ASSERT_TRUE(glow->isVisible());
+    for (QWidget* w : {static_cast<QWidget*>(avatar), static_cast<QWidget*>(glow)}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->state().invisible) << w->metaObject()->className();
+        EXPECT_FALSE(a->state().focusable) << w->metaObject()->className();
+    }
+    QAccessibleInterface* p = QAccessible::queryAccessibleInterface(plain);
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->state().invisible);
 }
 
 TEST(TileMoment, BusyActionIsDisabledAndNeverRuns) {
