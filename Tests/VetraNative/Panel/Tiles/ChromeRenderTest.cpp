@@ -1,6 +1,7 @@
 #include "TileChromeFixture.h"
 
 #include "VetraNative/Panel/Tiles/LifeParts.h"
+#include "VetraNative/Panel/Tiles/StillCanvas.h"
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileKitIcons.h"
@@ -755,20 +756,24 @@ TEST(MailAvatar, DiscCastsTheNearShadow) {
 }
 
 // What only decorates stays out of what assistive technology reads, shown or not: the
-// sender's disc beside the name and the glow ring over a card. The card itself still reads.
+// sender's disc beside the name, the glow ring over a card and a still picture. A plain
+// widget still reads.
 TEST(ChromeAccessibility, DecorationsReadAsInvisible) {
     QWidget ground;
     ground.resize(200, 120);
     auto* avatar = new MailAvatar(QStringLiteral("build bot"), QStringLiteral("abc"), 30, &ground);
     auto* glow = new TileGlowView(&ground);
     glow->setGeometry(0, 0, 200, 120);
+    auto* picture = new StillCanvas(QStringLiteral("chrome-test-picture"), [](QPainter&, QSizeF, ThemeName) {}, &ground);
+    picture->setGeometry(0, 0, 40, 40);
     auto* plain = new QWidget(&ground);
     plain->setAccessibleName(QStringLiteral("plain"));
     ground.show();
     QApplication::processEvents();
     ASSERT_TRUE(avatar->isVisible());
     ASSERT_TRUE(glow->isVisible());
-    for (QWidget* w : {static_cast<QWidget*>(avatar), static_cast<QWidget*>(glow)}) {
+    ASSERT_TRUE(picture->isVisible());
+    for (QWidget* w : {static_cast<QWidget*>(avatar), static_cast<QWidget*>(glow), static_cast<QWidget*>(picture)}) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
         ASSERT_NE(a, nullptr);
         EXPECT_TRUE(a->state().invisible) << w->metaObject()->className();
