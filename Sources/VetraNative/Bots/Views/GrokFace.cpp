@@ -1,6 +1,7 @@
 #include "VetraNative/Bots/Views/GrokFace.h"
 
 #include "VetraCore/Bots/SvgPath.h"
+#include "VetraNative/Panel/Kit/Decorative.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
@@ -100,6 +101,8 @@ GrokFace::GrokFace(const std::optional<QString>& shape, const std::optional<QStr
                    const QString& id, BotMood mood, double size, QWidget* parent)
     : QWidget(parent), face_(GrokFaceData::face(shape, colour, id)), mood_(mood), size_(size),
       from_(look(mood)), to_(look(mood)), change_(new KitTween(this, 1)) {
+    // The card or row it sits in says whose face it is and how the bot is doing.
+    markDecorative(this);
     setFixedSize(int(std::ceil(size)), int(std::ceil(size)));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // Decoration: the card or row says who the bot is.

@@ -114,8 +114,15 @@ DeviceCell::DeviceCell(const Device& device, bool on, bool waiting, std::functio
                      std::move(toggle), parent),
       device_(device), on_(on), waiting_(waiting), onTween_(new KitTween(this, on ? 1 : 0)),
       waitTween_(new KitTween(this, waiting ? 1 : 0)) {
+    // A toggle to assistive technology, checked while the device is on.
+    setCheckable(true);
+    setChecked(on);
     setAccessibleDescription(subLine());
 }
+
+// The cell is made anew for every change of its device: a press asks for the switch and
+// leaves the check as the card shows it until the card says otherwise.
+void DeviceCell::nextCheckState() {}
 
 void DeviceCell::carry(double wasOn, double wasWaiting) {
     const MotionCurve& curve = kitMotion(Motion::snappy());

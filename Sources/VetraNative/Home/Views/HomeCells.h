@@ -56,6 +56,7 @@ public:
 
 protected:
     void paintCell(QPainter& painter, const QRectF& rect, ThemeName scheme, const TokenStyle& ink) override;
+    void nextCheckState() override;
 
 private:
     void paintLook(QPainter& painter, const QRectF& rect, ThemeName scheme, const TokenStyle& ink, double on,

@@ -6,7 +6,9 @@
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/Face.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
+#include "VetraNative/Panel/Kit/Decorative.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
+#include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileKitShadow.h"
@@ -66,13 +68,27 @@ void Footnote::paintEvent(QPaintEvent*) {
 
 MailAvatar::MailAvatar(const QString& name, const QString& key, double size, QWidget* parent)
     : QWidget(parent), initials_(TileParts::initials(name)), tint_(TileParts::avatarTint(name, key)), size_(size) {
+    // The sender's name beside it says who it is.
+    markDecorative(this);
     setFixedSize(int(std::ceil(size)), int(std::ceil(size)));
+    // The disc fills the widget's square, so its shadow falls outside it.
+    setGraphicsEffect(new ShadowOutside(
+        {QStringLiteral("sh-near")},
+        [this](QPainter& p) {
+            paintShadowBehind(p, QRectF(0, 0, size_, size_), ShadowShape::circle(), QStringLiteral("sh-near"),
+                              tileScheme(this));
+        },
+        [this](QPainter& p) { paintFace(p); }, this));
 }
 
 QSize MailAvatar::sizeHint() const { return size(); }
 
 void MailAvatar::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    paintFace(p);
+}
+
+void MailAvatar::paintFace(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     const ThemeName scheme = tileScheme(this);
     const QRectF r(0, 0, size_, size_);
@@ -82,6 +98,7 @@ void MailAvatar::paintEvent(QPaintEvent*) {
     p.setFont(Theme::font(Theme::Face::display, 0.4 * size_, 600));
     p.setPen(TokenStyle::resolved(QStringLiteral("on-accent"), scheme));
     p.drawText(r, Qt::AlignCenter, initials_);
+    paintShadowOver(p, r, ShadowShape::circle(), QStringLiteral("sh-near"), scheme);
 }
 
 // --- moment ---

@@ -43,6 +43,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void paintFace(QPainter& p);
     QString initials_, tint_;
     double size_;
 };

@@ -1,6 +1,7 @@
 #include "VetraNative/Panel/Tiles/StillCanvas.h"
 
 #include "VetraCore/Theme/Skin.h"
+#include "VetraNative/Panel/Kit/Decorative.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileKitShadow.h"
 #include "VetraNative/Theme/Theme.h"
@@ -27,7 +28,10 @@ int& renderCount() {
 } // namespace
 
 StillCanvas::StillCanvas(QString key, Draw draw, QWidget* parent)
-    : QWidget(parent), key_(std::move(key)), draw_(std::move(draw)) {}
+    : QWidget(parent), key_(std::move(key)), draw_(std::move(draw)) {
+    // A picture only: what it shows is said by the view around it.
+    markDecorative(this);
+}
 
 void StillCanvas::setKey(const QString& key) {
     if (key == key_) return;

@@ -1,5 +1,6 @@
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
 
+#include "VetraNative/Panel/Kit/Decorative.h"
 #include "VetraNative/Panel/Tiles/TileKitShadow.h"
 #include "VetraCore/Panel/TileGlow.h"
 #include "VetraCore/Theme/SkinSpec.h"
@@ -26,6 +27,7 @@ MediaTimingFunction curveOf(TileGlow::Ease ease) {
 } // namespace
 
 TileGlowView::TileGlowView(QWidget* parent) : LayerHost(parent), ring_(Layer::create()) {
+    markDecorative(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFlipped(true);
     ring_->setCornerRadius(spec(Theme::skin()).radii.tile);

@@ -16,6 +16,8 @@
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -144,7 +146,35 @@ protected:
 
 // --- chip ---
 
+namespace {
+
+// A page tab to assistive technology, which reads the selected chip as selected.
+class TabChipAccessible : public QAccessibleWidget {
+public:
+    explicit TabChipAccessible(TabChip* chip) : QAccessibleWidget(chip, QAccessible::PageTab) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = static_cast<const TabChip*>(widget())->on();
+        return s;
+    }
+};
+
+QAccessibleInterface* tabChipAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("vetra::TabChip") || !object || !object->isWidgetType()) return nullptr;
+    return new TabChipAccessible(static_cast<TabChip*>(object));
+}
+
+} // namespace
+
 TabChip::TabChip(const QString& id, const QString& title, QWidget* parent) : QWidget(parent), id_(id), title_(title) {
+    // Installed before the chip first tells assistive technology anything, so that no
+    // plain interface of it is made and kept first.
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(tabChipAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title);
@@ -159,6 +189,10 @@ QSize TabChip::sizeHint() const {
 void TabChip::setOn(bool on) {
     if (on == on_) return;
     on_ = on;
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
     update();
 }
 

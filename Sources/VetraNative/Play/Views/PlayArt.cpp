@@ -3,6 +3,7 @@
 #include "VetraCore/Play/PlayGeometry.h"
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Layers/LayerRenderer.h"
+#include "VetraNative/Panel/Kit/Decorative.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
@@ -275,6 +276,8 @@ void PlayBadge::paintEvent(QPaintEvent*) {
 // ---- PlayHint
 
 PlayHint::PlayHint(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+    // The play area's own label already carries the hint.
+    markDecorative(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

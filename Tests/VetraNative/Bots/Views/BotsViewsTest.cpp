@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QHoverEvent>
@@ -233,6 +234,16 @@ TEST(BotsTile, MetaRowsAndWatching) {
     rig.show({});
     BotsBody empty(*rig.hub, rig.now());
     EXPECT_TRUE(empty.empty());
+}
+
+// A bot's face is passed over by a screen reader: its card says whose it is and how the bot is.
+TEST(GrokFace, ReadsAsInvisibleBesideItsCard) {
+    GrokFace face(QStringLiteral("squircle"), QStringLiteral("black"), QStringLiteral("a"), BotMood::idle, 40);
+    face.show();
+    QApplication::processEvents();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&face);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->state().invisible);
 }
 
 TEST(GrokFace, OutlinesFitAndAreParsedOncePerName) {

@@ -19,6 +19,7 @@
 #include "../../Panel/Kit/Input.h"
 
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QImage>
 #include <QLineEdit>
 
@@ -121,6 +122,26 @@ TEST(HomeCells, AWaitingCellThatIsOn) {
     DeviceCell off({"switch.s", "Desk lamp", "Study", DeviceKind::switch_, "off", {}}, false, false, {});
     EXPECT_EQ(off.accessibleName(), "Desk lamp, off");
     EXPECT_EQ(off.subLine(), QStringLiteral("Study \u00B7 Off"));
+}
+
+// A device cell reads as a toggle, checked while its device is on; a press asks for the switch
+// and leaves the check where the card put it, as the card makes the cell anew when it changes.
+TEST(HomeCells, ADeviceCellIsAToggleOfItsDevice) {
+    struct Case {
+        bool on;
+    };
+    for (const Case c : {Case{true}, Case{false}}) {
+        int asks = 0;
+        DeviceCell cell({"light.l", "Lamp", "Study", DeviceKind::light, c.on ? "on" : "off", {}}, c.on, false,
+                        [&] { ++asks; });
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&cell);
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->state().checkable) << c.on;
+        EXPECT_EQ(bool(a->state().checked), c.on);
+        cell.click();
+        EXPECT_EQ(asks, 1) << c.on;
+        EXPECT_EQ(bool(a->state().checked), c.on) << "a press does not flip the cell by itself";
+    }
 }
 
 TEST(HomeCells, EchoLinesAndTheVolumeStepper) {

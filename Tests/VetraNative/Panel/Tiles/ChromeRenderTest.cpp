@@ -1,6 +1,7 @@
 #include "TileChromeFixture.h"
 
 #include "VetraNative/Panel/Tiles/LifeParts.h"
+#include "VetraNative/Panel/Tiles/StillCanvas.h"
 #include "VetraNative/Panel/Tiles/TileGlowView.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 #include "VetraNative/Panel/Tiles/TileKitIcons.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QGraphicsEffect>
@@ -723,6 +725,63 @@ TEST(MailAvatar, TintAndInitials) {
     MailAvatar avatar(QStringLiteral("build bot"), QStringLiteral("abc"), 28);
     EXPECT_EQ(avatar.tint(), "ink-blue");
     EXPECT_EQ(avatar.size(), QSize(28, 28));
+}
+
+// The sender's disc carries the near shadow: below its bottom edge the ground darkens,
+// while the ground well away from it and the disc's own tint stay as they are.
+TEST(MailAvatar, DiscCastsTheNearShadow) {
+    ThemeController::shared().choose(ThemePref::light);
+    const ThemeName scheme = ThemeController::shared().current();
+    QWidget ground;
+    ground.setAutoFillBackground(true);
+    QPalette white = ground.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    ground.setPalette(white);
+    ground.resize(60, 60);
+    auto* avatar = new MailAvatar(QStringLiteral("build bot"), QStringLiteral("abc"), 30, &ground);
+    avatar->move(15, 10);
+    ground.show();
+    QApplication::processEvents();
+    QImage image(ground.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    ground.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    const QColor tint = TokenStyle::resolved(QStringLiteral("ink-blue"), scheme);
+    EXPECT_TRUE(near(at(image, 30, 14), tint)) << at(image, 30, 14).name().toStdString();
+    EXPECT_TRUE(near(at(image, 3, 55), Qt::white)) << at(image, 3, 55).name().toStdString();
+    // Just under the disc (its bottom edge is at y 40) the shadow shows.
+    int darkest = 255;
+    for (double y = 40.25; y < 42; y += 0.5) darkest = std::min(darkest, at(image, 30, y).blue());
+    EXPECT_LT(darkest, 253) << "no shadow under the disc";
+}
+
+// What only decorates stays out of what assistive technology reads, shown or not: the
+// sender's disc beside the name, the glow ring over a card and a still picture. A plain
+// widget still reads.
+TEST(ChromeAccessibility, DecorationsReadAsInvisible) {
+    QWidget ground;
+    ground.resize(200, 120);
+    auto* avatar = new MailAvatar(QStringLiteral("build bot"), QStringLiteral("abc"), 30, &ground);
+    auto* glow = new TileGlowView(&ground);
+    glow->setGeometry(0, 0, 200, 120);
+    auto* picture = new StillCanvas(QStringLiteral("chrome-test-picture"), [](QPainter&, QSizeF, ThemeName) {}, &ground);
+    picture->setGeometry(0, 0, 40, 40);
+    auto* plain = new QWidget(&ground);
+    plain->setAccessibleName(QStringLiteral("plain"));
+    ground.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(avatar->isVisible());
+    ASSERT_TRUE(glow->isVisible());
+    ASSERT_TRUE(picture->isVisible());
+    for (QWidget* w : {static_cast<QWidget*>(avatar), static_cast<QWidget*>(glow), static_cast<QWidget*>(picture)}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->state().invisible) << w->metaObject()->className();
+        EXPECT_FALSE(a->state().focusable) << w->metaObject()->className();
+    }
+    QAccessibleInterface* p = QAccessible::queryAccessibleInterface(plain);
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->state().invisible);
 }
 
 TEST(TileMoment, BusyActionIsDisabledAndNeverRuns) {

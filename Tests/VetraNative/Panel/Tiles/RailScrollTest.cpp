@@ -8,6 +8,7 @@
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -177,6 +178,27 @@ struct RailFixture : ::testing::Test {
     }
     int railX() const { return screen.rail()->horizontalScrollBar()->value(); }
 };
+
+// Assistive technology reads the chips as page tabs, the active tile's chip as the selected
+// one, and follows the selection as it moves.
+TEST_F(RailFixture, ChipOfTheActiveTileReadsAsSelected) {
+    const auto selected = [this] {
+        QStringList ids;
+        for (TabChip* chip : screen.findChildren<TabChip*>()) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(chip);
+            EXPECT_NE(a, nullptr);
+            if (!a) continue;
+            EXPECT_EQ(a->role(), QAccessible::PageTab) << chip->id().toStdString();
+            EXPECT_TRUE(a->state().selectable) << chip->id().toStdString();
+            if (a->state().selected) ids.append(chip->id());
+        }
+        return ids;
+    };
+    EXPECT_EQ(selected(), QStringList{"a"});
+    rail.send(QStringLiteral("d"));
+    QApplication::processEvents();
+    EXPECT_EQ(selected(), QStringList{"d"});
+}
 
 TEST_F(RailFixture, SendSelectsRevealsAndCountsTheGlow) {
     rail.send(QStringLiteral("nope"));

@@ -14,6 +14,7 @@
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -129,6 +130,28 @@ TEST_F(PlayViews, PlayingShowsTheBoardAndTheHintUntilTheFirstMove) {
     EXPECT_FALSE(body.veil()->isVisible());
     EXPECT_EQ(body.boardOpacity(), 1);
     EXPECT_EQ(body.boardScale(), 1);
+}
+
+// The hint over the board and the ready screen's picture are passed over by a screen reader:
+// the play area's own label carries the game and its hint.
+TEST_F(PlayViews, TheHintAndThePictureReadAsInvisible) {
+    PlayRig rig;
+    rig.open();
+    Card card(rig);
+    PlayBody& body = card.body();
+    const auto hero = body.findChildren<PlayHero*>();
+    ASSERT_FALSE(hero.isEmpty());
+    rig.tile->go();
+    ASSERT_TRUE(body.hintShown());
+    ASSERT_NE(body.hint(), nullptr);
+    for (QWidget* w : {static_cast<QWidget*>(body.hint()), static_cast<QWidget*>(hero.first())}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->state().invisible) << w->metaObject()->className();
+    }
+    QAccessibleInterface* area = QAccessible::queryAccessibleInterface(&body);
+    ASSERT_NE(area, nullptr);
+    EXPECT_FALSE(area->state().invisible);
 }
 
 TEST_F(PlayViews, TheHintNeverShowsFor2048) {
