@@ -51,12 +51,20 @@ ArtworkCache& ArtworkCache::shared() {
 
 QImage ArtworkCache::cached(const QString& key) const {
     const QImage* image = cache_.object(key);
-    return image ? *image : QImage();
+    if (!image) return QImage();
+    used_.removeOne(key);
+    used_.append(key);
+    return *image;
 }
 
 void ArtworkCache::store(const QString& key, const QImage& image) {
     if (image.isNull()) return;
     cache_.insert(key, new QImage(image), std::max<qint64>(image.sizeInBytes(), 1));
+    used_.removeOne(key);
+    used_.append(key);
+    // Keys the byte cap has already let go of leave the order too.
+    used_.removeIf([this](const QString& k) { return !cache_.contains(k); });
+    while (cache_.count() > maxCount && !used_.isEmpty()) cache_.remove(used_.takeFirst());
 }
 
 QCoro::Task<QImage> ArtworkCache::decode(QByteArray bytes) {

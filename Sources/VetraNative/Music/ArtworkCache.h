@@ -7,6 +7,7 @@
 #include <QCache>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <qcoro/qcorotask.h>
@@ -15,12 +16,14 @@ namespace vetra {
 
 // The music views' pictures, kept in memory only: the video site's posters ("p:" + id) and
 // thumbnails ("l:" large, "s:" small), and the artwork players name ("a:" + address). One
-// cache costed in decoded bytes (32 MiB in all); a failed load stores nothing. Downloads go
+// cache costed in decoded bytes (32 MiB in all) and holding at most 80 pictures, the least
+// recently used going first; a failed load stores nothing. Downloads go
 // through the app's web client and stop at 5 MiB; local "file:" artwork is read directly,
 // off the main thread, with the same limit. Main thread only.
 class ArtworkCache {
 public:
     static constexpr qint64 maxBytes = 32ll * 1024 * 1024;
+    static constexpr int maxCount = 80;
     static constexpr qint64 maxDownload = 5ll * 1024 * 1024;
     // Decoded pictures are held to this many pixels on their longer side.
     static constexpr int maxSide = 1024;
@@ -50,6 +53,9 @@ private:
     HTTPClient& http_;
     std::function<YouTubeHosts()> hosts_;
     QCache<QString, QImage> cache_;
+    // The keys from least to most recently used: the byte cap alone would keep hundreds of
+    // thumbnails, and the cache lets go of the oldest past its count.
+    mutable QStringList used_;
     SerialQueue queue_;
     // False once the cache is gone: a load that answers afterwards touches nothing of it.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -79,3 +79,21 @@ TEST(ArtworkCache, LocalArtIsReadDirectlyAndHugePicturesAreBounded) {
     EXPECT_EQ(rig.cache.bytes(), 40 * 40 * 4 + 1024 * 512 * 4);
     EXPECT_LE(rig.cache.bytes(), ArtworkCache::maxBytes);
 }
+
+TEST(ArtworkCache, HoldsEightyPicturesAndLetsTheLeastRecentlyUsedGo) {
+    ArtworkRig rig;
+    vetra::test::TempDir dir;
+    const QByteArray tiny = png(4, 4);
+    QStringList urls;
+    for (int i = 0; i <= ArtworkCache::maxCount; ++i)
+        urls << QUrl::fromLocalFile(dir.write(QStringLiteral("art%1.png").arg(i), tiny)).toString();
+    for (int i = 0; i < ArtworkCache::maxCount; ++i) vetra::test::run(rig.cache.cover(urls[i]));
+    EXPECT_EQ(rig.cache.count(), 80);
+    // The first picture is looked at again, so the second is now the one least used.
+    EXPECT_FALSE(rig.cache.cached(QStringLiteral("a:") + urls[0]).isNull());
+    vetra::test::run(rig.cache.cover(urls[ArtworkCache::maxCount]));
+    EXPECT_EQ(rig.cache.count(), 80);
+    EXPECT_FALSE(rig.cache.cached(QStringLiteral("a:") + urls[0]).isNull());
+    EXPECT_TRUE(rig.cache.cached(QStringLiteral("a:") + urls[1]).isNull());
+    EXPECT_FALSE(rig.cache.cached(QStringLiteral("a:") + urls[ArtworkCache::maxCount]).isNull());
+}
