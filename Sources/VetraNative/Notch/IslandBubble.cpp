@@ -487,6 +487,20 @@ std::optional<QRectF> IslandBubble::hoverRect(const std::optional<QRectF>& label
 
 // ---------------------------------------------------------------- turn, raise and flip
 
+bool IslandBubble::scroll(const QPointF& point, double delta, bool precise, Qt::ScrollPhase phase) {
+    if (!on_ || wing_.fit().stack.size() < 2) return false;
+    if (!square(on_->side).adjusted(-4, -4, 4, 4).contains(point)) return false;
+    // The glide after a flick is not the user's: a stack turned by it would run on alone.
+    if (phase == Qt::ScrollMomentum) return true;
+    if (phase == Qt::ScrollBegin) scrolled_ = 0;
+    scrolled_ += precise ? delta : 12 * delta;
+    if (std::abs(scrolled_) < 14) return true;
+    const int step = scrolled_ > 0 ? -1 : 1;
+    scrolled_ = 0;
+    turnStack(step);
+    return true;
+}
+
 void IslandBubble::turnStack(int step) {
     const PillFit& fit = wing_.fit();
     if (fit.stack.size() < 2) return;

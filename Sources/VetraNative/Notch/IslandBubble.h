@@ -94,6 +94,10 @@ public:
     void raise(PillFit::Bubble kind);
     // Turns the stack's front item by `step`.
     void turnStack(int step);
+    // A scroll over the bubble (view space) gathers its vertical distance and turns the
+    // stack by one each 14 points: up turns back, down turns on. A wheel line counts 12, so
+    // one notch of a wheel alone does not turn it. False when the scroll is not the bubble's.
+    bool scroll(const QPointF& point, double delta, bool precise, Qt::ScrollPhase phase);
     const std::optional<On>& on() const { return on_; }
     bool absorbing() const { return absorbing_; }
     // The session of the first agent in the bubble, and the session of an agents coin.
@@ -201,6 +205,7 @@ private:
     int flipStep_ = 0;
     BubbleDragGate dragGate_;
     std::optional<Press> press_;
+    double scrolled_ = 0;
     BubbleDrop::Target dropTarget_;
     QList<LayerPtr> displaced_;
     std::optional<DropPlan> dropPlans_[2];

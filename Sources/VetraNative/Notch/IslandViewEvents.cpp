@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 namespace vetra {
 
@@ -291,6 +292,20 @@ void IslandView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     LayerHost::mouseReleaseEvent(event);
+}
+
+void IslandView::wheelEvent(QWheelEvent* event) {
+    // Over the bubble a scroll turns its stack; anywhere else (the open panel too) it is the
+    // host's.
+    if (mode() != IslandMode::expanded) {
+        const bool precise = !event->pixelDelta().isNull();
+        const double delta = precise ? event->pixelDelta().y() : event->angleDelta().y() / 120.0;
+        if (bubble_.scroll(toLayerSpace(event->position()), delta, precise, event->phase())) {
+            event->accept();
+            return;
+        }
+    }
+    LayerHost::wheelEvent(event);
 }
 
 bool IslandView::clickWings(const QPointF& widgetPoint) {

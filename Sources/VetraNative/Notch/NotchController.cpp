@@ -5,6 +5,7 @@
 #include "VetraNative/Panel/Kit/Popover.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
 
+#include "VetraCore/Notch/FirstRun.h"
 #include "VetraCore/Notch/WingIcons.h"
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/TileContext.h"
@@ -868,14 +869,8 @@ void NotchController::awaySettings(bool hideOverFullscreen, bool hideWhileSharin
 }
 
 QString NotchController::hiddenReason() const {
-    if (screensAsleep_) return QStringLiteral("the screens are asleep");
-    if (offDesktop_) return QStringLiteral("the pill is off this desktop");
-    if (away_.tucked()) {
-        if (away_.meetingByHand) return QStringLiteral("meeting mode");
-        if (away_.fullscreen && away_.hideOverFullscreen) return QStringLiteral("a full-screen app");
-        return QStringLiteral("screen sharing");
-    }
-    return {};
+    // The same phrases, in the same order, as a notice that cannot be seen is told.
+    return NoticeSight::hidden(screensAsleep_, away_.tucked(), offDesktop_).value_or(QString());
 }
 
 void NotchController::setFullscreen(bool on) {

@@ -153,10 +153,9 @@ public:
         std::function<bool(const QList<QUrl>&)> shelfDrop;
         std::function<void(const QString& id)> shelfRemove;
         std::function<void(std::function<void()> changed)> watchShelf;
-        // A held file opened with its default application, shown in the file manager, sent.
+        // A held file opened with its default application, shown in the file manager.
         std::function<void(const QUrl&)> openFile;
         std::function<void(const QUrl&)> revealFile;
-        std::function<void(const QUrl&)> sendFile;
         // The preview of held files; none, nothing is previewed.
         ShelfPreview* quickLook = nullptr;
         // Clicks outside the notch while the shelf is summoned; `stopShelfClicks` ends them.

@@ -262,9 +262,6 @@ void NotchController::shelfMenu(int index, QPoint at) {
     items << ShelfMenuItem{QStringLiteral("Show in Folder"), has, with([url](NotchController& c) {
                                if (c.deps_.revealFile) c.deps_.revealFile(url);
                            })};
-    items << ShelfMenuItem{QStringLiteral("Send"), has && bool(deps_.sendFile), with([url](NotchController& c) {
-                               if (c.deps_.sendFile) c.deps_.sendFile(url);
-                           })};
     items << ShelfMenuItem{};
     items << ShelfMenuItem{QStringLiteral("Remove from the Shelf"), true, with([id = file.id](NotchController& c) {
                                if (c.deps_.shelfRemove) c.deps_.shelfRemove(id);

@@ -1,5 +1,7 @@
 #include "VetraNative/Notch/OutOfTheWayWatch.h"
 
+#include "VetraCore/Support/Env.h"
+
 namespace vetra {
 
 OutOfTheWayWatch::OutOfTheWayWatch(std::shared_ptr<X11Connection> x) : x_(std::move(x)) {}
@@ -59,6 +61,7 @@ void OutOfTheWayWatch::recheck() {
     }
     if (full == fullscreen_) return;
     fullscreen_ = full;
+    VLOG(QStringLiteral("out of the way: fullscreen ") + (full ? QStringLiteral("true") : QStringLiteral("false")));
     if (onFullscreen) onFullscreen(full);
 }
 

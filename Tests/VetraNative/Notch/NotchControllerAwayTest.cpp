@@ -31,23 +31,34 @@ TEST(NotchControllerAway, WhatTucksThePillAndWhatTakesItsWindowAway) {
         bool armed;
         bool windowGoes;
         bool hidden; // the pill cannot be seen
+        QString reason; // why, as the logs name it
     };
+    const QString away = QStringLiteral("the pill is out of the way");
+    const QString offDesktop = QStringLiteral("the pill is off this desktop");
     const Case cases[] = {
-        {"a full-screen window", [](Rig& r) { r.c->setFullscreen(true); }, true, true, false, true},
-        {"meeting mode", [](Rig& r) { r.c->toggleMeeting(); }, true, true, false, true},
+        {"a full-screen window", [](Rig& r) { r.c->setFullscreen(true); }, true, true, false, true, away},
+        {"meeting mode", [](Rig& r) { r.c->toggleMeeting(); }, true, true, false, true, away},
         {"full screen, then shown by hand",
          [](Rig& r) {
              r.c->setFullscreen(true);
              r.c->showByHand();
          },
-         false, true, false, false},
-        {"an unchosen desktop", [](Rig& r) { leaveForAnUnchosenDesktop(r); }, false, false, true, true},
+         false, true, false, false, {}},
+        {"an unchosen desktop", [](Rig& r) { leaveForAnUnchosenDesktop(r); }, false, false, true, true, offDesktop},
+        // The tuck is named before the desktop, and the screens asleep before both.
         {"full screen on an unchosen desktop",
          [](Rig& r) {
              r.c->setFullscreen(true);
              leaveForAnUnchosenDesktop(r);
          },
-         true, true, true, true},
+         true, true, true, true, away},
+        {"full screen on an unchosen desktop with the screens asleep",
+         [](Rig& r) {
+             r.c->setFullscreen(true);
+             leaveForAnUnchosenDesktop(r);
+             r.c->setScreensAsleep(true);
+         },
+         true, true, true, true, QStringLiteral("the screens are asleep")},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -59,7 +70,7 @@ TEST(NotchControllerAway, WhatTucksThePillAndWhatTakesItsWindowAway) {
         EXPECT_EQ(r.island.armed, k.armed);
         EXPECT_EQ(shown, k.windowGoes ? QList<bool>{false} : QList<bool>{});
         EXPECT_EQ(r.c->pillHidden(), k.hidden);
-        EXPECT_EQ(r.c->hiddenReason().isEmpty(), !k.hidden);
+        EXPECT_EQ(r.c->hiddenReason().toStdString(), k.reason.toStdString());
     }
 }
 

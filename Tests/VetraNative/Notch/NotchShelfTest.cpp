@@ -515,7 +515,11 @@ TEST(NotchShelf, AFileWithoutALocationCanOnlyBeRemovedFromItsMenu) {
     r.store = {file(QStringLiteral("gone"), false)};
     r.storeChanged();
     r.c->shelfMenu(0, {10, 10});
-    ASSERT_EQ(r.menu.size(), 6);
+    // Nothing here sends a file to another device, so no such item is offered.
+    QStringList titles;
+    for (const ShelfMenuItem& item : r.menu)
+        titles << item.title;
+    ASSERT_EQ(titles.join(u'|').toStdString(), "Open|Preview|Show in Folder||Remove from the Shelf");
     QStringList enabled;
     for (const ShelfMenuItem& item : r.menu)
         if (!item.separator() && item.enabled) enabled << item.title;

@@ -54,15 +54,6 @@ struct DragEnters : QObject {
     }
 };
 
-// Where the server has the window's top left corner.
-QPoint serverOrigin(X11Connection& x, QWidget& window) {
-    auto* at = xcb_translate_coordinates_reply(
-        x.xcb(), xcb_translate_coordinates(x.xcb(), xcb_window_t(window.winId()), x.root(), 0, 0), nullptr);
-    const QPoint origin = at ? QPoint(at->dst_x, at->dst_y) : window.mapToGlobal(QPoint(0, 0));
-    free(at);
-    return origin;
-}
-
 void press(X11Connection& x, bool down) {
     xcb_test_fake_input(x.xcb(), down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE,
                         0, 0, 0);
@@ -99,7 +90,7 @@ TEST(IslandDragBack, AFileDraggedOutAndBackIsNotTakenBack) {
 
     // Points on the screen from where the server has the window: Qt's own idea of its place
     // can lag behind the window manager's move.
-    const QPoint origin = serverOrigin(*x, view);
+    const QPoint origin = test::serverOrigin(*x, view);
     const QRectF file = *card->frame(0);
     const QPoint start = origin + QPointF(file.center().x(), view.height() - file.center().y()).toPoint();
     const QPoint away = origin + QPoint(view.width() / 2, view.height() + 150);

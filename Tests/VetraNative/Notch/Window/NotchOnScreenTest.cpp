@@ -3,12 +3,14 @@
 #include "OnScreenNotch.h"
 #include "OtherTerminal.h"
 
+#include "VetraCore/Support/Env.h"
 #include "VetraNative/Notch/DesktopWatch.h"
 #include "VetraNative/Notch/OutOfTheWayWatch.h"
 #include "VetraNative/Platform/WindowServer.h"
 
 #include "Support/EndsWithProgram.h"
 #include "Support/EventLoop.h"
+#include "Support/StderrCapture.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +113,42 @@ TEST(NotchOnScreen, AFullScreenWindowHidesThePillAndLeavingItShowsItAgain) {
     EXPECT_TRUE(waitFor([&] { return !watch.fullscreen(); }));
     EXPECT_TRUE(waitFor([&] { return n.panel->outline() == pill; })) << "the pill never came back";
     EXPECT_FALSE(n.c->pillHidden());
+}
+
+// With the log on, the watch says each time a window comes to fill the pill's screen and
+// each time it leaves it, once per change.
+TEST(NotchOnScreen, TheFullScreenWatchLogsEachChange) {
+    qputenv("VETRA_LOG", "1");
+    Env::resetForTesting();
+    Notch n;
+    OutOfTheWayWatch watch;
+    watch.ignore(n.window());
+    watch.start(n.screen->geometry());
+    ASSERT_TRUE(waitFor([&] { return n.managed(); }));
+    QWidget app;
+    app.resize(400, 300);
+    app.show();
+    const auto appWindow = xcb_window_t(app.winId());
+    ASSERT_TRUE(waitFor([&] { return n.x->clientList().contains(appWindow); }));
+    n.x->raise(appWindow);
+    ASSERT_TRUE(waitFor([&] { return n.x->activeWindow() == appWindow; }));
+    test::turnTheLoop();
+
+    QByteArray said;
+    {
+        test::StderrCapture err;
+        app.showFullScreen();
+        EXPECT_TRUE(waitFor([&] { return watch.fullscreen(); })) << "the watch never saw full screen";
+        app.showNormal();
+        EXPECT_TRUE(waitFor([&] { return !watch.fullscreen(); })) << "the watch never saw it leave";
+        test::turnTheLoop();
+        said = err.text();
+    }
+    qunsetenv("VETRA_LOG");
+    Env::resetForTesting();
+    EXPECT_EQ(said.count("[vetra] out of the way: fullscreen true\n"), 1) << said.constData();
+    EXPECT_EQ(said.count("[vetra] out of the way: fullscreen false\n"), 1) << said.constData();
+    EXPECT_LT(said.indexOf("fullscreen true"), said.indexOf("fullscreen false"));
 }
 
 // Another program's window goes full screen and the pill tucks; the pointer at the top edge

@@ -5,10 +5,21 @@
 
 #include <QList>
 #include <QPoint>
+#include <QWidget>
 #include <cstdlib>
 #include <xcb/xtest.h>
 
 namespace vetra::test {
+
+// Where the server has the window's top left corner: Qt's own idea of its place can lag
+// behind the window manager's move.
+inline QPoint serverOrigin(X11Connection& x, QWidget& window) {
+    auto* at = xcb_translate_coordinates_reply(
+        x.xcb(), xcb_translate_coordinates(x.xcb(), xcb_window_t(window.winId()), x.root(), 0, 0), nullptr);
+    const QPoint origin = at ? QPoint(at->dst_x, at->dst_y) : window.mapToGlobal(QPoint(0, 0));
+    free(at);
+    return origin;
+}
 
 inline void pointTo(X11Connection& x, QPoint at) {
     xcb_test_fake_input(x.xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x.root(), int16_t(at.x()), int16_t(at.y()), 0);
