@@ -910,7 +910,12 @@ void AppDelegate::handleShortcut(ShortcutId id) {
         break;
     case ShortcutId::clipboard:
         if (!shelf_) break;
-        if (!picker_ || !picker_->isVisible()) notch_->collapse();
+        if (!picker_ || !picker_->isVisible()) {
+            // The picker comes alone: a summoned shelf folds first, so its keys (Escape among
+            // them) are not left held under the picker.
+            notch_->collapse();
+            notch_->shelfSend(ShelfPeekState::Event::of(ShelfPeekState::Event::Kind::dismiss));
+        }
         if (!picker_) {
             picker_ = std::make_unique<ClipPicker>(shelf_->hub(), Env::offscreen(), [] { return NotchScreen::screen(); });
             // Light and dark follow the app's theme.

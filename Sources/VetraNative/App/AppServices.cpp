@@ -316,7 +316,7 @@ void AppServices::build(Deps deps) {
         // A copied or pinned video link plays in the run's own player, built after the hub.
         if (!deps.shelf->playLink && deps.music)
             deps.shelf->playLink = [this](const YouTubeLink& link) {
-                if (music_) music_->playLink(link.videoId, QStringLiteral("YouTube video"), link.start);
+                if (music_) music_->playLink(link.videoId, QStringLiteral("YouTube"), link.start);
             };
         if (!deps.shelf->showPlayer && deps.music)
             deps.shelf->showPlayer = [this] { ShellActions::openTile(shell_.get(), QStringLiteral("music")); };

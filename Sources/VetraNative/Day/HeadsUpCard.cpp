@@ -2,7 +2,6 @@
 
 #include "VetraCore/Day/Agenda.h"
 #include "VetraCore/Day/Meeting.h"
-#include "VetraCore/Notch/IslandLive.h"
 
 #include <algorithm>
 
@@ -22,7 +21,8 @@ PeekAsk make(const DayEvent& event, int lead, double now, const LocalCal& cal, c
     ask.waits = true;
     ask.seenMs = showMs;
     ask.color = tint;
-    ask.tone = NoticeGlow::Tone::clock(IslandLive::rawValue(IslandLive::Kind::meeting));
+    // A heads-up tells; only what went off (an alarm, a timer, a focus phase) rings.
+    ask.tone = NoticeGlow::Tone::info();
     ask.no = QStringLiteral("Later");
     ask.deny = [] {};
     if (event.meetingUrl) {

@@ -156,6 +156,8 @@ bool PresenceController::ring(const Ringing& ringing, const TimeState& state, Ri
     };
     ask.id = ringCardId;
     ask.other = ask.approve;
+    // Escape stops it too, from whatever window has the keys, while the card stands.
+    ask.escapable = true;
     ask.tone = NoticeGlow::Tone::clock(IslandLive::rawValue(kind));
     if (!alarm)
         ask.more = std::pair{QStringLiteral("+5 min"), std::function<void()>([a] {

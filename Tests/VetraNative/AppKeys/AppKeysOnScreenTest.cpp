@@ -10,6 +10,7 @@
 #include "VetraCore/Store/AppSettings.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraNative/Notch/NotchController.h"
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Setup/FlowScreens.h"
 #include "VetraNative/Setup/SetupWindow.h"
@@ -48,6 +49,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScreen>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <optional>
@@ -265,6 +267,47 @@ TEST_F(AppKeysOnScreen, ThePickerPastesIntoATerminalAndIntoAnAppWithTheKeysEachT
     holdFor(500);
     EXPECT_EQ(contents(typedIntoApp), QStringLiteral("charlie"));
     EXPECT_EQ(contents(typedIntoTerminal), QStringLiteral("bravo")) << "nothing more reached the terminal";
+}
+
+// The shelf summoned by its shortcut from a terminal, then the clipboard picker by its own:
+// the shelf folds as the picker comes, so the picker alone holds the keys and one Escape closes
+// it. The pill's shelf card is read off the screen over the white terminal behind the pill.
+TEST_F(AppKeysOnScreen, TheClipboardPickerFoldsTheSummonedShelfAndOneEscapeClosesIt) {
+    caseEnv.emplace("VETRA_NO_WELCOME", QByteArray("1"));
+    launch();
+    ASSERT_TRUE(waitFor([&] { return app->hasLaunched() && app->notch() && app->notchPanel(); }, 20000));
+    NotchController& notch = *app->notch();
+    // A terminal under the top of the screen, white where the shelf card would stand.
+    const QProcess& terminal = xterm(QStringLiteral("under"), QStringLiteral("120x30+200+0"), QStringLiteral("exec sleep 600"));
+    std::optional<xcb_window_t> window;
+    ASSERT_TRUE(waitFor([&] { return (window = windowOf(terminal)).has_value(); }, 20000));
+    ASSERT_TRUE(clickInto(*window)) << "the click gives the terminal the keys";
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    // The band below the resting pill where the summoned shelf's card stands, as dark pixels.
+    const auto shelfOnScreen = [&] {
+        const QImage band = test::rootFramebuffer().copy(QRect(screen.center().x() - 90, 60, 180, 30));
+        int dark = 0;
+        for (int y = 0; y < band.height(); ++y)
+            for (int xx = 0; xx < band.width(); ++xx)
+                if (qGray(band.pixel(xx, y)) < 60) ++dark;
+        return dark > band.width() * band.height() / 2;
+    };
+    ASSERT_TRUE(waitFor([&] { return !shelfOnScreen(); }, 10000)) << "the band is not white before the shelf";
+
+    pressShortcut(ShortcutId::shelf);
+    ASSERT_TRUE(waitFor([&] { return notch.shelf().summoned && shelfOnScreen(); }, 15000)) << "the shelf never came";
+    pressShortcut(ShortcutId::clipboard);
+    ASSERT_TRUE(waitFor([&] {
+        ClipPicker* p = picker();
+        return p && p->open_() && x->activeWindow() == xcb_window_t(p->winId());
+    }, 10000)) << "the shortcut opens the picker with the keys";
+    EXPECT_TRUE(waitFor([&] { return !notch.shelf().summoned; }, 10000)) << "the shelf stayed summoned under the picker";
+
+    test::type(*x, XK_Escape);
+    EXPECT_TRUE(waitFor([&] { return picker() && !picker()->open_(); }, 10000)) << "one Escape left the picker open";
+    EXPECT_TRUE(waitFor([&] { return x->activeWindow() == *window; }, 10000)) << "the keys are not back in the terminal";
+    EXPECT_TRUE(waitFor([&] { return !shelfOnScreen(); }, 15000)) << "the shelf's card stayed on the pill";
+    EXPECT_FALSE(notch.shelf().summoned);
 }
 
 // The welcome's keys step, reached with another program's window active first: a click on a

@@ -43,6 +43,7 @@
 #include "VetraNative/Panel/Tiles/BarButtons.h"
 #include "VetraNative/Panel/Tiles/WorkspaceScreen.h"
 #include "VetraNative/Platform/X11Connection.h"
+#include "VetraNative/Notch/Window/XTestInput.h"
 #include "VetraNative/Sessions/SessionStore.h"
 #include "VetraNative/Summary/Views/SummaryViews.h"
 #include "VetraNative/Panel/Agents/AgentTimeline.h"
@@ -60,6 +61,7 @@
 #include <QPointer>
 #include <QDateTime>
 #include <QScreen>
+#include <X11/keysym.h>
 #include <xcb/xtest.h>
 
 using namespace vetra;
@@ -318,6 +320,19 @@ protected:
         openPanel();
         pointTo(QPoint(screen.center().x(), screen.bottom() - 20));
         ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::collapsed && !island()->isMoving(); }, 30000));
+    }
+    // How many pixels of the ring's pink mark the pill's top row shows, as the framebuffer
+    // has it.
+    static int ringMarkOnTop() {
+        const QRect top(panel()->geometry().left(), panel()->geometry().top(), panel()->geometry().width(), 26);
+        const QImage shot = test::settledFramebuffer(top);
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QRgb c = shot.pixel(x, y);
+                if (qRed(c) > 170 && qGreen(c) < 150 && qBlue(c) > 110 && qRed(c) - qGreen(c) > 60) ++n;
+            }
+        return n;
     }
     // The screen light and dark, for a look (VETRA_SHOTS), once the panel's motion ends.
     static void keepLightAndDark(const QString& name) {
@@ -657,6 +672,35 @@ TEST_F(AskCardsOnScreen, ATimersRingIsStoppedOnThePillAndItsLineGoes) {
     ASSERT_TRUE(waitFor([&] { return !island()->isMoving(); }, 30000));
     EXPECT_TRUE(waitFor([&] { return pinkOnTop() == 0; }, 30000)) << "the ring's mark stayed on the pill";
     keep(QStringLiteral("ring-stopped"));
+}
+
+// Escape, pressed while another program's window has the keys, stops a ring whose card is on
+// the pill, as Stop does: the ring ends, its mark leaves the pill's top, and the terminal
+// keeps the keys (the card holds Escape only while it stands).
+TEST_F(AskCardsOnScreen, EscapeStopsARingWhileAnotherWindowHasTheKeys) {
+    TimeEngine& time = *app().services()->time();
+    const auto pid = world->terminal.processId();
+    const auto terminalActive = [&] {
+        const auto active = xconn()->activeWindow();
+        return active && xconn()->windowPid(*active) == quint32(pid);
+    };
+    // The terminal has the keys, as a click into it gives them.
+    vetra::test::click(*xconn(), QPoint(120, 480));
+    ASSERT_TRUE(waitFor(terminalActive, 30000)) << "the terminal never took the keys";
+    const QRect screen = NotchScreen::screen()->geometry();
+    pointTo(QPoint(screen.center().x(), screen.bottom() - 20));
+    time.act({TimeAction::timerSet(TimeTool::timerMinMs), TimeAction::plain(TimeAction::Kind::timerStart)});
+    ASSERT_TRUE(waitFor([&] { return askingId() == PresenceController::ringCardId; }, 60000))
+        << "the ring has no card on the pill";
+    ASSERT_TRUE(waitFor([&] { return island()->askRow().ready() && !island()->isMoving(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return ringMarkOnTop() > 10; }, 30000)) << "the ringing line is not on the pill";
+    vetra::test::type(*xconn(), XK_Escape);
+    EXPECT_TRUE(waitFor([&] { return !time.state().ringing; }, 30000)) << "Escape left the ring going";
+    EXPECT_TRUE(waitFor([&] { return askingId() != PresenceController::ringCardId; }, 30000)) << "the ring card stayed";
+    ASSERT_TRUE(waitFor([&] { return !island()->isMoving(); }, 30000));
+    EXPECT_TRUE(waitFor([&] { return ringMarkOnTop() == 0; }, 30000)) << "the ring's mark stayed on the pill";
+    EXPECT_TRUE(terminalActive()) << "the terminal lost the keys";
+    if (time.state().ringing) time.act({TimeAction::plain(TimeAction::Kind::ringStop)});
 }
 
 // The sample session runs Bash as its status file says, while its agent's approval waits

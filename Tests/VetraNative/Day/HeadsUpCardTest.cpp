@@ -40,7 +40,7 @@ TEST(HeadsUpCard, JoinFromTheCardOpensTheMeetingAndSilencesIt) {
     EXPECT_EQ(shown->no, QStringLiteral("Later"));
     EXPECT_EQ(shown->ms, HeadsUpCard::showMs);
     EXPECT_EQ(shown->color, QStringLiteral("#F27BB5"));
-    EXPECT_EQ(shown->tone, NoticeGlow::Tone::clock(QStringLiteral("meeting")));
+    EXPECT_EQ(shown->tone, NoticeGlow::Tone::info());
     ASSERT_TRUE(shown->approve);
     shown->approve();
     EXPECT_EQ(rig.opener.opened, (QStringList{"https://acme.zoom.us/j/123456?pwd=abc"}));

@@ -104,3 +104,23 @@ TEST(HeadsUpOnTheNotch, TwoMeetingsAtOneStartGetTheirHeadsUpsInTurn) {
     EXPECT_EQ(askCards(notch.island, first), 1);
     EXPECT_EQ(askCards(notch.island, second), 1);
 }
+
+// A meeting's heads-up is a notice, not something that went off: on the real notch it glows
+// as information and leaves the mascot's finished-timer moment to the rings of alarms, timers
+// and focus phases.
+TEST(HeadsUpOnTheNotch, AHeadsUpIsNoFinishedTimerForTheMascot) {
+    ControllerRig notch;
+    notch.c->wireContext();
+    DayRig day;
+    IslandLiveService live{IslandLiveService::Sources{}};
+    DayBoot::startDayService(*day.service, live, notch.ctx);
+    day.store.storedEvents = {DayRig::rawEvent("m", day.clock + 10 * 60000, 30, "Design review")};
+    notch.island.moments.clear();
+
+    day.refresh(); // the 10-minute lead is due now
+    ASSERT_TRUE(waitFor([&] { return askCards(notch.island, "Design review") == 1; }, 3000)) << "no heads-up came";
+    ASSERT_TRUE(notch.c->asking());
+    EXPECT_EQ(notch.c->asking()->tone, NoticeGlow::Tone::info());
+    const QString timerDone = QStringLiteral("event %1").arg(int(MomentEvent::timerDone));
+    EXPECT_FALSE(notch.island.moments.contains(timerDone)) << notch.island.moments.join(" | ").toStdString();
+}

@@ -541,6 +541,12 @@ TEST_F(ReachOnScreen, ACopiedVideoLinkAsksOnThePillAndPlaysOnlyOnPlay) {
     EXPECT_FALSE(playing(QStringLiteral("dQw4w9WgXcQ"))) << "the copy started the player";
     click(buttonSpot(2)); // Play
     EXPECT_TRUE(waitFor([&] { return playing(QStringLiteral("dQw4w9WgXcQ")); })) << "Play played nothing";
+    // Until the player knows the song, it is named after where it came from.
+    for (const Track& t : music->tracks()) {
+        if (t.videoId == QLatin1String("dQw4w9WgXcQ")) {
+            EXPECT_EQ(t.title, QStringLiteral("YouTube"));
+        }
+    }
     // Played where the user sees it: the panel opens on the player's tile, which shows the song
     // and how it plays, or why it cannot.
     EXPECT_TRUE(waitFor([&] { return app->ctx().panelOpen() && app->ctx().activeTab() == QStringLiteral("music"); }))

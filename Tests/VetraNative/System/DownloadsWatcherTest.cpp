@@ -223,8 +223,12 @@ TEST(DownloadsWatcher, AFinishedDownloadReachesTheNotchsAskAndTheSummaryInEither
         EXPECT_EQ(rig.finished, QStringList{QStringLiteral("deck.pdf")});
         ASSERT_EQ(asked.size(), 1);
         EXPECT_EQ(asked[0].id, QStringLiteral("download:deck.pdf.part"));
-        EXPECT_EQ(asked[0].title, QStringLiteral("Downloaded"));
-        EXPECT_EQ(asked[0].sub, QStringLiteral("deck.pdf"));
+        EXPECT_EQ(asked[0].title, QStringLiteral("deck.pdf"));
+        EXPECT_EQ(asked[0].sub, QStringLiteral("Downloaded"));
+        EXPECT_EQ(asked[0].ms, 8000);
+        EXPECT_EQ(asked[0].tone, NoticeGlow::Tone::done());
+        EXPECT_EQ(asked[0].yes, QStringLiteral("Show"));
+        EXPECT_EQ(asked[0].no, QStringLiteral("Later"));
         ASSERT_EQ(summary.log().items.size(), 1);
         EXPECT_EQ(summary.log().items[0].title, QStringLiteral("deck.pdf"));
     }

@@ -68,11 +68,14 @@ void startDownloads(DownloadsWatcher& downloads, TileContext& ctx) {
     QObject::connect(&downloads, &DownloadsWatcher::finished, &downloads, [context = &ctx](const Download& d, const QString& path) {
         PeekAsk ask;
         ask.id = QStringLiteral("download:") + d.id;
-        ask.title = QStringLiteral("Downloaded");
-        ask.sub = d.name;
-        ask.ms = 6000;
+        // The file leads: the card names what arrived, and says only that it is done.
+        ask.title = d.name;
+        ask.sub = QStringLiteral("Downloaded");
+        ask.ms = 8000;
         ask.yes = QStringLiteral("Show");
         ask.no = QStringLiteral("Later");
+        ask.app = AppRef::finder;
+        ask.tone = NoticeGlow::Tone::done();
         ask.approve = [path] { FileManager::reveal(path); };
         ask.deny = [] {};
         context->peekAsk(ask);
