@@ -5,7 +5,9 @@
 #
 # The cases that drive a real X server through XTest still lose a click now and then on a
 # loaded machine (scripts/hunt-flaky.sh finds them), so what failed runs once more on its own:
-# a fault fails twice and fails the run, a case that passes the second time is named here as
+# each failed program runs again with only the cases that failed in it (named to it in the file
+# VETRA_RERUN_CASES, read by the tests' main), or whole when none could be named; a fault fails
+# twice and fails the run, a case that passes the second time is named here as
 # flaky, for hunting down, and the run goes on (exit 0). A lost click may be flaky, a crash is
 # not: a program that a signal ended (a segfault, an abort; ctest's reason, the word of the
 # shell that wrapped it, or a sanitizer's report of the signal) fails the run even when it
@@ -23,7 +25,8 @@ jobs=${JOBS:-$(nproc)}
 
 # ctest's own output keeps the reason of each failed test ("SEGFAULT", "Subprocess aborted").
 console=$(mktemp)
-trap 'rm -f "$console"' EXIT
+rerun=$(mktemp)
+trap 'rm -f "$console" "$rerun"' EXIT
 if (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@") | tee "$console"; then exit 0; fi
 failed=$(cat "$dir/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true)
 cases=$(python3 "$here/scripts/test-outcome.py" names "$dir/Testing/Temporary/LastTest.log" 2>/dev/null || true)
@@ -35,7 +38,8 @@ if [ -n "$crashed" ]; then
   echo "$crashed" | sed 's/^/test: CRASHED:   /'
 fi
 echo "test: running what failed in $dir once more"
-if (cd "$dir" && ctest --rerun-failed --output-on-failure "$@"); then
+echo "$cases" | sed 's/ (.*$//' > "$rerun"
+if (cd "$dir" && VETRA_RERUN_CASES="$rerun" ctest --rerun-failed --output-on-failure "$@"); then
   if [ -n "$crashed" ]; then
     echo "test: what failed passed when run again, but the crashes above fail the run"
     exit 1

@@ -1,6 +1,8 @@
 // A stand-in test program for the checks of the CI scripts: it fails in the way FIXTURE_FAULT
 // names, and passes otherwise. A fault ending in "-once" fails only the first run that finds no
 // mark in FIXTURE_STATE, as a flaky case does.
+#include "Support/RerunCases.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -17,15 +19,30 @@ std::string fault() {
     return f ? f : "";
 }
 
+std::string mark() {
+    const char* state = std::getenv("FIXTURE_STATE");
+    return std::string(state ? state : ".") + "/struck";
+}
+
+// True the first time in a run's folder, false ever after. The mark holds the process that
+// made it.
+bool firstTime() {
+    if (std::ifstream(mark()).good()) return false;
+    std::ofstream(mark()) << getpid();
+    return true;
+}
+
+// Whether an earlier process of this run's folder was struck.
+bool struckBefore() {
+    std::ifstream in(mark());
+    long pid = 0;
+    return in >> pid && pid != long(getpid());
+}
+
 // Whether the fault `kind` strikes now: always for "kind", once for "kind-once".
 bool strikes(const std::string& kind) {
     if (fault() == kind) return true;
-    if (fault() != kind + "-once") return false;
-    const char* state = std::getenv("FIXTURE_STATE");
-    const std::string mark = std::string(state ? state : ".") + "/struck";
-    if (std::ifstream(mark).good()) return false;
-    std::ofstream(mark) << "1";
-    return true;
+    return fault() == kind + "-once" && firstTime();
 }
 
 TEST(Fixture, Passes) { SUCCEED(); }
@@ -48,6 +65,14 @@ TEST(Fixture, Reports) {
     }
 }
 
+// Passes on a first run and fails on any run after one in which the fault struck: a case
+// that passed the first time and loses a click on the second.
+TEST(Fixture, FailsOnASecondRun) {
+    if (fault() == "param-once-then-elsewhere") {
+        EXPECT_FALSE(struckBefore());
+    }
+}
+
 TEST(Fixture, Hangs) {
     if (strikes("hang"))
         for (;;) pause();
@@ -57,7 +82,7 @@ class Sizes : public ::testing::TestWithParam<int> {};
 
 TEST_P(Sizes, Fit) {
     if (GetParam() == 2) {
-        EXPECT_FALSE(strikes("param"));
+        EXPECT_FALSE(strikes("param") || (fault() == "param-once-then-elsewhere" && firstTime()));
     }
 }
 
@@ -67,5 +92,6 @@ INSTANTIATE_TEST_SUITE_P(Small, Sizes, ::testing::Values(1, 2, 3));
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    vetra::test::narrowToRerunCases();
     return RUN_ALL_TESTS();
 }

@@ -5,6 +5,7 @@
 // scripts/test.sh) names a case that failed once and passed when run again as flaky; the
 // tests' X wrapper gives a run a session bus of its own, which starts none of the machine's
 // services.
+#include "Support/RerunCases.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +241,9 @@ TEST(RunSuite, NamesAFailureThatPassesWhenRunAgainAsFlakyAndFailsOnARepeatedFail
     const Case cases[] = {
         {"param-once", false, 0, "test: FLAKY:     Small/Sizes.Fit/1\n"},
         {"param", false, 1, "test:   Small/Sizes.Fit/1\n"},
+        // The second run is of the case that failed alone: another that passed the first time
+        // and would fail now is not run again.
+        {"param-once-then-elsewhere", false, 0, "test: FLAKY:     Small/Sizes.Fit/1\n"},
         {"crash-once", false, 1, crashed},
         {"abort-once", false, 1, "test: CRASHED:   program ("},
         {"crash-once", true, 1, crashedWrapped},
@@ -258,6 +262,35 @@ TEST(RunSuite, NamesAFailureThatPassesWhenRunAgainAsFlakyAndFailsOnARepeatedFail
         if (QByteArray(c.fault).endsWith("-once")) {
             EXPECT_TRUE(ran.output.contains(QLatin1String("once more"))) << ran.output.toStdString();
         }
+    }
+}
+
+// The second run keeps to the filter a program was given: of the cases that failed, a program
+// runs those its own filter lets run (two tests of one program, each with a filter, share the
+// file of names), as GoogleTest reads a filter.
+TEST(RunSuite, ASecondRunKeepsToTheFilterAProgramWasGiven) {
+    struct Case {
+        const char* filter;
+        const char* name;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"*", "Desktops/Motion.Frames/NoCompositor", true},
+        {"", "Suite.Case", true},
+        {"-*Shadows*", "Desktops/Motion.Frames/WithXcompmgrShadows", false},
+        {"-*Shadows*", "Desktops/Motion.Frames/NoCompositor", true},
+        {"*Shadows*", "Desktops/Motion.Frames/WithXcompmgrShadows", true},
+        {"*Shadows*", "Desktops/Motion.Frames/NoCompositor", false},
+        {"Picker.*:Motion.*", "Motion.Frames", true},
+        {"Picker.*:Motion.*", "Desktops/Motion.Frames", false},
+        {"Suite.Ca?e", "Suite.Case", true},
+        {"Suite.Ca?e", "Suite.Cases", false},
+        {"*-Suite.Slow*:Other.*", "Suite.SlowOne", false},
+        {"*-Suite.Slow*:Other.*", "Suite.Quick", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.filter) + " " + c.name);
+        EXPECT_EQ(test::filterRuns(c.filter, c.name), c.runs);
     }
 }
 

@@ -1,6 +1,7 @@
 // Test entry point for logic tests: a QCoreApplication so timers, event loops and
 // coroutines work, then GoogleTest.
 #include <QCoreApplication>
+#include "Support/RerunCases.h"
 #include "Support/TestEnv.h"
 
 #include <gmock/gmock.h>
@@ -8,6 +9,7 @@
 int main(int argc, char** argv) {
     vetra::test::applyTestDefaults();
     ::testing::InitGoogleMock(&argc, argv);
+    vetra::test::narrowToRerunCases();
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

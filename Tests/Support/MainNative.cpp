@@ -1,6 +1,7 @@
 // Test entry point for native tests: a QApplication on the offscreen platform unless
 // the test environment chose another (the X11 tests run under Xvfb).
 #include <QApplication>
+#include "Support/RerunCases.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Notch/Goo.h"
 #include "VetraNative/Support/OnUseModule.h"
@@ -37,6 +38,7 @@ private:
 int main(int argc, char** argv) {
     vetra::test::applyTestDefaults();
     ::testing::InitGoogleMock(&argc, argv);
+    vetra::test::narrowToRerunCases();
     QApplication app(argc, argv);
     vetra::OnUseModule::addFolder(QStringLiteral(VETRA_MODULE_DIR));
     ::testing::UnitTest::GetInstance()->listeners().Append(new KeepTheLook);
