@@ -553,10 +553,11 @@ TEST(AppDelegateStart, AFinishedDownloadIsAskedAboutAndLoggedAsDone) {
     test::RecordingPill pill(ctx);
     ASSERT_NE(pill.earlier(), nullptr) << "the start's notch is the context's pill";
     pill.answer = [&pill](const PeekAsk& ask) { return pill.earlier()->peekAsk(ask); };
+    // The card is titled with the file's name over the line "Downloaded".
     const auto asked = [&pill] {
-        QStringList subs;
-        for (const PeekAsk& ask : pill.asks) subs << ask.sub;
-        return subs;
+        QStringList lines;
+        for (const PeekAsk& ask : pill.asks) lines << ask.title + QStringLiteral(" / ") + ask.sub;
+        return lines;
     };
     const auto logged = [&] {
         QStringList titles;
@@ -571,7 +572,7 @@ TEST(AppDelegateStart, AFinishedDownloadIsAskedAboutAndLoggedAsDone) {
     ASSERT_TRUE(test::waitFor([&] { return delegate.services()->downloads()->active().size() == 1; }));
     ASSERT_TRUE(QFile::rename(downloads + QStringLiteral("/report.pdf.part"), downloads + QStringLiteral("/report.pdf")));
     EXPECT_TRUE(test::waitFor([&] { return !asked().isEmpty() && !logged().isEmpty(); }));
-    EXPECT_EQ(asked(), QStringList{QStringLiteral("report.pdf")});
+    EXPECT_EQ(asked(), QStringList{QStringLiteral("report.pdf / Downloaded")});
     EXPECT_EQ(logged(), QStringList{QStringLiteral("report.pdf")});
 }
 
