@@ -7,6 +7,8 @@
 // autostart, data), a private bus that starts nothing of the machine's (keyring, portal), and
 // a stand-in for the desktop's opener, which writes down what it was asked to open. A fault a
 // press meets (a freed read, a crash) ends the program here, in the sanitized build too.
+// Beside the sweep, the welcome replayed from the General page and left with Skip for now or
+// walked to its end, and the pill it gives back: folded, its place clear, clicks passing by.
 #include "VetraNative/App/AppDelegate.h"
 
 #include "VetraNative/Notch/IslandView.h"
