@@ -42,6 +42,11 @@ void Assistant::rollBack(int count) {
     history_.remove(history_.size() - n, n);
 }
 
+AssistantReply Assistant::gone(QList<AssistantStep> steps) {
+    return AssistantReply{false, QString(), std::move(steps), QStringLiteral("ended: the assistant went before the answer"),
+                          false};
+}
+
 AssistantReply Assistant::failed(Persona::NoModelReason reason, QString error, QList<AssistantStep> steps) const {
     return AssistantReply{false, Persona::noModelReply(reason), std::move(steps), std::move(error), true};
 }
@@ -50,8 +55,10 @@ QCoro::Task<AssistantReply> Assistant::run(QString input) {
     const QString text = jsTrimmed(input);
     if (text.isEmpty()) co_return AssistantReply{false, QStringLiteral("I did not catch that."), {}, std::nullopt, false};
     const RoastLevel roast = deps_.roast ? deps_.roast() : RoastLevels::fallback;
+    const std::weak_ptr<const bool> alive = life_;
     if (deps_.devMock) {
         const StandingState standing = co_await deps_.standing();
+        if (alive.expired()) co_return gone({});
         co_return AssistantReply{true, Persona::cannedReply(text, roast, standing), {},
                                  QStringLiteral("VETRA_ASSISTANT_MOCK"), true};
     }
@@ -66,6 +73,7 @@ QCoro::Task<AssistantReply> Assistant::run(QString input) {
     const auto workspace = lookup(SecretKey::anthropicWorkspace);
 
     const StandingState standing = co_await deps_.standing();
+    if (alive.expired()) co_return gone({});
     const QString userName = deps_.userName ? deps_.userName() : QString();
     const LocalCal cal = deps_.calendar ? deps_.calendar() : LocalCal::current();
     const QString system = Persona::systemPrompt(roast, standing, userName, cal);
@@ -102,6 +110,7 @@ QCoro::Task<AssistantReply> Assistant::run(QString input) {
         } catch (...) {
             unreachable = describeError(std::current_exception());
         }
+        if (alive.expired()) co_return gone(steps);
         if (unreachable) {
             rollBack(rollback);
             co_return failed(Persona::NoModelReason::network, QStringLiteral("network: ") + *unreachable, steps);
@@ -149,6 +158,7 @@ QCoro::Task<AssistantReply> Assistant::run(QString input) {
         for (const ContentBlock::ToolUse& call : calls) {
             if (onProgress) onProgress(AssistantProgress{call.name, call.input, deps_.registry->label(call.name)});
             const QString result = co_await deps_.registry->run(call.name, call.input);
+            if (alive.expired()) co_return gone(steps);
             steps.append(AssistantStep{call.name, call.input, result});
             results.append(ContentBlock::toolResult(call.id, result));
         }

@@ -72,7 +72,9 @@ struct AssistantReply {
 // registered tool go to the messages endpoint; the tools the model asks for run, their results
 // go back, until the model answers in words or eight tool turns have run. Keeps the
 // conversation between requests within the persona's budget; a failed request takes this
-// run's messages back out. Main thread only; its caller runs one request at a time.
+// run's messages back out. Main thread only; its caller runs one request at a time. A request
+// still waiting when the assistant is destroyed ends at its next step, unanswered, without
+// touching it.
 class Assistant {
 public:
     static inline const QString api = QStringLiteral("https://api.anthropic.com/v1/messages");
@@ -106,9 +108,15 @@ private:
     void trimInPlace();
     void rollBack(int count);
     AssistantReply failed(Persona::NoModelReason reason, QString error, QList<AssistantStep> steps) const;
+    // The outcome of a request whose assistant went while it waited; it reads nothing of it.
+    static AssistantReply gone(QList<AssistantStep> steps);
 
     Deps deps_;
     QList<ChatMessage> history_;
+    // A request in flight watches this across each of its waits: its owner may go meanwhile
+    // (the app ending while the model answers), and the answer that comes afterwards must not
+    // reach into the freed assistant.
+    std::shared_ptr<const bool> life_ = std::make_shared<const bool>(true);
 };
 
 } // namespace vetra

@@ -7,6 +7,8 @@
 // autostart, data), a private bus that starts nothing of the machine's (keyring, portal), and
 // a stand-in for the desktop's opener, which writes down what it was asked to open. A fault a
 // press meets (a freed read, a crash) ends the program here, in the sanitized build too.
+// Beside the sweep, the welcome replayed from the General page and left with Skip for now or
+// walked to its end, and the pill it gives back: folded, its place clear, clicks passing by.
 #include "VetraNative/App/AppDelegate.h"
 
 #include "VetraNative/Notch/IslandView.h"
@@ -551,6 +553,119 @@ TEST_F(SetupSweepOnScreen, EveryControlOfEverySetupPageAndTheLookChoicesBackAndF
         << "the welcome never came";
     leaveTheWelcome();
     EXPECT_TRUE(waitFor([&] { return !window() || !window()->isVisible(); }, 30000)) << "the welcome never went";
+}
+
+// The welcome replayed from the General page gives the pill back as it was, whether the user
+// leaves it with Skip for now or walks it to its end: the panel folded, nothing of it drawn
+// where it opens, a click there reaching the other program's window below, and the pill still
+// opening at the pointer and folding again.
+TEST_F(SetupSweepOnScreen, TheWelcomeReplayedAndLeftGivesThePillBackAsItWas) {
+    Env::resetForTesting();
+    ASSERT_NE(startApp(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return panel()->isVisible(); }, 30000));
+    awayFromThePill();
+    restingPill();
+    // Another program's terminal where the open panel lies, below the pill.
+    const QRect frame = panel()->frame();
+    test::OtherTerminal below(home + QStringLiteral("/heard-below"));
+    below.geometry = QStringLiteral("100x20+%1+60").arg(frame.center().x() - 300);
+    ASSERT_TRUE(below.start());
+    // Its window: the terminal's that is not the first one's.
+    std::optional<xcb_window_t> belowWindow;
+    ASSERT_TRUE(waitFor([&] {
+        for (const xcb_window_t w : x->clientList())
+            if (x->windowClass(w) == QLatin1String("XTerm") && w != terminal->window) belowWindow = w;
+        return belowWindow && x->windowFrame(*belowWindow);
+    }, 20000));
+    below.window = belowWindow;
+    // Inside the open panel's frame, well below the pill, on the terminal's white ground.
+    const QPoint spot(frame.center().x(), 200);
+    const QRect area(spot - QPoint(80, 40), QSize(160, 80));
+    ASSERT_TRUE(x->windowFrame(*belowWindow)->contains(area)) << "the terminal stands clear of the panel's place";
+    ASSERT_TRUE(frame.contains(area));
+    const auto drawnThere = [&] {
+        return test::drawnShare(test::settledFramebuffer(area), area.topLeft(), QRegion(area), qRgb(255, 255, 255), 24);
+    };
+    ASSERT_LT(drawnThere(), 0.02) << "the panel's place shows something over the terminal before the welcome";
+    // A click where the panel opens, with the first terminal holding the keys: it reaches the
+    // terminal below.
+    const auto clickReachesBelow = [&] {
+        if (!terminal->takeKeys()) return false;
+        click(spot);
+        return waitFor([&] { return below.hasKeys(); }, 10000);
+    };
+    ASSERT_TRUE(clickReachesBelow()) << "the click never reached the terminal before the welcome";
+
+    // Walked to its end: past the hello, each step skipped, the last one's button pressed.
+    const auto walkToTheEnd = [&] {
+        for (int step = 0; step < 20 && window() && window()->isVisible() && !setupHome(); ++step) {
+            QAbstractButton* next = nullptr;
+            waitFor([&] {
+                next = nullptr;
+                for (const char* words : {"Take me to the pill", "Skip", "Get started", "Continue"}) {
+                    for (auto* b : window()->findChildren<QAbstractButton*>()) {
+                        if (b->text() != QLatin1String(words) || !b->isVisible() || !b->isEnabled()) continue;
+                        // Below the step's fold the user scrolls to it.
+                        for (QScrollArea* scroll : window()->findChildren<QScrollArea*>())
+                            if (scroll->widget() && scroll->widget()->isAncestorOf(b)) scroll->ensureWidgetVisible(b, 0, 40);
+                        if (onScreen(b) && screen().contains(b->mapToGlobal(b->rect().center()))) next = b;
+                    }
+                    if (next) break;
+                }
+                return next != nullptr || !window() || !window()->isVisible();
+            }, 30000);
+            if (!next) {
+                QStringList shown;
+                if (window())
+                    for (auto* b : window()->findChildren<QAbstractButton*>())
+                        if (onScreen(b)) shown << b->text() + (b->isEnabled() ? QString() : QStringLiteral(" (off)"));
+                test::keepShot(test::rootFramebuffer(), QStringLiteral("welcome-stuck"));
+                ADD_FAILURE() << "no way on from step " << step << " of the welcome; its buttons: "
+                              << shown.join(QStringLiteral(", ")).toStdString();
+                break;
+            }
+            std::cout << "welcome step " << step << ": " << next->text().toStdString() << std::endl;
+            QPointer<QAbstractButton> pressed(next);
+            click(next, next->rect().center());
+            waitFor([&] { return !pressed || !onScreen(pressed) || !window() || !window()->isVisible(); }, 30000);
+        }
+    };
+    for (const bool toTheEnd : {false, true}) {
+        SCOPED_TRACE(toTheEnd ? "walked to its end" : "left with Skip for now");
+        ASSERT_TRUE(openSetup());
+        ASSERT_TRUE(showPage(QStringLiteral("general")));
+        std::optional<Control> replay;
+        for (const Control& c : controls(setupHome()->body()))
+            if (replaysTheWelcome(c.widget)) replay = c;
+        ASSERT_TRUE(replay) << "no Replay for the welcome on the General page";
+        ASSERT_TRUE(bringIntoView(*replay));
+        ASSERT_TRUE(click(replay->widget, replay->spot)) << "the pointer never came over the welcome's Replay";
+        ASSERT_TRUE(waitFor([&] { return window() && window()->isVisible() && !setupHome(); }, 30000))
+            << "the welcome never came";
+        if (toTheEnd) walkToTheEnd();
+        else leaveTheWelcome();
+        ASSERT_TRUE(waitFor([&] { return !window() || !window()->isVisible(); }, 30000)) << "the welcome never went";
+
+        // The pill as it was: folded, and the panel's place shows the terminal and takes no click.
+        awayFromThePill();
+        restingPill();
+        EXPECT_EQ(island()->mode(), IslandMode::collapsed);
+        EXPECT_LT(drawnThere(), 0.02) << "the panel stays drawn over the terminal after the welcome";
+        test::keepShot(test::rootFramebuffer(), toTheEnd ? QStringLiteral("welcome-ended-pill")
+                                                         : QStringLiteral("welcome-skipped-pill"));
+        EXPECT_TRUE(clickReachesBelow()) << "the click where the panel opens never reached the terminal below";
+
+        // The pill opens at the pointer and folds when it leaves, the panel's place clear again.
+        pointTo(pillBand().center());
+        ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::expanded && !island()->isMoving(); }, 30000))
+            << "the pill no longer opens at the pointer";
+        EXPECT_GT(drawnThere(), 0.5) << "the open panel does not show where it opens";
+        awayFromThePill();
+        ASSERT_TRUE(waitFor([&] { return island()->mode() == IslandMode::collapsed && !island()->isMoving(); }, 30000))
+            << "the panel never folded when the pointer left";
+        EXPECT_LT(drawnThere(), 0.02) << "the folded panel stays drawn over the terminal";
+        EXPECT_TRUE(clickReachesBelow()) << "the click where the panel folded never reached the terminal below";
+    }
 }
 
 } // namespace

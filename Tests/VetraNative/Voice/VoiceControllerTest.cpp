@@ -197,6 +197,32 @@ TEST(VoiceController, AFailedRunSaysHmmAndIsLogged) {
     EXPECT_TRUE(rig.logs[0].startsWith("voice: no content: 200")) << rig.logs[0].toStdString();
 }
 
+// The app ends while a request waits for the model: the controller goes, its assistant with
+// it, and the answer that comes afterwards (words, a tool to run, one it cannot read) ends the
+// request without reaching into either.
+TEST(VoiceController, AnAnswerThatComesAfterTheControllerWentEndsTheRequestUntouched) {
+    const QList<QByteArray> lateAnswers{
+        test::VoiceParts::words("Too late."),
+        R"({"content":[{"type":"tool_use","id":"1","name":"say_status","input":{}}],"stop_reason":"tool_use"})",
+        "not json",
+    };
+    for (const QByteArray& late : lateAnswers) {
+        SCOPED_TRACE(late.toStdString());
+        ControllerRig rig;
+        rig.transport->hold = true;
+        rig.transport->answers.append(late);
+        rig.voice->setHeard("what is on today");
+        rig.voice->send();
+        ASSERT_TRUE(waitFor([&] { return rig.transport->posts == 1; })) << "the request never went out";
+        ASSERT_TRUE(rig.voice->busy());
+        rig.voice.reset();
+        rig.transport->release();
+        ASSERT_TRUE(waitFor([&] { return rig.transport->answered == 1; })) << "the held answer never went back";
+        rig.settle();
+        EXPECT_EQ(rig.transport->posts, 1) << "a request went on after its assistant had gone";
+    }
+}
+
 TEST(VoiceController, AHoldCutsTheSpeechAndSleepCancelsListening) {
     ControllerRig rig;
     rig.answer("A long answer.");

@@ -100,6 +100,7 @@ public:
     }
     QList<QByteArray> answers;
     int posts = 0;
+    int answered = 0; // posts whose answer went back
     QCoro::Task<Answer> post(QString, QMap<QString, QString>, QByteArray) override {
         ++posts;
         // An answer comes later, as one from the network does.
@@ -111,6 +112,7 @@ public:
             while (releases == 0) co_await qCoro(this, &ControllerTransport::released);
             --releases;
         }
+        ++answered;
         co_return Answer{200, answers.isEmpty() ? QByteArray() : answers.takeFirst()};
     }
 signals:
