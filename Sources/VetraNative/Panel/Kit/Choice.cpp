@@ -6,6 +6,7 @@
 #include "VetraNative/Panel/Kit/FocusRing.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/NativeKit.h"
+#include "VetraNative/Panel/Kit/PaintedChoices.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
@@ -65,6 +66,17 @@ QFont pillFont() {
 SegmentedPills::SegmentedPills(QList<SegmentOption> options, std::optional<QString> selection, bool compact,
                                std::function<void(const QString&)> pick, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), compact_(compact), pick_(std::move(pick)) {
+    // The drawn pills reach a reader one by one; the platform's picker speaks for itself.
+    PaintedChoices::describe(this, {[this] { return native_ == nullptr; }, [this] { return int(options_.size()); },
+                                    [this](int i) { return options_[i].second; },
+                                    [this](int i) { return i == selectedIndex(); },
+                                    [this](int i) {
+                                        const QList<QRectF> rects = pillRects();
+                                        return i < rects.size() ? rects[i] : QRectF();
+                                    },
+                                    [this](int i) {
+                                        if (pick_) pick_(options_[i].first);
+                                    }});
     FocusRing::follow();
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -7,18 +7,15 @@
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/NativeSegments.h"
+#include "VetraNative/Panel/Kit/PaintedChoices.h"
 #include "VetraNative/Panel/Kit/SkinLooks.h"
 #include "VetraNative/Panel/Tiles/TileKitIcons.h"
 #include "VetraNative/Panel/Tiles/TileKitShadow.h"
 #include "VetraNative/Theme/SymbolIcons.h"
 #include "VetraNative/Theme/ThemeController.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEvent>
-#include <QHash>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -226,127 +223,21 @@ double badgeWidth(int count) {
 }
 } // namespace
 
-namespace {
-
-// The drawn toggle paints its segments: each one reaches assistive technology as a tab of
-// its own, with its words (the agents' count of those that need the user), whether it is the
-// screen shown, and a press that picks it as a click does. In the native style the platform's
-// picker stands in and speaks for itself.
-class ScreenSegmentAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
-public:
-    ScreenSegmentAccessible(ScreenToggle* toggle, PanelScreen screen) : toggle_(toggle), screen_(screen) {}
-
-    bool isValid() const override { return index() >= 0; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return toggle_ ? toggle_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override {
-        return toggle_ ? QAccessible::queryAccessibleInterface(toggle_.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text t) const override {
-        if (t != QAccessible::Name || !isValid()) return {};
-        return toggle_->segmentLabel(screen_);
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override {
-        const int i = index();
-        if (i < 0) return {};
-        const QList<QRectF> rects = toggle_->segmentRects();
-        if (i >= rects.size()) return {};
-        const QRect r = rects[i].toAlignedRect();
-        return QRect(toggle_->mapToGlobal(r.topLeft()), r.size());
-    }
-    QAccessible::Role role() const override { return QAccessible::PageTab; }
-    QAccessible::State state() const override {
-        QAccessible::State s;
-        if (!isValid()) {
-            s.invalid = true;
-            return s;
-        }
-        s.selectable = true;
-        s.selected = toggle_->screen() == screen_;
-        return s;
-    }
-    void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
-        return nullptr;
-    }
-    QStringList actionNames() const override { return isValid() ? QStringList{pressAction()} : QStringList{}; }
-    void doAction(const QString& name) override {
-        if (name == pressAction() && isValid()) toggle_->press(screen_);
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-    ScreenToggle* toggle() const { return toggle_; }
-    PanelScreen screen() const { return screen_; }
-
-private:
-    int index() const {
-        if (!toggle_ || toggle_->native()) return -1;
-        return int(toggle_->shownScreens().indexOf(screen_));
-    }
-
-    QPointer<ScreenToggle> toggle_;
-    PanelScreen screen_;
-};
-
-class ScreenToggleAccessible : public QAccessibleWidget {
-public:
-    explicit ScreenToggleAccessible(ScreenToggle* toggle) : QAccessibleWidget(toggle, QAccessible::PageTabList) {}
-    ~ScreenToggleAccessible() override {
-        for (const QAccessible::Id id : std::as_const(ids_)) QAccessible::deleteAccessibleInterface(id);
-    }
-
-    int childCount() const override { return drawn() ? int(toggle()->shownScreens().size()) : QAccessibleWidget::childCount(); }
-    QAccessibleInterface* child(int index) const override {
-        if (!drawn()) return QAccessibleWidget::child(index);
-        const QList<PanelScreen>& shown = toggle()->shownScreens();
-        if (index < 0 || index >= shown.size()) return nullptr;
-        const int key = int(shown[index]);
-        if (const auto it = ids_.constFind(key); it != ids_.constEnd())
-            if (QAccessibleInterface* known = QAccessible::accessibleInterface(*it)) return known;
-        auto* made = new ScreenSegmentAccessible(toggle(), shown[index]);
-        ids_.insert(key, QAccessible::registerAccessibleInterface(made));
-        return made;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        if (!drawn()) return QAccessibleWidget::indexOfChild(child);
-        const auto* segment = dynamic_cast<const ScreenSegmentAccessible*>(child);
-        if (!segment || segment->toggle() != toggle()) return -1;
-        return int(toggle()->shownScreens().indexOf(segment->screen()));
-    }
-    QAccessibleInterface* childAt(int x, int y) const override {
-        if (!drawn()) return QAccessibleWidget::childAt(x, y);
-        const QPointF at = toggle()->mapFromGlobal(QPoint(x, y));
-        const QList<QRectF> rects = toggle()->segmentRects();
-        for (int i = 0; i < rects.size(); ++i)
-            if (rects[i].contains(at)) return child(i);
-        return nullptr;
-    }
-
-private:
-    ScreenToggle* toggle() const { return static_cast<ScreenToggle*>(widget()); }
-    bool drawn() const { return !toggle()->native(); }
-    mutable QHash<int, QAccessible::Id> ids_;
-};
-
-QAccessibleInterface* screenToggleAccessible(const QString& className, QObject* object) {
-    if (className != QLatin1String("vetra::ScreenToggle") || !object || !object->isWidgetType()) return nullptr;
-    return new ScreenToggleAccessible(static_cast<ScreenToggle*>(object));
-}
-
-} // namespace
-
 ScreenToggle::ScreenToggle(std::function<void(PanelScreen)> pick, QWidget* parent)
     : QWidget(parent), pick_(std::move(pick)) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(screenToggleAccessible);
-        return true;
-    }();
-    (void)factoryInstalled;
+    // The drawn segments reach a reader as tabs; the platform's picker speaks for itself.
+    PaintedChoices::describe(
+        this, {[this] { return native_ == nullptr; }, [this] { return int(shown_.size()); },
+               [this](int i) { return accessibleLabel(shown_[i], badgeOf(shown_[i])); },
+               [this](int i) { return shown_[i] == screen_; },
+               [this](int i) {
+                   const QList<QRectF> rects = segmentRects();
+                   return i < rects.size() ? rects[i] : QRectF();
+               },
+               [this](int i) {
+                   if (pick_) pick_(shown_[i]);
+               },
+               QAccessible::PageTabList, QAccessible::PageTab});
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Screen"));
@@ -625,10 +516,6 @@ void ScreenToggle::leaveEvent(QEvent*) {
     for (auto* t : hoverTweens_)
         t->animate(0, kitMotion(Motion::snappy()));
     update();
-}
-
-void ScreenToggle::press(PanelScreen screen) {
-    if (shown_.contains(screen) && pick_) pick_(screen);
 }
 
 void ScreenToggle::mouseReleaseEvent(QMouseEvent* e) {

@@ -86,11 +86,6 @@ public:
     QList<QRectF> segmentRects() const;
     // What assistive technology reads for a segment.
     static QString accessibleLabel(PanelScreen screen, int badge);
-    // The screens shown, in segment order, and a segment's words as a reader hears them now.
-    const QList<PanelScreen>& shownScreens() const { return shown_; }
-    QString segmentLabel(PanelScreen screen) const { return accessibleLabel(screen, badgeOf(screen)); }
-    // A segment pressed other than by the pointer (assistive technology): picks it as a click does.
-    void press(PanelScreen screen);
     static QString title(PanelScreen screen);
 
     // One line of text at the font's size, with the kit's kerning for that size.

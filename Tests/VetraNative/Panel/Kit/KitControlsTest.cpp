@@ -11,6 +11,7 @@
 #include "VetraNative/Panel/Kit/Input.h"
 
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QDir>
 #include <cmath>
 #include <QElapsedTimer>
@@ -135,6 +136,35 @@ TEST_F(ControlsTest, TheChosenSegmentIsFilledWithTheInk) {
     pills.setSelection(std::nullopt);
     const QImage none = render(pills);
     near(none.pixelColor(QPointF(rects[1].left() + 5, rects[1].center().y()).toPoint() * 2), veil);
+}
+
+// The pills are painted: a reader gets each as a choice of its own with its title, hears
+// which one is chosen, and presses one as a click would; the caller still owns the choice.
+TEST_F(ControlsTest, AReaderGetsEachPillAndTheChosenOne) {
+    const QList<SegmentOption> options{{"a", "Day"}, {"b", "Week"}, {"c", "Month"}};
+    QStringList picked;
+    SegmentedPills pills(options, QStringLiteral("b"), false, [&](const QString& v) { picked << v; });
+    ASSERT_EQ(pills.native(), nullptr) << "the drawn form is the one that paints its pills";
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&pills);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->childCount(), 3);
+    const struct {
+        const char* title;
+        bool chosen;
+    } shown[] = {{"Day", false}, {"Week", true}, {"Month", false}};
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface* pill = reader->child(i);
+        ASSERT_NE(pill, nullptr) << i;
+        EXPECT_EQ(pill->text(QAccessible::Name), QString::fromUtf8(shown[i].title)) << i;
+        EXPECT_EQ(bool(pill->state().selected), shown[i].chosen) << i;
+        EXPECT_EQ(bool(pill->state().checked), shown[i].chosen) << i;
+        EXPECT_EQ(reader->indexOfChild(pill), i);
+    }
+    reader->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(picked, QStringList{QStringLiteral("c")});
+    EXPECT_TRUE(reader->child(1)->state().selected); // until the caller passes the new choice back
+    pills.setSelection(std::nullopt);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(reader->child(i)->state().selected) << i;
 }
 
 TEST_F(ControlsTest, BigTimeSizesAndShrink) {
