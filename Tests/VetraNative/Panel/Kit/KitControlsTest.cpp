@@ -201,6 +201,25 @@ TEST_F(ControlsTest, IconButtonColoursTable) {
     }
 }
 
+// The on look is painted: a reader hears the button selected while it is on, and nothing
+// more while it is off, and presses it as a click would.
+TEST_F(ControlsTest, AReaderHearsAnIconButtonSelectedWhileOn) {
+    int pressed = 0;
+    IconButton b(QStringLiteral("pin"), QStringLiteral("Pin"), false, 28, std::nullopt, [&pressed] { ++pressed; });
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&b);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Pin"));
+    EXPECT_EQ(reader->role(), QAccessible::Button);
+    EXPECT_FALSE(reader->state().selected);
+    b.setOn(true);
+    EXPECT_TRUE(reader->state().selected);
+    b.setOn(false);
+    EXPECT_FALSE(reader->state().selected);
+    ASSERT_NE(reader->actionInterface(), nullptr);
+    reader->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(pressed, 1);
+}
+
 TEST_F(ControlsTest, FieldSubmitsAndReportsFocusChanges) {
     int submits = 0;
     QList<bool> focus;
