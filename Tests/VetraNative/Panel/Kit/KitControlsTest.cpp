@@ -220,6 +220,24 @@ TEST_F(ControlsTest, AReaderHearsAnIconButtonSelectedWhileOn) {
     EXPECT_EQ(pressed, 1);
 }
 
+// The switch is drawn: a reader hears its label and "On" or "Off" from the caller's value,
+// and flipping it through the reader writes the value as a tap does.
+TEST_F(ControlsTest, AReaderHearsTheSwitchOnOrOff) {
+    bool on = false;
+    PindleToggle toggle(QStringLiteral("Show calls"), [&on] { return on; }, [&on](bool v) { on = v; });
+    ASSERT_EQ(toggle.native(), nullptr) << "the drawn form is the one that paints its state";
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&toggle);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Show calls"));
+    EXPECT_EQ(reader->text(QAccessible::Value), QStringLiteral("Off"));
+    EXPECT_FALSE(reader->state().checked);
+    ASSERT_NE(reader->actionInterface(), nullptr);
+    reader->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(on);
+    EXPECT_EQ(reader->text(QAccessible::Value), QStringLiteral("On"));
+    EXPECT_TRUE(reader->state().checked);
+}
+
 TEST_F(ControlsTest, FieldSubmitsAndReportsFocusChanges) {
     int submits = 0;
     QList<bool> focus;
