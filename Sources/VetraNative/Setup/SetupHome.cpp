@@ -52,6 +52,8 @@ public:
     void setStatus(const Setup::PageStatus& status) {
         if (status == status_) return;
         status_ = status;
+        // The dot is only painted, so the button itself says what it means to a reader.
+        setAccessibleDescription(!status_.count && status_.attention ? QStringLiteral("Needs attention") : QString());
         update();
     }
     void setSelected(bool on) {

@@ -343,6 +343,7 @@ void NotchPage::build(QWidget* into, bool top) {
                                      edit([raw](NotchPageState& s) { s.style = parseNotchStyle(raw).value_or(NotchStyle::alwaysOn); });
                                  });
         seg->setObjectName(QStringLiteral("style"));
+        seg->setAccessibleName(QStringLiteral("At the top of the screen"));
         on->addRow(new ToggleRow(st.style == NotchStyle::minimal ? QStringLiteral("Minimal") : QStringLiteral("Always on"),
                                  SetupPageWords::styleNote(st.style),
                                  st.style == NotchStyle::minimal ? QStringLiteral("circle.dashed") : QStringLiteral("capsule.fill"),
@@ -373,17 +374,20 @@ void NotchPage::build(QWidget* into, bool top) {
         edit([raw](NotchPageState& s) { s.placement.faces = sideOf(raw); });
     });
     faces->setObjectName(QStringLiteral("faces"));
+    faces->setAccessibleName(QStringLiteral("Agents\u2019 wing"));
     sit->addRow(new ToggleRow(QStringLiteral("Agents"), SetupPageWords::agentsNote(mascot), QStringLiteral("person.2.fill"), faces));
     auto* bars = new SetupSeg(sides(), sideRaw(st.placement.bars), false, [edit](const QString& raw) {
         edit([raw](NotchPageState& s) { s.placement.bars = sideOf(raw); });
     });
     bars->setObjectName(QStringLiteral("bars"));
+    bars->setAccessibleName(QStringLiteral("Music bars\u2019 wing"));
     sit->addRow(new ToggleRow(QStringLiteral("Music bars"), QStringLiteral("The wing the bars play in while music plays."),
                               QStringLiteral("waveform"), bars));
     auto* outer = new SetupSeg({{QStringLiteral("true"), QStringLiteral("Outer end")}, {QStringLiteral("false"), QStringLiteral("By the middle")}},
                                st.placement.barsOuter ? QStringLiteral("true") : QStringLiteral("false"), false,
                                [edit](const QString& raw) { edit([raw](NotchPageState& s) { s.placement.barsOuter = raw == u"true"; }); });
     outer->setObjectName(QStringLiteral("barsOuter"));
+    outer->setAccessibleName(QStringLiteral("Where the bars sit"));
     sit->addRow(new ToggleRow(QStringLiteral("Bars sit"), SetupPageWords::barsSitNote(st.placement, mascot),
                               QStringLiteral("arrow.left.and.right"), outer));
     v->addWidget(sit);
@@ -511,6 +515,7 @@ void NotchPage::buildRest(QWidget* into, QVBoxLayout* v, bool mascot, const Edit
                               rawValue(st.calls.pill), false, [edit](const QString& raw) {
                                   edit([raw](NotchPageState& s) { s.calls.pill = parseCallPill(raw).value_or(CallPill::time); });
                               });
+    pill->setAccessibleName(QStringLiteral("During a call, the pill shows"));
     auto* pillRow = new ToggleRow(QStringLiteral("During a call, the pill shows"), SetupPageWords::callPillNote(st.calls.pill),
                                   QStringLiteral("clock"), pill);
     pillRow->setEnabled(st.calls.notch);

@@ -19,6 +19,7 @@
 #include "VetraNative/Panel/Kit/Input.h"
 
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QDir>
 #include <QPainter>
 #include <QPointer>
@@ -353,6 +354,40 @@ TEST_F(PanelFixture, ToggleCompactsAndLabelsItsBadges) {
     EXPECT_DOUBLE_EQ(toggle.segmentRects()[1].width(), 14 + 16);
     toggle.setState(PanelScreen::workspace, all, 3, 0, 0);
     EXPECT_GT(toggle.segmentRects()[1].width(), wide); // the badge adds width
+}
+
+// The drawn toggle paints its segments; a reader gets each as a tab with its words, hears
+// which screen is shown, and presses one as a click would.
+TEST_F(PanelFixture, TheDrawnToggleGivesAReaderEachSegment) {
+    QList<PanelScreen> picked;
+    ScreenToggle toggle([&picked](PanelScreen s) { picked << s; });
+    toggle.setState(PanelScreen::agents, PanelScreens::shown(true), 2, 1, 0);
+    ASSERT_EQ(toggle.native(), nullptr) << "the drawn form is the one that paints its segments";
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&toggle);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Screen"));
+    ASSERT_EQ(reader->childCount(), 3);
+    const struct {
+        const char* name;
+        bool selected;
+    } segments[] = {{"Workspace", false}, {"Agents, 2 need you", true}, {"Bots", false}};
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface* segment = reader->child(i);
+        ASSERT_NE(segment, nullptr) << i;
+        EXPECT_EQ(segment->text(QAccessible::Name), QString::fromUtf8(segments[i].name)) << i;
+        EXPECT_EQ(segment->role(), QAccessible::PageTab) << i;
+        EXPECT_EQ(bool(segment->state().selected), segments[i].selected) << i;
+        EXPECT_EQ(reader->indexOfChild(segment), i);
+    }
+    QAccessibleActionInterface* press = reader->child(2)->actionInterface();
+    ASSERT_NE(press, nullptr);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(picked, QList<PanelScreen>{PanelScreen::bots});
+    // The selection follows the screen shown, and the count its need.
+    toggle.setState(PanelScreen::bots, PanelScreens::shown(true), 0, 1, 0);
+    EXPECT_TRUE(reader->child(2)->state().selected);
+    EXPECT_FALSE(reader->child(1)->state().selected);
+    EXPECT_EQ(reader->child(1)->text(QAccessible::Name), QStringLiteral("Agents"));
 }
 
 TEST_F(PanelFixture, TheAgentsBadgeFollowsTheStore) {

@@ -152,6 +152,37 @@ TEST(SetupHome, TheSidebarShowsPagesAndFocusOpensARow) {
     ASSERT_TRUE(test::waitFor([&] { return !home.findChild<QWidget*>(QStringLiteral("panel-gmail")); }));
 }
 
+// The sidebar's attention dot is only painted: its item tells a reader what it means, and
+// stops saying so once the page no longer needs the user.
+TEST(SetupHome, TheAttentionDotIsNamedToAReader) {
+    homeTestFolders();
+    Theme::registerFonts();
+    HomeRig rig;
+    const auto appInputs = SetupHome::statusInputs;
+    const auto restore = qScopeGuard([&] { SetupHome::statusInputs = appInputs; });
+    auto audio = std::make_shared<Setup::StatusInputs::Audio>(Setup::StatusInputs::Audio::denied);
+    SetupHome::statusInputs = [audio](const SetupModel& m) {
+        Setup::StatusInputs in;
+        in.audio = *audio;
+        in.setup = Setup::State{m.connections(), m.facts()};
+        return in;
+    };
+    SetupHome home(rig.m, rig.nav);
+    home.resize(1040, 720);
+    const auto said = [&](const char* page) {
+        auto* item = buttonIn(&home, QStringLiteral("nav-") + QLatin1String(page));
+        return item ? item->accessibleDescription() : QStringLiteral("(no item)");
+    };
+    ASSERT_TRUE(test::waitFor([&] { return said("notch") == QStringLiteral("Needs attention"); }));
+    // A page without the dot, and a connection page whose trail is its count, say nothing more.
+    EXPECT_EQ(said("general"), QString());
+    EXPECT_EQ(said("agents"), QString());
+    // Any change of the model redraws the trails.
+    *audio = Setup::StatusInputs::Audio::granted;
+    rig.m.setDraft(QStringLiteral("any"), QStringLiteral("typed"));
+    ASSERT_TRUE(test::waitFor([&] { return said("notch").isEmpty(); }));
+}
+
 TEST(SetupHome, TypingIsADraftInMemoryAndTheRowSavesItThroughTheHub) {
     homeTestFolders();
     Theme::registerFonts();
@@ -450,6 +481,38 @@ TEST(SetupHome, TheNotchPageChangesTheRunningPillAtOnce) {
     // Without a notch the settings are still kept.
     page.change([](NotchPageState& s) { s.width = PillWidth::compact; });
     EXPECT_EQ(AppSettings(VetraStore::shared()).pillWidth(), PillWidth::compact);
+}
+
+// Each choice of the pill page is a row of pills; a reader hears what the choice is about.
+TEST(SetupHome, ThePillPageNamesEachChoiceToAReader) {
+    homeTestFolders();
+    Theme::registerFonts();
+    SetupModel setup;
+    NotchPage page(setup);
+    page.resize(760, 2400);
+    const struct {
+        const char* control;
+        const char* name;
+    } cases[] = {
+        {"style", "At the top of the screen"},
+        {"width", "Pill width"},
+        {"faces", "Agents\u2019 wing"},
+        {"bars", "Music bars\u2019 wing"},
+        {"barsOuter", "Where the bars sit"},
+    };
+    for (const auto& c : cases) {
+        auto* control = page.findChild<QWidget*>(QLatin1String(c.control));
+        ASSERT_NE(control, nullptr) << c.control;
+        EXPECT_EQ(control->accessibleName(), QString::fromUtf8(c.name)) << c.control;
+    }
+    // The call row's choice comes with the cards below the first screen, a turn later.
+    QWidget* callPill = nullptr;
+    ASSERT_TRUE(test::waitFor([&] {
+        auto* row = page.findChild<QWidget*>(QStringLiteral("callPill"));
+        callPill = row ? row->findChild<SetupSeg*>() : nullptr;
+        return callPill != nullptr;
+    }));
+    EXPECT_EQ(callPill->accessibleName(), QStringLiteral("During a call, the pill shows"));
 }
 
 TEST(SetupHome, TheWorkspacePageMovesAndHidesTilesInTheRail) {

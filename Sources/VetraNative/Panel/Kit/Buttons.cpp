@@ -11,6 +11,8 @@
 #include "VetraNative/Theme/ThemeController.h"
 #include "VetraNative/Panel/Kit/NativeKit.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -461,9 +463,50 @@ void PindleButton::paintEvent(QPaintEvent*) {
     paintLook(p, QRectF(rect()), in, press_, TileEnvironment::scheme(this));
 }
 
+namespace {
+
+// An icon button to assistive technology: a button named by its label that is selected while
+// it is on, as its on look shows, and presses as a click does.
+class IconButtonAccessible : public QAccessibleWidget {
+public:
+    explicit IconButtonAccessible(IconButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selected = button()->on();
+        return s;
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (button()->isEnabled()) names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) {
+            if (button()->isEnabled()) button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    IconButton* button() const { return static_cast<IconButton*>(widget()); }
+};
+
+QAccessibleInterface* iconButtonAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("vetra::IconButton") || !object || !object->isWidgetType()) return nullptr;
+    return new IconButtonAccessible(static_cast<IconButton*>(object));
+}
+
+} // namespace
+
 IconButton::IconButton(const QString& symbol, const QString& label, bool on, double size, std::optional<Tint> onTint,
                        std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), symbol_(symbol), on_(on), size_(size), onTint_(std::move(onTint)) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(iconButtonAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
     FocusRing::follow();
     pressOnReturn(this);
     setToolTip(label);
@@ -497,6 +540,10 @@ void IconButton::setSymbol(const QString& symbol) {
 void IconButton::setOn(bool on) {
     if (on == on_) return;
     on_ = on;
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent told(this, changed);
+    QAccessible::updateAccessibility(&told);
     onTween_->animate(on ? 1 : 0, kitMotion(Motion::snappy()));
     update();
 }

@@ -1,11 +1,15 @@
 #include "VetraNative/Panel/Kit/Choice.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+
 #include "VetraNative/Panel/Kit/PaintCache.h"
 
 #include "VetraNative/Panel/Kit/AquaGel.h"
 #include "VetraNative/Panel/Kit/FocusRing.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Kit/NativeKit.h"
+#include "VetraNative/Panel/Kit/PaintedChoices.h"
 #include "VetraNative/Panel/Kit/KitShadow.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
@@ -65,6 +69,17 @@ QFont pillFont() {
 SegmentedPills::SegmentedPills(QList<SegmentOption> options, std::optional<QString> selection, bool compact,
                                std::function<void(const QString&)> pick, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), compact_(compact), pick_(std::move(pick)) {
+    // The drawn pills reach a reader one by one; the platform's picker speaks for itself.
+    PaintedChoices::describe(this, {[this] { return native_ == nullptr; }, [this] { return int(options_.size()); },
+                                    [this](int i) { return options_[i].second; },
+                                    [this](int i) { return i == selectedIndex(); },
+                                    [this](int i) {
+                                        const QList<QRectF> rects = pillRects();
+                                        return i < rects.size() ? rects[i] : QRectF();
+                                    },
+                                    [this](int i) {
+                                        if (pick_) pick_(options_[i].first);
+                                    }});
     FocusRing::follow();
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -185,9 +200,55 @@ void SegmentedPills::keyPressEvent(QKeyEvent* e) {
     if (to != at) pick_(options_[to].first);
 }
 
+namespace {
+
+// The drawn switch to assistive technology: a button named by its label whose value reads
+// "On" or "Off" from the caller's value at each ask, and that flips as a tap does.
+class ToggleAccessible : public QAccessibleWidget {
+public:
+    explicit ToggleAccessible(PindleToggle* toggle) : QAccessibleWidget(toggle, QAccessible::Button) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return toggle()->on() ? QStringLiteral("On") : QStringLiteral("Off");
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = toggle()->on();
+        return s;
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (toggle()->isEnabled()) names.prepend(toggleAction());
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (name == toggleAction() || name == pressAction()) {
+            if (toggle()->isEnabled()) toggle()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    PindleToggle* toggle() const { return static_cast<PindleToggle*>(widget()); }
+};
+
+QAccessibleInterface* toggleAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("vetra::PindleToggle") || !object || !object->isWidgetType()) return nullptr;
+    return new ToggleAccessible(static_cast<PindleToggle*>(object));
+}
+
+} // namespace
+
 PindleToggle::PindleToggle(const QString& label, std::function<bool()> isOn, std::function<void(bool)> setOn,
                            QWidget* parent)
     : QAbstractButton(parent), isOn_(std::move(isOn)), setOn_(std::move(setOn)) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(toggleAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
     pressOnReturn(this);
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);

@@ -7,6 +7,7 @@
 #include "VetraNative/Panel/Kit/KitTween.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/NativeSegments.h"
+#include "VetraNative/Panel/Kit/PaintedChoices.h"
 #include "VetraNative/Panel/Kit/SkinLooks.h"
 #include "VetraNative/Panel/Tiles/TileKitIcons.h"
 #include "VetraNative/Panel/Tiles/TileKitShadow.h"
@@ -224,6 +225,19 @@ double badgeWidth(int count) {
 
 ScreenToggle::ScreenToggle(std::function<void(PanelScreen)> pick, QWidget* parent)
     : QWidget(parent), pick_(std::move(pick)) {
+    // The drawn segments reach a reader as tabs; the platform's picker speaks for itself.
+    PaintedChoices::describe(
+        this, {[this] { return native_ == nullptr; }, [this] { return int(shown_.size()); },
+               [this](int i) { return accessibleLabel(shown_[i], badgeOf(shown_[i])); },
+               [this](int i) { return shown_[i] == screen_; },
+               [this](int i) {
+                   const QList<QRectF> rects = segmentRects();
+                   return i < rects.size() ? rects[i] : QRectF();
+               },
+               [this](int i) {
+                   if (pick_) pick_(shown_[i]);
+               },
+               QAccessible::PageTabList, QAccessible::PageTab});
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Screen"));

@@ -11,6 +11,7 @@
 #include "VetraNative/Panel/Kit/Input.h"
 
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QDir>
 #include <cmath>
 #include <QElapsedTimer>
@@ -137,6 +138,35 @@ TEST_F(ControlsTest, TheChosenSegmentIsFilledWithTheInk) {
     near(none.pixelColor(QPointF(rects[1].left() + 5, rects[1].center().y()).toPoint() * 2), veil);
 }
 
+// The pills are painted: a reader gets each as a choice of its own with its title, hears
+// which one is chosen, and presses one as a click would; the caller still owns the choice.
+TEST_F(ControlsTest, AReaderGetsEachPillAndTheChosenOne) {
+    const QList<SegmentOption> options{{"a", "Day"}, {"b", "Week"}, {"c", "Month"}};
+    QStringList picked;
+    SegmentedPills pills(options, QStringLiteral("b"), false, [&](const QString& v) { picked << v; });
+    ASSERT_EQ(pills.native(), nullptr) << "the drawn form is the one that paints its pills";
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&pills);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->childCount(), 3);
+    const struct {
+        const char* title;
+        bool chosen;
+    } shown[] = {{"Day", false}, {"Week", true}, {"Month", false}};
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface* pill = reader->child(i);
+        ASSERT_NE(pill, nullptr) << i;
+        EXPECT_EQ(pill->text(QAccessible::Name), QString::fromUtf8(shown[i].title)) << i;
+        EXPECT_EQ(bool(pill->state().selected), shown[i].chosen) << i;
+        EXPECT_EQ(bool(pill->state().checked), shown[i].chosen) << i;
+        EXPECT_EQ(reader->indexOfChild(pill), i);
+    }
+    reader->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(picked, QStringList{QStringLiteral("c")});
+    EXPECT_TRUE(reader->child(1)->state().selected); // until the caller passes the new choice back
+    pills.setSelection(std::nullopt);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(reader->child(i)->state().selected) << i;
+}
+
 TEST_F(ControlsTest, BigTimeSizesAndShrink) {
     EXPECT_EQ(BigTime::pointSize(BigTime::Size::hero), 56);
     EXPECT_DOUBLE_EQ(BigTime::tracking(BigTime::Size::small), -0.84);
@@ -169,6 +199,43 @@ TEST_F(ControlsTest, IconButtonColoursTable) {
         EXPECT_EQ(b.symbolColour(l), c.symbol) << c.on;
         EXPECT_EQ(b.toolTip(), "Pin");
     }
+}
+
+// The on look is painted: a reader hears the button selected while it is on, and nothing
+// more while it is off, and presses it as a click would.
+TEST_F(ControlsTest, AReaderHearsAnIconButtonSelectedWhileOn) {
+    int pressed = 0;
+    IconButton b(QStringLiteral("pin"), QStringLiteral("Pin"), false, 28, std::nullopt, [&pressed] { ++pressed; });
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&b);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Pin"));
+    EXPECT_EQ(reader->role(), QAccessible::Button);
+    EXPECT_FALSE(reader->state().selected);
+    b.setOn(true);
+    EXPECT_TRUE(reader->state().selected);
+    b.setOn(false);
+    EXPECT_FALSE(reader->state().selected);
+    ASSERT_NE(reader->actionInterface(), nullptr);
+    reader->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(pressed, 1);
+}
+
+// The switch is drawn: a reader hears its label and "On" or "Off" from the caller's value,
+// and flipping it through the reader writes the value as a tap does.
+TEST_F(ControlsTest, AReaderHearsTheSwitchOnOrOff) {
+    bool on = false;
+    PindleToggle toggle(QStringLiteral("Show calls"), [&on] { return on; }, [&on](bool v) { on = v; });
+    ASSERT_EQ(toggle.native(), nullptr) << "the drawn form is the one that paints its state";
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&toggle);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Show calls"));
+    EXPECT_EQ(reader->text(QAccessible::Value), QStringLiteral("Off"));
+    EXPECT_FALSE(reader->state().checked);
+    ASSERT_NE(reader->actionInterface(), nullptr);
+    reader->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(on);
+    EXPECT_EQ(reader->text(QAccessible::Value), QStringLiteral("On"));
+    EXPECT_TRUE(reader->state().checked);
 }
 
 TEST_F(ControlsTest, FieldSubmitsAndReportsFocusChanges) {
