@@ -453,12 +453,10 @@ bool keepFrame(QWidget* window, QWidget* content, const QPoint& origin, const QR
     if (moves) window->setGeometry(geometry);
     if (!window->mask().isEmpty()) window->clearMask();
     const QVariant before = window->property(kTakesClicksOn);
-    const QRegion drawnBefore = before.value<QRegion>();
-    if (!before.isValid() || drawnBefore != drawn) {
-        // What the frame before drew and this one does not is cleared in this frame's paint.
-        // Cut to what is drawn inside the paint itself, as the shape cut it before.
+    if (!before.isValid() || before.value<QRegion>() != drawn) {
+        // Cut to what is drawn inside the paint itself, as the shape cut it otherwise: what
+        // the frame before drew and this one does not is cleared in this frame's paint.
         content->setMask(TopWindows::shapeOf(drawn));
-        window->update((drawnBefore + drawn).boundingRect() & window->rect());
         window->setProperty(kTakesClicksOn, QVariant::fromValue(drawn));
         sayTakesClicksOn(window);
     }
