@@ -52,8 +52,9 @@ public:
     // read on the root's child that holds the window: said on the frame a window manager puts
     // it in too, each time it does) and that it draws its own frame, of no width
     // (`_GTK_FRAME_EXTENTS`, as GTK's windows with their own decorations do, which picom's
-    // sample settings and compton's leave unshadowed). xcompmgr casts no shadow of a
-    // see-through window anyway. Said again at every show, on whatever native window Qt has
+    // sample settings and compton's leave unshadowed). xcompmgr -c reads neither and shadows
+    // a see-through window's whole rectangle too: there a window stays no larger than what it
+    // draws (`fit`). Said again at every show, on whatever native window Qt has
     // then.
     static void castsNoShadow(QWidget* window);
     // A see-through window that casts no shadow (`castsNoShadow`, said here too) and whose
