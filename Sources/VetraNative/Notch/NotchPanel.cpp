@@ -69,8 +69,9 @@ NotchPanel::NotchPanel(IslandView* island, bool overFullScreen)
     : QWidget(nullptr, NotchDock::flags()), island_(island), overFullScreen_(overFullScreen && onX11()) {
     if (overFullScreen_) setWindowFlag(Qt::X11BypassWindowManagerHint);
     translucent_ = NotchDock::prepare(this);
-    // No compositor's shadow falls round the island: its window casts none.
-    TopWindows::castsNoShadow(this);
+    // No compositor's shadow falls round the island: its window casts none, and so under a
+    // compositor it keeps its whole frame while the island morphs in it.
+    TopWindows::keepsFrame(this);
     // Without a compositor the window paints its own ground under the island (paintEvent).
     if (!translucent_) setAttribute(Qt::WA_OpaquePaintEvent);
     island_->setParent(this);
@@ -109,8 +110,8 @@ void NotchPanel::refit() {
     const QRegion shown = reach_.isEmpty()
                               ? outlineRegion_
                               : outlineRegion_.united(translucent_ ? QRegion(reach_.boundingRect()) : reach_);
-    // While the island moves (with a compositor the window moves with it) the window is shaped
-    // to the frame before too; standing still, to what it draws alone.
+    // Without a compositor the window is the whole frame cut by its shape; with one it is the
+    // whole frame too and takes clicks on what the island draws (`TopWindows::keepsFrame`).
     const bool moved = TopWindows::fit(this, island_, origin_, shown, island_->isMoving() ? drawnBefore_ : QRegion());
     exact_ = !moved || !island_->isMoving();
     drawnBefore_ = shown;

@@ -11,9 +11,12 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <array>
@@ -402,8 +405,92 @@ QRect TopWindows::fitted(const QPoint& origin, const QRegion& drawn) {
     return box.translated(origin);
 }
 
+namespace {
+
+// Where a window that keeps its frame takes clicks (window coordinates), kept on the window so
+// each show can say it again on whatever native window Qt has then.
+constexpr char kTakesClicksOn[] = "vetraTakesClicksOn";
+constexpr char kKeepsFrame[] = "vetraKeepsFrame";
+
+// The window's X input shape, over Qt's own connection so it keeps its place among Qt's
+// requests for the window. Its bounding shape is left whole: the window's clear pixels show
+// what lies below.
+void sayTakesClicksOn(QWidget* window) {
+    xcb_connection_t* c = qtConnection();
+    QWindow* handle = window->windowHandle();
+    if (!c || !handle || !window->testAttribute(Qt::WA_WState_Created)) return;
+    const QVariant kept = window->property(kTakesClicksOn);
+    const xcb_window_t id = xcb_window_t(handle->winId());
+    if (!kept.isValid()) {
+        // Shaped again: its clicks follow its shape.
+        xcb_xfixes_set_window_shape_region(c, id, XCB_SHAPE_SK_INPUT, 0, 0, XCB_NONE);
+        xcb_flush(c);
+        return;
+    }
+    const QRegion takes = kept.value<QRegion>();
+    const double scale = handle->devicePixelRatio();
+    QList<xcb_rectangle_t> rects;
+    for (const QRect& r : takes) {
+        const QRect at(QPoint(int(std::lround(r.left() * scale)), int(std::lround(r.top() * scale))),
+                       QPoint(int(std::lround((r.right() + 1) * scale)) - 1, int(std::lround((r.bottom() + 1) * scale)) - 1));
+        rects.append(xcb_rectangle_t{int16_t(at.x()), int16_t(at.y()), uint16_t(at.width()), uint16_t(at.height())});
+    }
+    const xcb_xfixes_region_t region = xcb_generate_id(c);
+    xcb_xfixes_create_region(c, region, uint32_t(rects.size()), rects.constData());
+    xcb_xfixes_set_window_shape_region(c, id, XCB_SHAPE_SK_INPUT, 0, 0, region);
+    xcb_xfixes_destroy_region(c, region);
+    xcb_flush(c);
+}
+
+// A see-through window that casts no shadow keeps its whole frame through a motion: its size
+// and shape never change while it moves, so each of its frames reaches the compositor as one
+// paint, never as a resize, a new shape and a paint it could show one at a time. Its clear
+// pixels show what lies below; only its clicks are cut to what it draws.
+bool keepFrame(QWidget* window, QWidget* content, const QPoint& origin, const QRegion& drawn) {
+    const QRect geometry(origin, content->size());
+    const bool moves = window->geometry() != geometry;
+    if (content->pos() != QPoint()) content->move(QPoint());
+    if (moves) window->setGeometry(geometry);
+    if (!window->mask().isEmpty()) window->clearMask();
+    const QVariant before = window->property(kTakesClicksOn);
+    if (!before.isValid() || before.value<QRegion>() != drawn) {
+        // Cut to what is drawn inside the paint itself, as the shape cut it otherwise: what
+        // the frame before drew and this one does not is cleared in this frame's paint.
+        content->setMask(TopWindows::shapeOf(drawn));
+        window->setProperty(kTakesClicksOn, QVariant::fromValue(drawn));
+        sayTakesClicksOn(window);
+    }
+    if (!before.isValid() && topWindowsOnX11())
+        SaidAtShow::install(window, "saidTakesClicksOn", [window](X11Connection&, xcb_window_t) {
+            sayTakesClicksOn(window);
+        });
+    return moves;
+}
+
+} // namespace
+
+void TopWindows::keepsFrame(QWidget* window) {
+    castsNoShadow(window);
+    // Only a compositor that honours the ask for no shadow spares the clear frame: picom (and
+    // compton before it) does; xcompmgr -c shadows every window's whole rectangle, and no
+    // window tells it apart from xcompmgr without shadows. The window is made again when the
+    // compositor changes, and asks again then.
+    const auto x = topWindowsOnX11() ? X11Connection::shared() : nullptr;
+    const QByteArray compositor = x && seeThrough(window) ? x->compositorClass() : QByteArray();
+    window->setProperty(kKeepsFrame, compositor == "picom" || compositor == "compton");
+}
+
 bool TopWindows::fit(QWidget* window, QWidget* content, const QPoint& origin, const QRegion& drawn,
                      const QRegion& drawnBefore) {
+    if (seeThrough(window) && NoShadow::kept(window) && window->property(kKeepsFrame).toBool())
+        return keepFrame(window, content, origin, drawn);
+    // A window that kept its frame before (a compositor that went) is shaped again below, and
+    // takes clicks where it is shaped.
+    if (window->property(kTakesClicksOn).isValid()) {
+        window->setProperty(kTakesClicksOn, QVariant());
+        content->clearMask();
+        sayTakesClicksOn(window);
+    }
     // Where nothing blends the screen nothing shadows it either: the window keeps its whole
     // frame and its shape alone cuts it, so the frame never moves under the content.
     const QRect box = seeThrough(window) ? fitted(QPoint(), drawn) : QRect(QPoint(), content->size());

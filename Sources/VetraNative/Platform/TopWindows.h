@@ -19,11 +19,14 @@ namespace vetra {
 //   black, so there it takes the screen's own visual, and `DefaultColormaps` its default
 //   colormap.
 // - Shape. A window's X bounding shape, which also takes its clicks, is what it draws, with or
-//   without a compositor.
+//   without a compositor; under one, a window that keeps its frame takes clicks on what it
+//   draws through its input shape alone (`keepsFrame`).
 // - Size. A compositor's shadow, fade or blur covers a window's whole rectangle whatever its
 //   shape (xcompmgr -c and picom's shadows read no shape), so a window is only as large as
-//   what it draws now: one whose content lies on a larger frame (the island and its panel, the
-//   tour card under it) keeps that frame and shows the part drawn (`fit`).
+//   what it draws now: one whose content lies on a larger frame (the tour card under the
+//   notch, the welcome's card) keeps that frame and shows the part drawn (`fit`). One that
+//   casts no shadow and moves frame by frame (the island and its panel) is its whole frame
+//   instead, so no compositor sees its resize apart from its paint (`keepsFrame`).
 // - Mapping. A window shown while the window manager is being replaced sends its map request
 //   to the manager that quits and is never mapped: `showAgain` maps it for the new one. Its
 //   move can go the same way while its map reaches the next manager, which then holds it where
@@ -49,10 +52,21 @@ public:
     // read on the root's child that holds the window: said on the frame a window manager puts
     // it in too, each time it does) and that it draws its own frame, of no width
     // (`_GTK_FRAME_EXTENTS`, as GTK's windows with their own decorations do, which picom's
-    // sample settings and compton's leave unshadowed). xcompmgr casts no shadow of a
-    // see-through window anyway. Said again at every show, on whatever native window Qt has
+    // sample settings and compton's leave unshadowed). xcompmgr -c reads neither and shadows
+    // a see-through window's whole rectangle too: there a window stays no larger than what it
+    // draws (`fit`). Said again at every show, on whatever native window Qt has
     // then.
     static void castsNoShadow(QWidget* window);
+    // A see-through window that casts no shadow (`castsNoShadow`, said here too) and whose
+    // content lies on a larger frame (`fit`) keeps that whole frame through its motions, the
+    // notch's: its size and X shape never change while what it draws does, so each frame
+    // reaches the compositor as one paint, and what the frame before drew and this one does
+    // not is cleared in it. A compositor that composites the screen between a window's
+    // resize, its new shape and its paint (xcompmgr, picom) would otherwise show a frame that
+    // is not whole: the frame before moved, cut by the new shape, or the window's bare ground.
+    // Its clear pixels show what lies below; it takes clicks on what it draws alone (its X
+    // input shape, said again at each show). Without a compositor it is shaped as any other.
+    static void keepsFrame(QWidget* window);
     // A window the window manager takes in that is a part of the app, not a window of its own
     // to the user (the clipboard picker): no taskbar or pager lists it. Said at every show,
     // before the window is mapped, on whatever native window Qt has then, and asked of the
@@ -91,7 +105,8 @@ public:
     // becomes the box of what is drawn, its content moved so it stays where the frame has it,
     // and is shaped to what is drawn. Nothing drawn leaves a window of one clear pixel. Called
     // for every frame of a motion, it keeps the window no larger than that frame draws: any
-    // room kept beside it would be shadowed as a dark box.
+    // room kept beside it would be shadowed as a dark box. A window that `keepsFrame` under a
+    // compositor is the whole frame, at `origin`, taking clicks on `drawn` alone.
     // `drawnBefore` (content coordinates), for a window fitted frame by frame: what it drew
     // in the frame before. A window manager hands a compositor the window's new place and its
     // new shape one after the other, and the compositor shadows what the window shows outside

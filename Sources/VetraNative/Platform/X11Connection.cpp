@@ -488,6 +488,30 @@ bool X11Connection::compositing() {
     return owned;
 }
 
+QByteArray X11Connection::compositorClass() {
+    if (!available()) return {};
+    const xcb_atom_t selection = atom("_NET_WM_CM_S" + QByteArray::number(screenNumber_));
+    if (selection == XCB_ATOM_NONE) return {};
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(conn_, xcb_get_selection_owner(conn_, selection), nullptr);
+    const xcb_window_t holder = owner ? owner->owner : XCB_NONE;
+    free(owner);
+    QByteArray name;
+    if (holder != XCB_NONE) {
+        const auto cookie = xcb_get_property(conn_, 0, holder, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
+        if (xcb_get_property_reply_t* reply = xcb_get_property_reply(conn_, cookie, nullptr)) {
+            // The instance name, then the class, each ended by a nul.
+            const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)),
+                                   xcb_get_property_value_length(reply));
+            const QList<QByteArray> parts = value.split('\0');
+            name = parts.value(1);
+            free(reply);
+        }
+    }
+    drainSoon();
+    return name;
+}
+
 uint8_t X11Connection::fixesEvents() {
     if (fixesEvents_) return *fixesEvents_;
     if (!available()) return 0;

@@ -134,6 +134,9 @@ public:
     void addWindowStates(xcb_window_t window, const QList<QByteArray>& states);
     // A compositing manager owns _NET_WM_CM_Sn for this screen.
     bool compositing();
+    // The class (WM_CLASS) the compositing manager gives the window that holds _NET_WM_CM_Sn
+    // ("picom"); empty when none holds it or it names none (xcompmgr).
+    QByteArray compositorClass();
     // XFixes on this connection: the number of its first event (a selection notify is that
     // plus XCB_XFIXES_SELECTION_NOTIFY), or 0 when the server lacks it. The server speaks
     // XFixes to a client only after it has said which version it knows: asked once.

@@ -901,6 +901,56 @@ TEST_P(ScreenTruthNoShadow, ThePillAndTheClipboardPickerCastNoShadowAtRest) {
 INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruthNoShadow, ::testing::Values(Blend::picomBare),
                          [](const auto& info) { return std::string(blendName(info.param)); });
 
+// The window the server hands a click at the pointer to: the deepest one under it.
+xcb_window_t windowUnderPointer() {
+    xcb_connection_t* c = xconn()->xcb();
+    xcb_window_t at = xconn()->root(), under = XCB_NONE;
+    for (int depth = 0; depth < 8 && at != XCB_NONE; ++depth) {
+        xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, at), nullptr);
+        const xcb_window_t child = reply ? reply->child : XCB_NONE;
+        std::free(reply);
+        if (child == XCB_NONE) break;
+        under = at = child;
+    }
+    return under;
+}
+
+// Beside the resting pill, inside the notch window's frame, a click goes to the window below
+// (the window takes clicks on what the island draws alone), and on the pill to the pill; with
+// a compositor that keeps the notch window's whole frame as without one.
+class ScreenTruthClicks : public ScreenTruth {};
+
+TEST_P(ScreenTruthClicks, AClickBesideThePillReachesTheWindowBelow) {
+    Backdrop backdrop;
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    ScreenApp s;
+    ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible(); }));
+    ASSERT_TRUE(test::waitFor([&] {
+        return test::drawnShare(test::rootFramebuffer(band()), band().topLeft(), s.islandCore(), kBackdrop) > 0.9;
+    })) << "the pill never came on the screen";
+    const QRect frame = s.panel()->frame();
+    const QPoint beside = frame.topLeft() + QPoint(24, 12);
+    ASSERT_FALSE(grown(s.islandRegion(), 8).contains(beside)) << "the spot is on the island";
+    ASSERT_TRUE(band().contains(beside)) << "the spot is off the window below";
+    pointTo(beside);
+    EXPECT_TRUE(test::waitFor([&] { return xconn()->pointer() == beside && windowUnderPointer() == backdrop.window(); }))
+        << "a click beside the pill goes to window " << windowUnderPointer() << ", not to the one below ("
+        << backdrop.window() << ")";
+    const QPoint onThePill = s.islandCore().boundingRect().center();
+    pointTo(onThePill);
+    EXPECT_TRUE(test::waitFor([&] {
+        return xconn()->pointer() == onThePill && windowUnderPointer() == xcb_window_t(s.panel()->winId());
+    })) << "a click on the pill goes to window " << windowUnderPointer() << ", not to the pill's";
+    // Away again, so no hover opens the pill of the next app at the top of the screen.
+    const QRect screen = NotchScreen::screen()->geometry();
+    pointTo(QPoint(screen.center().x(), screen.top() + 600));
+    EXPECT_TRUE(test::waitFor([&] { return xconn()->pointer() == QPoint(screen.center().x(), screen.top() + 600); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruthClicks,
+                         ::testing::Values(Blend::none, Blend::picomBare, Blend::picomSample),
+                         [](const auto& info) { return std::string(blendName(info.param)); });
+
 // Over a full-screen window the pill tucks away; the "Show the pill" shortcut and the pointer
 // at the top centre bring it up above that window, where the screen shows it.
 TEST(ScreenTruthFullScreen, ThePillComesBackAboveAFullScreenWindow) {
@@ -1306,10 +1356,14 @@ protected:
         EXPECT_TRUE(frames.wrong.isEmpty()) << frames.wrong.join(QStringLiteral("\n")).toStdString();
         // Without a compositor every read, held or not, shows one outline the island drew and
         // nothing beside it: the server carries each of the window's shapes and paints whole.
-        // Under one the reads are counted and their worst told: a compositor can still show the
-        // window between its resize and its paint (the frame before, moved), which the held
-        // frames above never see.
-        if (!composited()) {
+        // Under picom, which honours the window's ask for no shadow, the window keeps its whole
+        // frame and each frame reaches it as one paint: every read shows one outline whole too,
+        // never the frame before moved, cut by a new shape, nor the window's bare ground.
+        // Under xcompmgr, whose -c shadows every window's whole rectangle, the window is still
+        // resized to what it draws: the reads are counted and their worst told, as xcompmgr can
+        // show it between its resize and its paint, which the held frames above never see.
+        const bool picom = GetParam() == Blend::picomBare || GetParam() == Blend::picomSample;
+        if (!composited() || picom) {
             EXPECT_TRUE(frames.readsBeside.isEmpty()) << frames.readsBeside.join(QStringLiteral("\n")).toStdString();
         }
         // The window casts no shadow of its own, so none trails the island by a step.
