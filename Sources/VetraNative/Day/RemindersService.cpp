@@ -171,9 +171,8 @@ QCoro::Task<RemindersService::Result> RemindersService::add(ReminderDraft draft)
 }
 
 QString RemindersService::silentSentence() {
-    return QStringLiteral("Reminders did not answer: the desktop's task lists (Evolution Data Server) may be stopped "
-                          "or busy. Your reminder is still here. It may yet be added when they answer, so check the "
-                          "list before you add it again.");
+    return QStringLiteral("Reminders did not answer: Evolution Data Server may be stopped. Your text is kept. It may "
+                          "still arrive, so check the list before you add it again.");
 }
 
 QCoro::Task<RemindersService::Result> RemindersService::complete(QString id, bool done) {

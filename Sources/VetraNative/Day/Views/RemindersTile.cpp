@@ -275,11 +275,10 @@ public:
         problem_->setObjectName(QStringLiteral("add-problem"));
         problem_->setWordWrap(true);
         problem_->setContentsMargins(4, 0, 4, 0);
-        QFont font = problem_->font();
-        font.setPointSizeF(12);
-        font.setWeight(QFont::DemiBold);
-        problem_->setFont(font);
+        problem_->setFont(Theme::font(Theme::Face::text, 11, 600));
         column_->addWidget(problem_);
+        // Coloured again at every change of look, which the foot outlives.
+        connect(&ThemeController::shared(), &ThemeController::currentChanged, this, [this] { syncHint(); });
         syncHint();
     }
     PindleField* field() const { return field_; }
