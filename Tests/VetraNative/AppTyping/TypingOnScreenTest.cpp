@@ -685,7 +685,11 @@ TEST_F(TypingOnScreen, AReminderTheStoppedCalendarServerHoldsIsSaidUnderItsField
     ASSERT_EQ(::kill(server, SIGSTOP), 0);
     struct GoesOn {
         pid_t pid;
-        ~GoesOn() { ::kill(pid, SIGCONT); }
+        void now() {
+            if (pid > 1) ::kill(pid, SIGCONT);
+            pid = 0;
+        }
+        ~GoesOn() { now(); }
     } goesOn{server};
 
     ASSERT_TRUE(waitFor([&] { return field->hasFocus() && field->text().isEmpty(); }, 5000));
@@ -715,4 +719,14 @@ TEST_F(TypingOnScreen, AReminderTheStoppedCalendarServerHoldsIsSaidUnderItsField
     EXPECT_EQ(field->text(), QStringLiteral("call the dentist")) << "the typed phrase went";
     // The card still shows the list beside the words.
     EXPECT_TRUE(listed(QStringLiteral("water the plants")));
+
+    // The server goes on and takes the add it held; both reminders are ticked off, so the
+    // cases after this one meet the day as they found it.
+    goesOn.now();
+    EXPECT_TRUE(waitFor([&] { return listed(QStringLiteral("call the dentist")); }, 60000)) << titles();
+    for (int left = 0; left < 4 && reminders.view() && !reminders.view()->today.isEmpty(); ++left) {
+        const QString id = reminders.view()->today.first().id;
+        EXPECT_TRUE(QCoro::waitFor(reminders.complete(id, true)).ok);
+    }
+    EXPECT_TRUE(reminders.view() && reminders.view()->today.isEmpty()) << titles();
 }

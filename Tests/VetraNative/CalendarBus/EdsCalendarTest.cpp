@@ -801,4 +801,7 @@ TEST(EdsCalendar, AReminderAddedWhileTheCalendarServerIsStoppedIsSaidUnderTheFie
     // A changed phrase takes the words away.
     tile.setDraft(QStringLiteral("Call the dentist at nine"));
     EXPECT_FALSE(tile.addProblem().has_value());
+    // Ticked off, so the cases after this one meet the lists as they found them.
+    for (int left = 0; left < 4 && service.view() && !service.view()->today.isEmpty(); ++left)
+        EXPECT_TRUE(QCoro::waitFor(service.complete(service.view()->today.first().id, true)).ok);
 }
