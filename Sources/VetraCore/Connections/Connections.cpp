@@ -313,6 +313,28 @@ QCoro::Task<QList<ConnectionView>> Connections::disconnect(ConnectionId id) {
     co_return list();
 }
 
+QCoro::Task<bool> Connections::eraseKeys() {
+    // The Google sign-in goes the way Setup's own disconnect takes it.
+    const QList<ConnectionView> signedOut = co_await disconnect(ConnectionId::gmail);
+    Q_UNUSED(signedOut);
+    const std::shared_ptr<Vault> vault = vault_;
+    QMap<QString, QString> cleared;
+    for (const QString& key : vault->keys())
+        if (vault->source(key) == ValueSource::vault) cleared.insert(key, QString());
+    if (cleared.isEmpty()) co_return true;
+    auto storePatch = std::make_shared<JSONObject>();
+    // Named, not a temporary inside the await: g++ 12 destroys such temporaries twice.
+    const std::function<void()> clear = [vault, cleared, storePatch] { vault->setMany(cleared, storePatch.get()); };
+    const KeyringWork::Outcome outcome = co_await KeyringWork::run(vault->slot(), clear);
+    if (outcome.failure) {
+        VLOG(QStringLiteral("connections: the keyring kept the saved keys"));
+        co_return false;
+    }
+    vault->keepPlain(*storePatch);
+    announce(allConnectionIds());
+    co_return true;
+}
+
 // A reset's clearing goes to the keyring's queue, as every keyring write does; the rows hear
 // of it once it is done.
 void Connections::clearSoon(const QMap<QString, QString>& empty, const QList<ConnectionId>& ids) {

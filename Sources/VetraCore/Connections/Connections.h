@@ -105,6 +105,10 @@ public:
     std::optional<QString> saveFailure(ConnectionId id) const;
     // The values are cleared on the keyring's queue; the views come once it is done.
     QCoro::Task<QList<ConnectionView>> disconnect(ConnectionId id);
+    // Clears every key the vault itself holds and the Google sign-in, as an erase of the
+    // user's data takes them: on the keyring's queue, so an unlock prompt holds only this;
+    // false when the keyring refused.
+    QCoro::Task<bool> eraseKeys();
     QCoro::Task<QList<ConnectionView>> chooseVault(QString folder);
     // Tests the stored values, or in their place the ones the user typed and did not save yet
     // (`typed`, by field key): a test of typed values is not remembered as the row's state.

@@ -101,11 +101,13 @@ struct NoteWrite {
     Target target = Target::local;
     std::optional<QString> path;
     std::optional<QString> reason;
+    // The error number of a write the disk refused (full, read-only); 0 for any other reason.
+    int error = 0;
 
     static QString rawValue(Target target);
     static std::optional<Target> parseTarget(const QString& raw);
     static NoteWrite written(QString path) { return {Target::obsidian, std::move(path), std::nullopt}; }
-    static NoteWrite kept(QString reason) { return {Target::local, std::nullopt, std::move(reason)}; }
+    static NoteWrite kept(QString reason, int error = 0) { return {Target::local, std::nullopt, std::move(reason), error}; }
     bool operator==(const NoteWrite&) const = default;
 };
 

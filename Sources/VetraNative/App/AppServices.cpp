@@ -305,6 +305,7 @@ void AppServices::build(Deps deps) {
         noteDrafts_ = std::make_unique<NoteDrafts>(*notes.store, notes.vault(*vaultAccess_));
         notes.controller.vault = notes.vault(*vaultAccess_);
         notes.controller.drafts = noteDrafts_.get();
+        notes.controller.saves = saves_.get();
         notes_ = std::make_unique<NotesController>(std::move(notes.controller));
     }
     if (deps.mail) mail_ = MailService::create(std::move(*deps.mail));

@@ -36,6 +36,7 @@
     X(secret_service_read_alias_dbus_path_sync)                                                              \
     X(secret_service_search_for_dbus_paths_sync)                                                             \
     X(secret_service_set_alias_sync)                                                                         \
+    X(secret_service_unlock_dbus_paths_sync)                                                                 \
     X(secret_value_get)                                                                                      \
     X(secret_value_new)                                                                                      \
     X(secret_value_unref)
@@ -136,6 +137,36 @@ bool itemExists(const QByteArray& service, const QByteArray& account) {
     g_strfreev(locked);
     if (error) throw mapped(error);
     return found;
+}
+
+// Unlocks the items with these attributes that are locked, the keyring asking the user as it
+// must; throws `locked` when the user declines. The library's clear removes unlocked items only
+// and ends without a word on a locked one, which would leave the keys where an erase said they
+// were gone.
+void unlockFound(const QByteArray& service, const QByteArray& account) {
+    GError* error = nullptr;
+    SecretService* secrets = secret().secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    if (error) throw mapped(error);
+    GHashTable* attributes = secret().secret_attributes_build(schema(), "service", service.constData(),
+                                                              "account", account.constData(), nullptr);
+    gchar** unlocked = nullptr;
+    gchar** locked = nullptr;
+    secret().secret_service_search_for_dbus_paths_sync(secrets, schema(), attributes, nullptr, &unlocked, &locked,
+                                                       &error);
+    g_hash_table_unref(attributes);
+    g_strfreev(unlocked);
+    const gint asked = locked ? gint(g_strv_length(locked)) : 0;
+    gint opened = asked;
+    if (!error && asked > 0) {
+        gchar** now = nullptr;
+        opened = secret().secret_service_unlock_dbus_paths_sync(secrets, const_cast<const gchar**>(locked), nullptr,
+                                                                &now, &error);
+        g_strfreev(now);
+    }
+    g_strfreev(locked);
+    gio().g_object_unref(secrets);
+    if (error) throw mapped(error);
+    if (opened < asked) throw VaultError::locked();
 }
 
 const char* const kDefaultAlias = "/org/freedesktop/secrets/aliases/default";
@@ -281,6 +312,7 @@ void SecretServiceSlot::write(const std::optional<QByteArray>& blob) {
     GError* error = nullptr;
     if (!blob) {
         // Removing an item that is not there is no error.
+        unlockFound(service, account);
         secret().secret_password_clear_sync(schema(), nullptr, &error, "service", service.constData(),
                                             "account", account.constData(), nullptr);
         if (error) throw mapped(error);

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Day/EdsEventMap.h"
 #include "VetraCore/Support/Clock.h"
+#include "VetraNative/Day/DayDeadline.h"
 #include "VetraNative/Day/DaySettle.h"
 #include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Platform/UrlOpener.h"
@@ -156,12 +157,22 @@ QCoro::Task<RemindersService::Result> RemindersService::add(ReminderDraft draft)
     const auto alive = alive_;
     // Named, not a temporary inside the await: g++ 12 destroys such temporaries twice.
     const ReminderDraft tidy{title, draft.due, draft.hasTime, draft.listId};
-    const auto saved = co_await reader_.add(tidy);
+    auto saving = reader_.add(tidy);
+    // A task list service that is stopped leaves its call unanswered for minutes: the add
+    // waits a while, then says so, and a late answer is dropped.
+    const std::optional<std::optional<StoreAdded>> answered = co_await DayDetail::within(std::move(saving), addWaitMs);
     if (!*alive) co_return failed("");
+    if (!answered) co_return Result{false, silentSentence(), std::nullopt, std::nullopt};
+    const std::optional<StoreAdded>& saved = *answered;
     if (!saved) co_return failed("Reminders would not take it. Try again.");
     emit written();
     co_await load(true);
     co_return added(*saved);
+}
+
+QString RemindersService::silentSentence() {
+    return QStringLiteral("Reminders did not answer: Evolution Data Server may be stopped. Your text is kept. It may "
+                          "still arrive, so check the list before you add it again.");
 }
 
 QCoro::Task<RemindersService::Result> RemindersService::complete(QString id, bool done) {

@@ -46,7 +46,11 @@ public:
     void start();
     QCoro::Task<> load(bool force);
     void panelOpened();
+    // Adds the to-do; a store that has not answered within `addWaitMs` (its service stopped
+    // or stuck) is not waited for longer: the result says so (`silentSentence`).
     QCoro::Task<Result> add(ReminderDraft draft);
+    int addWaitMs = 10000;
+    static QString silentSentence();
     // Adds through `reminders` while it lives, and adds nothing (not ok) once it has gone. The
     // day and the Today tile add their to-dos this one way, so each shows in the reminders at
     // once.

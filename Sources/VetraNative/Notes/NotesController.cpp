@@ -13,6 +13,7 @@
 #include "VetraNative/Notes/FolderWatcher.h"
 #include "VetraNative/Notes/NoteDrafts.h"
 #include "VetraNative/Notes/NotesVault.h"
+#include "VetraNative/Support/SaveWatch.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -322,7 +323,41 @@ void NotesController::resumeCaptures() {
     }
 }
 
+void NotesController::retryCaptures() {
+    auto vault = deps_.vault;
+    QSet<QString> still;
+    for (const Draft& d : std::as_const(drafts_)) {
+        if (!d.id || !refused_.contains(*d.id)) continue;
+        still.insert(*d.id);
+        if (!vault || retrying_.contains(*d.id)) continue;
+        retrying_.insert(*d.id);
+        // A write that went in though its answer was lost is not made twice.
+        background<NoteWrite>(
+            [vault, d] {
+                if (const auto path = vault->capturedNote(d.title, d.body)) return NoteWrite::written(*path);
+                return vault->writeNote(d.title, d.body, false);
+            },
+            [this, d](NoteWrite write) {
+                retrying_.remove(*d.id);
+                captured(d, write, false);
+            });
+    }
+    // A refused draft the user threw away meanwhile is not written.
+    refused_ = still;
+    if (refused_.isEmpty() && deps_.saves) deps_.saves->saved(capturesWords());
+}
+
 void NotesController::captured(const Draft& draft, const NoteWrite& write, bool told) {
+    if (write.target == NoteWrite::Target::local && write.error && draft.id && deps_.saves) {
+        // The disk refused it: said where the user is, and written again until it goes in.
+        refused_.insert(*draft.id);
+        QPointer<NotesController> self(this);
+        deps_.saves->failed(capturesWords(), write.error, [self] {
+            if (!self) return true;
+            self->retryCaptures();
+            return false; // the writes answer later, and say so themselves
+        });
+    }
     if (write.target == NoteWrite::Target::local) {
         QList<Draft> list = drafts_;
         for (Draft& d : list)
@@ -335,6 +370,8 @@ void NotesController::captured(const Draft& draft, const NoteWrite& write, bool 
             }
         return;
     }
+    if (draft.id && refused_.remove(*draft.id) && refused_.isEmpty() && deps_.saves)
+        deps_.saves->saved(capturesWords());
     // The note is a file of the vault now. A draft edited meanwhile stays: its newer text is
     // not in that file.
     QList<Draft> list;

@@ -22,6 +22,7 @@ namespace vetra {
 class FolderWatcher;
 class NoteDrafts;
 class NotesVault;
+class SaveWatch;
 class SerialQueue;
 class TileContext;
 class VetraStore;
@@ -85,6 +86,10 @@ public:
         // Saves a chosen vault folder (the hub's chooseVault).
         std::function<QCoro::Task<void>(QString folder)> saveVault;
         std::function<double()> now;
+        // Told of a capture the disk refused (full, read-only): it says so where the user is
+        // and has the capture written again until it goes in. Without one a refused capture
+        // stays a draft that says why.
+        SaveWatch* saves = nullptr;
     };
 
     static inline const QString unsavedWarning = QStringLiteral("Unsaved. Ctrl S saves, Esc again throws it away.");
@@ -207,6 +212,9 @@ private:
     void captured(const Draft& draft, const NoteWrite& write, bool told = true);
     // Takes on to the vault the captures the last run kept but never saw answered.
     void resumeCaptures();
+    // Writes again the captures the disk refused, each once at a time.
+    void retryCaptures();
+    static QString capturesWords() { return QStringLiteral("your new notes"); }
     // What a capture's draft says while the vault has not answered.
     static QString savingWords() { return QStringLiteral("Saving to the vault"); }
     void fail(const QString& reason, const std::optional<NoteSave::Conflict>& conflict);
@@ -227,6 +235,9 @@ private:
 
     Deps deps_;
     std::unique_ptr<SerialQueue> queue_;
+    // The drafts (by id) the disk refused, and those of them on their way to it again.
+    QSet<QString> refused_;
+    QSet<QString> retrying_;
     QList<Draft> drafts_;
     QList<VaultNote> vaultNotes_;
     QList<VaultNote> found_;

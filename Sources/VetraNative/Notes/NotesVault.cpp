@@ -351,7 +351,8 @@ NoteWrite NotesVault::writeNote(const QString& title, const QString& body, bool 
     std::lock_guard lock(writeMutex());
     const QString notes = VaultRules::notesFolder(vault);
     // A link planted as "Vetra" or "Vetra/Notes" never takes a note out of the vault.
-    if (const int refused = NotesFolder::make(vault)) return NoteWrite::kept(Say::couldNotWrite + errorText(refused));
+    if (const int refused = NotesFolder::make(vault))
+        return NoteWrite::kept(Say::couldNotWrite + errorText(refused), refused);
     const QString base = VaultRules::slug(title);
     QString name;
     for (int n = 1; n <= 999; ++n) {
@@ -366,7 +367,7 @@ NoteWrite NotesVault::writeNote(const QString& title, const QString& body, bool 
     how.exclusive = true;
     int error = 0;
     if (!writeFileAtomically(path, VaultRules::newNoteContent(title, body, viaVoice).toUtf8(), how, &error))
-        return NoteWrite::kept(Say::couldNotWrite + errorText(error ? error : EEXIST));
+        return NoteWrite::kept(Say::couldNotWrite + errorText(error ? error : EEXIST), error ? error : EEXIST);
     return NoteWrite::written(path);
 }
 

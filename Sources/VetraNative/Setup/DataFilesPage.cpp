@@ -2,7 +2,6 @@
 
 #include "VetraCore/Connections/Registry.h"
 #include "VetraCore/Connections/Vault.h"
-#include "VetraCore/Connections/VaultError.h"
 #include "VetraCore/Store/AtomicFile.h"
 #include "VetraCore/Store/DiagnosticsLog.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -84,21 +83,10 @@ DataFilesModel::DataFilesModel(Deps deps, QObject* parent) : QObject(parent), de
         };
     if (!deps_.restart) deps_.restart = [] { Restart::request(); };
     if (!deps_.clearKeys)
-        deps_.clearKeys = [hub] {
-            if (!hub) return true;
-            // The Google sign-in goes the way Setup's own disconnect takes it.
-            [[maybe_unused]] const auto signedOut = hub->disconnect(ConnectionId::gmail);
-            Vault& vault = hub->vault();
-            QMap<QString, QString> cleared;
-            for (const QString& key : vault.keys())
-                if (vault.source(key) == ValueSource::vault) cleared.insert(key, QString());
-            if (cleared.isEmpty()) return true;
-            try {
-                vault.setMany(cleared);
-                return true;
-            } catch (const VaultError&) {
-                return false;
-            }
+        deps_.clearKeys = [hub]() -> QCoro::Task<bool> {
+            if (!hub) co_return true;
+            const bool cleared = co_await hub->eraseKeys();
+            co_return cleared;
         };
 }
 
@@ -247,9 +235,21 @@ MoveResult DataFilesModel::keepNotesInApp(bool inApp) {
 
 void DataFilesModel::restart() { deps_.restart(); }
 
-MoveResult DataFilesModel::erase() {
+QString DataFilesModel::keyringWaitSentence() {
+    return QStringLiteral("Waiting for the desktop keyring to clear the keys saved in Setup. If it asks to be "
+                          "unlocked, Pindle erases the rest once you answer.");
+}
+
+QCoro::Task<MoveResult> DataFilesModel::erase() {
+    if (erasing_) co_return MoveResult{false, keyringWaitSentence()};
+    QPointer<DataFilesModel> self(this);
     const DataFacts f = deps_.facts();
-    const bool keys = deps_.clearKeys();
+    erasing_ = true;
+    emit changed();
+    const auto clearKeys = deps_.clearKeys;
+    const bool keys = co_await clearKeys();
+    if (!self) co_return MoveResult{false, QString()};
+    erasing_ = false;
     // Every file of the app's, as the data folder's table lists them, but the store; a cache
     // folder goes with everything in it.
     QStringList files = DataFolder::ownPaths(f.dataDir, deps_.stateHome).mid(1);
@@ -266,15 +266,17 @@ MoveResult DataFilesModel::erase() {
     DataFiles::eraseFiles(files, removal);
     // The store last: emptied in one step, never removed under the running app's feet, and
     // empty for good in this run.
-    if (const int error = deps_.store->erase())
-        return {false, QStringLiteral("Pindle’s data could not be erased: ") + qt_error_string(error)};
+    if (const int error = deps_.store->erase()) {
+        emit changed();
+        co_return MoveResult{false, QStringLiteral("Pindle’s data could not be erased: ") + qt_error_string(error)};
+    }
     erased_ = keys ? QStringLiteral("Erased. Pindle starts again now, from the welcome.")
                    : QStringLiteral("Pindle’s data is erased, but the keyring kept the keys saved in Setup. "
                                     "Pindle starts again now.");
     // What the run still holds goes with it: the app starts again once the words are read.
     QTimer::singleShot(restartAfterMs, this, [this] { deps_.restart(); });
     emit changed();
-    return {true, erased_};
+    co_return MoveResult{true, erased_};
 }
 
 HoldButton::HoldButton(const QString& title, int holdMs, QWidget* parent)
@@ -470,6 +472,9 @@ void DataFilesPage::refresh() {
     if (model_.erased()) {
         erase_ = nullptr;
         act->addWidget(text(model_.erasedSaid(), 12, 600, QStringLiteral("ink"), reset), 1);
+    } else if (model_.erasing()) {
+        erase_ = nullptr;
+        act->addWidget(text(DataFilesModel::keyringWaitSentence(), 12, 600, QStringLiteral("ink"), reset), 1);
     } else {
         act->addWidget(text(QStringLiteral("Hold the button to erase. Pindle then starts again."), 12, 500,
                             QStringLiteral("muted-deep"), reset),
@@ -479,8 +484,12 @@ void DataFilesPage::refresh() {
         kitButton(erase_, PindleButton::Kind::soft, true);
         // Done, it is said beside the restart; a failure is said under the page.
         connect(erase_, &HoldButton::held, this, [this] {
-            const MoveResult r = model_.erase();
-            if (!r.ok) said_->setText(r.message);
+            [](QPointer<DataFilesPage> page, QPointer<DataFilesModel> model) -> QCoro::Task<> {
+                if (!model) co_return;
+                auto pending = model->erase();
+                const MoveResult r = co_await std::move(pending);
+                if (page && !r.ok && !r.message.isEmpty()) page->said_->setText(r.message);
+            }(this, &model_);
         });
         act->addWidget(erase_);
     }

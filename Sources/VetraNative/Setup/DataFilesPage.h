@@ -48,8 +48,9 @@ public:
         std::function<QCoro::Task<void>(QString folder)> saveVault;
         std::function<void()> restart;
         // Clears the keys saved in Setup and the Google sign-in; false when the keyring
-        // refused. Default: every key the vault itself holds.
-        std::function<bool()> clearKeys;
+        // refused. It may wait as long as the keyring's unlock prompt stays up. Default: every
+        // key the vault itself holds, through the hub.
+        std::function<QCoro::Task<bool>()> clearKeys;
         // The state home the crash log and the scroll trace are kept under ($XDG_STATE_HOME).
         QString stateHome;
         // Whether the day reads the desktop's task lists, which a reset leaves as they are.
@@ -89,10 +90,15 @@ public:
     // items removed), the crash log, then the store, last, emptied through the atomic writer
     // so no half-written store is ever read, and kept empty for the rest of the run (`VetraStore
     // ::erase`): nothing the run still holds writes itself back. Once it has said so, the app
-    // starts again, as new, `restartAfterMs` later.
+    // starts again, as new, `restartAfterMs` later. The keys go first, and the keyring may keep
+    // the erase waiting for as long as its unlock prompt stays up: meanwhile `erasing()`, and
+    // the app goes on.
     static constexpr int restartAfterMs = 1500;
-    MoveResult erase();
+    QCoro::Task<MoveResult> erase();
+    bool erasing() const { return erasing_; }
     bool erased() const { return !erased_.isEmpty(); }
+    // What the page says while the keyring has the keys' clearing.
+    static QString keyringWaitSentence();
     // What the erase said, while the app runs on after it.
     const QString& erasedSaid() const { return erased_; }
     QString shortPath(const QString& path) const;
@@ -106,6 +112,7 @@ signals:
 private:
     Deps deps_;
     QString erased_;
+    bool erasing_ = false;
 };
 
 // A button that acts only when held down for `holdMs`: letting go earlier does nothing.

@@ -942,7 +942,7 @@ TEST_F(AppWiringWithAStateFolder, AnEraseTakesTheAlarmsAndTimersWithIt) {
     DataFilesModel::Deps d = DataFilesModel::forApp(*app->services()->connections(), *app->services()->store());
     d.restart = [] {};
     DataFilesModel data(std::move(d));
-    ASSERT_TRUE(data.erase().ok);
+    ASSERT_TRUE(QCoro::waitFor(data.erase()).ok);
     EXPECT_TRUE(time.state().alarms.isEmpty());
     EXPECT_FALSE(time.state().timer.endsAt);
     EXPECT_EQ(time.state().focus.leftMs, TimeTool::load(std::nullopt, Clock::now(), LocalCal::current()).focus.leftMs);
@@ -977,7 +977,7 @@ TEST_F(AppWiringWithAStateFolder, AnEraseStaysErasedUntilTheAppStartsAgain) {
     DataFilesModel::Deps d = DataFilesModel::forApp(*app->services()->connections(), *app->services()->store());
     d.restart = [&restarts] { ++restarts; };
     DataFilesModel data(std::move(d));
-    const MoveResult r = data.erase();
+    const MoveResult r = QCoro::waitFor(data.erase());
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_EQ(r.message, QStringLiteral("Erased. Pindle starts again now, from the welcome."));
     QFile file(VetraStore::shared().file());

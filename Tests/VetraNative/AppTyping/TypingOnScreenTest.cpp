@@ -16,6 +16,12 @@
 #include "VetraNative/Panel/Agents/AgentCard.h"
 #include "VetraNative/Panel/Tiles/BarButtons.h"
 #include "VetraNative/Platform/KeyboardFocus.h"
+#include "VetraNative/Day/RemindersService.h"
+#include "VetraNative/Day/Views/RemindersTile.h"
+#include "VetraNative/Panel/Kit/Field.h"
+
+#include <QDBusConnectionInterface>
+#include <csignal>
 
 
 
@@ -636,4 +642,91 @@ TEST_F(TypingOnScreen, ARoundButtonsHoverShowsInTheDarkLook) {
         EXPECT_GT(std::abs(discLevel(hovered) - discLevel(rest)), 6) << "the hover changes the disc by "
                                                                       << discLevel(hovered) - discLevel(rest) << " grey levels";
     }
+}
+
+// The calendar server stopped, not gone, while a reminder is typed into the Reminders card and
+// Return pressed: once the add has waited its while, the card says under its field, in words
+// on the screen, that the task lists did not answer and what to do, and the field keeps the
+// phrase. The server goes on again at the end.
+TEST_F(TypingOnScreen, AReminderTheStoppedCalendarServerHoldsIsSaidUnderItsField) {
+    launch();
+    ASSERT_NO_FATAL_FAILURE(openAtTab(QStringLiteral("reminders")));
+    holdFor(600); // the rail's glide ends
+    RemindersService& reminders = *app->services()->reminders();
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (PindleField* f : app->panelView()->findChildren<PindleField*>())
+            if (f->isVisible() && f->accessibleName() == QLatin1String("New reminder")) field = f->input();
+        return field != nullptr;
+    }, 30000)) << "the Reminders card shows no field";
+    const auto listed = [&](const QString& title) {
+        if (!reminders.view()) return false;
+        for (const ReminderItem& r : reminders.view()->today)
+            if (r.title.compare(title, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    const auto titles = [&] {
+        QStringList out;
+        if (reminders.view())
+            for (const ReminderItem& r : reminders.view()->today) out << r.title;
+        return out.join(u'|').toStdString();
+    };
+    // A first reminder goes in, which opens the task list and starts its server.
+    test::click(*x, field->mapToGlobal(field->rect().center()));
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }, 5000));
+    typeText(*x, QStringLiteral("water the plants"));
+    test::type(*x, XK_Return);
+    ASSERT_TRUE(waitFor([&] { return listed(QStringLiteral("Water the plants")); }, 30000))
+        << "the first add, the list holds: " << titles();
+    const auto owner = QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.gnome.evolution.dataserver.Calendar8"));
+    ASSERT_TRUE(owner.isValid()) << owner.error().message().toStdString();
+    ASSERT_GT(owner.value(), 1u);
+    const pid_t server = pid_t(owner.value());
+    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+    struct GoesOn {
+        pid_t pid;
+        void now() {
+            if (pid > 1) ::kill(pid, SIGCONT);
+            pid = 0;
+        }
+        ~GoesOn() { now(); }
+    } goesOn{server};
+
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus() && field->text().isEmpty(); }, 5000));
+    typeText(*x, QStringLiteral("call the dentist"));
+    test::type(*x, XK_Return);
+    QWidget* problem = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        problem = app->panelView()->findChild<QWidget*>(QStringLiteral("add-problem"));
+        return problem && problem->isVisible();
+    }, 60000)) << "the add never said it failed";
+    holdFor(500); // the card grows to hold it
+    EXPECT_EQ(qobject_cast<QLabel*>(problem)->text(), RemindersService::silentSentence());
+    EXPECT_EQ(QApplication::widgetAt(shownPart(problem).center()), problem) << "something is drawn over the words";
+    // In either look; the case leaves the look it found.
+    struct LookBack {
+        ThemePref pref = ThemeController::shared().pref();
+        ~LookBack() { ThemeController::shared().choose(pref); }
+    } lookBack;
+    for (const ThemePref pref : {ThemePref::light, ThemePref::dark}) {
+        ThemeController::shared().choose(pref);
+        holdFor(500);
+        const QColor pink = TokenStyle::resolved(QStringLiteral("ink-pink"), ThemeController::shared().current());
+        EXPECT_GT(pixelsNear(test::settledFramebuffer(shownPart(problem)), pink, 40), 30)
+            << "the words are not on screen in the " << look().toStdString() << " look";
+        keepScreen(QStringLiteral("reminders-silent-") + look());
+    }
+    EXPECT_EQ(field->text(), QStringLiteral("call the dentist")) << "the typed phrase went";
+    // The card still shows the list beside the words.
+    EXPECT_TRUE(listed(QStringLiteral("water the plants")));
+
+    // The server goes on and takes the add it held; both reminders are ticked off, so the
+    // cases after this one meet the day as they found it.
+    goesOn.now();
+    EXPECT_TRUE(waitFor([&] { return listed(QStringLiteral("call the dentist")); }, 60000)) << titles();
+    for (int left = 0; left < 4 && reminders.view() && !reminders.view()->today.isEmpty(); ++left) {
+        const QString id = reminders.view()->today.first().id;
+        EXPECT_TRUE(QCoro::waitFor(reminders.complete(id, true)).ok);
+    }
+    EXPECT_TRUE(reminders.view() && reminders.view()->today.isEmpty()) << titles();
 }

@@ -18,6 +18,7 @@
 #include "VetraNative/Day/DayService.h"
 #include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Day/RemindersService.h"
+#include "VetraNative/Day/Views/RemindersTile.h"
 #include "VetraNative/Live/IslandLiveService.h"
 #include "VetraNative/Platform/ScreenSleep.h"
 #include "VetraNative/System/Visibility.h"
@@ -25,8 +26,12 @@
 #include <gtest/gtest.h>
 #include <QCoroTask>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <csignal>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSet>
 #include <QTimeZone>
@@ -734,4 +739,69 @@ TEST(EdsCalendar, TheLiveLineTakesEveryMeetingInItsLead) {
     EXPECT_TRUE(waitFor([&] {
         return std::none_of(rigs.cbegin(), rigs.cend(), [](const auto& r) { return r->day.gathering(); });
     }));
+}
+
+namespace {
+// The calendar server held still, as SIGSTOP holds it, for the life of the guard.
+class Stopped {
+public:
+    explicit Stopped(pid_t pid) : pid_(pid) { EXPECT_EQ(::kill(pid_, SIGSTOP), 0); }
+    ~Stopped() { resume(); }
+    void resume() {
+        if (pid_ > 1) ::kill(pid_, SIGCONT);
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_;
+};
+} // namespace
+
+// The calendar server stopped, not gone, while the Reminders tile adds what was typed: the
+// add waits its while, then the tile's foot says what failed and what to do, and the phrase
+// stays in the field. Once the server goes on it takes the add it held, which the list shows.
+TEST(EdsCalendar, AReminderAddedWhileTheCalendarServerIsStoppedIsSaidUnderTheField) {
+    EdsCalendarStore store;
+    EdsEventReader reader(store);
+    RemindersService service(reader, [] { return Clock::now(); }, [] { return true; });
+    service.start();
+    QCoro::waitFor(service.load(true));
+    ASSERT_EQ(service.view()->access, RemindersAccess::granted);
+    // A first add opens the task list, which starts the server.
+    ASSERT_TRUE(QCoro::waitFor(service.add(ReminderDraft{QStringLiteral("Water the plants"), std::nullopt, false, std::nullopt})).ok);
+    const auto owner = QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.gnome.evolution.dataserver.Calendar8"));
+    ASSERT_TRUE(owner.isValid()) << owner.error().message().toStdString();
+    ASSERT_GT(owner.value(), 1u);
+    TileContext ctx;
+    RemindersTile tile(service);
+    const std::unique_ptr<QWidget> foot(tile.foot(ctx));
+    Stopped stopped(pid_t(owner.value()));
+
+    tile.setDraft(QStringLiteral("Call the dentist"));
+    tile.add(ctx);
+    ASSERT_TRUE(waitFor([&] { return tile.addProblem().has_value(); }, 60000)) << "the add never ended";
+    EXPECT_EQ(*tile.addProblem(), RemindersService::silentSentence());
+    EXPECT_EQ(tile.draft(), QStringLiteral("Call the dentist"));
+    QStringList shown;
+    for (const QLabel* l : foot->findChildren<QLabel*>()) shown << l->text();
+    EXPECT_TRUE(shown.contains(RemindersService::silentSentence())) << shown.join(u'|').toStdString();
+    QStringList typed;
+    for (const QLineEdit* e : foot->findChildren<QLineEdit*>()) typed << e->text();
+    EXPECT_EQ(typed, QStringList{QStringLiteral("Call the dentist")});
+
+    stopped.resume();
+    const auto listed = [&](const QString& title) {
+        if (!service.view()) return false;
+        for (const ReminderItem& r : service.view()->today)
+            if (r.title == title) return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor([&] { return listed(QStringLiteral("Call the dentist")); }, 60000))
+        << "the held add never reached the list once the server went on";
+    // A changed phrase takes the words away.
+    tile.setDraft(QStringLiteral("Call the dentist at nine"));
+    EXPECT_FALSE(tile.addProblem().has_value());
+    // Ticked off, so the cases after this one meet the lists as they found them.
+    for (int left = 0; left < 4 && service.view() && !service.view()->today.isEmpty(); ++left)
+        EXPECT_TRUE(QCoro::waitFor(service.complete(service.view()->today.first().id, true)).ok);
 }

@@ -11,6 +11,8 @@
 #include "VetraNative/Notes/NotesVault.h"
 
 #include "Support/ContextStandIns.h"
+#include "Support/FullDisk.h"
+#include "VetraNative/Support/SaveWatch.h"
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 
@@ -48,11 +50,21 @@ struct ControllerRig {
     Connections::Listener connections;
     std::optional<QString> picked;
     QStringList savedVaults;
+    // With `retryMs`, what a refused save tells the user, and its watch.
+    QStringList told;
+    std::unique_ptr<SaveWatch> saves;
     std::unique_ptr<NotesController> notes;
 
-    explicit ControllerRig(bool withVault = true) {
+    explicit ControllerRig(bool withVault = true, int retryMs = 0) {
         if (withVault) QDir().mkpath(vault);
         NotesController::Deps d;
+        if (retryMs > 0) {
+            SaveWatch::Deps watch;
+            watch.tell = [this](const QString& title, const QString& sentence) { told << title + " / " + sentence; };
+            watch.retryMs = retryMs;
+            saves = std::make_unique<SaveWatch>(watch);
+            d.saves = saves.get();
+        }
         d.vault = notesVault;
         d.drafts = &drafts;
         d.store = &store;
@@ -204,6 +216,41 @@ TEST(NotesControllerCapture, IntoTheVaultOrKeptAsADraftWithTheReason) {
     rig.notes->setField(" \n ");
     rig.notes->capture();
     EXPECT_EQ(rig.notes->field(), " \n ");
+}
+
+// A capture the full disk refuses says why on its row and, once, where the user is; the vault
+// is asked again until room returns, and then the note is written and the row goes.
+TEST(NotesControllerCapture, ACaptureAFullDiskRefusedIsWrittenOnceRoomReturns) {
+    if (!test::FullDisk::allowed()) GTEST_SKIP() << test::FullDisk::why();
+    test::FullDisk disk("NotesControllerCapture.ACaptureAFullDiskRefusedIsWrittenOnceRoomReturns");
+    if (!disk.here()) return;
+    ControllerRig rig(false, 50);
+    rig.vault = disk.folder();
+    rig.startAndList();
+    disk.fill();
+    rig.notes->setField("Call the plumber. Before Friday.");
+    rig.notes->capture();
+    rig.settle();
+    ASSERT_TRUE(rig.draftTitles().contains(QStringLiteral("Call the plumber")));
+    const Draft refused = rig.notes->drafts().front();
+    EXPECT_EQ(refused.by, VaultRules::Say::couldNotWrite + QStringLiteral("No space left on device"));
+    ASSERT_TRUE(waitFor([&] { return !rig.told.isEmpty(); }));
+    EXPECT_EQ(rig.told, QStringList{"Not saved / " + SaveWatch::failedSentence(QStringLiteral("your new notes"), ENOSPC)});
+    EXPECT_TRUE(rig.saves->failing(QStringLiteral("your new notes")));
+
+    disk.makeRoom();
+    ASSERT_TRUE(waitFor([&] {
+        rig.notes->drainQueue();
+        return !rig.draftTitles().contains(QStringLiteral("Call the plumber"));
+    })) << "never written again";
+    rig.settle();
+    const QString file = disk.folder() + QStringLiteral("/Vetra/Notes/call-the-plumber.md");
+    EXPECT_EQ(ControllerRig::read(file), "# Call the plumber\n\nBefore Friday.\n");
+    EXPECT_FALSE(rig.saves->failing(QStringLiteral("your new notes")));
+    for (const Draft& d : rig.drafts.drafts()) EXPECT_NE(d.id, refused.id) << "the stored drafts keep it";
+    EXPECT_EQ(rig.told.size(), 1) << "told once";
+    // Written once: the later asks found it there.
+    EXPECT_EQ(QDir(disk.folder() + QStringLiteral("/Vetra/Notes")).entryList(QDir::Files).size(), 1);
 }
 
 // A note the list shows is on disk from the moment it shows, saying it is still on its way:

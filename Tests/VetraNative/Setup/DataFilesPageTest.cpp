@@ -71,9 +71,9 @@ struct DataPageRig {
         };
         d.restart = [this] { ++restarts; };
         d.stateHome = state.path();
-        d.clearKeys = [this] {
+        d.clearKeys = [this]() -> QCoro::Task<bool> {
             ++keyClears;
-            return keyringAgrees;
+            co_return keyringAgrees;
         };
         model = std::make_unique<DataFilesModel>(std::move(d));
     }
@@ -291,7 +291,7 @@ TEST(DataFilesPage, AHeldEraseRemovesWhatTheResetPlanNamesTheStoreLast) {
     // A keyring that keeps the keys is said plainly.
     DataPageRig kept;
     kept.keyringAgrees = false;
-    const MoveResult r = kept.model->erase();
+    const MoveResult r = QCoro::waitFor(kept.model->erase());
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(r.message.contains(QStringLiteral("the keyring kept the keys"))) << r.message.toStdString();
 }
@@ -306,7 +306,7 @@ TEST(DataFilesPage, EraseListsAndRemovesTheAutostartEntry) {
     const QString said = QStringLiteral("The autostart entry ") + rig.autostart + QStringLiteral(", so Pindle no longer opens at login");
     EXPECT_TRUE(plan.erases.contains(said)) << plan.erases.join(u'|').toStdString();
     for (const QString& kept : plan.keeps) EXPECT_FALSE(kept.contains(QStringLiteral("autostart")));
-    ASSERT_TRUE(rig.model->erase().ok);
+    ASSERT_TRUE(QCoro::waitFor(rig.model->erase()).ok);
     EXPECT_FALSE(QFileInfo::exists(rig.autostart));
     // With no entry, the plan says nothing of one.
     for (const QString& gone : rig.model->plan().erases) EXPECT_FALSE(gone.contains(QStringLiteral("autostart")));

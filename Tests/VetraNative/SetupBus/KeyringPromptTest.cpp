@@ -15,10 +15,12 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Approve/ApprovalService.h"
 #include "VetraNative/Connections/SecretSlots.h"
+#include "VetraNative/Setup/DataFilesPage.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "../../VetraCore/Connections/FakeHTTP.h"
 
 #include <gtest/gtest.h>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -26,6 +28,7 @@
 #include <QDBusVirtualObject>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -44,17 +47,22 @@ const QString kItem = QStringLiteral("/org/freedesktop/secrets/collection/login/
 const QString kPrompt = QStringLiteral("/org/freedesktop/secrets/prompt/p");
 
 // The Secret Service as libsecret meets it, in its plain session: one "login" keyring, locked,
-// whose unlock prompt the user leaves up for `holdMs` and then answers (a save goes in) or
-// declines (`declined`: a read finds the item it cannot open).
+// whose unlock prompt the user leaves up for `holdMs` and then answers (a save goes in, a
+// removal may go on) or declines (`declined`: a read finds the item it cannot open).
 class HeldKeyring : public QDBusVirtualObject {
 public:
-    int holdMs = 30000;
+    // How long the next prompt stays up.
+    std::atomic<int> holdMs{30000};
     bool declined = false;
-    // Whether the keyring's item is there (locked) for reads to find.
-    bool hasItem = false;
+    // Whether the keyring's item is there (locked) for reads to find; a save answered makes
+    // it, a removal answered takes it.
+    std::atomic<bool> hasItem{false};
     std::atomic<bool> prompting{false};
     std::atomic<int> prompts{0};
     std::atomic<int> saves{0};
+    std::atomic<int> removals{0};
+    // Whether an unlock of the item was answered (it is locked again once removed).
+    std::atomic<bool> itemUnlocked{false};
 
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& m, const QDBusConnection& bus) override {
@@ -78,14 +86,28 @@ public:
             reply({QVariant::fromValue(QDBusVariant(QString())),
                    QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/session/s1")))});
         } else if (member == QLatin1String("SearchItems")) {
-            reply({paths({}), paths(hasItem ? QStringList{kItem} : QStringList{})});
+            const QStringList found = hasItem ? QStringList{kItem} : QStringList{};
+            reply({paths(itemUnlocked ? found : QStringList{}), paths(itemUnlocked ? QStringList{} : found)});
         } else if (member == QLatin1String("ReadAlias")) {
             reply({QVariant::fromValue(QDBusObjectPath(kLogin))});
+        } else if (member == QLatin1String("Delete") && m.path() == kItem) {
+            // An unlocked item goes at once; a locked one cannot.
+            if (!itemUnlocked) {
+                bus.send(m.createErrorReply(QStringLiteral("org.freedesktop.Secret.Error.IsLocked"), kItem));
+                return true;
+            }
+            hasItem = false;
+            itemUnlocked = false;
+            ++removals;
+            reply({QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))});
         } else if (member == QLatin1String("Unlock") || member == QLatin1String("CreateItem")) {
             // The keyring is locked: the answer is a prompt, and the call's outcome comes
             // when the user answers it.
+            const bool item = member == QLatin1String("Unlock") &&
+                qdbus_cast<QList<QDBusObjectPath>>(m.arguments().value(0)).contains(QDBusObjectPath(kItem));
             if (member == QLatin1String("CreateItem")) pendingResult_ = QVariant::fromValue(QDBusObjectPath(kItem));
-            else pendingResult_ = paths({});
+            else pendingResult_ = paths(item ? QStringList{kItem} : QStringList{});
+            pendingEffect_ = member == QLatin1String("CreateItem") ? 1 : item ? 2 : 0;
             reply(member == QLatin1String("Unlock") ? QVariantList{paths({}), QVariant::fromValue(QDBusObjectPath(kPrompt))}
                                                     : QVariantList{QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))),
                                                                    QVariant::fromValue(QDBusObjectPath(kPrompt))});
@@ -95,9 +117,13 @@ public:
             ++prompts;
             prompting = true;
             QDBusConnection on = bus;
-            const QVariant result = pendingResult_;
             const bool dismissed = declined;
-            QTimer::singleShot(holdMs, this, [this, on, result, dismissed]() mutable {
+            // A declined unlock opened nothing.
+            const QVariant result = dismissed && pendingEffect_ == 2 ? paths({}) : pendingResult_;
+            const int effect = pendingEffect_;
+            QTimer::singleShot(holdMs.load(), this, [this, on, result, dismissed, effect]() mutable {
+                if (!dismissed && effect == 1) hasItem = true;
+                if (!dismissed && effect == 2) itemUnlocked = true;
                 QDBusMessage done = QDBusMessage::createSignal(kPrompt, QStringLiteral("org.freedesktop.Secret.Prompt"),
                                                                QStringLiteral("Completed"));
                 done.setArguments({dismissed, QVariant::fromValue(QDBusVariant(result))});
@@ -114,6 +140,8 @@ public:
 
 private:
     QVariant pendingResult_;
+    // What the prompt's answer does to the item: makes it (1), unlocks it (2), nothing (0).
+    int pendingEffect_ = 0;
 };
 
 // The stand-in on a thread of its own, so it answers whatever the test's main thread does.
@@ -308,4 +336,91 @@ TEST(KeyringPrompt, AnUnlockDeclinedAtStartSaysTheKeyringIsLocked) {
     EXPECT_GE(standIn.keyring().prompts.load(), 1) << "the read never asked to unlock";
     EXPECT_EQ(h.row(Setup::RowId::anthropic).toStdString(), Connections::keyringLockedSentence().toStdString());
     EXPECT_EQ(h.row(Setup::RowId::github).toStdString(), Connections::keyringLockedSentence().toStdString());
+}
+
+// Setup › Your data, a key kept in the keyring, and the held Erase: the keyring asks to be
+// unlocked before it lets the key go. While its prompt stays up (30 s) the page says it waits
+// for the keyring and the app goes on: an ask from the real hook tool gets its card and its
+// answer. Once the prompt is answered the key is gone from the keyring and the vault, the
+// store is emptied and the page says it is erased.
+TEST(KeyringPrompt, AnEraseTheKeyringHoldsFreezesNothingAndEndsWhenAnswered) {
+    struct ReadAgain {
+        ~ReadAgain() { Env::resetForTesting(); }
+    } readAgain;
+    test::ScopedEnv keyringVault("VETRA_VAULT", QByteArray("keyring"));
+    Env::resetForTesting();
+    KeyringOnItsThread standIn(0, false, false);
+    ASSERT_TRUE(standIn.ok());
+    HeldKeyring& keyring = standIn.keyring();
+    KeyringHub h;
+    ASSERT_TRUE(waitFor([&] { return h.loaded; }, 30000)) << "the keyring's first read never ended";
+    h.http.onJSON(Probes::anthropicAPI, 200, JSONValue::object({{"id", "msg"}}));
+    // A key saved at once: the prompt is answered as soon as it is up.
+    const QMap<QString, QString> values{{SecretKey::anthropicKey, QStringLiteral("sk-ant-kept-in-the-keyring")}};
+    QCoro::waitFor(h.hub->save(ConnectionId::anthropic, values));
+    ASSERT_FALSE(h.hub->saveFailure(ConnectionId::anthropic).has_value()) << h.hub->saveFailure(ConnectionId::anthropic)->toStdString();
+    ASSERT_EQ(h.vault->get(SecretKey::anthropicKey), QStringLiteral("sk-ant-kept-in-the-keyring"));
+    ASSERT_TRUE(keyring.hasItem.load());
+    keyring.holdMs = 30000;
+
+    test::TempDir run;
+    const QString socket = run.file(QStringLiteral("approve.sock"));
+    TileContext ctx;
+    test::RecordingPill pill(ctx);
+    ApprovalService::Deps deps;
+    deps.ctx = &ctx;
+    deps.socketPath = [socket] { return socket; };
+    deps.showTerminal = [](qint32, const QString&) -> std::optional<QString> { return std::nullopt; };
+    ApprovalService approvals(deps);
+    ASSERT_TRUE(approvals.start());
+
+    // The app's data page over the hub, its files in the case's folders.
+    int restarts = 0;
+    DataFilesModel::Deps d = DataFilesModel::forApp(*h.hub, h.store);
+    d.facts = [&h] {
+        DataFacts f;
+        f.home = h.dir.path();
+        f.dataDir = h.dir.path();
+        f.store = {h.store.file(), true, 0};
+        return f;
+    };
+    d.stateHome = run.file(QStringLiteral("state"));
+    d.pointerPath = run.file(QStringLiteral("config/data-folder.json"));
+    d.restart = [&restarts] { ++restarts; };
+    DataFilesModel model(std::move(d));
+    DataFilesPage page(model);
+    const auto says = [&page](const QString& words) {
+        for (const QLabel* l : page.findChildren<QLabel*>())
+            if (l->text() == words) return true;
+        return false;
+    };
+    ASSERT_NE(page.eraseButton(), nullptr);
+    emit page.eraseButton()->pressed();
+
+    // The erase hands the clearing to the keyring and gives the main thread back while the
+    // prompt is up; held, the main thread would come back only once the prompt had gone.
+    ASSERT_TRUE(waitFor([&] { return keyring.prompting.load(); }, 30000))
+        << "no prompt up once the erase gave the main thread back (" << keyring.prompts.load() << " prompts so far)";
+    EXPECT_TRUE(model.erasing());
+    EXPECT_FALSE(model.erased());
+    ASSERT_TRUE(waitFor([&] { return says(DataFilesModel::keyringWaitSentence()); }, 5000))
+        << "the page does not say it waits for the keyring";
+    EXPECT_EQ(page.eraseButton(), nullptr) << "a second erase could be held while the first waits";
+
+    HookTool tool(socket);
+    ASSERT_TRUE(waitFor([&] { return !pill.asks.isEmpty(); }, 20000)) << "the ask got no card";
+    pill.asks.first().approve();
+    ASSERT_TRUE(waitFor([&] { return tool.done(); }, 20000)) << "the agent got no answer";
+    EXPECT_EQ(tool.out(), allowOut);
+    EXPECT_TRUE(keyring.prompting.load()) << "the ask was answered only once the keyring's prompt had gone";
+
+    // The prompt answered, the key is gone and the erase ends as it says.
+    ASSERT_TRUE(waitFor([&] { return model.erased(); }, 90000)) << "the erase never ended";
+    EXPECT_FALSE(keyring.hasItem.load()) << "the keyring still holds the key";
+    EXPECT_EQ(keyring.removals.load(), 1);
+    EXPECT_FALSE(h.vault->get(SecretKey::anthropicKey).has_value());
+    EXPECT_EQ(model.erasedSaid(), QStringLiteral("Erased. Pindle starts again now, from the welcome."));
+    EXPECT_TRUE(waitFor([&] { return says(model.erasedSaid()); }, 5000));
+    EXPECT_TRUE(h.store.read().isEmpty());
+    approvals.stop();
 }

@@ -22,6 +22,7 @@
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -269,17 +270,34 @@ public:
         });
         column_->addWidget(field_);
         hint_ = new DayHint(column_, this, QStringLiteral("ink-blue"));
+        // Why the last add failed, in full: it says what to do, so it wraps rather than elides.
+        problem_ = new QLabel(this);
+        problem_->setObjectName(QStringLiteral("add-problem"));
+        problem_->setWordWrap(true);
+        problem_->setContentsMargins(4, 0, 4, 0);
+        problem_->setFont(Theme::font(Theme::Face::text, 11, 600));
+        column_->addWidget(problem_);
+        // Coloured again at every change of look, which the foot outlives.
+        connect(&ThemeController::shared(), &ThemeController::currentChanged, this, [this] { syncHint(); });
         syncHint();
     }
     PindleField* field() const { return field_; }
 
 private:
-    void syncHint() { hint_->set(RemindersRules::hint(tile_.draft(), Clock::now(), LocalCal::current())); }
+    void syncHint() {
+        hint_->set(tile_.addProblem() ? std::nullopt : RemindersRules::hint(tile_.draft(), Clock::now(), LocalCal::current()));
+        problem_->setText(tile_.addProblem().value_or(QString()));
+        problem_->setVisible(tile_.addProblem().has_value());
+        QPalette palette = problem_->palette();
+        palette.setColor(QPalette::WindowText, reminderInk(QStringLiteral("ink-pink"), this));
+        problem_->setPalette(palette);
+    }
     RemindersTile& tile_;
     QPointer<TileContext> ctx_;
     QVBoxLayout* column_;
     PindleField* field_;
     DayHint* hint_;
+    QLabel* problem_;
 };
 
 } // namespace remindersTileDetail
@@ -362,6 +380,7 @@ void RemindersTile::panelOpened(TileContext&) { service_.panelOpened(); }
 void RemindersTile::setDraft(const QString& text) {
     if (text == draft_) return;
     draft_ = text;
+    addProblem_.reset();
     emit draftChanged();
 }
 
@@ -397,6 +416,12 @@ void RemindersTile::add(TileContext& ctx) {
         const RemindersService::Result r = co_await service.add(draft);
         if (!alive) co_return;
         if (r.ok) self->setDraft(QString());
+        if (!r.ok && r.message && !r.message->isEmpty()) {
+            // Said under the field that still holds the phrase, until it is changed.
+            self->addProblem_ = r.message;
+            emit self->draftChanged();
+            co_return;
+        }
         if (r.message && c) c->toast(*r.message, kToastSeconds);
     }(this, draft, &ctx);
 }

@@ -38,8 +38,11 @@ public:
     // Shows the row done at once; completes it in the store a moment later. A refusal is
     // told in a toast and the row turns back.
     void tick(const ReminderItem& item, TileContext& ctx);
-    // Adds the typed phrase to the default list; the service's sentence is the toast.
+    // Adds the typed phrase to the default list; the service's sentence is the toast, or when
+    // the add failed the foot's status under the field, which keeps the typed phrase.
     void add(TileContext& ctx);
+    // Why the last add failed, until the phrase is changed or added.
+    const std::optional<QString>& addProblem() const { return addProblem_; }
     // Asks the store again (the access sample's button).
     void connectStore(TileContext& ctx);
     // Opens a reminder in the desktop's task app; a sentence when nothing opened.
@@ -55,6 +58,7 @@ private:
     RemindersService& service_;
     QSet<QString> ticked_;
     QString draft_;
+    std::optional<QString> addProblem_;
 };
 
 enum class RemindersBodyCase { reading, noAccess, clear, list };
