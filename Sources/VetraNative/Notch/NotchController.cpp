@@ -651,6 +651,9 @@ bool NotchController::peekAsk(const PeekAsk& ask) {
     line.no = ask.no;
     line.tone = ask.tone;
     line.hold = ask.hold;
+    // The app the ask is about leads the card (the file manager for a download, the calendar
+    // for a meeting) where the ask brings no picture of its own.
+    line.app = ask.app;
     if (ask.image) line.image = *ask.image;
     if (ask.more) line.more = ask.more->first;
     island_->setPeek(line);

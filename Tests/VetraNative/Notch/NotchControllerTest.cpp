@@ -496,6 +496,28 @@ TEST(NotchControllerPeeks, ANoticeLeadsWithItsSessionsAgentPicture) {
     }
 }
 
+// An ask card carries the app its ask names to the card's lead, and its own picture beside it.
+TEST(NotchControllerPeeks, AnAskCardCarriesItsAppAndPictureToTheCard) {
+    QImage mark(8, 8, QImage::Format_ARGB32);
+    mark.fill(Qt::blue);
+    struct Case {
+        std::optional<AppRef> app;
+        bool image;
+    };
+    for (const Case& k : {Case{AppRef::finder, false}, Case{AppRef::calendar, true}, Case{std::nullopt, false}}) {
+        SCOPED_TRACE(k.app ? int(*k.app) : -1);
+        WideRig r;
+        AskLog log;
+        PeekAsk ask = log.make(QStringLiteral("a"));
+        ask.app = k.app;
+        if (k.image) ask.image = std::make_shared<const QImage>(mark);
+        ASSERT_TRUE(r.c->peekAsk(ask));
+        ASSERT_FALSE(r.island.peeks.isEmpty());
+        EXPECT_EQ(r.island.peeks.back().app, k.app);
+        EXPECT_EQ(!r.island.peeks.back().image.isNull(), k.image);
+    }
+}
+
 TEST(NotchControllerPeeks, OpeningThePanelEndsThePeekAtOnce) {
     WideRig r;
     r.c->peek(notice(Notice::Kind::arrival, QStringLiteral("s")));
