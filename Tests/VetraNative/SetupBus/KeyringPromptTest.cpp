@@ -35,6 +35,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <optional>
 
 using namespace vetra;
 using vetra::test::waitFor;
@@ -248,6 +249,66 @@ private:
 const QString allowOut =
     QStringLiteral(R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})");
 
+// A case's keyring: the app's vault switched to the desktop keyring, the stand-in's prompt
+// held `holdMs` at first, and the hub over it once its first read has ended. The switches are
+// read again once the case has put the vault's back.
+struct KeyringCase {
+    struct ReadAgain {
+        ~ReadAgain() { Env::resetForTesting(); }
+    } readAgain;
+    test::ScopedEnv keyringVault{"VETRA_VAULT", QByteArray("keyring")};
+    bool reset = (Env::resetForTesting(), true);
+    KeyringOnItsThread standIn;
+    std::optional<KeyringHub> hub;
+
+    KeyringCase(int holdMs, bool declined, bool hasItem) : standIn(holdMs, declined, hasItem) {}
+    // False, with the reason said, when the stand-in did not come up or the first read never ended.
+    bool ready() {
+        if (!standIn.ok()) {
+            ADD_FAILURE() << "the keyring stand-in did not come up";
+            return false;
+        }
+        hub.emplace();
+        if (!waitFor([&] { return hub->loaded; }, 30000)) {
+            ADD_FAILURE() << "the keyring's first read never ended";
+            return false;
+        }
+        return true;
+    }
+};
+
+// The approval service as the app runs it, on the same main thread, with its cards on a pill.
+struct ApprovalsHere {
+    test::TempDir run;
+    QString socket = run.file(QStringLiteral("approve.sock"));
+    TileContext ctx;
+    test::RecordingPill pill{ctx};
+    std::optional<ApprovalService> approvals;
+
+    bool start() {
+        ApprovalService::Deps deps;
+        deps.ctx = &ctx;
+        deps.socketPath = [s = socket] { return s; };
+        deps.showTerminal = [](qint32, const QString&) -> std::optional<QString> { return std::nullopt; };
+        approvals.emplace(deps);
+        return approvals->start();
+    }
+    ~ApprovalsHere() {
+        if (approvals) approvals->stop();
+    }
+
+    // An ask from the real hook tool while the keyring's prompt is up: it gets its card, the
+    // card's Approve, and the agent its answer, all before the prompt goes.
+    void answeredWhilePrompting(const HeldKeyring& keyring) {
+        HookTool tool(socket);
+        ASSERT_TRUE(waitFor([&] { return !pill.asks.isEmpty(); }, 20000)) << "the ask got no card";
+        pill.asks.first().approve();
+        ASSERT_TRUE(waitFor([&] { return tool.done(); }, 20000)) << "the agent got no answer";
+        EXPECT_EQ(tool.out(), allowOut);
+        EXPECT_TRUE(keyring.prompting.load()) << "the ask was answered only once the keyring's prompt had gone";
+    }
+};
+
 } // namespace
 
 // Setup › AI, a key pasted, Save and test, and the keyring asks to be unlocked: while its
@@ -255,30 +316,13 @@ const QString allowOut =
 // from the real hook tool gets its card and its answer. Once the prompt is answered the key
 // is kept and the row's test result lands.
 TEST(KeyringPrompt, AWriteTheKeyringHoldsFreezesNothingAndItsResultLandsWhenAnswered) {
-    // The switches are read again once the case has put the vault's back.
-    struct ReadAgain {
-        ~ReadAgain() { Env::resetForTesting(); }
-    } readAgain;
-    test::ScopedEnv keyringVault("VETRA_VAULT", QByteArray("keyring"));
-    Env::resetForTesting();
-    KeyringOnItsThread standIn(30000, false, false);
-    ASSERT_TRUE(standIn.ok());
-    HeldKeyring& keyring = standIn.keyring();
-    KeyringHub h;
-    ASSERT_TRUE(waitFor([&] { return h.loaded; }, 30000)) << "the keyring's first read never ended";
+    KeyringCase c(30000, false, false);
+    ASSERT_TRUE(c.ready());
+    HeldKeyring& keyring = c.standIn.keyring();
+    KeyringHub& h = *c.hub;
     h.model.reloadConnections();
     h.http.onJSON(Probes::anthropicAPI, 200, JSONValue::object({{"id", "msg"}}));
-
-    // The approval service as the app runs it, on the same main thread.
-    test::TempDir run;
-    const QString socket = run.file(QStringLiteral("approve.sock"));
-    TileContext ctx;
-    test::RecordingPill pill(ctx);
-    ApprovalService::Deps deps;
-    deps.ctx = &ctx;
-    deps.socketPath = [socket] { return socket; };
-    deps.showTerminal = [](qint32, const QString&) -> std::optional<QString> { return std::nullopt; };
-    ApprovalService approvals(deps);
+    ApprovalsHere approvals;
     ASSERT_TRUE(approvals.start());
 
     // The row's Save and test, as its button starts it.
@@ -302,13 +346,7 @@ TEST(KeyringPrompt, AWriteTheKeyringHoldsFreezesNothingAndItsResultLandsWhenAnsw
         << "no prompt up once the save gave the main thread back (" << keyring.prompts.load() << " prompts so far)";
     EXPECT_EQ(h.model.results().value(key).message, SetupModel::keyringWaitSentence());
     EXPECT_TRUE(h.model.results().value(key).pending);
-
-    HookTool tool(socket);
-    ASSERT_TRUE(waitFor([&] { return !pill.asks.isEmpty(); }, 20000)) << "the ask got no card";
-    pill.asks.first().approve();
-    ASSERT_TRUE(waitFor([&] { return tool.done(); }, 20000)) << "the agent got no answer";
-    EXPECT_EQ(tool.out(), allowOut);
-    EXPECT_TRUE(keyring.prompting.load()) << "the ask was answered only once the keyring's prompt had gone";
+    ASSERT_NO_FATAL_FAILURE(approvals.answeredWhilePrompting(keyring));
 
     // The prompt answered, the key is kept and the test's result lands on the row.
     ASSERT_TRUE(waitFor([&] { return saved.has_value(); }, 90000)) << "the save never ended";
@@ -317,23 +355,15 @@ TEST(KeyringPrompt, AWriteTheKeyringHoldsFreezesNothingAndItsResultLandsWhenAnsw
     EXPECT_TRUE(saved->ok) << saved->message.toStdString();
     EXPECT_EQ(h.model.results().value(key).message, QStringLiteral("Key works.")) << h.model.results().value(key).message.toStdString();
     EXPECT_EQ(h.vault->get(SecretKey::anthropicKey), QStringLiteral("sk-ant-held-by-the-keyring"));
-    approvals.stop();
 }
 
 // An unlock declined at start: the key kept in the keyring cannot be read, and the rows say the
 // keyring is locked instead of asking for a key that is there.
 TEST(KeyringPrompt, AnUnlockDeclinedAtStartSaysTheKeyringIsLocked) {
-    // The switches are read again once the case has put the vault's back.
-    struct ReadAgain {
-        ~ReadAgain() { Env::resetForTesting(); }
-    } readAgain;
-    test::ScopedEnv keyringVault("VETRA_VAULT", QByteArray("keyring"));
-    Env::resetForTesting();
-    KeyringOnItsThread standIn(0, true, true);
-    ASSERT_TRUE(standIn.ok());
-    KeyringHub h;
-    ASSERT_TRUE(waitFor([&] { return h.loaded; }, 30000)) << "the keyring's first read never ended";
-    EXPECT_GE(standIn.keyring().prompts.load(), 1) << "the read never asked to unlock";
+    KeyringCase c(0, true, true);
+    ASSERT_TRUE(c.ready());
+    KeyringHub& h = *c.hub;
+    EXPECT_GE(c.standIn.keyring().prompts.load(), 1) << "the read never asked to unlock";
     EXPECT_EQ(h.row(Setup::RowId::anthropic).toStdString(), Connections::keyringLockedSentence().toStdString());
     EXPECT_EQ(h.row(Setup::RowId::github).toStdString(), Connections::keyringLockedSentence().toStdString());
 }
@@ -344,16 +374,10 @@ TEST(KeyringPrompt, AnUnlockDeclinedAtStartSaysTheKeyringIsLocked) {
 // answer. Once the prompt is answered the key is gone from the keyring and the vault, the
 // store is emptied and the page says it is erased.
 TEST(KeyringPrompt, AnEraseTheKeyringHoldsFreezesNothingAndEndsWhenAnswered) {
-    struct ReadAgain {
-        ~ReadAgain() { Env::resetForTesting(); }
-    } readAgain;
-    test::ScopedEnv keyringVault("VETRA_VAULT", QByteArray("keyring"));
-    Env::resetForTesting();
-    KeyringOnItsThread standIn(0, false, false);
-    ASSERT_TRUE(standIn.ok());
-    HeldKeyring& keyring = standIn.keyring();
-    KeyringHub h;
-    ASSERT_TRUE(waitFor([&] { return h.loaded; }, 30000)) << "the keyring's first read never ended";
+    KeyringCase c(0, false, false);
+    ASSERT_TRUE(c.ready());
+    HeldKeyring& keyring = c.standIn.keyring();
+    KeyringHub& h = *c.hub;
     h.http.onJSON(Probes::anthropicAPI, 200, JSONValue::object({{"id", "msg"}}));
     // A key saved at once: the prompt is answered as soon as it is up.
     const QMap<QString, QString> values{{SecretKey::anthropicKey, QStringLiteral("sk-ant-kept-in-the-keyring")}};
@@ -362,16 +386,7 @@ TEST(KeyringPrompt, AnEraseTheKeyringHoldsFreezesNothingAndEndsWhenAnswered) {
     ASSERT_EQ(h.vault->get(SecretKey::anthropicKey), QStringLiteral("sk-ant-kept-in-the-keyring"));
     ASSERT_TRUE(keyring.hasItem.load());
     keyring.holdMs = 30000;
-
-    test::TempDir run;
-    const QString socket = run.file(QStringLiteral("approve.sock"));
-    TileContext ctx;
-    test::RecordingPill pill(ctx);
-    ApprovalService::Deps deps;
-    deps.ctx = &ctx;
-    deps.socketPath = [socket] { return socket; };
-    deps.showTerminal = [](qint32, const QString&) -> std::optional<QString> { return std::nullopt; };
-    ApprovalService approvals(deps);
+    ApprovalsHere approvals;
     ASSERT_TRUE(approvals.start());
 
     // The app's data page over the hub, its files in the case's folders.
@@ -384,8 +399,8 @@ TEST(KeyringPrompt, AnEraseTheKeyringHoldsFreezesNothingAndEndsWhenAnswered) {
         f.store = {h.store.file(), true, 0};
         return f;
     };
-    d.stateHome = run.file(QStringLiteral("state"));
-    d.pointerPath = run.file(QStringLiteral("config/data-folder.json"));
+    d.stateHome = approvals.run.file(QStringLiteral("state"));
+    d.pointerPath = approvals.run.file(QStringLiteral("config/data-folder.json"));
     d.restart = [&restarts] { ++restarts; };
     DataFilesModel model(std::move(d));
     DataFilesPage page(model);
@@ -406,13 +421,7 @@ TEST(KeyringPrompt, AnEraseTheKeyringHoldsFreezesNothingAndEndsWhenAnswered) {
     ASSERT_TRUE(waitFor([&] { return says(DataFilesModel::keyringWaitSentence()); }, 5000))
         << "the page does not say it waits for the keyring";
     EXPECT_EQ(page.eraseButton(), nullptr) << "a second erase could be held while the first waits";
-
-    HookTool tool(socket);
-    ASSERT_TRUE(waitFor([&] { return !pill.asks.isEmpty(); }, 20000)) << "the ask got no card";
-    pill.asks.first().approve();
-    ASSERT_TRUE(waitFor([&] { return tool.done(); }, 20000)) << "the agent got no answer";
-    EXPECT_EQ(tool.out(), allowOut);
-    EXPECT_TRUE(keyring.prompting.load()) << "the ask was answered only once the keyring's prompt had gone";
+    ASSERT_NO_FATAL_FAILURE(approvals.answeredWhilePrompting(keyring));
 
     // The prompt answered, the key is gone and the erase ends as it says.
     ASSERT_TRUE(waitFor([&] { return model.erased(); }, 90000)) << "the erase never ended";
@@ -422,5 +431,4 @@ TEST(KeyringPrompt, AnEraseTheKeyringHoldsFreezesNothingAndEndsWhenAnswered) {
     EXPECT_EQ(model.erasedSaid(), QStringLiteral("Erased. Pindle starts again now, from the welcome."));
     EXPECT_TRUE(waitFor([&] { return says(model.erasedSaid()); }, 5000));
     EXPECT_TRUE(h.store.read().isEmpty());
-    approvals.stop();
 }
