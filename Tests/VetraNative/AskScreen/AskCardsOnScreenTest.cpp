@@ -652,25 +652,13 @@ TEST_F(AskCardsOnScreen, ATimersRingIsStoppedOnThePillAndItsLineGoes) {
     EXPECT_EQ(live.line()->kind, IslandLive::Kind::ringing);
     EXPECT_EQ(app().notch()->asking()->yes, QStringLiteral("Stop"));
     keep(QStringLiteral("ring-card"));
-    // The ring's pink mark on the pill's top row, as the framebuffer shows it.
-    const auto pinkOnTop = [] {
-        const QRect top(panel()->geometry().left(), panel()->geometry().top(), panel()->geometry().width(), 26);
-        const QImage shot = test::settledFramebuffer(top);
-        int n = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x) {
-                const QRgb c = shot.pixel(x, y);
-                if (qRed(c) > 170 && qGreen(c) < 150 && qBlue(c) > 110 && qRed(c) - qGreen(c) > 60) ++n;
-            }
-        return n;
-    };
-    EXPECT_GT(pinkOnTop(), 10) << "the ringing line is not on the pill";
+    EXPECT_GT(ringMarkOnTop(), 10) << "the ringing line is not on the pill";
     click(buttonSpot(2));
     EXPECT_TRUE(waitFor([&] { return !time.state().ringing; }, 30000)) << "Stop on the pill left the ring going";
     EXPECT_TRUE(waitFor([&] { return !live.line(); }, 30000)) << "the timer's line stayed on the pill";
     EXPECT_TRUE(waitFor([&] { return askingId() != PresenceController::ringCardId; }, 30000)) << "the ring card stayed";
     ASSERT_TRUE(waitFor([&] { return !island()->isMoving(); }, 30000));
-    EXPECT_TRUE(waitFor([&] { return pinkOnTop() == 0; }, 30000)) << "the ring's mark stayed on the pill";
+    EXPECT_TRUE(waitFor([&] { return ringMarkOnTop() == 0; }, 30000)) << "the ring's mark stayed on the pill";
     keep(QStringLiteral("ring-stopped"));
 }
 

@@ -55,6 +55,17 @@ std::string awayState(const NotchController::Away& a) {
            std::to_string(a.meetingByHand);
 }
 
+// Another window, shown and made the active one, as the user's own program would be.
+void activate(Notch& n, QWidget& app) {
+    app.resize(400, 300);
+    app.show();
+    const auto window = xcb_window_t(app.winId());
+    ASSERT_TRUE(waitFor([&] { return n.x->clientList().contains(window); }));
+    n.x->raise(window);
+    ASSERT_TRUE(waitFor([&] { return n.x->activeWindow() == window; }));
+    test::turnTheLoop();
+}
+
 } // namespace
 
 TEST(NotchOnScreen, AClickOnThePillOpensThePanelAndAClickElsewhereClosesIt) {
@@ -91,13 +102,7 @@ TEST(NotchOnScreen, AFullScreenWindowHidesThePillAndLeavingItShowsItAgain) {
     EXPECT_TRUE(n.panel->isVisible());
 
     QWidget app;
-    app.resize(400, 300);
-    app.show();
-    const auto appWindow = xcb_window_t(app.winId());
-    ASSERT_TRUE(waitFor([&] { return n.x->clientList().contains(appWindow); }));
-    n.x->raise(appWindow);
-    ASSERT_TRUE(waitFor([&] { return n.x->activeWindow() == appWindow; }));
-    test::turnTheLoop();
+    ASSERT_NO_FATAL_FAILURE(activate(n, app));
     EXPECT_TRUE(n.panel->isVisible());
 
     // Full screen tucks the pill: the window stays, with an outline of no depth.
@@ -126,13 +131,7 @@ TEST(NotchOnScreen, TheFullScreenWatchLogsEachChange) {
     watch.start(n.screen->geometry());
     ASSERT_TRUE(waitFor([&] { return n.managed(); }));
     QWidget app;
-    app.resize(400, 300);
-    app.show();
-    const auto appWindow = xcb_window_t(app.winId());
-    ASSERT_TRUE(waitFor([&] { return n.x->clientList().contains(appWindow); }));
-    n.x->raise(appWindow);
-    ASSERT_TRUE(waitFor([&] { return n.x->activeWindow() == appWindow; }));
-    test::turnTheLoop();
+    ASSERT_NO_FATAL_FAILURE(activate(n, app));
 
     QByteArray said;
     {
