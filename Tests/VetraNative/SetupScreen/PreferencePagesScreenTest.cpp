@@ -8,6 +8,7 @@
 #include "../Notch/Window/XTestInput.h"
 
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Setup/SetupPageWords.h"
 #include "VetraCore/Shelf/ClipHistory.h"
 #include "VetraCore/Shelf/PasteTargets.h"
 #include "VetraCore/Store/VetraStore.h"
@@ -182,6 +183,8 @@ TEST(PreferencePagesScreen, TheWellbeingPageKeepsTheGoalMinutesAndHoursWithinThe
         ASSERT_TRUE(goal()->minusButton()->isEnabled());
         w.press(goal()->minusButton());
         ASSERT_TRUE(test::waitFor([&] { return service.settings().goal == want; })) << "the goal stays " << service.settings().goal;
+        // The page shows each change in controls made anew: the next press is on those.
+        ASSERT_TRUE(test::waitFor([&] { return goal() && goal()->text() == SetupPageWords::goalText(want); }));
     }
     ASSERT_TRUE(test::waitFor([&] { return goal() && goal()->text() == QStringLiteral("1 glasses"); }));
     EXPECT_FALSE(goal()->minusButton()->isEnabled());
@@ -207,14 +210,15 @@ TEST(PreferencePagesScreen, TheWellbeingPageKeepsTheGoalMinutesAndHoursWithinThe
     struct Pick {
         const char* what;
         int choice, option;
+        const char* shown; // the choice's value once the page shows it
         std::function<bool(const WellbeingSettings&)> holds;
     };
     const Pick picks[] = {
-        {"oz", 0, 2, [](const WellbeingSettings& s) { return s.unit == WaterUnit::oz; }},
-        {"water every 90m", 1, 3, [](const WellbeingSettings& s) { return s.waterEvery == 90; }},
-        {"water every 30m", 1, 0, [](const WellbeingSettings& s) { return s.waterEvery == 30; }},
-        {"stand every 45m", 2, 1, [](const WellbeingSettings& s) { return s.standEvery == 45; }},
-        {"eyes every 45m", 3, 2, [](const WellbeingSettings& s) { return s.eyesEvery == 45; }},
+        {"oz", 0, 2, "oz", [](const WellbeingSettings& s) { return s.unit == WaterUnit::oz; }},
+        {"water every 90m", 1, 3, "90", [](const WellbeingSettings& s) { return s.waterEvery == 90; }},
+        {"water every 30m", 1, 0, "30", [](const WellbeingSettings& s) { return s.waterEvery == 30; }},
+        {"stand every 45m", 2, 1, "45", [](const WellbeingSettings& s) { return s.standEvery == 45; }},
+        {"eyes every 45m", 3, 2, "45", [](const WellbeingSettings& s) { return s.eyesEvery == 45; }},
     };
     for (const Pick& p : picks) {
         SCOPED_TRACE(p.what);
@@ -223,6 +227,10 @@ TEST(PreferencePagesScreen, TheWellbeingPageKeepsTheGoalMinutesAndHoursWithinThe
         w.pick(segs[p.choice], p.option);
         EXPECT_TRUE(test::waitFor([&] { return p.holds(service.settings()); })) << "the choice was not taken";
         EXPECT_TRUE(p.holds(stored())) << "the choice was not stored";
+        ASSERT_TRUE(test::waitFor([&] {
+            const QList<SetupSeg*> now = w.choices();
+            return now.size() == 4 && now[p.choice]->chosen() == QLatin1String(p.shown);
+        })) << "the page never showed the choice";
     }
     EXPECT_EQ(w.choices().value(1)->chosen(), QStringLiteral("30"));
 
