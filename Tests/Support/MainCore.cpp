@@ -2,12 +2,14 @@
 // coroutines work, then GoogleTest.
 #include <QCoreApplication>
 #include "Support/RerunCases.h"
+#include "Support/SpinGuard.h"
 #include "Support/TestEnv.h"
 
 #include <gmock/gmock.h>
 
 int main(int argc, char** argv) {
     vetra::test::applyTestDefaults();
+    vetra::test::endSpinsOnOneMessage();
     ::testing::InitGoogleMock(&argc, argv);
     vetra::test::narrowToRerunCases();
     QCoreApplication app(argc, argv);

@@ -2,6 +2,7 @@
 // the test environment chose another (the X11 tests run under Xvfb).
 #include <QApplication>
 #include "Support/RerunCases.h"
+#include "Support/SpinGuard.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Notch/Goo.h"
 #include "VetraNative/Support/OnUseModule.h"
@@ -37,6 +38,7 @@ private:
 
 int main(int argc, char** argv) {
     vetra::test::applyTestDefaults();
+    vetra::test::endSpinsOnOneMessage();
     ::testing::InitGoogleMock(&argc, argv);
     vetra::test::narrowToRerunCases();
     QApplication app(argc, argv);
