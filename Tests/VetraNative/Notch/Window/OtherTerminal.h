@@ -50,11 +50,17 @@ struct OtherTerminal {
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
     bool hasKeys() const { return window && x->activeWindow() == *window; }
-    // The user clicks into it; a click the manager was not ready for is given again.
+    // The user clicks into it; a click the manager was not ready for is given again. The
+    // press waits for the server to have the pointer over the terminal: the window manager
+    // maps a new window's frame a moment after it lists it, and a press meanwhile lands on
+    // the desktop, whose click openbox answers by focusing nothing, just after it has made
+    // the new window active.
     bool takeKeys() {
         for (int tries = 0; tries < 5 && window; ++tries) {
             const std::optional<QRect> at = x->windowFrame(*window);
             if (!at) return false;
+            pointTo(*x, at->center());
+            if (!waitFor([&] { return pointerIn(*x, *window); }, 3000)) continue;
             click(*x, at->center());
             if (waitFor([&] { return hasKeys(); }, 3000)) return true;
         }
