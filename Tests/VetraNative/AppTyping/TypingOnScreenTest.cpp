@@ -214,8 +214,11 @@ TEST_F(TypingOnScreen, ALongReplyIsReadToItsEndByTheKeys) {
     // Tab from the box onto the reply: ringed; the arrows move it.
     QWidget* ringed = nullptr;
     for (int tab = 0; tab < 6 && ringed != log; ++tab) {
+        // Each press waits for the keys to move on: a press typed before the last one landed
+        // would step past the reply on a loaded machine.
+        const QWidget* was = QApplication::focusWidget();
         test::type(*x, XK_Tab);
-        waitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget() != assistantBox(); }, 1000);
+        waitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget() != was; }, 5000);
         holdFor(150);
         ringed = FocusRing::ringed();
         if (QApplication::focusWidget() == log) break;
