@@ -74,6 +74,17 @@ QString describe(const std::exception& e) {
     if (const auto* t = dynamic_cast<const HTTPTransportError*>(&e)) return t->message();
     return QString::fromUtf8(e.what());
 }
+
+// What a row says of a keyring write that did not go in.
+QString failureWords(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return describe(e);
+    } catch (...) {
+        return VaultError::saveFailed(QStringLiteral("unknown error")).description();
+    }
+}
 } // namespace
 
 Connections::Connections(Parts parts)
@@ -252,14 +263,7 @@ QCoro::Task<QList<ConnectionView>> Connections::save(ConnectionId id, QMap<QStri
     const std::exception_ptr failure = written.failure;
     if (keyring) keyring(false);
     if (failure) {
-        QString why;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            why = describe(e);
-        } catch (...) {
-            why = VaultError::saveFailed(QStringLiteral("unknown error")).description();
-        }
+        const QString why = failureWords(failure);
         VLOG(QStringLiteral("connections: saving %1 failed").arg(rawValue(id)));
         {
             std::lock_guard lock(failuresMutex_);
@@ -285,11 +289,15 @@ QCoro::Task<QList<ConnectionView>> Connections::save(ConnectionId id, QMap<QStri
 QCoro::Task<QList<ConnectionView>> Connections::disconnect(ConnectionId id) {
     // The clearing goes to the keyring's queue, as every keyring write does. A refused one
     // leaves the values, as a refused disconnect always has.
+    std::exception_ptr failure;
     if (id == ConnectionId::gmail) {
         const TokenStore tokens = google_->tokens();
-        const std::function<void()> clear = [tokens] { tokens.clear(); };
-        const KeyringWork::Outcome cleared = co_await KeyringWork::run(*tokens.slot(), clear);
-        Q_UNUSED(cleared);
+        // The slot's own write, not the store's quiet clear: a keyring that refused must be
+        // heard, or the sign-in would be called gone while it stays.
+        const std::shared_ptr<SecretSlot> slot = tokens.slot();
+        const std::function<void()> clear = [slot] { slot->write(std::nullopt); };
+        const KeyringWork::Outcome cleared = co_await KeyringWork::run(*slot, clear);
+        failure = cleared.failure;
         forget(id);
     } else if (const ConnectionDef* def = Registry::find(id)) {
         QMap<QString, QString> empty;
@@ -300,10 +308,17 @@ QCoro::Task<QList<ConnectionView>> Connections::disconnect(ConnectionId id) {
             auto storePatch = std::make_shared<JSONObject>();
             const std::function<void()> clear = [vault, empty, storePatch] { vault->setMany(empty, storePatch.get()); };
             const KeyringWork::Outcome cleared = co_await KeyringWork::run(vault->slot(), clear);
-            if (!cleared.failure) vault->keepPlain(*storePatch);
+            failure = cleared.failure;
+            if (!failure) vault->keepPlain(*storePatch);
         }
         forget(id);
     }
+    {
+        std::lock_guard lock(failuresMutex_);
+        if (failure) saveFailures_.insert(id, failureWords(failure));
+        else saveFailures_.remove(id);
+    }
+    if (failure) VLOG(QStringLiteral("connections: the keyring kept %1").arg(rawValue(id)));
     {
         std::lock_guard lock(revealedMutex_);
         revealed_.remove(id);
@@ -314,14 +329,16 @@ QCoro::Task<QList<ConnectionView>> Connections::disconnect(ConnectionId id) {
 }
 
 QCoro::Task<bool> Connections::eraseKeys() {
-    // The Google sign-in goes the way Setup's own disconnect takes it.
+    // The Google sign-in goes the way Setup's own disconnect takes it. A refused one still
+    // lets the saved keys go, but the erase is not done.
     const QList<ConnectionView> signedOut = co_await disconnect(ConnectionId::gmail);
     Q_UNUSED(signedOut);
+    const bool signedOff = !saveFailure(ConnectionId::gmail);
     const std::shared_ptr<Vault> vault = vault_;
     QMap<QString, QString> cleared;
     for (const QString& key : vault->keys())
         if (vault->source(key) == ValueSource::vault) cleared.insert(key, QString());
-    if (cleared.isEmpty()) co_return true;
+    if (cleared.isEmpty()) co_return signedOff;
     auto storePatch = std::make_shared<JSONObject>();
     // Named, not a temporary inside the await: g++ 12 destroys such temporaries twice.
     const std::function<void()> clear = [vault, cleared, storePatch] { vault->setMany(cleared, storePatch.get()); };
@@ -332,7 +349,7 @@ QCoro::Task<bool> Connections::eraseKeys() {
     }
     vault->keepPlain(*storePatch);
     announce(allConnectionIds());
-    co_return true;
+    co_return signedOff;
 }
 
 // A reset's clearing goes to the keyring's queue, as every keyring write does; the rows hear

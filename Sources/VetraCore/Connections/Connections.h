@@ -100,8 +100,8 @@ public:
                                             std::function<void(bool waiting)> keyring = {});
     // What a row says when the keyring refused to be read (its unlock declined).
     static QString keyringLockedSentence();
-    // Why the last save of the connection kept nothing (the vault's sentence); nothing once
-    // a save went in.
+    // Why the last save of the connection kept nothing, or its last disconnect cleared
+    // nothing (the vault's sentence); nothing once a save or a disconnect went in.
     std::optional<QString> saveFailure(ConnectionId id) const;
     // The values are cleared on the keyring's queue; the views come once it is done.
     QCoro::Task<QList<ConnectionView>> disconnect(ConnectionId id);

@@ -186,8 +186,10 @@ void disconnect(RowId row, SetupModel& model) {
         const QList<ConnectionView> cleared = co_await m->hub().disconnect(which);
         Q_UNUSED(cleared);
         if (!m) co_return std::nullopt;
-        m->clearDrafts(key);
         m->reloadConnections();
+        // A keyring that refused kept the values: the row says so, and nothing typed goes.
+        if (const auto why = m->hub().saveFailure(which)) co_return SetupModel::Result{false, *why, false};
+        m->clearDrafts(key);
         co_return SetupModel::Result{true, SetupRowWords::disconnected(key, m->fullView(*Setup::parseRowId(key))), false};
     });
 }

@@ -18,7 +18,7 @@ struct Hub {
     TempDir dir;
     VetraStore store{dir.path()};
     std::shared_ptr<FakeSlot> values;
-    std::shared_ptr<MemorySlot> tokens = std::make_shared<MemorySlot>();
+    std::shared_ptr<FakeSlot> tokens = std::make_shared<FakeSlot>();
     FakeHTTP http;
     double now = 5000;
     std::shared_ptr<Vault> vault;
@@ -207,6 +207,40 @@ TEST(Connections, DisconnectGoogleSignsOutButKeepsTheClient) {
     h.vault->set("GITHUB_USERNAME", "octo");
     run(h.hub->disconnect(ConnectionId::github));
     EXPECT_FALSE(h.vault->has("GITHUB_USERNAME"));
+}
+
+// A keyring that refuses to clear keeps what it holds, and nothing says it is gone: the
+// disconnect names why, and an erase answers false, whichever of its two writes was refused.
+TEST(Connections, AClearTheKeyringRefusesIsNeverCalledDone) {
+    struct Case {
+        const char* name;
+        bool refuseTokens, refuseValues;
+        bool erased;
+    };
+    for (const Case& c : {Case{"both cleared", false, false, true}, Case{"sign-in refused", true, false, false},
+                          Case{"saved keys refused", false, true, false}}) {
+        SCOPED_TRACE(c.name);
+        // The client comes from the environment, so the vault itself holds only the handle.
+        Hub h({{"GMAIL_CLIENT_ID", "id.apps"}}, Vault::encode({{"GITHUB_USERNAME", "octo"}}));
+        h.signIn("");
+        if (c.refuseTokens) h.tokens->writeError = VaultError::locked();
+        if (c.refuseValues) h.values->writeError = VaultError::locked();
+        EXPECT_EQ(*run(h.hub->eraseKeys()).value, c.erased);
+        EXPECT_EQ(h.tokens->blob.has_value(), c.refuseTokens) << "the sign-in's place in the keyring";
+        EXPECT_EQ(h.vault->has("GITHUB_USERNAME"), c.refuseValues);
+        EXPECT_EQ(h.hub->saveFailure(ConnectionId::gmail).has_value(), c.refuseTokens);
+    }
+    // Setup's own disconnect: refused, it says why; once the keyring lets it, the why goes.
+    Hub h({{"GMAIL_CLIENT_ID", "id.apps"}});
+    h.signIn("");
+    h.tokens->writeError = VaultError::locked();
+    run(h.hub->disconnect(ConnectionId::gmail));
+    EXPECT_EQ(h.hub->saveFailure(ConnectionId::gmail), VaultError::locked().description());
+    EXPECT_TRUE(h.tokens->blob.has_value());
+    h.tokens->writeError.reset();
+    run(h.hub->disconnect(ConnectionId::gmail));
+    EXPECT_FALSE(h.hub->saveFailure(ConnectionId::gmail));
+    EXPECT_FALSE(h.tokens->blob.has_value());
 }
 
 TEST(Connections, SentencesForTheAssistant) {

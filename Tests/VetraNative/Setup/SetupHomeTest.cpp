@@ -8,6 +8,7 @@
 #include "VetraCore/Connections/FakeHTTP.h"
 
 #include "VetraCore/Connections/MemorySlot.h"
+#include "VetraCore/Connections/VaultError.h"
 #include "VetraCore/Connections/SecretKey.h"
 #include "VetraCore/Mail/Loopback.h"
 #include "VetraCore/Panel/TileContext.h"
@@ -45,6 +46,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <QScopeGuard>
 
 using namespace vetra;
@@ -52,11 +54,21 @@ using Setup::RowId;
 
 namespace {
 
+// A keyring in memory that can be told to refuse writes, as a locked one whose unlock was
+// declined does.
+struct RefusingSlot : MemorySlot {
+    std::atomic<bool> refuse = false;
+    void write(const std::optional<QByteArray>& blob) override {
+        if (refuse) throw VaultError::locked();
+        MemorySlot::write(blob);
+    }
+};
+
 // A hub of the test's own: vault values in memory, Google's endpoints answered by script.
 struct HomeHub {
     test::TempDir dir;
     VetraStore store{dir.path()};
-    std::shared_ptr<MemorySlot> values = std::make_shared<MemorySlot>();
+    std::shared_ptr<RefusingSlot> values = std::make_shared<RefusingSlot>();
     std::shared_ptr<MemorySlot> tokens = std::make_shared<MemorySlot>();
     test::FakeHTTP http;
     std::shared_ptr<Vault> vault = std::make_shared<Vault>(values, QMap<QString, QString>(), &store);
@@ -299,8 +311,19 @@ TEST(SetupHome, DisconnectIsOfferedForTheVaultsOwnValuesAndClearsThem) {
     HomeRow row(RowId::github, rig.nav, rig.m);
     auto* off = buttonIn(&row, QStringLiteral("disconnect"));
     ASSERT_NE(off, nullptr);
+    // A keyring that refuses keeps the value, and the row says so rather than "disconnected".
+    rig.h.values->refuse = true;
     off->click();
     ASSERT_TRUE(test::waitFor([&] { return rig.m.results().contains(QStringLiteral("github")) &&
+                                           !rig.m.results().value(QStringLiteral("github")).pending; }));
+    EXPECT_TRUE(rig.h.vault->has(SecretKey::githubUser));
+    EXPECT_FALSE(rig.m.results().value(QStringLiteral("github")).ok);
+    EXPECT_EQ(rig.m.results().value(QStringLiteral("github")).message, VaultError::locked().description());
+    rig.h.values->refuse = false;
+    off = buttonIn(&row, QStringLiteral("disconnect"));
+    ASSERT_NE(off, nullptr) << "a refused disconnect took its button away";
+    off->click();
+    ASSERT_TRUE(test::waitFor([&] { return !rig.h.vault->has(SecretKey::githubUser) &&
                                            !rig.m.results().value(QStringLiteral("github")).pending; }));
     EXPECT_FALSE(rig.h.vault->has(SecretKey::githubUser));
     EXPECT_EQ(rig.m.results().value(QStringLiteral("github")).message,
