@@ -98,7 +98,10 @@ void LoopbackServer::acceptAll() {
             }
             return;
         }
-        if (peers_.size() >= mostPeers) makeRoom();
+        if (peers_.size() >= mostPeers && !makeRoom()) {
+            ::close(fd);
+            continue;
+        }
         auto peer = std::make_unique<Peer>();
         const quint64 id = ++lastId_;
         peer->id = id;
@@ -114,14 +117,20 @@ void LoopbackServer::acceptAll() {
 }
 
 // The oldest connection not yet judged goes (ids grow with each accept, so the map's order is
-// the order of arrival); with every one judged, the oldest one.
-void LoopbackServer::makeRoom() {
+// the order of arrival); with every one judged, the oldest one not waiting for the sign-in's
+// page. With only such browsers left, there is no room: the newcomer is refused.
+bool LoopbackServer::makeRoom() {
     for (const auto& [id, peer] : peers_)
         if (peer->request) {
             drop(id);
-            return;
+            return true;
         }
-    if (!peers_.empty()) drop(peers_.begin()->first);
+    for (const auto& [id, peer] : peers_)
+        if (!held_.contains(id)) {
+            drop(id);
+            return true;
+        }
+    return false;
 }
 
 // A browser that brought a code waits for the sign-in's outcome, which has its own time-out;

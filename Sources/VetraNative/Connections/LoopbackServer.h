@@ -50,7 +50,7 @@ private:
     void answer(Peer& peer, const QByteArray& response);
     void writeOut(Peer& peer);
     void drop(quint64 id);
-    void makeRoom();
+    bool makeRoom();
     void overdue(quint64 id);
     void deliver(Loopback::Verdict verdict);
 

@@ -489,3 +489,25 @@ TEST(LoopbackServer, IdleCallersAreBoundedAndEachHasADeadline) {
     server->conclude(std::nullopt);
     EXPECT_FALSE(browser.read().isEmpty());
 }
+
+// Callers that each send a line while the browser waits for the sign-in's page fill the cap
+// with connections already answered: room is made among them, never by hanging up on the
+// browser, which still gets its page once the sign-in ends.
+TEST(LoopbackServer, AnsweredCallersNeverPushOutTheWaitingBrowser) {
+    auto server = LoopbackServer::start("S1");
+    const quint16 port = server->port();
+    Wait wait(*server, 600);
+    RawBrowser browser(port);
+    browser.send(callback("state=S1&code=the-code"));
+    ASSERT_TRUE(wait.settle());
+    ASSERT_TRUE(std::holds_alternative<QString>(wait.outcome));
+    // One after another, each answered before the next comes, and each left open.
+    std::vector<std::unique_ptr<RawBrowser>> others;
+    for (int i = 0; i < 40; ++i) {
+        others.push_back(std::make_unique<RawBrowser>(port));
+        others.back()->send("GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        EXPECT_FALSE(others.back()->read().isEmpty()) << "caller " << i << " had no answer";
+    }
+    server->conclude(std::nullopt);
+    EXPECT_FALSE(browser.read().isEmpty()) << "the waiting browser was hung up on";
+}
