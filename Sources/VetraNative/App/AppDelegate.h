@@ -199,7 +199,8 @@ private:
     std::unique_ptr<DiagnosticsLog> log_;
     Subscription logSink_;
     // The panel's context: its state and the notch's hooks, which the services, the tiles, the
-    // panel and the notch read. First made and last to go, after everything that holds it.
+    // panel and the notch read. Made after the diagnostics log and gone before it, after
+    // everything that holds it.
     std::unique_ptr<TileContext> ctx_;
     // The panel window's wheel router, over the context and the panel model it asks to go
     // back; the rail asks it of the user's last scroll. Made with the model, gone before the
