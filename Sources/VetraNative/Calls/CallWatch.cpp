@@ -106,11 +106,15 @@ void CallWatch::watchInput() {
 
 void CallWatch::evaluateFromReader() {
     const quint64 asked = evaluations_;
-    const std::shared_ptr<CallProcesses> processes = deps_.processes;
+    std::shared_ptr<CallProcesses> processes = deps_.processes;
     QPointer<QObject> receiver(this);
-    deps_.reader->async([receiver, processes, asked] {
+    deps_.reader->async([receiver, processes, asked]() mutable {
         QHash<qint64, CallProcesses::Process> table = processes ? tableOf(*processes) : QHash<qint64, CallProcesses::Process>();
-        SerialQueue::onMain(receiver, [receiver, asked, table = std::move(table)] {
+        // The processes watch the cameras through a notifier of the main thread's. When the
+        // watch went while the table was read, this is the last hold on them: it goes back
+        // with the table, so they are let go there. Let go here, the notifier would stay on
+        // the main thread's loop over a descriptor closed under it.
+        SerialQueue::onMain(receiver, [receiver, asked, table = std::move(table), processes = std::move(processes)] {
             auto* watch = static_cast<CallWatch*>(receiver.data());
             if (watch->evaluations_ != asked) return;
             watch->evaluateWith(table);

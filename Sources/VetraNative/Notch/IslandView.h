@@ -292,6 +292,10 @@ public:
     const IslandLabel& label() const { return label_; }
     NoticeGlow::Glow& glow() { return stage_.glow(); }
 
+    // The pointer left the island's window: off the bubble and off the island. Told by the
+    // island's own leave and by its window's.
+    void pointerLeftWindow();
+
 protected:
     void framePresenting(double mediaTime) override;
     void showEvent(QShowEvent* event) override;

@@ -143,10 +143,14 @@ void IslandView::enterEvent(QEnterEvent* event) {
 }
 
 void IslandView::leaveEvent(QEvent* event) {
+    pointerLeftWindow();
+    LayerHost::leaveEvent(event);
+}
+
+void IslandView::pointerLeftWindow() {
     // Off the window is off the bubble: its fan folds and its label goes.
     hoverBubble(std::nullopt, {});
     reportHover(std::nullopt);
-    LayerHost::leaveEvent(event);
 }
 
 void IslandView::hoverBubble(const std::optional<IslandHover>& hover, const QPointF& point) {

@@ -167,6 +167,15 @@ void NotchPanel::runAfterFrame() {
         w();
 }
 
+void NotchPanel::leaveEvent(QEvent* event) {
+    // The window always hears the pointer leave it. Its widgets hear it through the one last
+    // under the pointer, and when that one was hidden or made anew under the pointer (a page
+    // of the panel replaced once its ask was answered) Qt tells the window alone: the island
+    // is told here too, or the open panel would never fold.
+    island_->pointerLeftWindow();
+    QWidget::leaveEvent(event);
+}
+
 void NotchPanel::paintEvent(QPaintEvent* event) {
     if (unpainted_) *unpainted_ -= event->region();
     // The frame goes to the screen once this paint returns; what waits for it runs next turn.

@@ -61,6 +61,8 @@
 #include <QPointer>
 #include <QDateTime>
 #include <QScreen>
+#include <QTimer>
+#include <QTimerEvent>
 #include <X11/keysym.h>
 #include <xcb/xtest.h>
 
@@ -1099,8 +1101,17 @@ TEST_F(AskCardsOnScreen, AQuestionOrAPlanIsNeverApprovedUnread) {
     button(true);
     button(false);
     EXPECT_TRUE(unanswered(planCard)) << "the hold approved a plan never opened";
-    // Opened, the plan runs below the page's edge: the hold still waits.
+    // Opened, the plan runs below the page's edge: the hold still waits. On a loaded machine
+    // the block's look at the plan can come before the page has laid the opened plan out: it
+    // looks right after the click that opens it.
+    QPointer<QTimer> look = block->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(look && look->isActive()) << "the block does not look at its plan";
+    const QMetaObject::Connection early = QObject::connect(block->plan()->toggle(), &QAbstractButton::clicked, look, [look] {
+        QTimerEvent tick(look->timerId());
+        QCoreApplication::sendEvent(look, &tick);
+    });
     clickOn(block->plan()->toggle());
+    QObject::disconnect(early);
     ASSERT_TRUE(waitFor([&] { return block && block->plan()->open() && block->plan()->paragraph()->isVisible(); }, 30000));
     EXPECT_FALSE(block->planRead()) << "the plan's end never came on screen, yet the hold takes answers";
     // The wheel over the page, as a user scrolls, until the plan's last line is on screen.

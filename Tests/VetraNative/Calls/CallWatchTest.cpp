@@ -1,6 +1,7 @@
 #include "CallFakes.h"
 
 #include "Support/EventLoop.h"
+#include "Support/QtMessages.h"
 #include "Support/TestEnv.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/SerialQueue.h"
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 #include <mutex>
+#include <QDir>
 #include <QThread>
+#include <unistd.h>
 
 using namespace vetra;
 using namespace vetra::test;
@@ -333,4 +336,51 @@ TEST_F(CallWatchTest, ALateFirstLookGivesWayToANewerEvaluation) {
     turnTheLoop();
     EXPECT_EQ(evaluations, 1);
     EXPECT_EQ(off.pendingRecheckMs(), 3050);
+}
+
+namespace {
+
+// The inotify instances the process holds open.
+int inotifyInstances() {
+    int n = 0;
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray path = QByteArrayLiteral("/proc/self/fd/") + fd.toLatin1();
+        if (::readlink(path.constData(), target, sizeof target - 1) > 0 && QByteArray(target) == "anon_inode:inotify") ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+// A watch that goes while its first look at the processes still runs on the reader: the real
+// processes it read, whose camera watch listens on the main thread's loop, are let go on that
+// thread once the look is over. Their watch ends with them, and nothing on the loop is left
+// listening to a descriptor closed under it.
+TEST_F(CallWatchTest, AWatchGoneDuringItsFirstLookLetsTheCameraWatchGoOnTheMainThread) {
+    test::QtMessages messages;
+    const int before = inotifyInstances();
+    SerialQueue reader(QStringLiteral("calls-reader-test"));
+    std::mutex gate;
+    gate.lock();
+    reader.async([&gate] { const std::lock_guard<std::mutex> wait(gate); });
+    int watching = 0;
+    {
+        CallWatch::Deps d{audio, windows, CallProcesses::proc(), [this] { return show; }, [this] { return now; }, &reader};
+        CallWatch gone(std::move(d));
+        gone.start();
+        watching = inotifyInstances() - before;
+    }
+    gate.unlock();
+    reader.sync([] {});
+    // The instances are counted per user: a machine running many programs at once may have
+    // none left to give.
+    if (watching == 0) GTEST_SKIP() << "no inotify instance to be had";
+    ASSERT_EQ(watching, 1) << "the watch did not watch the cameras";
+    ASSERT_TRUE(messages.with(QStringLiteral("QSocketNotifier")).isEmpty())
+        << "the camera watch went on the reader: " << messages.all().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(waitFor([&] { return inotifyInstances() == before; })) << "the camera watch was never let go";
+    turnTheLoop();
+    EXPECT_TRUE(messages.with(QStringLiteral("QSocketNotifier")).isEmpty())
+        << messages.all().join(QLatin1Char('\n')).toStdString();
 }

@@ -296,6 +296,9 @@ void AgentAsk::lookAtPlan() {
     Paragraph* text = prose_->paragraph();
     if (prose_->isLong() && !prose_->open()) return;
     if (!text->isVisible() || !window() || !window()->isVisible()) return;
+    // Until the page has laid the opened plan out, the paragraph keeps its folded height, all
+    // of which shows while the rest of the plan never has: a look then counts nothing.
+    if (text->height() < text->heightForWidth(text->width())) return;
     // The rows shown add up over time, as the page scrolls the plan past.
     seenRows_ += text->visibleRegion().boundingRect().intersected(text->rect());
     if (!QRegion(text->rect()).subtracted(seenRows_).isEmpty()) return;
