@@ -52,10 +52,11 @@ public:
     // read on the root's child that holds the window: said on the frame a window manager puts
     // it in too, each time it does) and that it draws its own frame, of no width
     // (`_GTK_FRAME_EXTENTS`, as GTK's windows with their own decorations do, which picom's
-    // sample settings and compton's leave unshadowed). xcompmgr -c reads neither and shadows
-    // a see-through window's whole rectangle too: there a window stays no larger than what it
-    // draws (`fit`). Said again at every show, on whatever native window Qt has
-    // then.
+    // sample settings and compton's leave unshadowed). xcompmgr -c reads neither, and now and
+    // then shadows a see-through window's whole rectangle from a shadow it made before the
+    // window was mapped: there a window stays no larger than what it draws (`fit`), and once
+    // mapped it is sized one row taller and back, which makes xcompmgr drop that shadow. Said
+    // again at every show, on whatever native window Qt has then.
     static void castsNoShadow(QWidget* window);
     // A see-through window that casts no shadow (`castsNoShadow`, said here too) and whose
     // content lies on a larger frame (`fit`) keeps that whole frame through its motions, the
@@ -67,6 +68,15 @@ public:
     // Its clear pixels show what lies below; it takes clicks on what it draws alone (its X
     // input shape, said again at each show). Without a compositor it is shaped as any other.
     static void keepsFrame(QWidget* window);
+    // A window that fades in and out as a whole (the clipboard picker's card coming and going,
+    // the welcome at its end) to `shown` (0 to 1). A see-through window fades by its own
+    // opacity for the compositor (`_NET_WM_WINDOW_OPACITY`, which the window manager forwards
+    // to the frame it puts the window in), so the shadow a compositor casts round it fades in
+    // the same step, rather than standing at full strength round a card already gone; its
+    // content then paints whole, and no frame shows it faded twice or its shadow unfaded.
+    // A window no compositor blends keeps its opacity, and its content fades over the ground
+    // the app gives it. Returns the opacity the content paints with.
+    static double fade(QWidget* window, double shown);
     // A window the window manager takes in that is a part of the app, not a window of its own
     // to the user (the clipboard picker): no taskbar or pager lists it. Said at every show,
     // before the window is mapped, on whatever native window Qt has then, and asked of the

@@ -16,6 +16,7 @@
 #include "Support/EventLoop.h"
 #include "Support/ReadsInMotion.h"
 #include "Support/RootScreen.h"
+#include "Support/ShadeWithCard.h"
 #include "Support/Shots.h"
 #include "Support/TempDir.h"
 #include "Support/TrayPanel.h"
@@ -899,6 +900,62 @@ TEST_P(ScreenTruthNoShadow, ThePillAndTheClipboardPickerCastNoShadowAtRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruthNoShadow, ::testing::Values(Blend::picomBare),
+                         [](const auto& info) { return std::string(blendName(info.param)); });
+
+// Under the compositors that shadow windows, the clipboard picker's card and whatever shade a
+// compositor lays round its window come and go together: in every read while it opens and
+// closes, the shade beside the card is no darker than the shade at rest times how far the
+// card shows then (its pixels' distance from the backdrop against theirs at rest), so no
+// shadow stands round a card that has faded or not yet come.
+class ScreenTruthFade : public ScreenTruth {};
+
+TEST_P(ScreenTruthFade, TheClipboardPickersShadowComesAndGoesWithItsCard) {
+    Backdrop backdrop;
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    ScreenApp s;
+    ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible() && s.panel()->translucent(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !s.island()->isMoving(); }));
+    settledScreen();
+    // Opened once to learn where the card stands and how it shows at rest.
+    ClipPicker* picker = openPicker(backdrop);
+    ASSERT_NE(picker, nullptr) << "no picker";
+    ASSERT_TRUE(TopWindows::seeThrough(picker));
+    test::ShadeWithCard judge;
+    judge.backdrop = kBackdrop;
+    const QRegion card = pickerCard(picker);
+    const QRect box = card.boundingRect();
+    const QRegion pill = grown(s.islandRegion(), 30);
+    judge.inside = shrunk(card, 30) - pill;
+    // Round the card, the room of a compositor's shadow.
+    judge.beside = (QRegion(box.adjusted(-24, -24, 24, 24)) - QRegion(box.adjusted(-1, -1, 1, 1)) - pill) & band();
+    ASSERT_TRUE(judge.atRest(settledScreen(), band().topLeft())) << "the card does not show at rest";
+    std::printf("[ shade  ] %s: beside the picker at rest, up to %d of 255\n", blendName(GetParam()),
+                judge.shadeAtRest());
+    test::keepShot(judge.rest, QStringLiteral("picker-fade-rest-%1").arg(QLatin1String(blendName(GetParam()))));
+    for (const char* motion : {"close", "open", "close again"}) {
+        SCOPED_TRACE(motion);
+        const bool closing = QLatin1String(motion) != QLatin1String("open");
+        test::ReadsInMotion reads(band(), judge);
+        ASSERT_TRUE(test::waitFor([&] { return reads.reads() > 2; }));
+        if (closing) {
+            chord({XK_Escape});
+            ASSERT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() == nullptr; }));
+        } else {
+            ASSERT_NE(openPicker(backdrop), nullptr) << "no picker";
+        }
+        settledScreen();
+        const test::ReadsInMotion::Outcome seen = reads.stop();
+        std::printf("[ reads  ] %s the picker's %s: %d reads, %d wrong, the worst %d\n", blendName(GetParam()), motion,
+                    seen.reads, seen.wrongReads, seen.worst);
+        if (seen.wrongReads)
+            test::keepShot(seen.worstRead, QStringLiteral("picker-fade-%1-%2")
+                                               .arg(QLatin1String(blendName(GetParam())), QLatin1String(motion)));
+        EXPECT_EQ(seen.wrongReads, 0) << seen.first.join(QStringLiteral("\n")).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruthFade,
+                         ::testing::Values(Blend::xcompmgrShadows, Blend::picomBare, Blend::picomSample),
                          [](const auto& info) { return std::string(blendName(info.param)); });
 
 // The window the server hands a click at the pointer to: the deepest one under it.
