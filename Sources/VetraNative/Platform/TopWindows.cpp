@@ -508,13 +508,12 @@ bool keepFrame(QWidget* window, QWidget* content, const QPoint& origin, const QR
 
 void TopWindows::keepsFrame(QWidget* window) {
     castsNoShadow(window);
-    // Only a compositor that honours the ask for no shadow spares the clear frame: picom (and
-    // compton before it) does; xcompmgr -c shadows every window's whole rectangle, and no
-    // window tells it apart from xcompmgr without shadows. The window is made again when the
-    // compositor changes, and asks again then.
+    // Only a compositor known to spare the clear frame a shadow: picom (and compton before
+    // it), which honours the ask, and xcompmgr, whose -c shadows no window it knows for
+    // see-through. The window is made again when the compositor changes, and asks again then.
     const auto x = topWindowsOnX11() ? X11Connection::shared() : nullptr;
     const QByteArray compositor = x && seeThrough(window) ? x->compositorClass() : QByteArray();
-    window->setProperty(kKeepsFrame, compositor == "picom" || compositor == "compton");
+    window->setProperty(kKeepsFrame, compositor == "picom" || compositor == "compton" || compositor == "xcompmgr");
 }
 
 bool TopWindows::fit(QWidget* window, QWidget* content, const QPoint& origin, const QRegion& drawn,

@@ -24,8 +24,8 @@ namespace vetra {
 // - Size. A compositor's shadow, fade or blur covers a window's whole rectangle whatever its
 //   shape (xcompmgr -c and picom's shadows read no shape), so a window is only as large as
 //   what it draws now: one whose content lies on a larger frame (the tour card under the
-//   notch, the welcome's card) keeps that frame and shows the part drawn (`fit`). One that
-//   casts no shadow and moves frame by frame (the island and its panel) is its whole frame
+//   notch) keeps that frame and shows the part drawn (`fit`). One that casts no shadow and
+//   moves frame by frame (the island and its panel, the welcome's card) is its whole frame
 //   instead, so no compositor sees its resize apart from its paint (`keepsFrame`).
 // - Mapping. A window shown while the window manager is being replaced sends its map request
 //   to the manager that quits and is never mapped: `showAgain` maps it for the new one. Its
@@ -65,6 +65,9 @@ public:
     // not is cleared in it. A compositor that composites the screen between a window's
     // resize, its new shape and its paint (xcompmgr, picom) would otherwise show a frame that
     // is not whole: the frame before moved, cut by the new shape, or the window's bare ground.
+    // Only under the compositors known to cast such a window no shadow: picom (and compton),
+    // which honour the ask, and xcompmgr, which shadows no window it knows for see-through
+    // (with -c too, once it has dropped a shadow made before the map: `castsNoShadow`).
     // Its clear pixels show what lies below; it takes clicks on what it draws alone (its X
     // input shape, said again at each show). Without a compositor it is shaped as any other.
     static void keepsFrame(QWidget* window);

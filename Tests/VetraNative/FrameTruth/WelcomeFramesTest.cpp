@@ -65,10 +65,9 @@ struct CardLook {
     int middle = 0;          // the mascot's column
     QRect pill;              // the pill and the room of its shadow
     bool shadows = false;
-    // Whether the card's inside is judged whole in every read: a compositor now and then shows
-    // a window that grew for a taller step before the step is painted into its new room (the
-    // card of the step before, again lower down), a read between the app's resize and its
-    // paint. What each read shows of the card's outline is judged all the same.
+    // Whether the card's inside is judged whole in every read. Its window keeps the flow's
+    // whole frame under a compositor, so none shows it grown for a taller step before the step
+    // is painted into its new room (the card of the step before, again lower down).
     bool wholeInside = true;
 };
 
@@ -234,7 +233,7 @@ TEST_P(WelcomeFrames, EveryFrameOfEachStepChangeShowsTheCardWholeAndItsMascot) {
     look.pill = desk.pill(24).boundingRect().adjusted(-4, -4, 4, 4);
     // The card's own shadow blends with the desk wherever a compositor blends the screen.
     look.shadows = GetParam() != Compositing::none;
-    look.wholeInside = GetParam() == Compositing::none;
+    look.wholeInside = true;
     // Every read of the welcome's window and the room of its shadow.
     const QRect area = QRect(QPoint(setup->window()->frameGeometry().left(), 0),
                              QPoint(setup->window()->frameGeometry().right(), screenArea.bottom() - 1))
