@@ -23,10 +23,10 @@ namespace vetra {
 //   draws through its input shape alone (`keepsFrame`).
 // - Size. A compositor's shadow, fade or blur covers a window's whole rectangle whatever its
 //   shape (xcompmgr -c and picom's shadows read no shape), so a window is only as large as
-//   what it draws now: one whose content lies on a larger frame (the tour card under the
-//   notch) keeps that frame and shows the part drawn (`fit`). One that casts no shadow and
-//   moves frame by frame (the island and its panel, the welcome's card) is its whole frame
-//   instead, so no compositor sees its resize apart from its paint (`keepsFrame`).
+//   what it draws now: one whose content lies on a larger frame keeps that frame and shows
+//   the part drawn (`fit`). One that casts no shadow (the island and its panel, the tour card
+//   under the notch, the welcome's card) is its whole frame instead, under a compositor known
+//   to spare it one, so no compositor sees its resize apart from its paint (`keepsFrame`).
 // - Mapping. A window shown while the window manager is being replaced sends its map request
 //   to the manager that quits and is never mapped: `showAgain` maps it for the new one. Its
 //   move can go the same way while its map reaches the next manager, which then holds it where
