@@ -12,6 +12,9 @@ namespace vetra {
 NotchCardPanel::NotchCardPanel(NotchCardModel& model, NotchCardView::Actions actions)
     : QWidget(nullptr, NotchDock::flags()) {
     translucent_ = NotchDock::prepare(this);
+    // The card casts no compositor's shadow (its own is drawn, and fades and grows with it):
+    // under a compositor that spares it one the window keeps the card's whole frame.
+    TopWindows::keepsFrame(this);
     if (!translucent_) {
         // Without a compositor the shape's stepped edge shows the window's own ground: make
         // it the card's.
@@ -51,10 +54,10 @@ std::unique_ptr<NotchCardWindow> NotchCardPanel::make(NotchCardModel& model, Not
 }
 
 void NotchCardPanel::reshape() {
-    // With a compositor the window is no larger than the card and its caret, so a compositor's
-    // shadow falls around the card, not around the whole frame. The card's own shadow is left
-    // out: a shadowing compositor would cast its shadow around the room it took, a clear band
-    // framed by a shadow.
+    // The window draws the card and its caret alone; under a compositor that may shadow it, it
+    // is no larger than those, so a shadow falls around the card, not around the whole frame.
+    // The card's own shadow is left out: a shadowing compositor would cast its shadow around
+    // the room it took, a clear band framed by a shadow.
     TopWindows::fit(this, view_, origin_, view_->outline(0));
 }
 

@@ -112,6 +112,9 @@ private:
 
 namespace {
 
+// Qt's own connection to the server, under the xcb platform.
+xcb_connection_t* qtConnection();
+
 // The window the window manager framed `id` in, or `id` itself when no manager frames it: the
 // root's child that holds it, where picom reads whether to shadow it.
 xcb_window_t outermost(X11Connection& x, xcb_window_t id) {
@@ -163,11 +166,37 @@ public:
         // Shown again, it may still stand in the frame of its last show; shown anew, the
         // manager frames it once it has the map.
         onFrame();
-        for (const int after : std::array{50, 500, 2000})
+        QTimer::singleShot(0, this, [this] {
+            forgetShadowMadeUnmapped();
+            onFrame();
+        });
+        // Soon, as a compositor shadows the frame from its map until it is said there: the
+        // window fades in meanwhile, its shadow with it.
+        for (const int after : std::array{4, 10, 20, 50, 500, 2000})
             QTimer::singleShot(after, this, [this] { onFrame(); });
     }
 
 private:
+    // xcompmgr -c works out whether to shadow a window the window manager sizes before it maps
+    // it (openbox sizes every frame it makes) from memory it has not yet set, and keeps the
+    // shadow it made then at full strength whatever the window's opacity, until the window's
+    // size changes. Once mapped it knows the window for see-through and makes none: so the
+    // window, just mapped, is sized one row taller and back. Its shape leaves the row undrawn.
+    // Over Qt's own connection, after Qt's map of the window.
+    void forgetShadowMadeUnmapped() {
+        if (!window_ || !window_->isVisible() || !TopWindows::seeThrough(window_) || id_ == XCB_NONE) return;
+        xcb_connection_t* c = qtConnection();
+        if (!c) return;
+        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id_), nullptr);
+        if (!geometry) return;
+        const uint32_t width = geometry->width, height = geometry->height;
+        std::free(geometry);
+        const std::array<uint32_t, 2> taller{width, height + 1}, same{width, height};
+        xcb_configure_window(c, id_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, taller.data());
+        xcb_configure_window(c, id_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, same.data());
+        xcb_flush(c);
+    }
+
     void onFrame() {
         if (!window_ || !window_->isVisible() || !TopWindows::seeThrough(window_) || id_ == XCB_NONE) return;
         const auto x = X11Connection::shared();
@@ -335,6 +364,14 @@ void TopWindows::standsOverDocks(QWidget* window) {
     x->flush();
 }
 
+double TopWindows::fade(QWidget* window, double shown) {
+    shown = std::clamp(shown, 0.0, 1.0);
+    const bool blended = seeThrough(window);
+    const double own = blended ? shown : 1.0;
+    if (window->windowOpacity() != own) window->setWindowOpacity(own);
+    return blended ? 1.0 : shown;
+}
+
 bool TopWindows::seeThrough(const QWidget* window) { return window->testAttribute(Qt::WA_TranslucentBackground); }
 
 QRegion TopWindows::shapeOf(const QRegion& drawn) {
@@ -471,13 +508,12 @@ bool keepFrame(QWidget* window, QWidget* content, const QPoint& origin, const QR
 
 void TopWindows::keepsFrame(QWidget* window) {
     castsNoShadow(window);
-    // Only a compositor that honours the ask for no shadow spares the clear frame: picom (and
-    // compton before it) does; xcompmgr -c shadows every window's whole rectangle, and no
-    // window tells it apart from xcompmgr without shadows. The window is made again when the
-    // compositor changes, and asks again then.
+    // Only a compositor known to spare the clear frame a shadow: picom (and compton before
+    // it), which honours the ask, and xcompmgr, whose -c shadows no window it knows for
+    // see-through. The window is made again when the compositor changes, and asks again then.
     const auto x = topWindowsOnX11() ? X11Connection::shared() : nullptr;
     const QByteArray compositor = x && seeThrough(window) ? x->compositorClass() : QByteArray();
-    window->setProperty(kKeepsFrame, compositor == "picom" || compositor == "compton");
+    window->setProperty(kKeepsFrame, compositor == "picom" || compositor == "compton" || compositor == "xcompmgr");
 }
 
 bool TopWindows::fit(QWidget* window, QWidget* content, const QPoint& origin, const QRegion& drawn,

@@ -23,10 +23,10 @@ namespace vetra {
 //   draws through its input shape alone (`keepsFrame`).
 // - Size. A compositor's shadow, fade or blur covers a window's whole rectangle whatever its
 //   shape (xcompmgr -c and picom's shadows read no shape), so a window is only as large as
-//   what it draws now: one whose content lies on a larger frame (the tour card under the
-//   notch, the welcome's card) keeps that frame and shows the part drawn (`fit`). One that
-//   casts no shadow and moves frame by frame (the island and its panel) is its whole frame
-//   instead, so no compositor sees its resize apart from its paint (`keepsFrame`).
+//   what it draws now: one whose content lies on a larger frame keeps that frame and shows
+//   the part drawn (`fit`). One that casts no shadow (the island and its panel, the tour card
+//   under the notch, the welcome's card) is its whole frame instead, under a compositor known
+//   to spare it one, so no compositor sees its resize apart from its paint (`keepsFrame`).
 // - Mapping. A window shown while the window manager is being replaced sends its map request
 //   to the manager that quits and is never mapped: `showAgain` maps it for the new one. Its
 //   move can go the same way while its map reaches the next manager, which then holds it where
@@ -52,10 +52,11 @@ public:
     // read on the root's child that holds the window: said on the frame a window manager puts
     // it in too, each time it does) and that it draws its own frame, of no width
     // (`_GTK_FRAME_EXTENTS`, as GTK's windows with their own decorations do, which picom's
-    // sample settings and compton's leave unshadowed). xcompmgr -c reads neither and shadows
-    // a see-through window's whole rectangle too: there a window stays no larger than what it
-    // draws (`fit`). Said again at every show, on whatever native window Qt has
-    // then.
+    // sample settings and compton's leave unshadowed). xcompmgr -c reads neither, and now and
+    // then shadows a see-through window's whole rectangle from a shadow it made before the
+    // window was mapped: there a window stays no larger than what it draws (`fit`), and once
+    // mapped it is sized one row taller and back, which makes xcompmgr drop that shadow. Said
+    // again at every show, on whatever native window Qt has then.
     static void castsNoShadow(QWidget* window);
     // A see-through window that casts no shadow (`castsNoShadow`, said here too) and whose
     // content lies on a larger frame (`fit`) keeps that whole frame through its motions, the
@@ -64,9 +65,21 @@ public:
     // not is cleared in it. A compositor that composites the screen between a window's
     // resize, its new shape and its paint (xcompmgr, picom) would otherwise show a frame that
     // is not whole: the frame before moved, cut by the new shape, or the window's bare ground.
+    // Only under the compositors known to cast such a window no shadow: picom (and compton),
+    // which honour the ask, and xcompmgr, which shadows no window it knows for see-through
+    // (with -c too, once it has dropped a shadow made before the map: `castsNoShadow`).
     // Its clear pixels show what lies below; it takes clicks on what it draws alone (its X
     // input shape, said again at each show). Without a compositor it is shaped as any other.
     static void keepsFrame(QWidget* window);
+    // A window that fades in and out as a whole (the clipboard picker's card coming and going,
+    // the welcome at its end) to `shown` (0 to 1). A see-through window fades by its own
+    // opacity for the compositor (`_NET_WM_WINDOW_OPACITY`, which the window manager forwards
+    // to the frame it puts the window in), so the shadow a compositor casts round it fades in
+    // the same step, rather than standing at full strength round a card already gone; its
+    // content then paints whole, and no frame shows it faded twice or its shadow unfaded.
+    // A window no compositor blends keeps its opacity, and its content fades over the ground
+    // the app gives it. Returns the opacity the content paints with.
+    static double fade(QWidget* window, double shown);
     // A window the window manager takes in that is a part of the app, not a window of its own
     // to the user (the clipboard picker): no taskbar or pager lists it. Said at every show,
     // before the window is mapped, on whatever native window Qt has then, and asked of the

@@ -507,6 +507,14 @@ QByteArray X11Connection::compositorClass() {
             name = parts.value(1);
             free(reply);
         }
+        if (name.isEmpty()) {
+            const auto named = xcb_get_property(conn_, 0, holder, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 256);
+            if (xcb_get_property_reply_t* reply = xcb_get_property_reply(conn_, named, nullptr)) {
+                name = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                                  xcb_get_property_value_length(reply));
+                free(reply);
+            }
+        }
     }
     drainSoon();
     return name;

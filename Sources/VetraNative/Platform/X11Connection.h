@@ -135,7 +135,8 @@ public:
     // A compositing manager owns _NET_WM_CM_Sn for this screen.
     bool compositing();
     // The class (WM_CLASS) the compositing manager gives the window that holds _NET_WM_CM_Sn
-    // ("picom"); empty when none holds it or it names none (xcompmgr).
+    // ("picom"), or where it gives none the window's name (WM_NAME, "xcompmgr"); empty when
+    // none holds it or it names it neither way.
     QByteArray compositorClass();
     // XFixes on this connection: the number of its first event (a selection notify is that
     // plus XCB_XFIXES_SELECTION_NOTIFY), or 0 when the server lacks it. The server speaks

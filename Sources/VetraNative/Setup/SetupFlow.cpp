@@ -552,8 +552,12 @@ void SetupFlow::place() {
     card_->setGeometry(int(x - 12), int(top + offset - 12), int(cardW + 24), int(cardH + 24));
     scroll_->setGeometry(int(x), int(top + reserve_ + offset + 12 * (1 - rise_)), int(cardW),
                          int(std::max(0.0, cardH - reserve_)));
-    fade_->setOpacity(std::clamp(opacity, 0.0, 1.0));
-    const double content = std::clamp(opacity * rise_, 0.0, 1.0);
+    // A see-through window fades with its card, so a compositor's shadow round the window
+    // fades too; the card is then drawn whole in it.
+    cardShown_ = std::clamp(opacity, 0.0, 1.0);
+    const double own = TopWindows::fade(window(), cardShown_);
+    fade_->setOpacity(own);
+    const double content = std::clamp(own * rise_, 0.0, 1.0);
     contentFade_->setOpacity(content);
     static_cast<ContentFade*>(contentFade_)->setWhole(content >= 1);
     // The mascot sits on the card's top edge; at the finale it shrinks and flies up.
@@ -605,7 +609,7 @@ void SetupFlow::followWindow() {
 
 QRegion SetupFlow::drawn(int coverage, bool shadow) const {
     QRegion out;
-    if (card_ && fade_->opacity() > 0) {
+    if (card_ && cardShown_ > 0) {
         // The ground reaches 12 points past the card on every side for its shadow.
         const double room = shadow ? 0 : 12;
         const QRectF ground = QRectF(card_->geometry()).adjusted(room, room, -room, -room);

@@ -97,6 +97,7 @@ private:
     bool mascotShown_ = false;
     void placeMascot();
     QGraphicsOpacityEffect* fade_ = nullptr;
+    double cardShown_ = 0; // how far the card has faded in
     QGraphicsOpacityEffect* contentFade_ = nullptr;
     QVariantAnimation* enter_ = nullptr;  // arrival and finale: 0 waiting, 1 arrived, 2 gone
     QVariantAnimation* stepIn_ = nullptr; // the new step's rise, 0 to 1

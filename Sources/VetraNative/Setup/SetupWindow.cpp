@@ -51,7 +51,9 @@ public:
         // The card draws its own shadow, which fades and moves with it in the very paint that
         // draws the card: a compositor's shadow of the window would fall round a window grown
         // for a taller step before the step is painted into it, and stay whole as the card fades.
-        TopWindows::castsNoShadow(this);
+        // Under a compositor that spares it a shadow it keeps the flow's whole frame, so a step
+        // change reaches the compositor as one paint, never as a resize, a shape and a paint.
+        TopWindows::keepsFrame(this);
     }
 
     // Takes the flow as its content on a frame at `frame` (global coordinates).

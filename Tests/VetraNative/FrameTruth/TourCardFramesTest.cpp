@@ -1,5 +1,6 @@
 // The tour's card as it grows in under the pill and fades out again, under xcompmgr with and
-// without its shadows (neither casts one of a see-through window): in every frame, round the
+// without its shadows (neither casts one of a see-through window) and under picom's (which the
+// card's window asks for none): in every frame, round the
 // card and in its clear corners and the band beside its caret, the window beneath shows as it
 // is. No shade of the card's own shadow around the smaller card it draws while it grows, and
 // none of a rectangle.
@@ -102,4 +103,9 @@ TEST_P(TourCardFrames, EveryFrameOfTheCardsComingAndGoingLeavesItsSurroundingsAs
 
 INSTANTIATE_TEST_SUITE_P(Xcompmgr, TourCardFrames,
                          ::testing::Values(Compositing::xcompmgr, Compositing::xcompmgrShadows),
+                         [](const auto& info) { return std::string(compositingName(info.param)); });
+
+// And under picom's shadows, with no settings at all and with Debian's sample settings, which
+// shadow every window that does not ask for none.
+INSTANTIATE_TEST_SUITE_P(Picom, TourCardFrames, ::testing::Values(Compositing::picomBare, Compositing::picomSample),
                          [](const auto& info) { return std::string(compositingName(info.param)); });

@@ -21,6 +21,7 @@
 #include "../Notch/Window/XTestInput.h"
 #include "Support/HeldFrames.h"
 #include "Support/ReadsInMotion.h"
+#include "Support/ShadeWithCard.h"
 #include "Support/Shots.h"
 
 #include <gtest/gtest.h>
@@ -64,10 +65,9 @@ struct CardLook {
     int middle = 0;          // the mascot's column
     QRect pill;              // the pill and the room of its shadow
     bool shadows = false;
-    // Whether the card's inside is judged whole in every read: a compositor now and then shows
-    // a window that grew for a taller step before the step is painted into its new room (the
-    // card of the step before, again lower down), a read between the app's resize and its
-    // paint. What each read shows of the card's outline is judged all the same.
+    // Whether the card's inside is judged whole in every read. Its window keeps the flow's
+    // whole frame under a compositor, so none shows it grown for a taller step before the step
+    // is painted into its new room (the card of the step before, again lower down).
     bool wholeInside = true;
 };
 
@@ -233,7 +233,7 @@ TEST_P(WelcomeFrames, EveryFrameOfEachStepChangeShowsTheCardWholeAndItsMascot) {
     look.pill = desk.pill(24).boundingRect().adjusted(-4, -4, 4, 4);
     // The card's own shadow blends with the desk wherever a compositor blends the screen.
     look.shadows = GetParam() != Compositing::none;
-    look.wholeInside = GetParam() == Compositing::none;
+    look.wholeInside = true;
     // Every read of the welcome's window and the room of its shadow.
     const QRect area = QRect(QPoint(setup->window()->frameGeometry().left(), 0),
                              QPoint(setup->window()->frameGeometry().right(), screenArea.bottom() - 1))
@@ -318,4 +318,73 @@ TEST_P(WelcomeFrames, EveryFrameOfEachStepChangeShowsTheCardWholeAndItsMascot) {
 INSTANTIATE_TEST_SUITE_P(Desktops, WelcomeFrames,
                          ::testing::Values(Compositing::none, Compositing::xcompmgr, Compositing::xcompmgrShadows,
                                            Compositing::picomBare, Compositing::picomSample),
+                         [](const auto& info) { return std::string(compositingName(info.param)); });
+
+// Under the compositors that shadow windows, the welcome's card and whatever shade a
+// compositor lays round its window go together at its end ("Skip for now"): in every read as
+// the card fades and rises away, the shade below and beside it is no darker than the shade at
+// rest times how far the card still shows, so no shadow stands where the card has gone.
+class WelcomeFades : public FramesUnder {};
+
+TEST_P(WelcomeFades, TheShadeRoundTheCardFadesWithItAtTheEnd) {
+    const QRect screenArea = NotchScreen::screen()->geometry();
+    AppOnDesk desk(screenArea.adjusted(0, 0, 0, -1));
+    ASSERT_TRUE(desk.start()) << "the app never came up on the desk";
+    ShellActions::replayWelcome(desk.app->ctx().shell);
+    SetupWindow* setup = desk.app->setupWindow();
+    ASSERT_NE(setup, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        return setup->window() && setup->window()->isVisible() && setup->flow() && setup->flow()->arrived();
+    })) << "the welcome never came";
+    SetupFlow* flow = setup->window()->findChild<SetupFlow*>();
+    ASSERT_NE(flow, nullptr);
+    QWidget* window = setup->window();
+    // The card eases in and the window takes its size.
+    ASSERT_TRUE(waitFor([&] { return window->frameGeometry().contains(welcomeDrawn(flow).card.boundingRect()); }))
+        << "the welcome's window never held its card";
+    settledFramebuffer(screenArea);
+    const QRect area = QRect(QPoint(window->frameGeometry().left(), 0),
+                             QPoint(window->frameGeometry().right(), screenArea.bottom() - 1))
+                           .adjusted(-30, 0, 30, 0) &
+                       screenArea;
+    settledFramebuffer(area);
+    const WelcomeDrawn d = welcomeDrawn(flow);
+    const QRect card = d.card.boundingRect();
+    ShadeWithCard judge;
+    judge.backdrop = kDeskColour;
+    const QRegion mascot = QRegion(d.mascotBox.adjusted(-10, -400, 10, 10));
+    judge.inside = QRegion(card.adjusted(40, 40, -40, -40)) - mascot;
+    // Below and beside the card: above it the card rises into the room as it goes (its own
+    // shadow round its top corners with it), and the mascot flies up over it.
+    judge.beside = (QRegion(card.adjusted(-24, 40, 24, 24)) - QRegion(card.adjusted(-1, -1, 1, 1)) - mascot -
+                    desk.pill(30)) &
+                   area;
+    const bool shows = judge.atRest(settledFramebuffer(area), area.topLeft());
+    keepShot(judge.rest, QStringLiteral("welcome-fade-rest-%1").arg(QLatin1String(compositingName(GetParam()))));
+    ASSERT_TRUE(shows) << "the card does not show at rest";
+    std::printf("[ shade  ] %s: beside the welcome's card at rest, up to %d of 255\n", compositingName(GetParam()),
+                judge.shadeAtRest());
+    QAbstractButton* skip = shownButton(window, QStringLiteral("Skip for now"));
+    ASSERT_NE(skip, nullptr) << "no \"Skip for now\" on the first step";
+    ReadsInMotion reads(area, judge);
+    ASSERT_TRUE(waitFor([&] { return reads.reads() > 2; }));
+    const QPoint spot = skip->mapToGlobal(skip->rect().center());
+    for (int tries = 0; tries < 5 && window->isVisible(); ++tries) {
+        click(*X11Connection::shared(), spot);
+        waitFor([&] { return !window->isVisible(); }, 3000);
+    }
+    ASSERT_FALSE(window->isVisible()) << "Skip for now left the welcome up";
+    settledFramebuffer(area);
+    const ReadsInMotion::Outcome seen = reads.stop();
+    std::printf("[ reads  ] %s the welcome's end: %d reads, %d wrong, the worst %d\n", compositingName(GetParam()),
+                seen.reads, seen.wrongReads, seen.worst);
+    if (seen.wrongReads)
+        keepShot(seen.worstRead,
+                 QStringLiteral("welcome-fade-%1").arg(QLatin1String(compositingName(GetParam()))));
+    EXPECT_EQ(seen.wrongReads, 0) << seen.first.join(QStringLiteral("\n")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WelcomeFades,
+                         ::testing::Values(Compositing::xcompmgrShadows, Compositing::picomBare,
+                                           Compositing::picomSample),
                          [](const auto& info) { return std::string(compositingName(info.param)); });

@@ -16,6 +16,7 @@
 #include "Support/EventLoop.h"
 #include "Support/ReadsInMotion.h"
 #include "Support/RootScreen.h"
+#include "Support/ShadeWithCard.h"
 #include "Support/Shots.h"
 #include "Support/TempDir.h"
 #include "Support/TrayPanel.h"
@@ -901,6 +902,62 @@ TEST_P(ScreenTruthNoShadow, ThePillAndTheClipboardPickerCastNoShadowAtRest) {
 INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruthNoShadow, ::testing::Values(Blend::picomBare),
                          [](const auto& info) { return std::string(blendName(info.param)); });
 
+// Under the compositors that shadow windows, the clipboard picker's card and whatever shade a
+// compositor lays round its window come and go together: in every read while it opens and
+// closes, the shade beside the card is no darker than the shade at rest times how far the
+// card shows then (its pixels' distance from the backdrop against theirs at rest), so no
+// shadow stands round a card that has faded or not yet come.
+class ScreenTruthFade : public ScreenTruth {};
+
+TEST_P(ScreenTruthFade, TheClipboardPickersShadowComesAndGoesWithItsCard) {
+    Backdrop backdrop;
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    ScreenApp s;
+    ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible() && s.panel()->translucent(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !s.island()->isMoving(); }));
+    settledScreen();
+    // Opened once to learn where the card stands and how it shows at rest.
+    ClipPicker* picker = openPicker(backdrop);
+    ASSERT_NE(picker, nullptr) << "no picker";
+    ASSERT_TRUE(TopWindows::seeThrough(picker));
+    test::ShadeWithCard judge;
+    judge.backdrop = kBackdrop;
+    const QRegion card = pickerCard(picker);
+    const QRect box = card.boundingRect();
+    const QRegion pill = grown(s.islandRegion(), 30);
+    judge.inside = shrunk(card, 30) - pill;
+    // Round the card, the room of a compositor's shadow.
+    judge.beside = (QRegion(box.adjusted(-24, -24, 24, 24)) - QRegion(box.adjusted(-1, -1, 1, 1)) - pill) & band();
+    ASSERT_TRUE(judge.atRest(settledScreen(), band().topLeft())) << "the card does not show at rest";
+    std::printf("[ shade  ] %s: beside the picker at rest, up to %d of 255\n", blendName(GetParam()),
+                judge.shadeAtRest());
+    test::keepShot(judge.rest, QStringLiteral("picker-fade-rest-%1").arg(QLatin1String(blendName(GetParam()))));
+    for (const char* motion : {"close", "open", "close again"}) {
+        SCOPED_TRACE(motion);
+        const bool closing = QLatin1String(motion) != QLatin1String("open");
+        test::ReadsInMotion reads(band(), judge);
+        ASSERT_TRUE(test::waitFor([&] { return reads.reads() > 2; }));
+        if (closing) {
+            chord({XK_Escape});
+            ASSERT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() == nullptr; }));
+        } else {
+            ASSERT_NE(openPicker(backdrop), nullptr) << "no picker";
+        }
+        settledScreen();
+        const test::ReadsInMotion::Outcome seen = reads.stop();
+        std::printf("[ reads  ] %s the picker's %s: %d reads, %d wrong, the worst %d\n", blendName(GetParam()), motion,
+                    seen.reads, seen.wrongReads, seen.worst);
+        if (seen.wrongReads)
+            test::keepShot(seen.worstRead, QStringLiteral("picker-fade-%1-%2")
+                                               .arg(QLatin1String(blendName(GetParam())), QLatin1String(motion)));
+        EXPECT_EQ(seen.wrongReads, 0) << seen.first.join(QStringLiteral("\n")).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruthFade,
+                         ::testing::Values(Blend::xcompmgrShadows, Blend::picomBare, Blend::picomSample),
+                         [](const auto& info) { return std::string(blendName(info.param)); });
+
 // The window the server hands a click at the pointer to: the deepest one under it.
 xcb_window_t windowUnderPointer() {
     xcb_connection_t* c = xconn()->xcb();
@@ -1356,16 +1413,12 @@ protected:
         EXPECT_TRUE(frames.wrong.isEmpty()) << frames.wrong.join(QStringLiteral("\n")).toStdString();
         // Without a compositor every read, held or not, shows one outline the island drew and
         // nothing beside it: the server carries each of the window's shapes and paints whole.
-        // Under picom, which honours the window's ask for no shadow, the window keeps its whole
-        // frame and each frame reaches it as one paint: every read shows one outline whole too,
-        // never the frame before moved, cut by a new shape, nor the window's bare ground.
-        // Under xcompmgr, whose -c shadows every window's whole rectangle, the window is still
-        // resized to what it draws: the reads are counted and their worst told, as xcompmgr can
-        // show it between its resize and its paint, which the held frames above never see.
-        const bool picom = GetParam() == Blend::picomBare || GetParam() == Blend::picomSample;
-        if (!composited() || picom) {
-            EXPECT_TRUE(frames.readsBeside.isEmpty()) << frames.readsBeside.join(QStringLiteral("\n")).toStdString();
-        }
+        // Under picom and xcompmgr, which shadow no see-through window that asks for none or
+        // that they know for one, the window keeps its whole frame and each frame reaches the
+        // compositor as one paint: every read shows one outline whole too, never the frame
+        // before moved, cut by a new shape, nor the window's bare ground, which a window
+        // resized to what it draws shows between its resize and its paint.
+        EXPECT_TRUE(frames.readsBeside.isEmpty()) << frames.readsBeside.join(QStringLiteral("\n")).toStdString();
         // The window casts no shadow of its own, so none trails the island by a step.
         EXPECT_TRUE(frames.readsTrailed.isEmpty()) << frames.readsTrailed.join(QStringLiteral("\n")).toStdString();
     }

@@ -280,6 +280,8 @@ void ClipPicker::open() {
     target_ = hub_.front();
     model_.reset();
     fitCard();
+    // Mapped faded out, as the card's first frame is.
+    TopWindows::fade(this, 0);
     if (offscreen_) {
         move(-20000, -20000);
         setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -526,8 +528,9 @@ void ClipPicker::paintEvent(QPaintEvent*) {
     // smaller, the card would show its window's own ground round it and through it, so there it
     // comes and goes whole.
     const bool blended = TopWindows::seeThrough(this);
+    // The window fades with its card, so a compositor's shadow round it fades too.
     const double shown = blended ? std::clamp(shownTween_->value(), 0.0, 1.0) : 1.0;
-    p.setOpacity(shown);
+    p.setOpacity(TopWindows::fade(this, shown));
     const QRectF card = cardRect();
     // Scaled from 0.96 about the card's top centre as it comes in.
     const double scale = blended ? 0.96 + 0.04 * shownTween_->value() : 1.0;
