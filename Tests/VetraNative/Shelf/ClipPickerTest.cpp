@@ -153,6 +153,28 @@ TEST(ClipPicker, AssistiveTechnologyReadsTheRowsAndPressesOne) {
     EXPECT_TRUE(*rig.closed);
 }
 
+// A row read aloud keeps its interface only while its entry is in the history: one that has
+// gone takes it along once the card is read again.
+TEST(ClipPicker, ARowGoneFromTheHistoryTakesItsInterfaceAlong) {
+    PickerRig rig;
+    rig.copies(2);
+    rig.picker.open();
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(&rig.picker);
+    ASSERT_TRUE(card);
+    ASSERT_EQ(card->childCount(), 3);
+    QAccessibleInterface* second = card->child(2);
+    ASSERT_EQ(second->text(QAccessible::Name), QStringLiteral("copy 2"));
+    const QAccessible::Id gone = QAccessible::uniqueId(second);
+    const QAccessible::Id kept = QAccessible::uniqueId(card->child(1));
+    const QString id = rig.hub->clips().entries().at(1).id;
+    rig.hub->clips().remove(id);
+    rig.copyText(QStringLiteral("copy 3"));
+    ASSERT_EQ(card->childCount(), 3);
+    EXPECT_EQ(card->child(1)->text(QAccessible::Name), QStringLiteral("copy 3"));
+    EXPECT_EQ(QAccessible::accessibleInterface(gone), nullptr) << "the row gone from the history kept its interface";
+    EXPECT_NE(QAccessible::accessibleInterface(kept), nullptr) << "a row still shown lost its interface";
+}
+
 // With the history off the card says so and offers its "Turn on" as a button.
 TEST(ClipPicker, AssistiveTechnologyTurnsTheHistoryOn) {
     PickerRig rig;

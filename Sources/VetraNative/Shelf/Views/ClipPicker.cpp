@@ -17,6 +17,7 @@
 #include <QAccessibleWidget>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <cmath>
 #include <algorithm>
 #include <QGuiApplication>
@@ -46,30 +47,30 @@ namespace {
 // (a button that picks it, as a click does), the sentence of an empty card or its "Turn on".
 // It asks the picker each time, so it says what is shown; once its thing is gone it is no
 // longer valid.
-struct PickerPiece {
+struct PickerItem {
     enum class Kind { search, row, words, turnOn };
     Kind kind = Kind::search;
     QString entryId; // a row's entry
-    bool operator==(const PickerPiece&) const = default;
+    bool operator==(const PickerItem&) const = default;
 };
 
-QList<PickerPiece> pickerPieces(const ClipPicker& picker) {
-    QList<PickerPiece> out{{PickerPiece::Kind::search, {}}};
+QList<PickerItem> pickerItems(const ClipPicker& picker) {
+    QList<PickerItem> out{{PickerItem::Kind::search, {}}};
     if (!picker.emptyText().isEmpty()) {
-        out.append({PickerPiece::Kind::words, {}});
-        if (!picker.hub().clipboard().enabled()) out.append({PickerPiece::Kind::turnOn, {}});
+        out.append({PickerItem::Kind::words, {}});
+        if (!picker.hub().clipboard().enabled()) out.append({PickerItem::Kind::turnOn, {}});
         return out;
     }
     for (const ClipEntry& e : picker.model().window())
-        out.append({PickerPiece::Kind::row, e.id});
+        out.append({PickerItem::Kind::row, e.id});
     return out;
 }
 
-class PickerPieceAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class PickerItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    PickerPieceAccessible(ClipPicker* picker, PickerPiece piece) : picker_(picker), piece_(std::move(piece)) {}
+    PickerItemAccessible(ClipPicker* picker, PickerItem item) : picker_(picker), item_(std::move(item)) {}
 
-    bool isValid() const override { return picker_ && pickerPieces(*picker_).contains(piece_); }
+    bool isValid() const override { return picker_ && pickerItems(*picker_).contains(item_); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return picker_ ? picker_->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override {
@@ -81,8 +82,8 @@ public:
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
         if (!isValid()) return {};
-        using K = PickerPiece::Kind;
-        switch (piece_.kind) {
+        using K = PickerItem::Kind;
+        switch (item_.kind) {
         case K::search:
             if (t == QAccessible::Name) return QStringLiteral("Search what you copied");
             if (t == QAccessible::Value) return picker_->model().query;
@@ -106,21 +107,21 @@ public:
         if (!isValid()) return {};
         const QRectF card = picker_->cardRect();
         QRectF r = card;
-        switch (piece_.kind) {
-        case PickerPiece::Kind::search: r.setHeight(kSearchH); break;
-        case PickerPiece::Kind::words:
-        case PickerPiece::Kind::turnOn: r = QRectF(card.left(), card.top() + kSearchH + 1, card.width(), kEmptyH); break;
-        case PickerPiece::Kind::row: r = picker_->rowRect(rowIndex()); break;
+        switch (item_.kind) {
+        case PickerItem::Kind::search: r.setHeight(kSearchH); break;
+        case PickerItem::Kind::words:
+        case PickerItem::Kind::turnOn: r = QRectF(card.left(), card.top() + kSearchH + 1, card.width(), kEmptyH); break;
+        case PickerItem::Kind::row: r = picker_->rowRect(rowIndex()); break;
         }
         const QRect at = r.toAlignedRect();
         return QRect(picker_->mapToGlobal(at.topLeft()), at.size());
     }
     QAccessible::Role role() const override {
-        switch (piece_.kind) {
-        case PickerPiece::Kind::search: return QAccessible::EditableText;
-        case PickerPiece::Kind::words: return QAccessible::StaticText;
-        case PickerPiece::Kind::turnOn:
-        case PickerPiece::Kind::row: return QAccessible::Button;
+        switch (item_.kind) {
+        case PickerItem::Kind::search: return QAccessible::EditableText;
+        case PickerItem::Kind::words: return QAccessible::StaticText;
+        case PickerItem::Kind::turnOn:
+        case PickerItem::Kind::row: return QAccessible::Button;
         }
         return QAccessible::NoRole;
     }
@@ -130,11 +131,11 @@ public:
             s.invalid = true;
             return s;
         }
-        if (piece_.kind == PickerPiece::Kind::search) s.focused = picker_->hasFocus();
-        if (piece_.kind == PickerPiece::Kind::row) {
+        if (item_.kind == PickerItem::Kind::search) s.focused = picker_->hasFocus();
+        if (item_.kind == PickerItem::Kind::row) {
             s.selectable = true;
             const auto current = picker_->model().current();
-            s.selected = current && current->id == piece_.entryId;
+            s.selected = current && current->id == item_.entryId;
         }
         return s;
     }
@@ -148,29 +149,29 @@ public:
     }
     void doAction(const QString& name) override {
         if (name != pressAction() || !isValid()) return;
-        if (piece_.kind == PickerPiece::Kind::turnOn) return picker_->turnOn();
+        if (item_.kind == PickerItem::Kind::turnOn) return picker_->turnOn();
         if (const auto e = entry()) picker_->pick(*e);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
     ClipPicker* picker() const { return picker_; }
-    const PickerPiece& piece() const { return piece_; }
+    const PickerItem& item() const { return item_; }
 
 private:
     int rowIndex() const {
         const QList<ClipEntry> window = picker_->model().window();
         for (int i = 0; i < window.size(); ++i)
-            if (window[i].id == piece_.entryId) return i;
+            if (window[i].id == item_.entryId) return i;
         return -1;
     }
     std::optional<ClipEntry> entry() const {
         for (const ClipEntry& e : picker_->model().window())
-            if (e.id == piece_.entryId) return e;
+            if (e.id == item_.entryId) return e;
         return std::nullopt;
     }
 
     QPointer<ClipPicker> picker_;
-    PickerPiece piece_;
+    PickerItem item_;
 };
 
 // The picker to assistive technology: a dialog named as its window, holding what the card shows.
@@ -185,21 +186,22 @@ public:
         if (t == QAccessible::Name) return picker()->windowTitle();
         return QAccessibleWidget::text(t);
     }
-    int childCount() const override { return int(pickerPieces(*picker()).size()); }
+    int childCount() const override { return int(pickerItems(*picker()).size()); }
     QAccessibleInterface* child(int index) const override {
-        const QList<PickerPiece> now = pickerPieces(*picker());
+        const QList<PickerItem> now = pickerItems(*picker());
         if (index < 0 || index >= now.size()) return nullptr;
-        const QString key = QString::number(int(now[index].kind)) + u':' + now[index].entryId;
+        const QString key = keyOf(now[index]);
         if (const auto it = ids_.constFind(key); it != ids_.constEnd())
             if (QAccessibleInterface* known = QAccessible::accessibleInterface(*it)) return known;
-        auto* made = new PickerPieceAccessible(picker(), now[index]);
+        prune(now);
+        auto* made = new PickerItemAccessible(picker(), now[index]);
         ids_.insert(key, QAccessible::registerAccessibleInterface(made));
         return made;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        const auto* piece = dynamic_cast<const PickerPieceAccessible*>(child);
-        if (!piece || piece->picker() != picker()) return -1;
-        return int(pickerPieces(*picker()).indexOf(piece->piece()));
+        const auto* item = dynamic_cast<const PickerItemAccessible*>(child);
+        if (!item || item->picker() != picker()) return -1;
+        return int(pickerItems(*picker()).indexOf(item->item()));
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         for (int i = 0; i < childCount(); ++i)
@@ -210,6 +212,21 @@ public:
 
 private:
     ClipPicker* picker() const { return static_cast<ClipPicker*>(widget()); }
+    static QString keyOf(const PickerItem& item) { return QString::number(int(item.kind)) + u':' + item.entryId; }
+    // What the card no longer shows (an entry gone from the history, a state left) takes its
+    // interface with it, so a long session read aloud does not gather them.
+    void prune(const QList<PickerItem>& now) const {
+        QSet<QString> shown;
+        for (const PickerItem& item : now) shown.insert(keyOf(item));
+        for (auto it = ids_.begin(); it != ids_.end();) {
+            if (shown.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            QAccessible::deleteAccessibleInterface(*it);
+            it = ids_.erase(it);
+        }
+    }
     mutable QHash<QString, QAccessible::Id> ids_;
 };
 
