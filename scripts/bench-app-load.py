@@ -16,7 +16,7 @@ its processors were busy on average, whoever kept them busy, and the load averag
                               [--growth 1800 --sample 30]
                               [--phases writing,open,folded,collapsed] [--threads]
                               [--screen workspace|agents] [--route agents|agents-bots]
-                              [--size 1920x1080] [--cpus 2,3] [--bus]
+                              [--size 1920x1080] [--cpus 2,3] [--bus] [--kinds]
 
 Phases: "at rest" (before the panel was ever opened), "writing, panel open", "idle, panel
 open", "writing, collapsed", "idle, collapsed"; the reference program is sampled over the same
@@ -32,7 +32,8 @@ reference to the same processors. Each spell gives the RSS at its start and at i
 the run a session bus of its own, as every desktop session has, on which the desktop's
 services (the calendar's, the keyring's) start when asked; each phase then also gives the
 resident memory of the other programs on that bus, and every phase gives the libraries the
-app has loaded by then (how many, and those of the mail, calendar and sound families). With --growth, the rows are written for that many seconds
+app has loaded by then (how many, and those of the mail, calendar and sound families); --kinds
+adds the app's resident memory by kind of mapping. With --growth, the rows are written for that many seconds
 instead, with the panel open, and the RSS of both programs is printed every --sample seconds
 (the phases are left out); then the panel is folded and the RSS taken --fold-wait seconds later. Then the app is asked to quit (SIGTERM, the tray's Quit
 path: both end in the application's quit) and the time until its process is gone is shown.
@@ -130,6 +131,39 @@ def libraries(pid):
     for family, marks in FAMILIES.items():
         out[family] = sorted(os.path.basename(p) for p in paths if any(m in p for m in marks))
     return out
+
+
+def resident_kinds(pid):
+    """The resident memory of the process by kind of mapping, in MiB: the heap (the main
+    arena and the other threads' arenas, anonymous mappings on a 64 MiB boundary), other anonymous
+    memory (large pictures and buffers the allocator maps on their own, thread stacks), shared
+    memory (the X server's shared images: the windows' backing stores), the program's own file,
+    Qt's libraries and the other libraries and files."""
+    kinds = {"heap": 0, "other anonymous": 0, "shared memory": 0, "program": 0, "Qt libraries": 0,
+             "other files": 0}
+    program = os.path.realpath(f"/proc/{pid}/exe")
+    current = None
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            head = line.split(None, 5)
+            if len(head) >= 5 and "-" in head[0] and not head[0].endswith(":"):
+                start, end = (int(v, 16) for v in head[0].split("-"))
+                path = head[5].strip() if len(head) == 6 else ""
+                if path == "[heap]" or (not path and start % (64 << 20) == 0):
+                    current = "heap"
+                elif path.startswith("/SYSV") or "shm" in path or path.startswith("/memfd:"):
+                    current = "shared memory"
+                elif not path or path.startswith("["):
+                    current = "other anonymous"
+                elif path == program:
+                    current = "program"
+                elif "libQt6" in path:
+                    current = "Qt libraries"
+                else:
+                    current = "other files"
+            elif line.startswith("Rss:") and current:
+                kinds[current] += int(line.split()[1])
+    return {k: round(v / 1024, 1) for k, v in kinds.items()}
 
 
 def bus_programs(env, own):
@@ -317,6 +351,9 @@ def main():
     ap.add_argument("--icons-kept", action="store_true",
                     help="the pinned sites' icons are already in the app's folder, as on every run after the first "
                          "with the network up, so opening the panel fetches nothing")
+    ap.add_argument("--kinds", action="store_true",
+                    help="each phase also gives the app's resident memory by kind of mapping (heap, other "
+                         "anonymous, shared memory, the program, Qt's libraries, other files)")
     ap.add_argument("--app-log", help="the app's standard error goes to this file (VETRA_LOG=1 for its log)")
     args = ap.parse_args()
     width, height = (int(v) for v in args.size.lower().split("x"))
@@ -444,6 +481,8 @@ def main():
                 state["shot"] = True
                 subprocess.call([os.path.join(here, "build/Tests/vetra-root-shot"), args.open_shot], env=env)
             results[name]["app libraries"] = libraries(app.pid)
+            if args.kinds:
+                results[name]["app resident by kind, MiB"] = resident_kinds(app.pid)
             if args.bus:
                 results[name]["other programs on the bus, RSS MiB"] = bus_programs(env, pids.values())
             if recorder:

@@ -1,5 +1,6 @@
 // Frame cost of the real island view at 2x offscreen, on one thread: frames through the
-// open morph (pill to panel, the panel drawn as its picture) and the peek morph (with the
+// open morph (pill to panel, the panel drawn as its picture, and through the blurs of its
+// picture at rest) and the peek morph (with the
 // notice glow following the outline), a frame of the collapsed pill with a moving mascot,
 // music bars and two faces (stand-in layers for the mascot components), and the clock's
 // ticks while nothing moves. Mean and worst frame (CPU time of the thread).
@@ -106,9 +107,11 @@ struct Island {
     void draw() { frame->draw(*view->rootLayer(), g_now); }
 };
 
-// Frames through a morph between two modes, back and forth.
+// Frames through a morph between two modes, back and forth. With `blurred`, the panel is
+// pictured at rest first, as 0.6 s of rest does in the app, and every open and close fades
+// through its two blurs.
 void morphs(benchmark::State& state, IslandMode a, IslandMode b, bool withPanel = true,
-            std::optional<IslandView::PeekLine> line = std::nullopt) {
+            std::optional<IslandView::PeekLine> line = std::nullopt, bool blurred = false) {
     Island island(withPanel);
     if (line) island.view->setPeek(*line);
     // One warm-up round trip, timed on its own: the panel's first picture lays out and
@@ -123,6 +126,25 @@ void morphs(benchmark::State& state, IslandMode a, IslandMode b, bool withPanel 
     }
     state.counters["first_round_trip_ms"] = (threadSeconds() - warmStart) * 1000;
     IslandMode next = b;
+    if (blurred) {
+        island.view->to(b, false);
+        while (island.view->isMoving()) {
+            g_now += 1.0 / 60;
+            island.draw();
+        }
+        island.view->takePanelShot();
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            const auto& shots = island.view->fades().panelShots();
+            if (shots && !shots->far.isNull()) loop.quit();
+        });
+        poll.start(5);
+        loop.exec();
+        const auto& shots = *island.view->fades().panelShots();
+        state.counters["blurs_KiB"] = double(shots.near.sizeInBytes() + shots.far.sizeInBytes()) / 1024;
+        next = a;
+    }
     bench::WorstFrame worst;
     for (auto _ : state) {
         if (!island.view->isMoving()) {
@@ -137,6 +159,12 @@ void morphs(benchmark::State& state, IslandMode a, IslandMode b, bool withPanel 
 
 void BM_IslandOpenMorph(benchmark::State& state) { morphs(state, IslandMode::collapsed, IslandMode::expanded); }
 BENCHMARK(BM_IslandOpenMorph)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same as the app plays it: the panel fading through its blurs on the way.
+void BM_IslandOpenMorphThroughBlurs(benchmark::State& state) {
+    morphs(state, IslandMode::collapsed, IslandMode::expanded, true, std::nullopt, true);
+}
+BENCHMARK(BM_IslandOpenMorphThroughBlurs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The same without a hosted panel: the cost of the panel's picture and its live widget.
 void BM_IslandOpenMorphNoPanel(benchmark::State& state) {

@@ -407,6 +407,9 @@ bool LayerHost::paintStill(QPainter& painter, double mediaTime) {
         if (mediaTime - changedAt_ < kStill || ++stillRepaints_ < 2) return false;
         still_ = treePicture(pixels, dpr, mediaTime);
         stillCover_.forget();
+        // The offscreen buffers the tree's masks were drawn in (a panel's size, megabytes) wait
+        // unused while it stands still; its next change draws them anew.
+        ScratchImage::letGoKept();
     }
     // One picture pixel to one device pixel, in bands: in one draw the engine would hand the
     // panel-tall copy to its pool, waking its threads for every small repaint over it.

@@ -49,9 +49,10 @@ QImage snapshot(QWidget* widget) {
     return image;
 }
 
-QImage blurred(const QImage& image, double scale, double radius, bool brighten) {
-    // A 2x picture is blurred at one pixel per point: a quarter of the work.
-    const double k = scale >= 2 ? 0.5 : 1;
+namespace {
+// `image` (drawn at `scale`) blurred by `radius` points at `k` times its size, gained when
+// `brighten`.
+QImage blurredAt(const QImage& image, double scale, double k, double radius, bool brighten) {
     QImage work = k < 1 ? image.scaled(std::max(1, int(image.width() * k)), std::max(1, int(image.height() * k)),
                                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                         : image;
@@ -61,17 +62,34 @@ QImage blurred(const QImage& image, double scale, double radius, bool brighten) 
     if (gain != 1) out = applyColorMatrix(out, ColorMatrix::gain(gain));
     return out;
 }
+} // namespace
+
+QImage blurred(const QImage& image, double scale, double radius, bool brighten) {
+    // A 2x picture is blurred at one pixel per point: a quarter of the work.
+    return blurredAt(image, scale, scale >= 2 ? 0.5 : 1, radius, brighten);
+}
+
+double smallScale(double scale, double radius) {
+    double k = 1;
+    while (radius * scale * k / 2 >= 1.5) k /= 2;
+    return k;
+}
+
+QImage blurredSmall(const QImage& image, double scale, double radius, bool brighten) {
+    return blurredAt(image, scale, smallScale(scale, radius), radius, brighten);
+}
 
 void blur(const QImage& image, double scale, bool brighten, QObject* receiver,
-          std::function<void(QImage, QImage)> done) {
+          std::function<void(QImage, QImage)> done, bool small) {
     const std::optional<BlurRadii> radii = MorphFade::radii();
     const double nearR = radii ? radii->near : 3, farR = radii ? radii->far : 8;
     // The two versions are two jobs of the serial queue; the second hands both over.
     auto nearShot = std::make_shared<QImage>();
     const QImage copy = image.copy();
-    queue().submit([copy, scale, nearR, brighten] { return blurred(copy, scale, nearR, brighten); }, receiver,
+    const auto version = small ? &blurredSmall : &blurred;
+    queue().submit([copy, scale, nearR, brighten, version] { return version(copy, scale, nearR, brighten); }, receiver,
                    [nearShot](QImage near) { *nearShot = std::move(near); });
-    queue().submit([copy, scale, farR, brighten] { return blurred(copy, scale, farR, brighten); }, receiver,
+    queue().submit([copy, scale, farR, brighten, version] { return version(copy, scale, farR, brighten); }, receiver,
                    [nearShot, done = std::move(done)](QImage far) {
                        if (done) done(*nearShot, std::move(far));
                    });

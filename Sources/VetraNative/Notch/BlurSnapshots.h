@@ -17,9 +17,10 @@ namespace vetra {
 namespace BlurSnapshots {
 
 struct Shots {
-    QImage sharp;
-    QImage near; // null until the blur came back
+    QImage sharp; // let go once its blurs are in, where its keeper says
+    QImage near;  // null until the blur came back
     QImage far;
+    qint64 key = 0; // the sharp picture's cacheKey(), which its blurs are of
 };
 
 // The part `rect` (layer coordinates, y up) of a layer at `scale` pixels per point: its
@@ -32,11 +33,20 @@ QImage snapshot(QWidget* widget);
 // The near and far versions of a picture drawn at `scale` pixels per point, blurred with
 // the radii of the current morph setting (3 and 8 without one) at one pixel per point, and,
 // when `brighten`, with colour and alpha multiplied by radius / 3 + 1 and clamped. `done`
-// runs on the main thread while `receiver` exists.
+// runs on the main thread while `receiver` exists. With `small`, each version is blurred and
+// kept at the smallest halving of the picture that still spans its radius in one and a half
+// pixels (`smallScale`): a blur holds no detail finer than its radius, so a layer that
+// stretches it, smoothed, over the picture's place shows it as before, at a quarter of the
+// memory for the near one and a sixteenth for the far one.
 void blur(const QImage& image, double scale, bool brighten, QObject* receiver,
-          std::function<void(QImage near, QImage far)> done);
+          std::function<void(QImage near, QImage far)> done, bool small = false);
 // The blur of one version, as the queue runs it (for tests).
 QImage blurred(const QImage& image, double scale, double radius, bool brighten);
+// The pixels per point a `small` blur of `radius` points is worked and kept at, for a
+// picture drawn at `scale`: 1, 1/2, 1/4, ... of it, the radius at least 1.5 of its pixels.
+double smallScale(double scale, double radius);
+// The small blur of one version, as the queue runs it (for tests).
+QImage blurredSmall(const QImage& image, double scale, double radius, bool brighten);
 
 } // namespace BlurSnapshots
 

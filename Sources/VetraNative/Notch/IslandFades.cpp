@@ -3,6 +3,7 @@
 #include "VetraCore/Notch/Goo.h"
 #include "VetraCore/Notch/MotionTuning.h"
 #include "VetraCore/Theme/SkinSpec.h"
+#include "VetraNative/Layers/PaintBands.h"
 #include "VetraNative/Layers/Transaction.h"
 #include "VetraNative/Notch/IslandMoves.h"
 #include "VetraNative/Support/GiveBack.h"
@@ -199,23 +200,34 @@ void IslandFades::end() {
 void IslandFades::takePanelShot() {
     MorphFade::setRadii(MotionTuning::blurRadii(blur_()));
     QWidget* panel = content_->widget();
-    if (morph_.mode() != IslandMode::expanded || morph_.moving() || !panel || IslandMoves::reduced() ||
-        !MorphFade::radii())
-        return;
-    const QImage picture = BlurSnapshots::snapshot(panel);
-    if (picture.isNull()) return;
-    panelShots_ = BlurSnapshots::Shots{picture, {}, {}};
-    QPointer<IslandFades> self(this);
-    BlurSnapshots::blur(picture, 1, false, this, [self, key = picture.cacheKey()](QImage near, QImage far) {
-        // Only the latest shot gets its blurs.
-        if (!self || !self->panelShots_ || self->panelShots_->sharp.cacheKey() != key) return;
-        self->panelShots_->near = std::move(near);
-        self->panelShots_->far = std::move(far);
-        // The blurs' working pictures, several times the panel's size, and what the opening's
-        // frames drew with are free now; they would otherwise stay with the process for as
-        // long as the panel stays open.
+    if (morph_.mode() != IslandMode::expanded || morph_.moving()) return;
+    // The offscreen buffers the opening's frames drew their fades in (megabytes for a panel)
+    // stay unused while it rests: a resting panel repaints without them, and the next morph's
+    // first frame takes them anew.
+    ScratchImage::letGoKept();
+    const bool shot = panel && !IslandMoves::reduced() && MorphFade::radii();
+    const QImage picture = shot ? BlurSnapshots::snapshot(panel) : QImage();
+    if (picture.isNull()) {
         GiveBack::heap();
-    });
+        return;
+    }
+    panelShots_ = BlurSnapshots::Shots{picture, {}, {}, picture.cacheKey()};
+    QPointer<IslandFades> self(this);
+    BlurSnapshots::blur(
+        picture, 1, false, this,
+        [self, key = picture.cacheKey()](QImage near, QImage far) {
+            // Only the latest shot gets its blurs.
+            if (!self || !self->panelShots_ || self->panelShots_->key != key) return;
+            self->panelShots_->near = std::move(near);
+            self->panelShots_->far = std::move(far);
+            // The closing fades draw only the blurs (the live panel is the sharp share).
+            self->panelShots_->sharp = QImage();
+            // The blurs' working pictures, several times the panel's size, and what the opening's
+            // frames drew with are free now; they would otherwise stay with the process for as
+            // long as the panel stays open.
+            GiveBack::heap();
+        },
+        true);
 }
 
 } // namespace vetra

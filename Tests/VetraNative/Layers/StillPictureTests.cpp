@@ -3,6 +3,7 @@
 // tree that changed since.
 #include "LayerTestSupport.h"
 #include "VetraNative/Layers/LayerHost.h"
+#include "VetraNative/Layers/PaintBands.h"
 
 #include "Support/EventLoop.h"
 
@@ -98,6 +99,22 @@ TEST_F(StillPictureTest, RepaintsOverAStillTreeCopyItsPictureAndNeverAnOldOne) {
     host->show();
     window.repaint();
     EXPECT_GE(drawsFor(1), 1);
+}
+
+TEST_F(StillPictureTest, AStillTreeKeepsNoOffscreenBuffersOnceItsPictureIsMade) {
+    // The masked box is drawn offscreen; while the tree changes, its buffers are kept between
+    // frames.
+    drawsFor(2);
+    ASSERT_GT(ScratchImage::keptBytes(), 0u);
+    step(0.3);
+    EXPECT_EQ(drawsFor(2), 2);
+    EXPECT_EQ(ScratchImage::keptBytes(), 0u) << "the picture is made: nothing draws offscreen until a change";
+    EXPECT_EQ(drawsFor(3), 0);
+    EXPECT_EQ(ScratchImage::keptBytes(), 0u);
+    box->setBackgroundColor(QColor(200, 40, 30, 160));
+    step(0.016);
+    EXPECT_EQ(drawsFor(1), 1);
+    EXPECT_GT(ScratchImage::keptBytes(), 0u) << "a changing tree keeps its buffers for its next frames";
 }
 
 TEST_F(StillPictureTest, AHostThatKeepsNoPictureDrawsItsTreeEveryTime) {

@@ -2,12 +2,14 @@
 
 #include "Support/EventLoop.h"
 #include "VetraCore/Notch/Goo.h"
+#include "VetraNative/Layers/PaintBands.h"
 #include "VetraNative/Layers/ShapeLayer.h"
 #include "VetraNative/Notch/BlurSnapshots.h"
 
 #include <algorithm>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPainter>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -61,6 +63,56 @@ TEST(BlurSnapshots, PicturesOnlyWhatShowsAndBlurredPairsComeBack) {
     EXPECT_GT(far.pixelColor(2, 10).alpha(), near.pixelColor(2, 10).alpha());
 }
 
+// Each radius is blurred at the smallest halving that still spans it in 1.5 pixels; stretched,
+// smoothed, back over the picture's place it shows as the full-size blur does.
+TEST(BlurSnapshots, SmallBlursStretchedShowAsTheFullSizeOnes) {
+    QImage picture(240, 160, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(40, 40, 60));
+    {
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(QRectF(30, 30, 80, 50), Qt::white);
+        p.setPen(QPen(QColor(255, 120, 0), 3));
+        p.drawLine(QPointF(20, 140), QPointF(220, 20));
+        p.setFont(QFont(QStringLiteral("Sans"), 14));
+        p.drawText(QPointF(130, 130), QStringLiteral("Tile"));
+    }
+    struct Case {
+        double scale, radius, small;
+    };
+    for (const Case c : {Case{1, 3, 0.5}, Case{1, 8, 0.25}, Case{2, 3, 0.25}, Case{1, 1, 1}, Case{2, 8, 0.125}}) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", radius " << c.radius);
+        EXPECT_EQ(BlurSnapshots::smallScale(c.scale, c.radius), c.small);
+    }
+    for (const double radius : {3.0, 8.0}) {
+        SCOPED_TRACE(testing::Message() << "radius " << radius);
+        const QImage full = BlurSnapshots::blurred(picture, 1, radius, false);
+        const QImage small = BlurSnapshots::blurredSmall(picture, 1, radius, false);
+        const double k = BlurSnapshots::smallScale(1, radius);
+        ASSERT_EQ(small.size(), QSize(int(240 * k), int(160 * k)));
+        // As a layer draws it: stretched over the picture's place, smoothed.
+        QImage stretched(full.size(), QImage::Format_ARGB32_Premultiplied);
+        stretched.fill(Qt::transparent);
+        {
+            QPainter p(&stretched);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRectF(stretched.rect()), small);
+        }
+        int worst = 0;
+        double sum = 0;
+        for (int y = 0; y < full.height(); ++y)
+            for (int x = 0; x < full.width(); ++x) {
+                const QRgb a = full.pixel(x, y), b = stretched.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                worst = std::max(worst, d);
+                sum += d;
+            }
+        EXPECT_LE(worst, 10) << "no pixel off by more than 10 in 255";
+        EXPECT_LE(sum / (full.width() * full.height()), 1.5) << "on average, off by at most 1.5 in 255";
+    }
+}
+
 class IslandFadesTest : public IslandFixture {
 protected:
     QWidget* panel = new QWidget;
@@ -87,13 +139,22 @@ TEST_F(IslandFadesTest, OpenPanelKeepsAPictureAndTheCloseFadesThroughIt) {
     EXPECT_TRUE(view->fades().panelShotPending()) << "taken a moment after the panel settles";
     ASSERT_TRUE(waitFor([&] { return view->fades().panelShots().has_value(); }));
     EXPECT_FALSE(view->fades().panelShotPending());
-    const qint64 first = view->fades().panelShots()->sharp.cacheKey();
+    const qint64 first = view->fades().panelShots()->key;
+    EXPECT_EQ(view->fades().panelShots()->sharp.cacheKey(), first);
     view->takePanelShot(); // a second one at once: only it gets its blurs
-    const qint64 second = view->fades().panelShots()->sharp.cacheKey();
+    const qint64 second = view->fades().panelShots()->key;
     ASSERT_NE(first, second);
     ASSERT_TRUE(waitFor([&] { return !view->fades().panelShots()->far.isNull(); }));
-    EXPECT_EQ(view->fades().panelShots()->sharp.cacheKey(), second);
-    EXPECT_FALSE(view->fades().panelShots()->near.isNull());
+    const BlurSnapshots::Shots& shots = *view->fades().panelShots();
+    EXPECT_EQ(shots.key, second);
+    ASSERT_FALSE(shots.near.isNull());
+    // Only the blurs are kept, each at the size its radius needs (3 and 8 points: a half and a
+    // quarter of the panel's picture).
+    EXPECT_TRUE(shots.sharp.isNull()) << "the sharp picture goes once its blurs are in";
+    EXPECT_EQ(shots.near.width(), panel->width() / 2);
+    EXPECT_EQ(shots.near.height(), panel->height() / 2);
+    EXPECT_EQ(shots.far.width(), panel->width() / 4);
+    EXPECT_EQ(shots.far.height(), panel->height() / 4);
 
     view->to(IslandMode::collapsed, false);
     const auto pictures = view->fades().pictures();
@@ -117,6 +178,22 @@ TEST_F(IslandFadesTest, OpenPanelKeepsAPictureAndTheCloseFadesThroughIt) {
         EXPECT_TRUE(picture->hidden());
         EXPECT_TRUE(picture->contents().isNull());
         EXPECT_FALSE(picture->hasAnimations());
+    }
+}
+
+TEST_F(IslandFadesTest, ARestingPanelLetsTheOffscreenBuffersOfItsOpeningGo) {
+    for (const auto setting : {MotionSettings::Blur::standard, MotionSettings::Blur::off}) {
+        SCOPED_TRACE(setting == MotionSettings::Blur::off ? "blur off" : "blur on");
+        blur = setting;
+        view->to(IslandMode::expanded, false);
+        { ScratchImage frame(QSize(900, 400), 1); } // a fade the opening drew offscreen
+        land();
+        ASSERT_GE(ScratchImage::keptBytes(), size_t(900 * 400 * 4));
+        ASSERT_TRUE(view->fades().panelShotPending());
+        ASSERT_TRUE(waitFor([&] { return !view->fades().panelShotPending(); }));
+        EXPECT_EQ(ScratchImage::keptBytes(), 0u);
+        view->to(IslandMode::collapsed, false);
+        land();
     }
 }
 

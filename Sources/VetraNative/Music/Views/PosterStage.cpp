@@ -18,6 +18,8 @@ namespace vetra {
 
 namespace {
 constexpr double kTwoPi = 6.28318530717958647692;
+// The veil's pixels across: its gradients run only down the stage.
+constexpr int kVeilColumn = 4;
 QColor black(double alpha) { return QColor::fromRgbF(0, 0, 0, float(alpha)); }
 QColor white(double alpha) { return QColor::fromRgbF(1, 1, 1, float(alpha)); }
 QColor withAlpha(QColor c, double alpha) {
@@ -243,7 +245,11 @@ void PosterStage::dress(const QSizeF& size) {
     const QString veilKey = QStringLiteral("%1 %2 %3x%4").arg(deep.rgba()).arg(int(c.look)).arg(w).arg(h);
     if (veilFor_ != veilKey) {
         veilFor_ = veilKey;
-        QImage veil(QSizeF(w * 2, h * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+        // Both gradients run down the stage alone, so one narrow column of them, stretched
+        // across by the layer, shows the same rows as a picture of the whole stage at a
+        // fraction of its memory (1.7 MiB for a tile at 2x).
+        const QRectF column(0, 0, kVeilColumn / 2.0, h);
+        QImage veil(QSizeF(kVeilColumn, h * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
         veil.fill(Qt::transparent);
         QPainter p(&veil);
         p.scale(2, 2);
@@ -252,12 +258,12 @@ void PosterStage::dress(const QSizeF& size) {
         QLinearGradient top(QPointF(0, 0), QPointF(0, 0.28 * h));
         top.setColorAt(0, black(c.look == Look::cover ? 0.32 : 0.12));
         top.setColorAt(1, black(0));
-        p.fillRect(full, top);
+        p.fillRect(column, top);
         QLinearGradient scrim(QPointF(0, h), QPointF(0, 0));
         const QList<double> stops = c.look == Look::cover ? QList<double>{0, 0.22, 0.42, 0.64} : QList<double>{0, 0.24, 0.42, 0.58};
         const double alphas[4] = {0.96, 0.86, 0.5, 0};
         for (int i = 0; i < 4; ++i) scrim.setColorAt(stops[i], withAlpha(deep, alphas[i]));
-        p.fillRect(full, scrim);
+        p.fillRect(column, scrim);
         p.end();
         veil_->setContents(veil);
     }

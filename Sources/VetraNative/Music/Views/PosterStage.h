@@ -104,6 +104,7 @@ public:
     };
     const Scene& scene() const { return scene_; }
     const LayerPtr& wash() const { return wash_; }
+    const LayerPtr& veil() const { return veil_; }
     int scenesShown() const;
     // The disc's centre x for the current configuration (0.5 S right of the sleeve's centre
     // while playing, 0.2 S while paused).
@@ -130,7 +131,8 @@ private:
     LayerPtr root_;
     LayerPtr ground_, wash_;
     // The shade along the top edge and the deep colour rising from the bottom, over the
-    // scene: two gradients baked into one picture per colour, look and size.
+    // scene: two gradients baked into one picture per colour, look and size, a narrow column
+    // the layer stretches across the stage.
     LayerPtr veil_;
     QString veilFor_;
     Scene scene_;

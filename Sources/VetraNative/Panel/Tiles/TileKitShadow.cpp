@@ -205,11 +205,58 @@ void paintLayers(QPainter& painter, const QList<ThemeShadow>& all, const QRectF&
 
 // The whole shadow of an opaque shape of one size, composed once at the device's scale, so
 // a frame blits it pixel for pixel instead of stretching every slice again. Cards keep
-// their size, so a rail of them shares a handful of these.
+// their size, so a rail of them shares a handful of these. Only the ring the card's fill
+// leaves uncovered is kept (a band along each edge, the corners in the top and bottom ones):
+// the rest lies under the card, and a large card's whole picture would be mostly that.
 struct Composed {
-    QImage image; // device pixels, its scale set
-    QPointF origin; // points from the shape's top-left to the image's
+    struct Piece {
+        QImage image;   // device pixels, its scale set
+        QPointF origin; // points from the shape's top-left to the piece's
+    };
+    QList<Piece> pieces;
 };
+
+// The smallest rectangle of `area` holding every pixel of `image` that is not clear.
+QRect inkIn(const QImage& image, const QRect& area) {
+    int top = area.bottom() + 1, bottom = area.top() - 1, left = area.right() + 1, right = area.left() - 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int first = area.left();
+        while (first <= area.right() && qAlpha(row[first]) == 0) ++first;
+        if (first > area.right()) continue;
+        int last = area.right();
+        while (qAlpha(row[last]) == 0) --last;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    return top > bottom ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// `image`, drawn with its top-left at `origin` points from a shape whose corners reach
+// `radius` points, cut into the bands the shape does not cover; whole where they would meet.
+QList<Composed::Piece> ringOf(const QImage& image, QPointF origin, double pad, double radius, double scale) {
+    const int w = image.width(), h = image.height();
+    // The part under the shape that paintShadowBehind clips away starts 1 px inside a point
+    // past the corner's reach (and past 1 point from the sides): each band reaches a point
+    // beyond that.
+    const int band = int(std::ceil((pad + radius + 2) * scale));
+    const int side = int(std::ceil((pad + 3) * scale));
+    if (2 * band >= h || 2 * side >= w) return {{image, origin}};
+    QList<Composed::Piece> pieces;
+    for (const QRect& r : {QRect(0, 0, w, band), QRect(0, h - band, w, band), QRect(0, band, side, h - 2 * band),
+                           QRect(w - side, band, side, h - 2 * band)}) {
+        // A soft shadow's reach is three of its blur's sigmas, the outer ones clear once in
+        // 8 bits: only the part with ink is kept.
+        const QRect inked = inkIn(image, r);
+        if (inked.isEmpty()) continue;
+        QImage part = image.copy(inked);
+        part.setDevicePixelRatio(scale);
+        pieces.append({part, origin + QPointF(inked.x() / scale, inked.y() / scale)});
+    }
+    return pieces;
+}
 
 // What a composed shadow's full key is made of, read cheaply: a rail asks again for the same
 // few cards at every frame, and the full key costs a slice lookup per layer to build.
@@ -278,7 +325,9 @@ std::optional<Composed> composed(const QList<ThemeShadow>& all, const QString& t
         paintLayers(p, all, QRectF(QPointF(pad, pad), size), shape, theme);
     }
     if (cache.size() >= 24) cache.clear();
-    const Composed c{image, QPointF(-pad, -pad)};
+    const double reach = shape.kind == ShadowShape::Kind::roundedRect ? shape.radius
+                                                                      : std::min(size.width(), size.height()) / 2;
+    const Composed c{ringOf(image, QPointF(-pad, -pad), pad, reach, scale)};
     cache.insert(key, c);
     return remember(c);
 }
@@ -286,6 +335,14 @@ std::optional<Composed> composed(const QList<ThemeShadow>& all, const QString& t
 } // namespace
 
 int ShadowImage::composedHeld() { return int(composedCache().byKey.size()); }
+
+qsizetype ShadowImage::composedBytes() {
+    qsizetype bytes = 0;
+    for (const Composed& c : std::as_const(composedCache().byKey))
+        for (const Composed::Piece& piece : c.pieces)
+            bytes += piece.image.sizeInBytes();
+    return bytes;
+}
 
 void ShadowImage::clearComposed() {
     composedCache().byKey.clear();
@@ -314,7 +371,8 @@ void paintShadowBehind(QPainter& painter, const QRectF& rect, const ShadowShape&
         if (painter.worldTransform().type() <= QTransform::TxTranslate && rect.topLeft() == rect.topLeft().toPoint())
             if (const auto c = composed(all, token, rect.size(), shape, theme, scale)) {
                 // Under the ring clip a card's height of rows is several runs each.
-                drawImageInBands(painter, rect.topLeft() + c->origin, c->image);
+                for (const Composed::Piece& piece : c->pieces)
+                    drawImageInBands(painter, rect.topLeft() + piece.origin, piece.image);
                 painter.restore();
                 return;
             }

@@ -55,9 +55,11 @@ int renders();
 // "12.0", "-1.0", "0.5": numbers in cache keys.
 QString number(double v);
 // The whole shadows of opaque cards, composed once per card size (each the size of a card
-// and its reach): how many are held, and letting them go while no panel draws them. The
-// slices they are made of stay; the next frame composes them again.
+// and its reach, of which only the ring the card leaves uncovered is kept): how many are
+// held, their bytes, and letting them go while no panel draws them. The slices they are made
+// of stay; the next frame composes them again.
 int composedHeld();
+qsizetype composedBytes();
 void clearComposed();
 
 } // namespace ShadowImage

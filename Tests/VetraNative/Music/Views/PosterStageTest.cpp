@@ -2,6 +2,7 @@
 
 #include "Support/EventLoop.h"
 #include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Layers/LayerRenderer.h"
 #include "VetraNative/Music/ArtworkCache.h"
 #include "VetraNative/Music/Views/MusicBake.h"
 #include "VetraNative/System/AudioLevels.h"
@@ -150,6 +151,34 @@ TEST(PosterStage, TheFirstConfigurationLaysOutAtOnceAndAnEqualOneChangesNothing)
     rig.stage.configure(*rig.stage.config());
     EXPECT_EQ(rig.stage.scene().art, art);
     EXPECT_FALSE(rig.stage.rootLayer()->animation(QStringLiteral("look")));
+}
+
+// The veil's gradients run down the stage: it is kept as a narrow column, and drawn it
+// covers the stage with rows of one colour each, its column's, deep at the bottom.
+TEST(PosterStage, TheVeilIsAColumnItsLayerStretchesAcrossTheStage) {
+    for (const PosterStage::Look look : {PosterStage::Look::cover, PosterStage::Look::vinyl}) {
+        SCOPED_TRACE(int(look));
+        StageRig rig;
+        rig.stage.configure(StageRig::config(look, solid(QColor(40, 90, 200)), "a", false));
+        const LayerPtr& veil = rig.stage.veil();
+        const QImage column = veil->contents();
+        ASSERT_FALSE(column.isNull());
+        EXPECT_LE(column.width(), 4);
+        EXPECT_EQ(column.height(), 600) << "two pixels a point down the stage";
+        EXPECT_EQ(veil->frame(), QRectF(0, 0, 360, 300));
+        const QImage drawn = LayerRenderer::renderImage(*veil, QRectF(0, 0, 360, 300), 2, RenderContext{0, true});
+        ASSERT_EQ(drawn.size(), QSize(720, 600));
+        for (const int y : {0, 40, 150, 300, 420, 599}) {
+            SCOPED_TRACE(y);
+            const QRgb want = column.pixel(column.width() / 2, y);
+            for (const int x : {0, 1, 200, 360, 718, 719}) {
+                const QRgb got = drawn.pixel(x, y);
+                EXPECT_LE(std::abs(qAlpha(got) - qAlpha(want)), 1) << "x " << x;
+                EXPECT_LE(std::abs(qBlue(got) - qBlue(want)), 1) << "x " << x;
+            }
+        }
+        EXPECT_GT(qAlpha(drawn.pixel(360, 598)), 200) << "the deep colour at the bottom";
+    }
 }
 
 TEST(PosterStage, ANewSongLeavesAndLandsOnlyWhereItIsSeenAndMoves) {

@@ -482,6 +482,30 @@ TEST(ShadowImage, AnOpaqueCardsComposedShadowMatchesItsStretchedSlices) {
     }
 }
 
+TEST(ShadowImage, AComposedShadowKeepsOnlyTheRingTheCardLeavesUncovered) {
+    ShadowImage::clearComposed();
+    const QRectF card(60, 50, 300, 260);
+    double pad = 0;
+    for (const ThemeShadow& layer : ShadowImage::layers(QStringLiteral("sh-2"), ThemeName::light))
+        if (!layer.inset)
+            if (const auto s = ShadowImage::slice(layer, ShadowShape::rounded(22), card.size(), ThemeName::light))
+                pad = std::max(pad, std::ceil(s->pad));
+    ASSERT_GT(pad, 0);
+    QImage image(QSize(440, 400) * 2, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(2);
+    QPainter p(&image);
+    p.translate(10, 10);
+    paintShadowBehind(p, card, ShadowShape::rounded(22), QStringLiteral("sh-2"), ThemeName::light, true);
+    p.end();
+    ASSERT_EQ(ShadowImage::composedHeld(), 1);
+    // The whole picture would be the card and its reach on every side, at 2x.
+    const qsizetype whole = qsizetype((300 + 2 * pad) * 2) * qsizetype((260 + 2 * pad) * 2) * 4;
+    EXPECT_LT(ShadowImage::composedBytes(), whole / 2) << "whole: " << whole;
+    ShadowImage::clearComposed();
+    EXPECT_EQ(ShadowImage::composedBytes(), 0);
+}
+
 TEST(ShadowShape, RoundedRectsBendWithContinuousCornersAndCapsulesKeepHalfCircles) {
     // A continuous corner of radius 100 starts bending about 1.53 radii before the corner,
     // where a circular one is still straight; both stay inside the rectangle and reach its
