@@ -198,6 +198,18 @@ QAbstractButton* shownButton(QWidget* within, const QString& text) {
     return nullptr;
 }
 
+// The welcome replayed as Setup's General page does, once its card has arrived.
+void replayTheWelcome(AppOnDesk& desk, SetupWindow*& setup, SetupFlow*& flow) {
+    ShellActions::replayWelcome(desk.app->ctx().shell);
+    setup = desk.app->setupWindow();
+    ASSERT_NE(setup, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        return setup->window() && setup->window()->isVisible() && setup->flow() && setup->flow()->arrived();
+    })) << "the welcome never came";
+    flow = setup->window()->findChild<SetupFlow*>();
+    ASSERT_NE(flow, nullptr);
+}
+
 } // namespace
 
 TEST_P(WelcomeFrames, EveryFrameOfEachStepChangeShowsTheCardWholeAndItsMascot) {
@@ -207,14 +219,9 @@ TEST_P(WelcomeFrames, EveryFrameOfEachStepChangeShowsTheCardWholeAndItsMascot) {
     ASSERT_TRUE(desk.start()) << "the app never came up on the desk";
     // The app's animations move only as the test says from here on.
     SteppedAnimations clock;
-    ShellActions::replayWelcome(desk.app->ctx().shell);
-    SetupWindow* setup = desk.app->setupWindow();
-    ASSERT_NE(setup, nullptr);
-    ASSERT_TRUE(waitFor([&] {
-        return setup->window() && setup->window()->isVisible() && setup->flow() && setup->flow()->arrived();
-    })) << "the welcome never came";
-    SetupFlow* flow = setup->window()->findChild<SetupFlow*>();
-    ASSERT_NE(flow, nullptr);
+    SetupWindow* setup = nullptr;
+    SetupFlow* flow = nullptr;
+    ASSERT_NO_FATAL_FAILURE(replayTheWelcome(desk, setup, flow));
     const auto windows = [&] {
         QList<QPointer<QWidget>> out{setup->window()};
         if (QWidget* perch = flow->mascot()->window(); perch != setup->window()) out.append(perch);
@@ -330,14 +337,9 @@ TEST_P(WelcomeFades, TheShadeRoundTheCardFadesWithItAtTheEnd) {
     const QRect screenArea = NotchScreen::screen()->geometry();
     AppOnDesk desk(screenArea.adjusted(0, 0, 0, -1));
     ASSERT_TRUE(desk.start()) << "the app never came up on the desk";
-    ShellActions::replayWelcome(desk.app->ctx().shell);
-    SetupWindow* setup = desk.app->setupWindow();
-    ASSERT_NE(setup, nullptr);
-    ASSERT_TRUE(waitFor([&] {
-        return setup->window() && setup->window()->isVisible() && setup->flow() && setup->flow()->arrived();
-    })) << "the welcome never came";
-    SetupFlow* flow = setup->window()->findChild<SetupFlow*>();
-    ASSERT_NE(flow, nullptr);
+    SetupWindow* setup = nullptr;
+    SetupFlow* flow = nullptr;
+    ASSERT_NO_FATAL_FAILURE(replayTheWelcome(desk, setup, flow));
     QWidget* window = setup->window();
     // The card eases in and the window takes its size.
     ASSERT_TRUE(waitFor([&] { return window->frameGeometry().contains(welcomeDrawn(flow).card.boundingRect()); }))
