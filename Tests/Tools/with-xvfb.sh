@@ -47,10 +47,11 @@ fi
 # On a loaded machine openbox now and then fails to open the display and quits, and tests
 # that need a window manager (raising, docks, a tray) would wait in vain: start it until it
 # claims the screen (it sets _NET_SUPPORTING_WM_CHECK).
-manager=${VETRA_TEST_WM:-openbox}
+# VETRA_TEST_WM may carry the manager's arguments after its name.
+read -r -a manager <<<"${VETRA_TEST_WM:-openbox}"
 claimed=0
 for _ in 1 2 3 4 5; do
-  "$manager" >/dev/null 2>&1 &
+  "${manager[@]}" >/dev/null 2>&1 &
   wm=$!
   for _ in $(seq 1 600); do
     if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
@@ -65,7 +66,7 @@ for _ in 1 2 3 4 5; do
   wait "$wm" 2>/dev/null
 done
 if [ "$claimed" != 1 ]; then
-  echo "with-xvfb: the window manager ($manager) did not take the screen in five tries" >&2
+  echo "with-xvfb: the window manager (${manager[*]}) did not take the screen in five tries" >&2
   kill "$xvfb" 2>/dev/null
   wait "$xvfb" 2>/dev/null
   exit 1

@@ -448,6 +448,7 @@ namespace {
 // each show can say it again on whatever native window Qt has then.
 constexpr char kTakesClicksOn[] = "vetraTakesClicksOn";
 constexpr char kKeepsFrame[] = "vetraKeepsFrame";
+constexpr char kShapedWhole[] = "vetraShapedWhole";
 
 // The window's X input shape, over Qt's own connection so it keeps its place among Qt's
 // requests for the window. Its bounding shape is left whole: the window's clear pixels show
@@ -488,7 +489,13 @@ bool keepFrame(QWidget* window, QWidget* content, const QPoint& origin, const QR
     const bool moves = window->geometry() != geometry;
     if (content->pos() != QPoint()) content->move(QPoint());
     if (moves) window->setGeometry(geometry);
-    if (!window->mask().isEmpty()) window->clearMask();
+    // xfwm4 shadows a dock that is not shaped, see-through or not, round its whole rectangle:
+    // there the window is shaped to that whole rectangle, which draws the same and is no dock
+    // xfwm4 shadows. Elsewhere it has no shape.
+    const QRegion whole =
+        window->property(kShapedWhole).toBool() ? QRegion(QRect(QPoint(), geometry.size())) : QRegion();
+    if (whole.isEmpty() && !window->mask().isEmpty()) window->clearMask();
+    if (!whole.isEmpty() && window->mask() != whole) window->setMask(whole);
     const QVariant before = window->property(kTakesClicksOn);
     if (!before.isValid() || before.value<QRegion>() != drawn) {
         // Cut to what is drawn inside the paint itself, as the shape cut it otherwise: what
@@ -509,11 +516,14 @@ bool keepFrame(QWidget* window, QWidget* content, const QPoint& origin, const QR
 void TopWindows::keepsFrame(QWidget* window) {
     castsNoShadow(window);
     // Only a compositor known to spare the clear frame a shadow: picom (and compton before
-    // it), which honours the ask, and xcompmgr, whose -c shadows no window it knows for
-    // see-through. The window is made again when the compositor changes, and asks again then.
+    // it), which honours the ask, xcompmgr, whose -c shadows no window it knows for
+    // see-through, and xfwm4's own, which shadows no shaped dock (the frame is shaped whole
+    // there). The window is made again when the compositor changes, and asks again then.
     const auto x = topWindowsOnX11() ? X11Connection::shared() : nullptr;
     const QByteArray compositor = x && seeThrough(window) ? x->compositorClass() : QByteArray();
-    window->setProperty(kKeepsFrame, compositor == "picom" || compositor == "compton" || compositor == "xcompmgr");
+    window->setProperty(kKeepsFrame, compositor == "picom" || compositor == "compton" || compositor == "xcompmgr" ||
+                                         compositor == "Xfwm4");
+    window->setProperty(kShapedWhole, compositor == "Xfwm4");
 }
 
 bool TopWindows::fit(QWidget* window, QWidget* content, const QPoint& origin, const QRegion& drawn,

@@ -120,8 +120,9 @@ public:
 // The compositing managers the table runs under: none, xcompmgr blending ARGB windows only,
 // xcompmgr with its client-side shadows (-c, as most openbox and LXDE users run it) and picom
 // with its shadows; for the frames in motion also picom with no settings at all but its
-// shadows, and with Debian's sample settings.
-enum class Blend { none, xcompmgr, xcompmgrShadows, picomShadows, picomBare, picomSample };
+// shadows, and with Debian's sample settings; and the window manager's own compositor, where
+// the run starts one that composites (xfwm4 --compositor=on), which shadows docks by default.
+enum class Blend { none, xcompmgr, xcompmgrShadows, picomShadows, picomBare, picomSample, managers };
 
 const char* blendName(Blend b) {
     switch (b) {
@@ -131,6 +132,7 @@ const char* blendName(Blend b) {
     case Blend::picomShadows: return "WithPicomShadows";
     case Blend::picomBare: return "WithPicomShadowsAndNoSettings";
     case Blend::picomSample: return "WithPicomSampleShadows";
+    case Blend::managers: return "WithTheWindowManagersCompositor";
     }
     return "";
 }
@@ -398,13 +400,23 @@ class ScreenTruth : public ::testing::TestWithParam<Blend> {
 protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available()) GTEST_SKIP() << "no X display";
+        if (GetParam() == Blend::managers) {
+            if (!qEnvironmentVariable("VETRA_TEST_WM").contains(QLatin1String("--compositor=on")))
+                GTEST_SKIP() << "the window manager runs no compositor of its own";
+            ASSERT_TRUE(test::waitFor([] { return xconn()->compositing(); }, 20000))
+                << "the window manager's compositor never took the screen";
+            return;
+        }
         if (composited() && !compositor.start(GetParam())) GTEST_SKIP() << "the compositor is not installed";
         if (!composited()) {
             ASSERT_FALSE(xconn()->compositing()) << "a compositor runs already";
         }
     }
     bool composited() const { return GetParam() != Blend::none; }
-    bool shadows() const { return GetParam() != Blend::none && GetParam() != Blend::xcompmgr; }
+    // xfwm4's compositor casts the app's windows no shadow: the docks it shadows are unshaped.
+    bool shadows() const {
+        return GetParam() != Blend::none && GetParam() != Blend::xcompmgr && GetParam() != Blend::managers;
+    }
     // What may differ from the backdrop beside what a window draws: its antialiased edge, and
     // under a shadowing compositor the shadow that what is drawn casts itself, not one of the
     // window's rectangle. Both draw theirs 15 points up and left of a window and 9 past its
@@ -1414,10 +1426,11 @@ protected:
         // Without a compositor every read, held or not, shows one outline the island drew and
         // nothing beside it: the server carries each of the window's shapes and paints whole.
         // Under picom and xcompmgr, which shadow no see-through window that asks for none or
-        // that they know for one, the window keeps its whole frame and each frame reaches the
-        // compositor as one paint: every read shows one outline whole too, never the frame
-        // before moved, cut by a new shape, nor the window's bare ground, which a window
-        // resized to what it draws shows between its resize and its paint.
+        // that they know for one, and under xfwm4's, which shadows no shaped dock, the window
+        // keeps its whole frame and each frame reaches the compositor as one paint: every read
+        // shows one outline whole too, never the frame before moved, cut by a new shape, nor
+        // the window's bare ground, which a window resized to what it draws shows between its
+        // resize and its paint.
         EXPECT_TRUE(frames.readsBeside.isEmpty()) << frames.readsBeside.join(QStringLiteral("\n")).toStdString();
         // The window casts no shadow of its own, so none trails the island by a step.
         EXPECT_TRUE(frames.readsTrailed.isEmpty()) << frames.readsTrailed.join(QStringLiteral("\n")).toStdString();
@@ -1483,5 +1496,5 @@ TEST_P(ScreenTruthMotion, EveryFrameOfAMorphShowsOnlyWhatTheIslandDrawsInIt) {
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruthMotion,
                          ::testing::Values(Blend::none, Blend::xcompmgr, Blend::xcompmgrShadows, Blend::picomBare,
-                                           Blend::picomSample),
+                                           Blend::picomSample, Blend::managers),
                          [](const auto& info) { return std::string(blendName(info.param)); });
