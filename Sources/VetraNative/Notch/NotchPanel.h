@@ -20,7 +20,7 @@ class IslandView;
 // over any top panel. It hosts the island on a frame as large as the open panel. Its X shape
 // follows the outline it is given, so only the island is drawn and clicks beside it reach the
 // windows below; with a compositor it is also translucent, so the island's rounded edges
-// blend; under picom and xcompmgr, which cast it no shadow, it is the whole frame, taking clicks
+// blend; under picom and xfwm4's compositor, which cast it no shadow, it is the whole frame, taking clicks
 // on what the island draws (`TopWindows::keepsFrame`); under another compositor it is only as
 // large as what the island draws now, so a shadow would fall under the island and not under
 // the clear frame around it (`TopWindows::fit`). Main thread only.

@@ -66,8 +66,8 @@ struct CardLook {
     QRect pill;              // the pill and the room of its shadow
     bool shadows = false;
     // Whether the card's inside is judged whole in every read. Its window keeps the flow's
-    // whole frame under a compositor, so none shows it grown for a taller step before the step
-    // is painted into its new room (the card of the step before, again lower down).
+    // whole frame under picom, so none shows it grown for a taller step before the step is
+    // painted into its new room (the card of the step before, again lower down).
     bool wholeInside = true;
 };
 
@@ -240,7 +240,9 @@ TEST_P(WelcomeFrames, EveryFrameOfEachStepChangeShowsTheCardWholeAndItsMascot) {
     look.pill = desk.pill(24).boundingRect().adjusted(-4, -4, 4, 4);
     // The card's own shadow blends with the desk wherever a compositor blends the screen.
     look.shadows = GetParam() != Compositing::none;
-    look.wholeInside = true;
+    // Under xcompmgr the welcome's window still fits each step: a read there may show it grown
+    // for a taller step before the step is painted into its new room.
+    look.wholeInside = GetParam() != Compositing::xcompmgr && GetParam() != Compositing::xcompmgrShadows;
     // Every read of the welcome's window and the room of its shadow.
     const QRect area = QRect(QPoint(setup->window()->frameGeometry().left(), 0),
                              QPoint(setup->window()->frameGeometry().right(), screenArea.bottom() - 1))
