@@ -25,6 +25,7 @@
 #include "Support/Shots.h"
 
 #include <gtest/gtest.h>
+#include <QPointer>
 #include <QAbstractButton>
 #include <QScrollArea>
 
@@ -342,7 +343,8 @@ TEST_P(WelcomeFades, TheShadeRoundTheCardFadesWithItAtTheEnd) {
     SetupWindow* setup = nullptr;
     SetupFlow* flow = nullptr;
     ASSERT_NO_FATAL_FAILURE(replayTheWelcome(desk, setup, flow));
-    QWidget* window = setup->window();
+    // Held as the app may let it go: Skip for now ends the welcome and its window with it.
+    const QPointer<QWidget> window = setup->window();
     // The card eases in and the window takes its size.
     ASSERT_TRUE(waitFor([&] { return window->frameGeometry().contains(welcomeDrawn(flow).card.boundingRect()); }))
         << "the welcome's window never held its card";
@@ -373,11 +375,12 @@ TEST_P(WelcomeFades, TheShadeRoundTheCardFadesWithItAtTheEnd) {
     ReadsInMotion reads(area, judge);
     ASSERT_TRUE(waitFor([&] { return reads.reads() > 2; }));
     const QPoint spot = skip->mapToGlobal(skip->rect().center());
-    for (int tries = 0; tries < 5 && window->isVisible(); ++tries) {
+    const auto up = [&] { return window && window->isVisible(); };
+    for (int tries = 0; tries < 5 && up(); ++tries) {
         click(*X11Connection::shared(), spot);
-        waitFor([&] { return !window->isVisible(); }, 3000);
+        waitFor([&] { return !up(); }, 3000);
     }
-    ASSERT_FALSE(window->isVisible()) << "Skip for now left the welcome up";
+    ASSERT_FALSE(up()) << "Skip for now left the welcome up";
     settledFramebuffer(area);
     const ReadsInMotion::Outcome seen = reads.stop();
     std::printf("[ reads  ] %s the welcome's end: %d reads, %d wrong, the worst %d\n", compositingName(GetParam()),
