@@ -342,12 +342,17 @@ TEST_F(AssistantOnScreen, ANotesConflictInTheTileShowsEveryAnswerAndKeepsTheUser
     const bool copyShown = waitFor([&] { return (copy = button(QStringLiteral("Save mine as a copy"))) != nullptr; }, 5000);
     keepScreen(QStringLiteral("notes-kept-") + look);
     ASSERT_TRUE(copyShown) << "the answers after Show theirs are not on screen";
-    // Waited for as the answer before it: on a busy machine the box may still be laying out.
-    // Their version keeps its lines above the box, so the box is short: the wheel over it
-    // brings the last answer into view.
+    // Waited for as the answer before it: on a busy machine the box may still be laying out,
+    // and till it can scroll a wheel over it is the rail's, which moves the cards sideways.
+    // Their version keeps its lines above the box, so the box is short: once it scrolls, the
+    // wheel over it brings the last answer into view.
+    QScrollArea* box = nullptr;
+    for (QWidget* w = copy->parentWidget(); w && !box; w = w->parentWidget()) box = qobject_cast<QScrollArea*>(w);
+    ASSERT_TRUE(box) << "the answers are not in a scroller";
     const bool throwShown = waitFor([&] {
         if (button(QStringLiteral("Throw mine away"))) return true;
-        test::pointTo(*x, copy->mapToGlobal(copy->rect().center()));
+        if (box->verticalScrollBar()->maximum() == 0) return false;
+        test::pointTo(*x, box->viewport()->mapToGlobal(box->viewport()->rect().center()));
         xcb_test_fake_input(x->xcb(), XCB_BUTTON_PRESS, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(x->xcb(), XCB_BUTTON_RELEASE, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         x->flush();
@@ -355,7 +360,8 @@ TEST_F(AssistantOnScreen, ANotesConflictInTheTileShowsEveryAnswerAndKeepsTheUser
         return false;
     }, 5000);
     EXPECT_TRUE(throwShown) << "Throw mine away is not in reach after Show theirs";
-    const QPoint overBox = copy->mapToGlobal(copy->rect().center());
+    EXPECT_EQ(QRect(card->mapToGlobal(QPoint()), card->size()), cardOnScreen) << "the wheel over the box moved the cards";
+    const QPoint overBox = box->viewport()->mapToGlobal(box->viewport()->rect().center());
     ASSERT_TRUE(waitFor([&] {
         if ((copy = button(QStringLiteral("Save mine as a copy")))) return true;
         test::pointTo(*x, overBox);
