@@ -631,6 +631,20 @@ TEST_F(AssistantOnScreen, ASixStepReplyIsReadWholeAndTheBoxStaysWhereItWas) {
                 if (w->objectName().startsWith(prefix) && w->isVisible()) out.append(w);
         return out;
     };
+    // Where the box stands in the tile as each change of the exchange has been drawn into it:
+    // read in the same turn, before anything else runs, so a box laid out only later is caught.
+    const auto boxInTile = [&]() -> std::optional<QRect> {
+        VetraBody* body = assistantBody();
+        if (!body || !body->field() || !body->field()->input()->isVisible()) return std::nullopt;
+        QLineEdit* line = body->field()->input();
+        return QRect(line->mapTo(body, QPoint()), line->size());
+    };
+    QObject watch;
+    QList<QRect> boxAtChanges;
+    QObject::connect(&voice, &VoiceController::changed, &watch, [&] {
+        if (voice.steps().isEmpty()) return;
+        if (const std::optional<QRect> r = boxInTile()) boxAtChanges.append(*r);
+    });
     ASSERT_TRUE(waitFor([&] { return !named(QStringLiteral("vetra-in:step:")).isEmpty(); }, 20000)) << "no step showed";
     holdFor(600); // the box's own move in, as the exchange starts, ends
     const std::optional<QRect> boxAtFirstStep = boxOnScreen();
@@ -651,6 +665,8 @@ TEST_F(AssistantOnScreen, ASixStepReplyIsReadWholeAndTheBoxStaysWhereItWas) {
     const std::optional<QRect> box = boxOnScreen();
     ASSERT_TRUE(box);
     EXPECT_EQ(*box, *boxAtFirstStep) << "the box moved as the steps came";
+    EXPECT_FALSE(boxAtChanges.isEmpty());
+    for (const QRect& r : boxAtChanges) EXPECT_EQ(r, *boxInTile()) << "the box stood elsewhere as a step came";
     QLineEdit* line = assistantBody()->field()->input();
     EXPECT_EQ(QApplication::widgetAt(box->center()), line) << "something is drawn over the box";
     const auto onScreenRect = [](QWidget* w) {

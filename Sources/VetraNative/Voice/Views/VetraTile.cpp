@@ -534,6 +534,13 @@ void VetraBody::rebuild() {
             if (const GlanceButton* was = rows.value(row->row().text)) row->carry(*was);
         delete old;
     }
+    // Laid out now that the old content is gone, each layout after the one that sizes it: left
+    // to the posted request, the new parts stand for a turn where they were made, sharing the
+    // column with the old, the box a few lines below its place, and a frame drawn meanwhile
+    // or a place read then shows it there.
+    column_->activate();
+    for (QLayout* layout : content_->findChildren<QLayout*>())
+        layout->activate();
 }
 
 QWidget* VetraBody::glance() {
