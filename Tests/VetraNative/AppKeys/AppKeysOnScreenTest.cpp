@@ -341,8 +341,16 @@ TEST_F(AppKeysOnScreen, TheWelcomesKeysStepRecordsKeysPressedOnTheKeyboard) {
     };
     const auto record = [&](ShortcutId id, const QList<quint32>& keys) {
         QAbstractButton* caps = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (caps = keysOf(id)) != nullptr; }, 10000));
-        holdFor(300); // the step's rise ends
+        // Pressed where the app has seen the pointer over the keys: the step may still be
+        // rising, and a click sent at once lands where they no longer stand. A pointer that
+        // stood still while they came under it moves a pixel, as a hand never stands still.
+        int wiggle = 0;
+        ASSERT_TRUE(waitFor([&] {
+            if (!(caps = keysOf(id))) return false;
+            test::pointTo(*x, caps->mapToGlobal(caps->rect().center()) + QPoint(wiggle++ % 2, 0));
+            holdFor(50);
+            return caps->underMouse();
+        }, 10000)) << "the pointer never came over the keys";
         test::click(*x, caps->mapToGlobal(caps->rect().center()));
         ASSERT_TRUE(waitFor([&] { return (caps = keysOf(id)) && caps->text() == QLatin1String("Type the keys"); }, 10000))
             << "a click on the keys starts recording";
