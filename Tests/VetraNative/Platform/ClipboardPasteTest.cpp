@@ -8,6 +8,7 @@
 #include "VetraCore/Store/VetraStore.h"
 
 #include "Support/EventLoop.h"
+#include "VetraNative/Notch/Window/XTestInput.h"
 #include "Support/TempDir.h"
 
 #include <QApplication>
@@ -169,26 +170,7 @@ TEST(PasteKeysX11, CtrlVReachesTheWindowOnlyOnceItIsActiveAgain) {
     X11PasteKeys keys(x, 10000, false);
     QGuiApplication::clipboard()->setText(QStringLiteral("from the picker"));
 
-    auto activate = [&](QWidget& w) {
-        w.show();
-        w.raise();
-        w.activateWindow();
-        // A busy window manager may pass over one request for a window already shown: ask again
-        // every half second while waiting.
-        QElapsedTimer asked;
-        asked.start();
-        return waitFor(
-            [&] {
-                if (x->activeWindow() == xcb_window_t(w.winId())) return true;
-                if (asked.elapsed() > 500) {
-                    w.raise();
-                    w.activateWindow();
-                    asked.restart();
-                }
-                return false;
-            },
-            5000);
-    };
+    auto activate = [&](QWidget& w) { return test::activate(*x, w, 5000); };
     QLineEdit target, other;
     target.setWindowTitle(QStringLiteral("target"));
     other.setWindowTitle(QStringLiteral("other"));

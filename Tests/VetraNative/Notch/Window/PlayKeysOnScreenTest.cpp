@@ -42,9 +42,7 @@ TEST(PlayKeysOnScreen, KeysReachTheGameOnlyWhileItHasTheKeyboard) {
 
     QLineEdit typing;
     typing.setGeometry(200, 400, 300, 40);
-    typing.show();
-    typing.activateWindow();
-    ASSERT_TRUE(waitFor([&] { return typing.isActiveWindow(); }));
+    ASSERT_TRUE(test::activate(*x, typing));
     type(*x, XK_a);
     ASSERT_TRUE(waitFor([&] { return typing.text() == QStringLiteral("a"); }));
 

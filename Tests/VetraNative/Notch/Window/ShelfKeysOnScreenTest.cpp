@@ -29,9 +29,7 @@ TEST(ShelfKeysOnScreen, TheSummonedShelfTakesTheKeyboardAndGivesItBackWhenItFold
     // The application the user types in.
     QLineEdit typing;
     typing.setGeometry(200, 400, 300, 40);
-    typing.show();
-    typing.activateWindow();
-    ASSERT_TRUE(waitFor([&] { return typing.isActiveWindow(); }));
+    ASSERT_TRUE(test::activate(*x, typing));
     type(*x, XK_a);
     type(*x, XK_space);
     ASSERT_TRUE(waitFor([&] { return typing.text() == QStringLiteral("a "); }));

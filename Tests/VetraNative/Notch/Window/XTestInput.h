@@ -3,6 +3,9 @@
 // Pointer and keyboard input sent through XTest, as a person's would arrive.
 #include "VetraNative/Platform/X11Connection.h"
 
+#include "Support/EventLoop.h"
+
+#include <QElapsedTimer>
 #include <QList>
 #include <QPoint>
 #include <QWidget>
@@ -38,6 +41,28 @@ inline bool pointerIn(X11Connection& x, xcb_window_t window) {
         free(reply);
     }
     return false;
+}
+
+// Shows a window of the test's own and makes it the active one, as the window manager grants
+// it; false when it never became active. A busy window manager may pass over a request for a
+// window just shown: it is asked again every half second while waiting.
+inline bool activate(X11Connection& x, QWidget& w, int ms = 15000) {
+    w.show();
+    w.raise();
+    w.activateWindow();
+    QElapsedTimer asked;
+    asked.start();
+    return waitFor(
+        [&] {
+            if (w.isActiveWindow() && x.activeWindow() == xcb_window_t(w.winId())) return true;
+            if (asked.elapsed() > 500) {
+                w.raise();
+                w.activateWindow();
+                asked.restart();
+            }
+            return false;
+        },
+        ms);
 }
 
 inline void click(X11Connection& x, QPoint at) {
