@@ -447,7 +447,10 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
     // The pointer at the top centre opens the panel.
     const QRect screen = NotchScreen::screen()->geometry();
     pointTo(QPoint(screen.center().x(), screen.top() + 2));
-    ASSERT_TRUE(test::waitFor([&] { return s.mode() == IslandMode::expanded; })) << "the panel never opened";
+    // Judged once the opening has ended: a machine busy building the panel's first frame can
+    // hold the screen still on the opening's first steps for longer than a settled read waits.
+    ASSERT_TRUE(test::waitFor([&] { return s.mode() == IslandMode::expanded && !s.island()->isMoving(); }))
+        << "the panel never opened";
     expectScreen("the panel open", [&] { return Drawn{near(s.islandRegion()), {{"the panel", s.islandCore()}}}; },
                  xwdToo);
 
@@ -507,7 +510,8 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
 
     // The pointer leaves: the panel folds, and nothing of it stays behind.
     pointTo(QPoint(screen.center().x(), screen.top() + 600));
-    ASSERT_TRUE(test::waitFor([&] { return s.mode() == IslandMode::collapsed; })) << "the panel never folded";
+    ASSERT_TRUE(test::waitFor([&] { return s.mode() == IslandMode::collapsed && !s.island()->isMoving(); }))
+        << "the panel never folded";
     expectScreen("the panel just folded", [&] { return Drawn{near(s.islandRegion()), {{"the pill", s.islandCore()}}}; },
                  xwdToo);
 

@@ -434,7 +434,18 @@ protected:
             // What was pressed, in order: the last line before a fault names its control.
             std::cout << "press " << page.toStdString() << ": " << next->key.toStdString() << std::endl;
             pressing_ = true;
-            const bool clicked = click(next->widget, next->spot);
+            bool clicked = click(next->widget, next->spot);
+            if (!clicked && next->widget && island()->mode() != IslandMode::collapsed) {
+                // The panel a press before opened stands over the control: folded as the user
+                // folds it, and the control pressed then. Said, so a panel that should have
+                // folded by itself shows in the log.
+                std::cout << "the panel stood over it (mode " << int(island()->mode())
+                          << (island()->isMoving() ? ", moving" : "")
+                          << (app->notch()->panelModel() && app->notch()->panelModel()->pinned() ? ", pinned" : "")
+                          << (previewing() ? ", previewing" : "") << "): folded" << std::endl;
+                foldThePanel();
+                clicked = bringIntoView(*next) && click(next->widget, next->spot);
+            }
             if (clicked) settle();
             pressing_ = false;
             if (!clicked) {
