@@ -138,8 +138,10 @@ protected:
     }
     // A widget clicked where the screen shows it: once the app has seen the pointer arrive over
     // it. A window the manager is still moving stands elsewhere than Qt already places it.
+    // A row that opened above it may still be growing, so it is kept in sight meanwhile.
     void click(QWidget* w) {
         const bool over = waitFor([&] {
+            scrollTo(w);
             pointTo(w->mapToGlobal(w->rect().center()));
             return w->underMouse();
         }, 10000);
@@ -200,6 +202,14 @@ protected:
         awayFromThePill();
         window->move(window->x(), 90);
         waitFor([&] { return window->frameGeometry().top() >= 80; }, 10000);
+        // No taller than the screen leaves it below the pill: a foot past the screen's edge
+        // would keep an opened row's last controls out of the pointer's reach.
+        const int room = screen().bottom() - 10 - window->frameGeometry().top() -
+                         (window->frameGeometry().height() - window->height());
+        if (window->height() > room) {
+            window->resize(window->width(), room);
+            waitFor([&] { return window->frameGeometry().bottom() <= screen().bottom(); }, 10000);
+        }
         restingPill();
         return window;
     }
@@ -213,12 +223,16 @@ protected:
     // A widget of the window, scrolled into sight as the user scrolls to it.
     // Scrolled again while a panel above it still grows and moves it down, until its middle,
     // where it is clicked, is in sight.
+    // Scrolled into sight as the user scrolls to it, on the screen too.
+    static bool scrollTo(QWidget* w) {
+        for (QScrollArea* scroll : w->window()->findChildren<QScrollArea*>())
+            if (scroll->widget() && scroll->widget()->isAncestorOf(w)) scroll->ensureWidgetVisible(w, 40, 80);
+        return onScreen(w) && w->visibleRegion().contains(w->rect().center()) &&
+               NotchScreen::screen()->geometry().contains(w->mapToGlobal(w->rect().center()));
+    }
     static void bringIntoView(QWidget* window, QWidget* w) {
-        waitFor([&] {
-            for (QScrollArea* scroll : window->findChildren<QScrollArea*>())
-                if (scroll->widget() && scroll->widget()->isAncestorOf(w)) scroll->ensureWidgetVisible(w, 40, 80);
-            return onScreen(w) && w->visibleRegion().contains(w->rect().center());
-        }, 10000);
+        Q_UNUSED(window);
+        waitFor([&] { return scrollTo(w); }, 10000);
         test::turnTheLoop();
     }
     // Setup's page named `page` (its sidebar entry clicked) with the row `row` opened.
@@ -337,12 +351,6 @@ TEST_F(ReachOnScreen, APreviewOnThePillGivesTheSessionsFaceBackToItsWing) {
 // The demo home comes on from the Home Assistant row's own switch with no hub set up (no
 // address, no token), and goes off from it again; the row and What is real say so.
 TEST_F(ReachOnScreen, TheDemoHomeComesOnFromSetupWithNoHub) {
-#if defined(__SANITIZE_ADDRESS__)
-    // With some orders the sanitized build leaves the opened row's switch below the Setup
-    // window's edge, where neither the scroll nor the pointer reaches it; the plain build runs
-    // the case in every order.
-    GTEST_SKIP() << "the demo switch is reached in the plain build";
-#endif
     start();
     HomeService* home = app->services()->home();
     ASSERT_NE(home, nullptr);
