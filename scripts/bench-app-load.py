@@ -151,7 +151,7 @@ def resident_kinds(pid):
                 path = head[5].strip() if len(head) == 6 else ""
                 if path == "[heap]" or (not path and start % (64 << 20) == 0):
                     current = "heap"
-                elif path.startswith("/SYSV") or "shm" in path or path.startswith("/memfd:"):
+                elif path.startswith("/SYSV") or path.startswith("/dev/shm/") or path.startswith("/memfd:"):
                     current = "shared memory"
                 elif not path or path.startswith("["):
                     current = "other anonymous"

@@ -133,16 +133,21 @@ void morphs(benchmark::State& state, IslandMode a, IslandMode b, bool withPanel 
             island.draw();
         }
         island.view->takePanelShot();
+        // The blurs are made off the main thread; where the look makes none (blur off, reduced
+        // motion) the wait ends at its bound and no size is given.
         QEventLoop loop;
-        QTimer poll;
+        QTimer poll, bound;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             const auto& shots = island.view->fades().panelShots();
             if (shots && !shots->far.isNull()) loop.quit();
         });
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
         poll.start(5);
+        bound.start(10000);
         loop.exec();
-        const auto& shots = *island.view->fades().panelShots();
-        state.counters["blurs_KiB"] = double(shots.near.sizeInBytes() + shots.far.sizeInBytes()) / 1024;
+        if (const auto& shots = island.view->fades().panelShots(); shots && !shots->far.isNull())
+            state.counters["blurs_KiB"] = double(shots->near.sizeInBytes() + shots->far.sizeInBytes()) / 1024;
         next = a;
     }
     bench::WorstFrame worst;

@@ -323,7 +323,7 @@ QCoro::Task<QList<ConnectionView>> Connections::disconnect(ConnectionId id) {
         std::lock_guard lock(revealedMutex_);
         revealed_.remove(id);
     }
-    VLOG(QStringLiteral("connections: disconnected %1").arg(rawValue(id)));
+    if (!failure) VLOG(QStringLiteral("connections: disconnected %1").arg(rawValue(id)));
     announce({id});
     co_return list();
 }

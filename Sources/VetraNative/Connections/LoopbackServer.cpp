@@ -28,7 +28,9 @@ constexpr int lingerMs = 2000;
 // A browser sends its request line the moment it connects: a caller still silent after the
 // deadline, or one that will not take its reply, is hung up on, and at most `mostPeers`
 // connections are held at once (a newcomer past the cap takes the place of the oldest that
-// has not been judged yet), so idle callers can hold neither descriptors nor the sign-in.
+// has not been judged yet, else of the oldest not waiting for its page; with only browsers
+// waiting for theirs it is refused), so idle callers can hold neither descriptors nor the
+// sign-in.
 constexpr std::size_t mostPeers = 16;
 constexpr int peerDeadlineMs = 10000;
 

@@ -12,8 +12,8 @@ namespace vetra {
 NotchCardPanel::NotchCardPanel(NotchCardModel& model, NotchCardView::Actions actions)
     : QWidget(nullptr, NotchDock::flags()) {
     translucent_ = NotchDock::prepare(this);
-    // The card casts no compositor's shadow (its own is drawn, and fades and grows with it):
-    // under a compositor that spares it one the window keeps the card's whole frame.
+    // The card casts no compositor's shadow: under a compositor that spares it one the window
+    // keeps the card's whole frame.
     TopWindows::keepsFrame(this);
     if (!translucent_) {
         // Without a compositor the shape's stepped edge shows the window's own ground: make

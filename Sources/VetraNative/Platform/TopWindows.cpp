@@ -187,10 +187,12 @@ private:
         if (!window_ || !window_->isVisible() || !TopWindows::seeThrough(window_) || id_ == XCB_NONE) return;
         xcb_connection_t* c = qtConnection();
         if (!c) return;
-        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id_), nullptr);
-        if (!geometry) return;
-        const uint32_t width = geometry->width, height = geometry->height;
-        std::free(geometry);
+        // The size Qt asked for, not the server's: a resize still on its way through the window
+        // manager is not the server's yet, and asking for the old size back would undo it.
+        const double ratio = window_->devicePixelRatioF();
+        const auto width = uint32_t(std::lround(window_->width() * ratio));
+        const auto height = uint32_t(std::lround(window_->height() * ratio));
+        if (width == 0 || height == 0) return;
         const std::array<uint32_t, 2> taller{width, height + 1}, same{width, height};
         xcb_configure_window(c, id_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, taller.data());
         xcb_configure_window(c, id_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, same.data());

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Connections/SecretKey.h"
+#include "VetraCore/Connections/VaultError.h"
 #include "VetraCore/Setup/SetupRules.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Connections/ConnectionsHub.h"
@@ -49,6 +50,14 @@ Work listenWork(QPointer<SetupModel> m) {
 }
 
 QString homeFolder() { return QDir::homePath(); }
+
+// A removal the keyring refused, in a disconnect's words: its own reason speaks of a write,
+// and what the user needs to know is that the keys are still there.
+QString notDisconnected(const QString& why) {
+    if (why == VaultError::locked().description())
+        return QStringLiteral("Still connected: the desktop keyring is not available, so the keys saved there stay.");
+    return QStringLiteral("Still connected: the desktop keyring kept the saved keys. ") + why;
+}
 
 } // namespace
 
@@ -188,7 +197,7 @@ void disconnect(RowId row, SetupModel& model) {
         if (!m) co_return std::nullopt;
         m->reloadConnections();
         // A keyring that refused kept the values: the row says so, and nothing typed goes.
-        if (const auto why = m->hub().saveFailure(which)) co_return SetupModel::Result{false, *why, false};
+        if (const auto why = m->hub().saveFailure(which)) co_return SetupModel::Result{false, notDisconnected(*why), false};
         m->clearDrafts(key);
         co_return SetupModel::Result{true, SetupRowWords::disconnected(key, m->fullView(*Setup::parseRowId(key))), false};
     });

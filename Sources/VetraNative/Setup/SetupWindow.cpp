@@ -36,11 +36,13 @@ namespace {
 // The borderless first-run window. The flow lies on a frame of the window's first size and
 // the window is cut to what the flow draws: the card and the mascot perched on it. Without a
 // compositor the window is that frame, opaque in the "ground" colour and shaped to the card's
-// ground and the mascot's outline; with one it is see-through and only as large as the card
-// with the room of the card's own shadow, the mascot standing in a window of its own, and it
-// asks the compositor for no shadow of its own. While the card moves the window is the card's
-// box in every frame: a compositor that shadows a window anyway (one that reads no such ask)
-// shadows all of its rectangle, so room kept beside the card would stand there as a dark box.
+// ground and the mascot's outline; with one it is see-through, the mascot standing in a window
+// of its own, and it asks the compositor for no shadow of its own. Under a compositor that
+// spares it one (TopWindows::keepsFrame) the window keeps the flow's whole frame and its
+// contents are cut to the card; under others it is only as large as the card with the room of
+// the card's own shadow, and while the card moves it is the card's box in every frame: a
+// compositor that shadows a window anyway shadows all of its rectangle, so room kept beside
+// the card would stand there as a dark box.
 // Dragging anywhere on its background moves it: the move is handed to the window manager only
 // once the held button has travelled, so a plain click (released before the manager would take
 // the pointer) never leaves a move waiting for the next click.

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <QDir>
 #include <QThread>
+#include <cerrno>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 using namespace vetra;
@@ -358,6 +360,14 @@ int inotifyInstances() {
 // thread once the look is over. Their watch ends with them, and nothing on the loop is left
 // listening to a descriptor closed under it.
 TEST_F(CallWatchTest, AWatchGoneDuringItsFirstLookLetsTheCameraWatchGoOnTheMainThread) {
+    // The instances are counted per user: a machine running many programs at once may have
+    // none left to give. Asked of the system before the watch is made, so a watch that no
+    // longer watches the cameras fails below rather than skipping.
+    if (const int probe = ::inotify_init1(IN_CLOEXEC); probe < 0) {
+        if (errno == EMFILE) GTEST_SKIP() << "no inotify instance to be had";
+    } else {
+        ::close(probe);
+    }
     test::QtMessages messages;
     const int before = inotifyInstances();
     SerialQueue reader(QStringLiteral("calls-reader-test"));
@@ -373,9 +383,6 @@ TEST_F(CallWatchTest, AWatchGoneDuringItsFirstLookLetsTheCameraWatchGoOnTheMainT
     }
     gate.unlock();
     reader.sync([] {});
-    // The instances are counted per user: a machine running many programs at once may have
-    // none left to give.
-    if (watching == 0) GTEST_SKIP() << "no inotify instance to be had";
     ASSERT_EQ(watching, 1) << "the watch did not watch the cameras";
     ASSERT_TRUE(messages.with(QStringLiteral("QSocketNotifier")).isEmpty())
         << "the camera watch went on the reader: " << messages.all().join(QLatin1Char('\n')).toStdString();

@@ -318,7 +318,8 @@ TEST(SetupHome, DisconnectIsOfferedForTheVaultsOwnValuesAndClearsThem) {
                                            !rig.m.results().value(QStringLiteral("github")).pending; }));
     EXPECT_TRUE(rig.h.vault->has(SecretKey::githubUser));
     EXPECT_FALSE(rig.m.results().value(QStringLiteral("github")).ok);
-    EXPECT_EQ(rig.m.results().value(QStringLiteral("github")).message, VaultError::locked().description());
+    EXPECT_EQ(rig.m.results().value(QStringLiteral("github")).message,
+              QStringLiteral("Still connected: the desktop keyring is not available, so the keys saved there stay."));
     rig.h.values->refuse = false;
     off = buttonIn(&row, QStringLiteral("disconnect"));
     ASSERT_NE(off, nullptr) << "a refused disconnect took its button away";
