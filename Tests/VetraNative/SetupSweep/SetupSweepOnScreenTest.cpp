@@ -10,6 +10,7 @@
 // Beside the sweep, the welcome replayed from the General page and left with Skip for now or
 // walked to its end, and the pill it gives back: folded, its place clear, clicks passing by.
 #include "VetraNative/App/AppDelegate.h"
+#include "VetraCore/Panel/TileContext.h"
 
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchCardPanel.h"
@@ -391,6 +392,9 @@ protected:
     void settle() {
         waitFor([] { return !inTheWay(); }, 15000);
         leaveTheTour();
+        // A press that opened the panel (a row's "Open Today") left it over Setup, away from
+        // the pointer, where it stays until a click elsewhere: folded as the user folds it.
+        if (app->ctx().panelOpen() && !previewing()) foldThePanel();
         restingPill();
         if (setup()) {
             ShortcutRecorder& recorder = setup()->model().shortcutRecorder();
