@@ -1,5 +1,6 @@
 #include "VetraNative/Support/NetworkHTTP.h"
 
+#include "VetraNative/Support/GiveBack.h"
 #include "VetraNative/Support/SharedLibrary.h"
 #include "VetraNative/Support/SystemProxy.h"
 
@@ -19,6 +20,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <coroutine>
@@ -68,7 +71,14 @@ struct Calls {
 struct Loaded {
     std::optional<Calls> calls;
     QString problem;
+    // The files opening libcurl mapped (it, the TLS library and all they need), sorted.
+    std::vector<std::string> brought;
 };
+
+std::atomic<int>& restMs() {
+    static std::atomic<int> ms{10000};
+    return ms;
+}
 
 // libcurl (the OpenSSL build Debian ships as libcurl4) and the TLS library it runs on, opened
 // once, on the first request of the run.
@@ -76,6 +86,7 @@ const Loaded& loaded() {
     static const Loaded once = [] {
         Loaded out;
         Calls calls;
+        const std::vector<std::string> before = GiveBack::mappedFiles();
         SharedLibrary curl("libcurl.so.4");
 #define VETRA_BIND_CURL(fn) curl.bind(calls.fn, #fn);
         VETRA_CURL_CALLS(VETRA_BIND_CURL)
@@ -97,6 +108,8 @@ const Loaded& loaded() {
             return out;
         }
         out.calls = calls;
+        const std::vector<std::string> after = GiveBack::mappedFiles();
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(out.brought));
         return out;
     }();
     return once;
@@ -268,6 +281,18 @@ public:
         c_.curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
         wake_.setSingleShot(true);
         connect(&wake_, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+        // The web stack's code and tables, megabytes of them, are read for a burst of requests
+        // (a panel's icons, a refresh) and then lie unused for minutes: once this thread's
+        // exchanges have all been over for a while, their pages leave the resident set. They
+        // stay in the file cache, so the next request maps them back without a read.
+        rest_.setSingleShot(true);
+        connect(&rest_, &QTimer::timeout, this, [this] {
+            if (!live_.empty()) return;
+            const std::vector<std::string>& brought = loaded().brought;
+            GiveBack::filePages([&brought](std::string_view path) {
+                return std::binary_search(brought.begin(), brought.end(), path);
+            });
+        });
     }
     ~Driver() override {
         // Every transfer holds its driver, so none is running here.
@@ -279,6 +304,7 @@ public:
     bool ready() const { return multi_ != nullptr; }
 
     void start(const std::shared_ptr<Transfer>& t) {
+        rest_.stop();
         live_.emplace(t->easy, t);
         if (c_.curl_multi_add_handle(multi_, t->easy) != CURLM_OK) {
             live_.erase(t->easy);
@@ -299,6 +325,7 @@ public:
         keep->done = true;
         keep->idle.stop();
         keep->whole.stop();
+        if (live_.empty()) rest_.start(restMs().load());
         QMetaObject::invokeMethod(
             this,
             [keep] {
@@ -372,6 +399,7 @@ private:
     const Calls& c_;
     CURLM* multi_ = nullptr;
     QTimer wake_;
+    QTimer rest_;
     std::unordered_map<curl_socket_t, Watch> watches_;
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> live_;
 };
@@ -567,6 +595,8 @@ NetworkHTTP::NetworkHTTP() : NetworkHTTP(SystemProxy::shared()) {}
 NetworkHTTP::NetworkHTTP(SystemProxy& proxies) : home_(QThread::currentThread()), proxies_(&proxies) {}
 
 NetworkHTTP::~NetworkHTTP() = default;
+
+void NetworkHTTP::setRestForTesting(int ms) { networkHTTPDetail::restMs().store(ms); }
 
 NetworkHTTP& NetworkHTTP::shared() {
     static NetworkHTTP* client = new NetworkHTTP();
