@@ -71,9 +71,13 @@ struct Calls {
 struct Loaded {
     std::optional<Calls> calls;
     QString problem;
-    // The files opening libcurl mapped (it, the TLS library and all they need), sorted.
-    std::vector<std::string> brought;
+    // The files mapped before libcurl was opened, sorted.
+    std::vector<std::string> before;
 };
+
+// The files the first exchange of the run brought in: libcurl, the TLS library, the proxy
+// library and its modules, the resolver's, and all they need. Told once, as that exchange ends.
+const std::vector<std::string>& webFiles();
 
 std::atomic<int>& restMs() {
     static std::atomic<int> ms{10000};
@@ -86,7 +90,7 @@ const Loaded& loaded() {
     static const Loaded once = [] {
         Loaded out;
         Calls calls;
-        const std::vector<std::string> before = GiveBack::mappedFiles();
+        out.before = GiveBack::mappedFiles();
         SharedLibrary curl("libcurl.so.4");
 #define VETRA_BIND_CURL(fn) curl.bind(calls.fn, #fn);
         VETRA_CURL_CALLS(VETRA_BIND_CURL)
@@ -108,11 +112,20 @@ const Loaded& loaded() {
             return out;
         }
         out.calls = calls;
-        const std::vector<std::string> after = GiveBack::mappedFiles();
-        std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(out.brought));
         return out;
     }();
     return once;
+}
+
+const std::vector<std::string>& webFiles() {
+    static const std::vector<std::string> files = [] {
+        const std::vector<std::string>& before = loaded().before;
+        const std::vector<std::string> after = GiveBack::mappedFiles();
+        std::vector<std::string> out;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(out));
+        return out;
+    }();
+    return files;
 }
 
 QByteArray sha256(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
@@ -288,7 +301,7 @@ public:
         rest_.setSingleShot(true);
         connect(&rest_, &QTimer::timeout, this, [this] {
             if (!live_.empty()) return;
-            const std::vector<std::string>& brought = loaded().brought;
+            const std::vector<std::string>& brought = webFiles();
             GiveBack::filePages([&brought](std::string_view path) {
                 return std::binary_search(brought.begin(), brought.end(), path);
             });
@@ -325,6 +338,7 @@ public:
         keep->done = true;
         keep->idle.stop();
         keep->whole.stop();
+        webFiles();
         if (live_.empty()) rest_.start(restMs().load());
         QMetaObject::invokeMethod(
             this,
