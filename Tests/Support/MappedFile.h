@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,7 @@ struct MappedFile {
     static constexpr size_t kSize = 64 * 4096;
     TempDir dir;
     QByteArray bytes;
+    QString file; // where the mapping reads from, as the system names it
     void* at = MAP_FAILED;
     int fd = -1;
 
@@ -49,8 +51,8 @@ struct MappedFile {
         bytes.resize(kSize);
         for (qsizetype i = 0; i < bytes.size(); ++i)
             bytes[i] = char(i * 131 % 251);
-        const QString path = dir.write(QStringLiteral("code.bin"), bytes);
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        file = QFileInfo(dir.write(QStringLiteral("code.bin"), bytes)).canonicalFilePath();
+        fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) at = ::mmap(nullptr, kSize, PROT_READ, MAP_PRIVATE, fd, 0);
     }
     ~MappedFile() {
@@ -66,6 +68,7 @@ struct MappedFile {
             sum ^= static_cast<const volatile unsigned char*>(at)[i];
         return sum;
     }
+    QString path() const { return file; }
     bool sameAsFile() const { return std::memcmp(at, bytes.constData(), kSize) == 0; }
 };
 

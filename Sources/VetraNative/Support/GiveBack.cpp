@@ -2,6 +2,7 @@
 
 #include <QPixmapCache>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -39,6 +40,28 @@ struct Mapping {
 } // namespace
 
 std::size_t filePages() {
+    return filePages([](std::string_view) { return true; });
+}
+
+std::vector<std::string> mappedFiles() {
+    std::vector<std::string> out;
+    std::FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (!maps) return out;
+    char line[4096];
+    while (std::fgets(line, sizeof line, maps)) {
+        const char* path = std::strchr(line, '/');
+        if (!path) continue;
+        std::string file(path);
+        while (!file.empty() && (file.back() == '\n' || file.back() == ' ')) file.pop_back();
+        if (out.empty() || out.back() != file) out.push_back(std::move(file));
+    }
+    std::fclose(maps);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::size_t filePages(const std::function<bool(std::string_view path)>& which) {
     std::FILE* smaps = std::fopen("/proc/self/smaps", "re");
     if (!smaps) return 0;
     // Gathered first and let go once the listing is read, so the listing never walks
@@ -61,6 +84,11 @@ std::size_t filePages() {
             current.fileReadOnly =
                 perms[0] == 'r' && perms[1] != 'w' && inode != 0 && path > 0 && line[path] == '/' &&
                 std::strncmp(line + path, "/dev/", 5) != 0;
+            if (current.fileReadOnly) {
+                std::string_view named(line + path);
+                while (!named.empty() && (named.back() == '\n' || named.back() == ' ')) named.remove_suffix(1);
+                current.fileReadOnly = which(named);
+            }
             any = true;
             continue;
         }

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace vetra {
 
-// Memory a closed view no longer needs, handed back to the system. Main thread.
+// Memory a closed view no longer needs, handed back to the system. Main thread, but for the
+// file pages, which any thread may hand back.
 namespace GiveBack {
 
 // Hands the heap's free pages back to the system, in every arena: what a burst of large
@@ -22,6 +27,12 @@ void now();
 // without a read; what stays in use comes back, what only a past run of work touched does
 // not. Returns the resident bytes let go.
 std::size_t filePages();
+// The same for the mappings of the files `which` names (by path) alone.
+std::size_t filePages(const std::function<bool(std::string_view path)>& which);
+
+// The paths of the files mapped into the process now, for telling later which files a piece
+// of work brought in.
+std::vector<std::string> mappedFiles();
 
 } // namespace GiveBack
 

@@ -1,5 +1,6 @@
 #include "VetraNative/Support/NetworkHTTP.h"
 
+#include "VetraNative/Support/GiveBack.h"
 #include "VetraNative/Support/SharedLibrary.h"
 #include "VetraNative/Support/SystemProxy.h"
 
@@ -19,6 +20,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <coroutine>
@@ -68,7 +71,18 @@ struct Calls {
 struct Loaded {
     std::optional<Calls> calls;
     QString problem;
+    // The files mapped before libcurl was opened, sorted.
+    std::vector<std::string> before;
 };
+
+// The files the first exchange of the run brought in: libcurl, the TLS library, the proxy
+// library and its modules, the resolver's, and all they need. Told once, as that exchange ends.
+const std::vector<std::string>& webFiles();
+
+std::atomic<int>& restMs() {
+    static std::atomic<int> ms{10000};
+    return ms;
+}
 
 // libcurl (the OpenSSL build Debian ships as libcurl4) and the TLS library it runs on, opened
 // once, on the first request of the run.
@@ -76,6 +90,7 @@ const Loaded& loaded() {
     static const Loaded once = [] {
         Loaded out;
         Calls calls;
+        out.before = GiveBack::mappedFiles();
         SharedLibrary curl("libcurl.so.4");
 #define VETRA_BIND_CURL(fn) curl.bind(calls.fn, #fn);
         VETRA_CURL_CALLS(VETRA_BIND_CURL)
@@ -100,6 +115,17 @@ const Loaded& loaded() {
         return out;
     }();
     return once;
+}
+
+const std::vector<std::string>& webFiles() {
+    static const std::vector<std::string> files = [] {
+        const std::vector<std::string>& before = loaded().before;
+        const std::vector<std::string> after = GiveBack::mappedFiles();
+        std::vector<std::string> out;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(out));
+        return out;
+    }();
+    return files;
 }
 
 QByteArray sha256(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
@@ -268,6 +294,18 @@ public:
         c_.curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
         wake_.setSingleShot(true);
         connect(&wake_, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+        // The web stack's code and tables, megabytes of them, are read for a burst of requests
+        // (a panel's icons, a refresh) and then lie unused for minutes: once this thread's
+        // exchanges have all been over for a while, their pages leave the resident set. They
+        // stay in the file cache, so the next request maps them back without a read.
+        rest_.setSingleShot(true);
+        connect(&rest_, &QTimer::timeout, this, [this] {
+            if (!live_.empty()) return;
+            const std::vector<std::string>& brought = webFiles();
+            GiveBack::filePages([&brought](std::string_view path) {
+                return std::binary_search(brought.begin(), brought.end(), path);
+            });
+        });
     }
     ~Driver() override {
         // Every transfer holds its driver, so none is running here.
@@ -279,6 +317,7 @@ public:
     bool ready() const { return multi_ != nullptr; }
 
     void start(const std::shared_ptr<Transfer>& t) {
+        rest_.stop();
         live_.emplace(t->easy, t);
         if (c_.curl_multi_add_handle(multi_, t->easy) != CURLM_OK) {
             live_.erase(t->easy);
@@ -299,6 +338,8 @@ public:
         keep->done = true;
         keep->idle.stop();
         keep->whole.stop();
+        webFiles();
+        if (live_.empty()) rest_.start(restMs().load());
         QMetaObject::invokeMethod(
             this,
             [keep] {
@@ -372,6 +413,7 @@ private:
     const Calls& c_;
     CURLM* multi_ = nullptr;
     QTimer wake_;
+    QTimer rest_;
     std::unordered_map<curl_socket_t, Watch> watches_;
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> live_;
 };
@@ -567,6 +609,8 @@ NetworkHTTP::NetworkHTTP() : NetworkHTTP(SystemProxy::shared()) {}
 NetworkHTTP::NetworkHTTP(SystemProxy& proxies) : home_(QThread::currentThread()), proxies_(&proxies) {}
 
 NetworkHTTP::~NetworkHTTP() = default;
+
+void NetworkHTTP::setRestForTesting(int ms) { networkHTTPDetail::restMs().store(ms); }
 
 NetworkHTTP& NetworkHTTP::shared() {
     static NetworkHTTP* client = new NetworkHTTP();

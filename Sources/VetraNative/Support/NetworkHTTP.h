@@ -45,7 +45,10 @@ inline QString transportCode(TransportError error) { return QString::number(int(
 // (`SystemProxy`), and https is checked against the system's trust store. send() may be called
 // from any thread that runs an event loop; one exchange never holds up another.
 //
-// libcurl is opened (dlopen) when the first request goes out, not when the app starts.
+// libcurl is opened (dlopen) when the first request goes out, not when the app starts; once a
+// thread's exchanges have all been over for a while, the pages of the files the first exchange
+// brought in (libcurl, the TLS and proxy libraries and what they need) leave the resident set,
+// back from the file cache at the next request.
 //
 // Redirects are followed here, at most `maxRedirects` of them: never from https to http nor
 // to another scheme, and a redirect to another origin (scheme, host or port) carries none of
@@ -64,6 +67,10 @@ public:
 
     // The process-wide client, created on first use (on the main thread) and never destroyed.
     static NetworkHTTP& shared();
+
+    // How long a thread's exchanges must all have been over before the pages of the files
+    // the first exchange brought in leave the resident set (10 s unless a test sets it).
+    static void setRestForTesting(int ms);
 
     QCoro::Task<HTTPResponse> send(HTTPRequest request) override;
 

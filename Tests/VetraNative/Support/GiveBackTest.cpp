@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <sys/mman.h>
 
 using namespace vetra;
@@ -39,6 +42,32 @@ TEST(GiveBack, AMappingAWriteCopiedStaysAsItIs) {
     GiveBack::filePages();
     EXPECT_EQ(static_cast<const char*>(file.at)[4096 * 3], 'x');
     EXPECT_EQ(residentKiB(file.at), before);
+}
+
+// The files a piece of work brought in are named by what was mapped before and after it, and
+// only the pages of the files named leave the resident set; every other mapping keeps its own.
+TEST(GiveBack, OnlyTheNamedFilesPagesLeaveAndTheFilesMappedSinceAreTold) {
+    const std::vector<std::string> before = GiveBack::mappedFiles();
+    MappedFile named, other;
+    ASSERT_NE(named.at, MAP_FAILED);
+    ASSERT_NE(other.at, MAP_FAILED);
+    const std::vector<std::string> after = GiveBack::mappedFiles();
+    std::vector<std::string> brought;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(brought));
+    const std::string namedPath = named.path().toStdString(), otherPath = other.path().toStdString();
+    EXPECT_EQ(brought.size(), 2u);
+    EXPECT_TRUE(std::find(brought.begin(), brought.end(), namedPath) != brought.end());
+    EXPECT_TRUE(std::find(brought.begin(), brought.end(), otherPath) != brought.end());
+    named.readAll();
+    other.readAll();
+    const long otherBefore = residentKiB(other.at);
+    ASSERT_GE(residentKiB(named.at), long(MappedFile::kSize / 1024));
+    ASSERT_GE(otherBefore, long(MappedFile::kSize / 1024));
+
+    EXPECT_GE(GiveBack::filePages([&](std::string_view path) { return path == namedPath; }), MappedFile::kSize);
+    EXPECT_EQ(residentKiB(named.at), 0);
+    EXPECT_EQ(residentKiB(other.at), otherBefore);
+    EXPECT_TRUE(named.sameAsFile());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/Support/SystemProxy.h"
+#include "Support/EventLoop.h"
 #include "Support/LocalHTTP.h"
 #include "Support/ProxyEnvironment.h"
 #include "Support/SelfSigned.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkReply>
 #include <QTcpServer>
@@ -181,6 +183,46 @@ TEST_F(NetworkHTTPTest, SendsMethodHeadersAndBody) {
     EXPECT_EQ(server.seen[0].headers.value("x-token"), "abc");
     EXPECT_EQ(server.seen[0].headers.value("content-type"), "application/json");
     EXPECT_EQ(server.seen[0].body, R"({"a":1})");
+}
+
+// The resident kilobytes of libcurl's code and constant data in this process: its mappings
+// that hold only the file's own bytes (the loader's relocated tables are copies, kept).
+long curlResidentKiB() {
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly)) return -1;
+    long kib = 0, rss = 0, anonymous = 0;
+    bool curl = false;
+    const auto close = [&] {
+        if (curl && anonymous == 0) kib += rss;
+        rss = anonymous = 0;
+    };
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QByteArray head = line.left(line.indexOf(' '));
+        const long value = line.mid(head.size()).trimmed().split(' ').value(0).toLong();
+        if (head.contains('-') && !head.endsWith(':')) {
+            close();
+            curl = line.contains("libcurl.so");
+        } else if (head == "Rss:") {
+            rss = value;
+        } else if (head == "Anonymous:") {
+            anonymous = value;
+        }
+    }
+    close();
+    return kib;
+}
+
+// Once the exchanges are over for a while, libcurl's pages leave the resident set, and the
+// next request reads them back from the file cache and is answered as before.
+TEST_F(NetworkHTTPTest, AnIdleClientLetsTheWebLibrariesPagesGo) {
+    NetworkHTTP::setRestForTesting(3600 * 1000);
+    EXPECT_EQ(get(client, server.url("/echo")).text(), "GET ");
+    ASSERT_GT(curlResidentKiB(), 0) << "libcurl read as the exchange ran";
+    NetworkHTTP::setRestForTesting(20);
+    EXPECT_EQ(get(client, server.url("/echo")).text(), "GET ");
+    EXPECT_TRUE(vetra::test::waitFor([] { return curlResidentKiB() == 0; })) << curlResidentKiB() << " KiB";
+    EXPECT_EQ(get(client, server.url("/echo")).text(), "GET ");
+    NetworkHTTP::setRestForTesting(10000);
 }
 
 TEST_F(NetworkHTTPTest, HeaderNamesAreLowerCase) {

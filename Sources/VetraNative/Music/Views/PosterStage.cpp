@@ -12,6 +12,7 @@
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace vetra {
@@ -226,13 +227,16 @@ void PosterStage::dress(const QSizeF& size) {
     ground_->setBackgroundColor(deep);
     wash_->setFrame(full);
     wash_->setHidden(c.look == Look::cover);
-    // The small blurred copy laid over the deep colour once, at the stage's own pixels, so a
-    // frame copies it instead of stretching and blending it.
-    const QString washKey = QStringLiteral("%1 %2 %3x%4").arg(c.art.cacheKey()).arg(c.dark).arg(w).arg(h);
+    // The small blurred copy laid over the deep colour once, at the stage's own pixels (those
+    // of its screen: a blur has no detail a finer picture would keep), so a frame copies it
+    // instead of stretching and blending it.
+    const double ratio = std::max(1.0, devicePixelRatioF());
+    const QString washKey =
+        QStringLiteral("%1 %2 %3x%4@%5").arg(c.art.cacheKey()).arg(c.dark).arg(w).arg(h).arg(ratio);
     if (washFor_ != washKey && c.look != Look::cover) {
         washFor_ = washKey;
         const QImage copy = c.art.isNull() ? QImage() : ArtBackdrop::blurred(c.art);
-        QImage laid(QSizeF(w * 2, h * 2).toSize(), QImage::Format_RGB32);
+        QImage laid(QSizeF(w * ratio, h * ratio).toSize(), QImage::Format_RGB32);
         laid.fill(deep);
         if (!copy.isNull()) {
             QPainter p(&laid);

@@ -181,6 +181,34 @@ TEST(PosterStage, TheVeilIsAColumnItsLayerStretchesAcrossTheStage) {
     }
 }
 
+// The blurred wash is baked at the pixels of the stage's screen, not finer: on a 1x screen a
+// quarter of a 2x picture, drawn there one pixel for one, and drawn into a 2x picture it still
+// covers the stage with the same colours.
+TEST(PosterStage, TheWashIsBakedAtTheStagesOwnPixels) {
+    StageRig rig;
+    QImage art = solid(QColor(200, 60, 90), QSize(160, 90));
+    QPainter(&art).fillRect(QRect(80, 0, 80, 90), QColor(30, 160, 220));
+    rig.stage.configure(StageRig::config(PosterStage::Look::vinyl, art, "a", false));
+    const LayerPtr& wash = rig.stage.wash();
+    ASSERT_FALSE(wash->hidden());
+    const QImage laid = wash->contents();
+    const double ratio = std::max(1.0, rig.stage.devicePixelRatioF());
+    EXPECT_EQ(laid.size(), (QSizeF(360, 300) * ratio).toSize());
+    for (const double scale : {ratio, 2.0}) {
+        SCOPED_TRACE(scale);
+        const QImage drawn = LayerRenderer::renderImage(*wash, QRectF(0, 0, 360, 300), scale, RenderContext{0, true});
+        ASSERT_EQ(drawn.size(), (QSizeF(360, 300) * scale).toSize());
+        for (const QPointF at : {QPointF(10, 10), QPointF(100, 150), QPointF(260, 150), QPointF(350, 290)}) {
+            const QRgb want = laid.pixel((at * ratio).toPoint());
+            const QRgb got = drawn.pixel((at * scale).toPoint());
+            EXPECT_LE(std::abs(qRed(got) - qRed(want)), 3) << at.x() << "," << at.y();
+            EXPECT_LE(std::abs(qBlue(got) - qBlue(want)), 3) << at.x() << "," << at.y();
+        }
+    }
+    EXPECT_GT(qBlue(laid.pixel(laid.width() - 4, laid.height() / 2)), qBlue(laid.pixel(3, laid.height() / 2)))
+        << "the picture's two halves, blurred, still tell apart";
+}
+
 TEST(PosterStage, ANewSongLeavesAndLandsOnlyWhereItIsSeenAndMoves) {
     struct Case {
         bool shown, reduce;
