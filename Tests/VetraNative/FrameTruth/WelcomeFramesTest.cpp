@@ -66,10 +66,6 @@ struct CardLook {
     int middle = 0;          // the mascot's column
     QRect pill;              // the pill and the room of its shadow
     bool shadows = false;
-    // Whether the card's inside is judged whole in every read. Its window keeps the flow's
-    // whole frame under picom, so none shows it grown for a taller step before the step is
-    // painted into its new room (the card of the step before, again lower down).
-    bool wholeInside = true;
 };
 
 enum class Seen { desk, shaded, drawn };
@@ -129,7 +125,10 @@ ReadJudged judgeCard(const QImage& read, const QPoint& origin, const CardLook& l
         for (int y = top; y <= bottom; ++y)
             for (const int x : {look.left + look.radius + 4, look.right - look.radius - 4})
                 if (at(x, y) != Seen::drawn) ++gaps;
-        if (gaps && look.wholeInside) wrong(gaps, QStringLiteral("the desk shows inside the card, %1 points").arg(gaps));
+        // Its window keeps the flow's whole frame under every compositor here (and is cut by
+        // its shape without one), so no read shows it grown for a taller step before the step
+        // is painted into its new room (the card of the step before, again lower down).
+        if (gaps) wrong(gaps, QStringLiteral("the desk shows inside the card, %1 points").arg(gaps));
         // Round corners: a square one is a rectangle nothing rounded, or a card cut flat.
         for (const QPoint corner : {QPoint(look.left + 1, top + 1), QPoint(look.right - 1, top + 1),
                                     QPoint(look.left + 1, bottom - 1), QPoint(look.right - 1, bottom - 1)})
@@ -241,9 +240,6 @@ TEST_P(WelcomeFrames, EveryFrameOfEachStepChangeShowsTheCardWholeAndItsMascot) {
     look.pill = desk.pill(24).boundingRect().adjusted(-4, -4, 4, 4);
     // The card's own shadow blends with the desk wherever a compositor blends the screen.
     look.shadows = GetParam() != Compositing::none;
-    // Under xcompmgr the welcome's window still fits each step: a read there may show it grown
-    // for a taller step before the step is painted into its new room.
-    look.wholeInside = GetParam() != Compositing::xcompmgr && GetParam() != Compositing::xcompmgrShadows;
     // Every read of the welcome's window and the room of its shadow.
     const QRect area = QRect(QPoint(setup->window()->frameGeometry().left(), 0),
                              QPoint(setup->window()->frameGeometry().right(), screenArea.bottom() - 1))

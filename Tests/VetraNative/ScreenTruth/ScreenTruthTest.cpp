@@ -1469,17 +1469,13 @@ protected:
         EXPECT_TRUE(frames.wrong.isEmpty()) << frames.wrong.join(QStringLiteral("\n")).toStdString();
         // Without a compositor every read, held or not, shows one outline the island drew and
         // nothing beside it: the server carries each of the window's shapes and paints whole.
-        // Under picom, which honours the window's ask for no shadow, and under xfwm4's
-        // compositor, which shadows no shaped dock, the window keeps its whole frame and each
-        // frame reaches the compositor as one paint: every read shows one outline whole too,
-        // never the frame before moved, cut by a new shape, nor the window's bare ground, which
-        // a window resized to what it draws shows between its resize and its paint. Under
-        // xcompmgr the window is still resized to what it draws: the reads are counted and
-        // their worst told.
-        const bool xcompmgr = GetParam() == Blend::xcompmgr || GetParam() == Blend::xcompmgrShadows;
-        if (!xcompmgr) {
-            EXPECT_TRUE(frames.readsBeside.isEmpty()) << frames.readsBeside.join(QStringLiteral("\n")).toStdString();
-        }
+        // Under picom, which honours the window's ask for no shadow, under xcompmgr, with or
+        // without its shadows, which shadows no window it knows for see-through, and under
+        // xfwm4's compositor, which shadows no shaped dock, the window keeps its whole frame and
+        // each frame reaches the compositor as one paint: every read shows one outline whole
+        // too, never the frame before moved, cut by a new shape, nor the window's bare ground,
+        // which a window resized to what it draws shows between its resize and its paint.
+        EXPECT_TRUE(frames.readsBeside.isEmpty()) << frames.readsBeside.join(QStringLiteral("\n")).toStdString();
         // The window casts no shadow of its own, so none trails the island by a step.
         EXPECT_TRUE(frames.readsTrailed.isEmpty()) << frames.readsTrailed.join(QStringLiteral("\n")).toStdString();
     }
