@@ -261,10 +261,14 @@ TEST_P(WelcomeFrames, EveryFrameOfEachStepChangeShowsTheCardWholeAndItsMascot) {
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
         // On by Skip where the step has one, by its own primary button where it has none.
-        QAbstractButton* button = shownButton(setup->window(), QString::fromLatin1(change.press));
-        if (!button && QLatin1String(change.press) == QLatin1String("Skip"))
-            button = shownButton(setup->window(), QStringLiteral("Continue"));
-        ASSERT_NE(button, nullptr) << "no \"" << change.press << "\" on the step, only: " << [&] {
+        const auto pressed = [&] {
+            QAbstractButton* found = shownButton(setup->window(), QString::fromLatin1(change.press));
+            if (!found && QLatin1String(change.press) == QLatin1String("Skip"))
+                found = shownButton(setup->window(), QStringLiteral("Continue"));
+            return found;
+        };
+        QPointer<QAbstractButton> button = pressed();
+        ASSERT_TRUE(button) << "no \"" << change.press << "\" on the step, only: " << [&] {
             QStringList texts;
             for (QAbstractButton* b : setup->window()->findChildren<QAbstractButton*>())
                 if (b->isVisible()) texts << b->text();
@@ -278,13 +282,23 @@ TEST_P(WelcomeFrames, EveryFrameOfEachStepChangeShowsTheCardWholeAndItsMascot) {
         // anew), and a click that comes as it is remade can land on none: pressed again, as a
         // user would, on the button there now.
         // A tall step scrolls within its card: the user scrolls down to its foot first.
-        for (QWidget* w = button->parentWidget(); w; w = w->parentWidget())
-            if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
-                scroll->ensureWidgetVisible(button);
-                break;
-            }
-        for (int i = 0; i < 3; ++i)
-            clock.step(16);
+        const auto intoView = [&] {
+            for (QWidget* w = button->parentWidget(); w; w = w->parentWidget())
+                if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+                    scroll->ensureWidgetVisible(button);
+                    break;
+                }
+            for (int i = 0; i < 3; ++i)
+                clock.step(16);
+        };
+        intoView();
+        // The steps can have made the footer again meanwhile: the button there now.
+        for (int remade = 0; remade < 5 && !button; ++remade) {
+            button = pressed();
+            ASSERT_TRUE(button) << "no \"" << change.press << "\" on the step once its footer was made again";
+            intoView();
+        }
+        ASSERT_TRUE(button) << "the step's footer never stood still";
         const QString press = button->text();
         const QPoint spot = button->mapToGlobal(button->rect().center());
         for (int tries = 0; tries < 5 && setup->flow()->current() == from; ++tries) {
