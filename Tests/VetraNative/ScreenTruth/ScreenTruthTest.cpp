@@ -1499,6 +1499,8 @@ TEST_P(ScreenTruthMotion, EveryFrameOfAMorphShowsOnlyWhatTheIslandDrawsInIt) {
     ASSERT_TRUE(test::waitFor([&] {
         return test::drawnShare(test::rootFramebuffer(band()), band().topLeft(), s.islandCore(), kBackdrop) > 0.9;
     })) << "the pill never came on the screen";
+    // The reads start from the pill as the app rests in it, not from a frame it painted before.
+    ASSERT_TRUE(test::waitFor([&] { return s.paintedAtRest(); })) << "the island never painted the outline it rests in";
     settledScreen();
     const QRect screen = NotchScreen::screen()->geometry();
     const auto restsIn = [&](IslandMode mode) { return [&s, mode] { return s.mode() == mode && !s.island()->isMoving(); }; };
