@@ -20,10 +20,10 @@ class IslandView;
 // over any top panel. It hosts the island on a frame as large as the open panel. Its X shape
 // follows the outline it is given, so only the island is drawn and clicks beside it reach the
 // windows below; with a compositor it is also translucent, so the island's rounded edges
-// blend; under picom and xfwm4's compositor, which cast it no shadow, it is the whole frame, taking clicks
-// on what the island draws (`TopWindows::keepsFrame`); under another compositor it is only as
-// large as what the island draws now, so a shadow would fall under the island and not under
-// the clear frame around it (`TopWindows::fit`). Main thread only.
+// blend; under picom, xcompmgr and xfwm4's compositor, which cast it no shadow, it is the whole
+// frame, taking clicks on what the island draws (`TopWindows::keepsFrame`); under another
+// compositor it is only as large as what the island draws now, so a shadow would fall under
+// the island and not under the clear frame around it (`TopWindows::fit`). Main thread only.
 // The notch's own top-level windows (the pill's and the cards' under it): frameless docks
 // above everything, on every desktop, out of task bars and pagers, that never take focus.
 namespace NotchDock {

@@ -518,13 +518,14 @@ bool keepFrame(QWidget* window, QWidget* content, const QPoint& origin, const QR
 void TopWindows::keepsFrame(QWidget* window) {
     castsNoShadow(window);
     // Only a compositor known to spare the clear frame a shadow: picom (and compton before
-    // it), which honours the ask, and xfwm4's own, which shadows no shaped dock (the frame is
-    // shaped whole there). Under xcompmgr a kept frame at rest shows stale pixels of a wider
-    // frame before on a slow machine, so there the window still fits each frame. The window
+    // it), which honours the ask, xcompmgr, whose -c shadows no window it knows for
+    // see-through (once it has dropped a shadow made before the map: `castsNoShadow`), and
+    // xfwm4's own, which shadows no shaped dock (the frame is shaped whole there). The window
     // is made again when the compositor changes, and asks again then.
     const auto x = topWindowsOnX11() ? X11Connection::shared() : nullptr;
     const QByteArray compositor = x && seeThrough(window) ? x->compositorClass() : QByteArray();
-    window->setProperty(kKeepsFrame, compositor == "picom" || compositor == "compton" || compositor == "Xfwm4");
+    window->setProperty(kKeepsFrame, compositor == "picom" || compositor == "compton" || compositor == "xcompmgr" ||
+                                         compositor == "Xfwm4");
     window->setProperty(kShapedWhole, compositor == "Xfwm4");
 }
 

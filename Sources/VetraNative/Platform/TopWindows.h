@@ -66,9 +66,11 @@ public:
     // resize, its new shape and its paint (xcompmgr, picom) would otherwise show a frame that
     // is not whole: the frame before moved, cut by the new shape, or the window's bare ground.
     // Only under the compositors known to cast such a window no shadow: picom (and compton),
-    // which honour the ask, and xfwm4's own, which shadows no shaped dock: there its X shape
-    // is its whole rectangle. Under xcompmgr a kept frame at rest showed stale pixels of a
-    // wider frame before on a slow machine, so there the window still fits each frame.
+    // which honour the ask, xcompmgr, which shadows no window it knows for see-through (with
+    // -c too, once it has dropped a shadow made before the map: `castsNoShadow`), and xfwm4's
+    // own, which shadows no shaped dock: there its X shape is its whole rectangle. Until its
+    // next paint the screen shows the frame it painted last, whole, where a window cut by its
+    // shape at once would show that frame cut by the new outline.
     // Its clear pixels show what lies below; it takes clicks on what it draws alone (its X
     // input shape, said again at each show). Without a compositor it is shaped as any other.
     static void keepsFrame(QWidget* window);

@@ -66,10 +66,6 @@ struct CardLook {
     int middle = 0;          // the mascot's column
     QRect pill;              // the pill and the room of its shadow
     bool shadows = false;
-    // Whether the card's inside is judged whole in every read. Its window keeps the flow's
-    // whole frame under picom, so none shows it grown for a taller step before the step is
-    // painted into its new room (the card of the step before, again lower down).
-    bool wholeInside = true;
 };
 
 enum class Seen { desk, shaded, drawn };
@@ -129,7 +125,10 @@ ReadJudged judgeCard(const QImage& read, const QPoint& origin, const CardLook& l
         for (int y = top; y <= bottom; ++y)
             for (const int x : {look.left + look.radius + 4, look.right - look.radius - 4})
                 if (at(x, y) != Seen::drawn) ++gaps;
-        if (gaps && look.wholeInside) wrong(gaps, QStringLiteral("the desk shows inside the card, %1 points").arg(gaps));
+        // Its window keeps the flow's whole frame under every compositor here (and is cut by
+        // its shape without one), so no read shows it grown for a taller step before the step
+        // is painted into its new room (the card of the step before, again lower down).
+        if (gaps) wrong(gaps, QStringLiteral("the desk shows inside the card, %1 points").arg(gaps));
         // Round corners: a square one is a rectangle nothing rounded, or a card cut flat.
         for (const QPoint corner : {QPoint(look.left + 1, top + 1), QPoint(look.right - 1, top + 1),
                                     QPoint(look.left + 1, bottom - 1), QPoint(look.right - 1, bottom - 1)})
@@ -241,9 +240,6 @@ TEST_P(WelcomeFrames, EveryFrameOfEachStepChangeShowsTheCardWholeAndItsMascot) {
     look.pill = desk.pill(24).boundingRect().adjusted(-4, -4, 4, 4);
     // The card's own shadow blends with the desk wherever a compositor blends the screen.
     look.shadows = GetParam() != Compositing::none;
-    // Under xcompmgr the welcome's window still fits each step: a read there may show it grown
-    // for a taller step before the step is painted into its new room.
-    look.wholeInside = GetParam() != Compositing::xcompmgr && GetParam() != Compositing::xcompmgrShadows;
     // Every read of the welcome's window and the room of its shadow.
     const QRect area = QRect(QPoint(setup->window()->frameGeometry().left(), 0),
                              QPoint(setup->window()->frameGeometry().right(), screenArea.bottom() - 1))
@@ -265,10 +261,14 @@ TEST_P(WelcomeFrames, EveryFrameOfEachStepChangeShowsTheCardWholeAndItsMascot) {
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
         // On by Skip where the step has one, by its own primary button where it has none.
-        QAbstractButton* button = shownButton(setup->window(), QString::fromLatin1(change.press));
-        if (!button && QLatin1String(change.press) == QLatin1String("Skip"))
-            button = shownButton(setup->window(), QStringLiteral("Continue"));
-        ASSERT_NE(button, nullptr) << "no \"" << change.press << "\" on the step, only: " << [&] {
+        const auto pressed = [&] {
+            QAbstractButton* found = shownButton(setup->window(), QString::fromLatin1(change.press));
+            if (!found && QLatin1String(change.press) == QLatin1String("Skip"))
+                found = shownButton(setup->window(), QStringLiteral("Continue"));
+            return found;
+        };
+        QPointer<QAbstractButton> button = pressed();
+        ASSERT_TRUE(button) << "no \"" << change.press << "\" on the step, only: " << [&] {
             QStringList texts;
             for (QAbstractButton* b : setup->window()->findChildren<QAbstractButton*>())
                 if (b->isVisible()) texts << b->text();
@@ -282,13 +282,23 @@ TEST_P(WelcomeFrames, EveryFrameOfEachStepChangeShowsTheCardWholeAndItsMascot) {
         // anew), and a click that comes as it is remade can land on none: pressed again, as a
         // user would, on the button there now.
         // A tall step scrolls within its card: the user scrolls down to its foot first.
-        for (QWidget* w = button->parentWidget(); w; w = w->parentWidget())
-            if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
-                scroll->ensureWidgetVisible(button);
-                break;
-            }
-        for (int i = 0; i < 3; ++i)
-            clock.step(16);
+        const auto intoView = [&] {
+            for (QWidget* w = button->parentWidget(); w; w = w->parentWidget())
+                if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+                    scroll->ensureWidgetVisible(button);
+                    break;
+                }
+            for (int i = 0; i < 3; ++i)
+                clock.step(16);
+        };
+        intoView();
+        // The steps can have made the footer again meanwhile: the button there now.
+        for (int remade = 0; remade < 5 && !button; ++remade) {
+            button = pressed();
+            ASSERT_TRUE(button) << "no \"" << change.press << "\" on the step once its footer was made again";
+            intoView();
+        }
+        ASSERT_TRUE(button) << "the step's footer never stood still";
         const QString press = button->text();
         const QPoint spot = button->mapToGlobal(button->rect().center());
         for (int tries = 0; tries < 5 && setup->flow()->current() == from; ++tries) {

@@ -267,6 +267,18 @@ public:
         return shrunk(pathRegion(NotchPanel::outlinePath(o, island()->radius(o))), 4)
             .translated(panel()->frame().topLeft());
     }
+    // The island moves no more and the frame it painted last is of the outline its window has
+    // now: what the app means to show at rest is in the window. A machine that paints late
+    // can show a kept frame's last picture, whole, a while after its outline changed, so a
+    // screen judged as at rest waits for this first, however long the paint takes.
+    bool paintedAtRest() const {
+        if (island()->isMoving() || !island()->hasPainted()) return false;
+        const auto mask = island()->stage().maskLayer()->presented(island()->paintedAt());
+        const Shape o = panel()->outline();
+        return std::abs(mask->position.x() - o.left) < 0.5 &&
+               std::abs(mask->bounds.width() - o.width()) < 0.5 &&
+               std::abs(mask->bounds.height() - o.height) < 0.5;
+    }
     template <class W>
     static W* shownWindow() {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -366,13 +378,17 @@ void expectTheScreensOwnVisual() {
     }
 }
 
-// Checks one state once the screen has come to rest, on the framebuffer and, where every
+// Checks one state once the app has painted it and the screen has come to rest, on the
+// framebuffer and, where every
 // window shares the root's visual (no compositor), on xwd's reading and the windows' own
 // visuals. What is drawn is asked of the app after the rest, when the outlines have stopped
 // moving too. The screen judged is handed back through `judged`, for a later state to
 // compare with.
-void expectScreen(const char* state, const std::function<Drawn()>& what, bool checkXwd, QImage* judged = nullptr) {
+void expectScreen(const ScreenApp& s, const char* state, const std::function<Drawn()>& what, bool checkXwd,
+                  QImage* judged = nullptr) {
     SCOPED_TRACE(state);
+    ASSERT_TRUE(test::waitFor([&] { return s.paintedAtRest(); }))
+        << "the island never painted the outline it rests in";
     const QRect area = band();
     const QImage screen = settledScreen();
     ASSERT_FALSE(screen.isNull()) << "the root window's image could not be read";
@@ -441,18 +457,23 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
         return test::drawnShare(test::rootFramebuffer(band()), band().topLeft(), s.islandCore(), kBackdrop) > 0.9;
     })) << "the pill never came on the screen";
 
-    expectScreen("the pill at rest", [&] { return Drawn{near(s.islandRegion()), {{"the pill", s.islandCore()}}}; },
-                 xwdToo);
+    expectScreen(
+        s, "the pill at rest",
+        [&] {
+            return Drawn{near(s.islandRegion()), {{"the pill", s.islandCore()}}};
+        },
+        xwdToo);
 
     // The pointer at the top centre opens the panel.
     const QRect screen = NotchScreen::screen()->geometry();
     pointTo(QPoint(screen.center().x(), screen.top() + 2));
-    // Judged once the opening has ended: a machine busy building the panel's first frame can
-    // hold the screen still on the opening's first steps for longer than a settled read waits.
-    ASSERT_TRUE(test::waitFor([&] { return s.mode() == IslandMode::expanded && !s.island()->isMoving(); }))
-        << "the panel never opened";
-    expectScreen("the panel open", [&] { return Drawn{near(s.islandRegion()), {{"the panel", s.islandCore()}}}; },
-                 xwdToo);
+    ASSERT_TRUE(test::waitFor([&] { return s.mode() == IslandMode::expanded; })) << "the panel never opened";
+    expectScreen(
+        s, "the panel open",
+        [&] {
+            return Drawn{near(s.islandRegion()), {{"the panel", s.islandCore()}}};
+        },
+        xwdToo);
 
     // A tooltip: the pin button's, the pointer resting on it.
     QAbstractButton* keep = nullptr;
@@ -468,7 +489,7 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
     // read of a settled screen on a busy machine can outlast.
     const QRect tip = ToolTips::installed()->shown()->geometry();
     expectScreen(
-        "a tooltip",
+        s, "a tooltip",
         [&] {
             return Drawn{near(s.islandRegion() + rounded(tip, 7)),
                          {{"the panel", s.islandCore()}, {"the tip", shrunk(rounded(tip, 7), 3)}}};
@@ -498,7 +519,7 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
     PopoverCard* card = ScreenApp::shownWindow<PopoverCard>();
     test::waitFor([&] { return card->shown() >= 1 && card->scale() >= 1; }, 3000);
     expectScreen(
-        "a popover open",
+        s, "a popover open",
         [&] {
             const QRegion round = rounded(card->geometry(), 16);
             return Drawn{near(s.islandRegion() + round),
@@ -510,17 +531,24 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
 
     // The pointer leaves: the panel folds, and nothing of it stays behind.
     pointTo(QPoint(screen.center().x(), screen.top() + 600));
-    ASSERT_TRUE(test::waitFor([&] { return s.mode() == IslandMode::collapsed && !s.island()->isMoving(); }))
-        << "the panel never folded";
-    expectScreen("the panel just folded", [&] { return Drawn{near(s.islandRegion()), {{"the pill", s.islandCore()}}}; },
-                 xwdToo);
+    ASSERT_TRUE(test::waitFor([&] { return s.mode() == IslandMode::collapsed; })) << "the panel never folded";
+    expectScreen(
+        s, "the panel just folded",
+        [&] {
+            return Drawn{near(s.islandRegion()), {{"the pill", s.islandCore()}}};
+        },
+        xwdToo);
 
     // An agent's question through the hook tool.
     QProcess hook;
     ASSERT_TRUE(askThroughTheHookTool(hook, s.socket)) << "the hook tool did not start (PINDLE_APPROVE_BIN)";
     ASSERT_TRUE(test::waitFor([&] { return s.app->notch()->asking().has_value(); })) << "the ask never came";
-    expectScreen("an ask on the pill", [&] { return Drawn{near(s.islandRegion()), {{"the ask", s.islandCore()}}}; },
-                 xwdToo);
+    expectScreen(
+        s, "an ask on the pill",
+        [&] {
+            return Drawn{near(s.islandRegion()), {{"the ask", s.islandCore()}}};
+        },
+        xwdToo);
     s.app->notch()->asking()->deny();
     ASSERT_TRUE(test::waitFor([&] { return hook.state() == QProcess::NotRunning; }));
     s.app->notch()->dropAsk();
@@ -535,7 +563,7 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
     test::waitFor([&] { return picker->shownValue() >= 1; }, 3000);
     QImage pickerOpen;
     expectScreen(
-        "the clipboard picker",
+        s, "the clipboard picker",
         [&] {
             const QRegion round = rounded(picker->cardRect().translated(picker->geometry().topLeft()), 18);
             return Drawn{near(s.islandRegion() + round), {{"the pill", s.islandCore()}, {"the picker", shrunk(round, 4)}}};
@@ -555,7 +583,7 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
         return menu != nullptr;
     })) << "no menu";
     expectScreen(
-        "the pill's menu",
+        s, "the pill's menu",
         [&] {
             Drawn drawn{near(s.islandRegion() + QRegion(menu->geometry())),
                         {{"the pill", s.islandCore()}, {"the menu", shrunk(QRegion(menu->geometry()), 2)}}};
@@ -589,7 +617,7 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
         return test::drawnShare(test::rootFramebuffer(band()), band().topLeft(), shrunk(welcomeCard(), 16), kBackdrop) > 0.9;
     })) << "the welcome's card never came on the screen";
     expectScreen(
-        "the welcome",
+        s, "the welcome",
         [&] {
             // Its card and the mascot perched on it; where a compositor blends the screen, the
             // card's own shadow in the room its ground keeps for it.
@@ -662,7 +690,7 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
     const NotchCardView* view = cards->findChild<NotchCardView*>();
     ASSERT_NE(view, nullptr);
     expectScreen(
-        "the tour's practice ask",
+        s, "the tour's practice ask",
         [&] {
             const QRegion cardArea = view->outline(0).translated(cards->frame().topLeft());
             return Drawn{near(s.islandRegion() + cardArea),
@@ -693,13 +721,21 @@ TEST(ScreenTruthCompositor, TheNotchWindowFollowsACompositorThatComesAndGoes) {
     ASSERT_TRUE(compositor.start());
     ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->translucent() && s.panel()->isVisible(); }))
         << "the notch window stayed opaque under a compositor";
-    expectScreen("under the compositor that came",
-                 [&] { return Drawn{grown(s.islandRegion(), 30), {{"the pill", s.islandCore()}}}; }, false);
+    expectScreen(
+        s, "under the compositor that came",
+        [&] {
+            return Drawn{grown(s.islandRegion(), 30), {{"the pill", s.islandCore()}}};
+        },
+        false);
     compositor.stop();
     ASSERT_TRUE(test::waitFor([&] { return s.panel() && !s.panel()->translucent() && s.panel()->isVisible(); }))
         << "the notch window stayed see-through after the compositor quit";
-    expectScreen("after the compositor went",
-                 [&] { return Drawn{grown(s.islandRegion(), 2), {{"the pill", s.islandCore()}}}; }, true);
+    expectScreen(
+        s, "after the compositor went",
+        [&] {
+            return Drawn{grown(s.islandRegion(), 2), {{"the pill", s.islandCore()}}};
+        },
+        true);
 }
 
 namespace {
@@ -801,7 +837,7 @@ TEST(ScreenTruthCompositor, AnOpenClipboardPickerStaysOverThePillAsTheCompositor
         const QRegion over = shrunk(pickerCard(picker), 4) & s.islandCore();
         ASSERT_FALSE(over.isEmpty());
         expectScreen(
-            state,
+            s, state,
             [&] {
                 return Drawn{grown(s.islandRegion() + pickerCard(picker), 2),
                              {{"the picker", shrunk(pickerCard(picker), 4)}}};
@@ -900,12 +936,16 @@ TEST_P(ScreenTruthNoShadow, ThePillAndTheClipboardPickerCastNoShadowAtRest) {
     ScreenApp s;
     ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible() && s.panel()->translucent(); }));
     ASSERT_TRUE(test::waitFor([&] { return !s.island()->isMoving(); }));
-    expectScreen("the pill at rest",
-                 [&] { return Drawn{grown(s.islandRegion(), 2), {{"the pill", s.islandCore()}}}; }, false);
+    expectScreen(
+        s, "the pill at rest",
+        [&] {
+            return Drawn{grown(s.islandRegion(), 2), {{"the pill", s.islandCore()}}};
+        },
+        false);
     ClipPicker* picker = openPicker(backdrop);
     ASSERT_NE(picker, nullptr) << "no picker";
     expectScreen(
-        "the clipboard picker",
+        s, "the clipboard picker",
         [&] {
             return Drawn{grown(s.islandRegion() + pickerCard(picker), 2),
                          {{"the picker", shrunk(pickerCard(picker), 4)}}};
@@ -1429,17 +1469,13 @@ protected:
         EXPECT_TRUE(frames.wrong.isEmpty()) << frames.wrong.join(QStringLiteral("\n")).toStdString();
         // Without a compositor every read, held or not, shows one outline the island drew and
         // nothing beside it: the server carries each of the window's shapes and paints whole.
-        // Under picom, which honours the window's ask for no shadow, and under xfwm4's
-        // compositor, which shadows no shaped dock, the window keeps its whole frame and each
-        // frame reaches the compositor as one paint: every read shows one outline whole too,
-        // never the frame before moved, cut by a new shape, nor the window's bare ground, which
-        // a window resized to what it draws shows between its resize and its paint. Under
-        // xcompmgr the window is still resized to what it draws: the reads are counted and
-        // their worst told.
-        const bool xcompmgr = GetParam() == Blend::xcompmgr || GetParam() == Blend::xcompmgrShadows;
-        if (!xcompmgr) {
-            EXPECT_TRUE(frames.readsBeside.isEmpty()) << frames.readsBeside.join(QStringLiteral("\n")).toStdString();
-        }
+        // Under picom, which honours the window's ask for no shadow, under xcompmgr, with or
+        // without its shadows, which shadows no window it knows for see-through, and under
+        // xfwm4's compositor, which shadows no shaped dock, the window keeps its whole frame and
+        // each frame reaches the compositor as one paint: every read shows one outline whole
+        // too, never the frame before moved, cut by a new shape, nor the window's bare ground,
+        // which a window resized to what it draws shows between its resize and its paint.
+        EXPECT_TRUE(frames.readsBeside.isEmpty()) << frames.readsBeside.join(QStringLiteral("\n")).toStdString();
         // The window casts no shadow of its own, so none trails the island by a step.
         EXPECT_TRUE(frames.readsTrailed.isEmpty()) << frames.readsTrailed.join(QStringLiteral("\n")).toStdString();
     }
@@ -1463,6 +1499,8 @@ TEST_P(ScreenTruthMotion, EveryFrameOfAMorphShowsOnlyWhatTheIslandDrawsInIt) {
     ASSERT_TRUE(test::waitFor([&] {
         return test::drawnShare(test::rootFramebuffer(band()), band().topLeft(), s.islandCore(), kBackdrop) > 0.9;
     })) << "the pill never came on the screen";
+    // The reads start from the pill as the app rests in it, not from a frame it painted before.
+    ASSERT_TRUE(test::waitFor([&] { return s.paintedAtRest(); })) << "the island never painted the outline it rests in";
     settledScreen();
     const QRect screen = NotchScreen::screen()->geometry();
     const auto restsIn = [&](IslandMode mode) { return [&s, mode] { return s.mode() == mode && !s.island()->isMoving(); }; };
