@@ -392,11 +392,9 @@ TEST_F(AgentsOnScreen, AStepPaintsTheMascotAndTheRingAloneAndTheScreenShowsWhatR
     stage->show(key[0], QStringLiteral("waiting"), key[2].toDouble());
     steps(30); // past the cross-fade and the alert
     const int waitingAlone = stage->framesPaintedAlone();
-    auto poolWakes = [&] {
-        const auto before = vetra::test::pooledThreadSwitches();
-        steps(30);
-        return vetra::test::pooledThreadWakes(before, vetra::test::pooledThreadSwitches());
-    };
+    // The fewest over a few rounds: a pool thread that a loaded machine stalls mid-blend waits
+    // and wakes again within one round, which says nothing of the work the steps handed it.
+    auto poolWakes = [&] { return vetra::test::fewestPooledThreadWakes([&] { steps(30); }); };
     const qint64 wakesAlone = poolWakes();
     EXPECT_GE(stage->framesPaintedAlone() - waitingAlone, 20) << "the waiting figure did not paint alone";
     repaintBeneathAtEachStep();

@@ -341,19 +341,28 @@ TEST_F(AppKeysOnScreen, TheWelcomesKeysStepRecordsKeysPressedOnTheKeyboard) {
     };
     const auto record = [&](ShortcutId id, const QList<quint32>& keys) {
         QAbstractButton* caps = nullptr;
-        // Pressed where the app has seen the pointer over the keys: the step may still be
-        // rising, and a click sent at once lands where they no longer stand. A pointer that
-        // stood still while they came under it moves a pixel, as a hand never stands still.
-        int wiggle = 0;
-        ASSERT_TRUE(waitFor([&] {
-            if (!(caps = keysOf(id))) return false;
-            test::pointTo(*x, caps->mapToGlobal(caps->rect().center()) + QPoint(wiggle++ % 2, 0));
-            holdFor(50);
-            return caps->underMouse();
-        }, 10000)) << "the pointer never came over the keys";
-        test::click(*x, caps->mapToGlobal(caps->rect().center()));
-        ASSERT_TRUE(waitFor([&] { return (caps = keysOf(id)) && caps->text() == QLatin1String("Type the keys"); }, 10000))
-            << "a click on the keys starts recording";
+        // Pressed where the app has seen the pointer over the keys, standing where they stood a
+        // moment before: the step may still be rising, and a click sent at once lands where they
+        // no longer stand. A pointer that stood still while they came under it moves a pixel, as
+        // a hand never stands still; a press the keys moved away from is made again, as a user
+        // makes it.
+        bool recording = false;
+        for (int tries = 0; tries < 3 && !recording; ++tries) {
+            int wiggle = 0;
+            QRect was;
+            ASSERT_TRUE(waitFor([&] {
+                if (!(caps = keysOf(id))) return false;
+                const QRect now(caps->mapToGlobal(QPoint()), caps->size());
+                const bool still = now == was;
+                was = now;
+                test::pointTo(*x, now.center() + QPoint(wiggle++ % 2, 0));
+                holdFor(50);
+                return still && caps->underMouse();
+            }, 10000)) << "the pointer never came over the keys";
+            test::click(*x, caps->mapToGlobal(caps->rect().center()));
+            recording = waitFor([&] { return (caps = keysOf(id)) && caps->text() == QLatin1String("Type the keys"); }, 5000);
+        }
+        ASSERT_TRUE(recording) << "a click on the keys starts recording";
         test::chord(*x, keys);
     };
     EXPECT_EQ(keysOf(ShortcutId::clipboard)->text(),
