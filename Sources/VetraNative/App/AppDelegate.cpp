@@ -47,7 +47,6 @@
 #include "VetraNative/Notch/NotchSwitches.h"
 #include "VetraNative/Notch/NotchWiring.h"
 #include "VetraNative/Notch/PanelMemory.h"
-#include "VetraNative/Support/GiveBack.h"
 #include "VetraNative/Music/NowPlaying.h"
 #include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Notch/WingMusicBars.h"
@@ -163,10 +162,6 @@ AppDelegate::AppDelegate()
                 Qt::SingleShotConnection);
             return;
         }
-        // The start ran across far more of the program's and the libraries' code than the pill
-        // at rest runs: those pages go before the build brings in the views' own, so the two
-        // never stand resident together. What the pill uses comes back from the file cache.
-        if (panelView_ && !panelView_->built()) GiveBack::filePages();
         buildPanelViews();
         if (!ctx().panelOpen()) startGiveBack_.start();
     });

@@ -37,7 +37,6 @@
 #include "VetraNative/Usage/Views/ClaudeUsageTile.h"
 
 #include "FreedMemoryHold.h"
-#include "Support/MappedFile.h"
 #include "Support/EventLoop.h"
 #include "VetraNative/Home/HomeCardModel.h"
 #include "VetraNative/Home/HomeService.h"
@@ -246,27 +245,6 @@ TEST(AppDelegateStart, TheHiddenPanelIsBuiltOnceNothingHasMovedForAWhile) {
     EXPECT_TRUE(*stillFor >= 1800 || *startedFor >= 7600)
         << "built " << *stillFor << " ms after a frame, " << *startedFor << " ms into the start";
     EXPECT_FALSE(view->findChildren<TileFrame*>().isEmpty());
-}
-
-// The pages the start read from program and library files go before the hidden panel's build
-// brings in its own, so the two never stand resident together. A file the test read as a
-// program's code stands for them.
-TEST(AppDelegateStart, TheStartsFilePagesGoBeforeTheHiddenPanelIsBuilt) {
-    OffscreenStart start;
-    test::MappedFile code;
-    ASSERT_NE(code.at, MAP_FAILED);
-    code.readAll();
-    ASSERT_GE(test::residentKiB(code.at), long(test::MappedFile::kSize / 1024));
-    AppDelegate delegate;
-    delegate.applicationDidFinishLaunching();
-    PanelView* view = delegate.panelView();
-    ASSERT_NE(view, nullptr);
-    ASSERT_FALSE(view->built());
-    std::optional<long> residentAsBuilt;
-    QObject::connect(view, &PanelView::treeBuilt, view, [&] { residentAsBuilt = test::residentKiB(code.at); });
-    ASSERT_TRUE(vetra::test::waitFor([&] { return view->built(); }, 30000));
-    EXPECT_EQ(residentAsBuilt, std::optional<long>(0));
-    EXPECT_TRUE(code.sameAsFile());
 }
 
 // A panel opened before the pill has drawn (a start that opens at once) builds its views as
