@@ -1,5 +1,4 @@
 #include "VetraNative/App/AppDelegate.h"
-#include "VetraNative/Layers/FrameClock.h"
 #include "VetraCore/Store/DiagnosticsLog.h"
 #include "VetraCore/Support/Failures.h"
 #include "VetraCore/Support/HourCycle.h"
@@ -138,16 +137,8 @@ AppDelegate::AppDelegate()
       root_(std::make_unique<AppServices>(AppServices::firstForApp(*ctx_))) {
     // The tiles and their views ask through the panel's context for what the shell answers.
     ctx_->shell = root_->shell();
-    // The hidden panel is built once the start has calmed: when nothing on screen has moved for
-    // a while (the mascot's hello is over), or a little later at the latest while something
-    // keeps moving. Built among the start's own work, its some thirty views took a quarter of
-    // what the first seconds cost; a panel asked for before then builds as it opens.
     panelBuild_.setSingleShot(true);
-    panelBuild_.setInterval(kStillBeforePanelBuild);
-    connect(&FrameClock::shared(), &FrameClock::frame, this, [this] {
-        if (panelBuild_.isActive() && panelWaitedFor_.isValid() && panelWaitedFor_.elapsed() < kLatestPanelBuild)
-            panelBuild_.start();
-    });
+    panelBuild_.setInterval(0);
     connect(&panelBuild_, &QTimer::timeout, this, [this] {
         // The desktop's first word on its look (an accent, its animation switch) makes every
         // view built before it anew: the hidden panel waits for it rather than being built twice.
@@ -578,7 +569,6 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
     // The paint is the pill's first frame; the views follow once it has gone to the screen.
     if (event->type() == QEvent::Paint && watched == notchPanel_) {
         notchPanel_->removeEventFilter(this);
-        panelWaitedFor_.start();
         panelBuild_.start();
     }
     return QObject::eventFilter(watched, event);

@@ -228,12 +228,8 @@ private:
     // The panel's rail over the run's tiles; goes after the panel's views, before the tiles.
     std::unique_ptr<RailController> rail_;
     PanelView* panelView_ = nullptr;
-    // Started by the notch window's first paint and again by every frame drawn in the first
-    // kLatestPanelBuild ms after it; builds the panel's views when it runs.
-    static constexpr int kStillBeforePanelBuild = 2000;
-    static constexpr int kLatestPanelBuild = 8000;
+    // Started by the notch window's first paint; builds the panel's views when it runs.
     QTimer panelBuild_;
-    QElapsedTimer panelWaitedFor_;
     // The panel built hidden at the start lets its pictures go as a folded one does.
     QTimer startGiveBack_;
     NotchPanel* notchPanel_ = nullptr;

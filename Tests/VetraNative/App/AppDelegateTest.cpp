@@ -44,9 +44,6 @@
 #include "VetraNative/Music/MusicService.h"
 #include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Music/Views/MusicTile.h"
-#include "VetraNative/Layers/Animation.h"
-#include "VetraNative/Layers/FrameClock.h"
-#include "VetraNative/Layers/Layer.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchLive.h"
 #include "VetraNative/Notch/NotchPanel.h"
@@ -203,48 +200,6 @@ TEST(AppDelegateStart, ThePillIsDrawnBeforeThePanelsTilesAreBuilt) {
     EXPECT_GT(tilesWhenBuilt, 0);
     ASSERT_NE(view->bar(), nullptr);
     EXPECT_EQ(view->tree()->geometry(), view->rect());
-}
-
-// The hidden panel waits for the start to calm: while something on screen moves it is not
-// built, and once it is, either nothing has moved for a stretch before, or the start has long
-// passed. Something here keeps moving (as a mascot's hello or a working session's pulse does).
-TEST(AppDelegateStart, TheHiddenPanelIsBuiltOnceNothingHasMovedForAWhile) {
-    OffscreenStart start;
-    auto mover = Layer::create();
-    BasicAnimation pulse("opacity", 0.0, 1.0, 0.5);
-    pulse.repeatCount = Animation::repeatForever;
-    mover->addAnimation(pulse, "pulse");
-    AppDelegate delegate;
-    delegate.applicationDidFinishLaunching();
-    PanelView* view = delegate.panelView();
-    ASSERT_NE(view, nullptr);
-    ASSERT_FALSE(view->built());
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    QElapsedTimer sinceFrame;
-    sinceFrame.start();
-    int frames = 0;
-    const auto heard = QObject::connect(&FrameClock::shared(), &FrameClock::frame, view, [&] {
-        ++frames;
-        sinceFrame.restart();
-    });
-    // It keeps moving for a while: nothing is built meanwhile.
-    ASSERT_TRUE(vetra::test::waitFor([&] { return frames >= 60; }));
-    EXPECT_FALSE(view->built()) << "built while the screen moved";
-    mover->removeAllAnimations();
-    std::optional<qint64> stillFor;
-    std::optional<qint64> startedFor;
-    QObject::connect(view, &PanelView::treeBuilt, view, [&] {
-        stillFor = sinceFrame.elapsed();
-        startedFor = sinceStart.elapsed();
-    });
-    ASSERT_TRUE(vetra::test::waitFor([&] { return view->built(); }, 30000));
-    QObject::disconnect(heard);
-    ASSERT_TRUE(stillFor && startedFor);
-    // (A timer may fire a little early: a coarse one by up to a twentieth of its time.)
-    EXPECT_TRUE(*stillFor >= 1800 || *startedFor >= 7600)
-        << "built " << *stillFor << " ms after a frame, " << *startedFor << " ms into the start";
-    EXPECT_FALSE(view->findChildren<TileFrame*>().isEmpty());
 }
 
 // A panel opened before the pill has drawn (a start that opens at once) builds its views as
