@@ -346,6 +346,9 @@ TEST_F(AppKeysOnScreen, TheWelcomesKeysStepRecordsKeysPressedOnTheKeyboard) {
         // no longer stand. A pointer that stood still while they came under it moves a pixel, as
         // a hand never stands still; a press the keys moved away from is made again, as a user
         // makes it.
+        // A click toggles the recording: a press is made again only once the last one has had
+        // its time to answer, and never over a recording that began late.
+        const auto recordingNow = [&] { return (caps = keysOf(id)) && caps->text() == QLatin1String("Type the keys"); };
         bool recording = false;
         for (int tries = 0; tries < 3 && !recording; ++tries) {
             int wiggle = 0;
@@ -359,8 +362,9 @@ TEST_F(AppKeysOnScreen, TheWelcomesKeysStepRecordsKeysPressedOnTheKeyboard) {
                 holdFor(50);
                 return still && caps->underMouse();
             }, 10000)) << "the pointer never came over the keys";
+            if ((recording = recordingNow())) break;
             test::click(*x, caps->mapToGlobal(caps->rect().center()));
-            recording = waitFor([&] { return (caps = keysOf(id)) && caps->text() == QLatin1String("Type the keys"); }, 5000);
+            recording = waitFor(recordingNow, 10000);
         }
         ASSERT_TRUE(recording) << "a click on the keys starts recording";
         test::chord(*x, keys);
