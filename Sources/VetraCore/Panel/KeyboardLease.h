@@ -51,6 +51,10 @@ public:
     virtual KeyboardLease takeKeyboard(QObject* owner, unsigned long userTime = 0) = 0;
     // Whether any lease is held.
     virtual bool keyboardHeld() const = 0;
+    // Whether the keys were asked for and have not reached the window since. The toolkit hears
+    // of the keys leaving the window a while after they left, so a window made inactive now is
+    // news of an earlier move, which the keys asked for will undo: no input has been left.
+    virtual bool keysOnTheirWay() const { return false; }
     // Ends every lease at once (the panel collapses, Escape), but those `except` owns and
     // those whose owner `keeps` answers yes for: the keys go back.
     virtual void endLeases(const QObject* except = nullptr, const std::function<bool(const QObject*)>& keeps = {}) = 0;

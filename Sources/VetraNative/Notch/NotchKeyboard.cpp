@@ -10,7 +10,13 @@
 namespace vetra {
 
 NotchKeyboard::NotchKeyboard(KeyboardFocus* focus, bool offscreen, QObject* parent)
-    : QObject(parent), focus_(focus), offscreen_(offscreen || !focus) {}
+    : QObject(parent), focus_(focus), offscreen_(offscreen || !focus) {
+    if (qGuiApp) {
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+            if (now && window_ && now == window_->windowHandle()) asked_ = false;
+        });
+    }
+}
 
 NotchKeyboard::~NotchKeyboard() {
     if (window_) window_->setKeyboard(nullptr);
@@ -68,6 +74,11 @@ KeyboardLease NotchKeyboard::takeKeyboard(QObject* owner, unsigned long userTime
 }
 
 void NotchKeyboard::activateWindow() {
+    // Where both the window manager and the toolkit already give the window the keys, no news
+    // of them arriving will come.
+    const std::optional<quint32> active = focus_->activeWindow();
+    const quint32 notch = quint32(window_->winId());
+    asked_ = !(active && *active == notch && QGuiApplication::focusWindow() == window_->windowHandle());
     QPointer<NotchKeyboard> self(this);
     const auto activate = [self] {
         // Leases that ended meanwhile leave the keys where they are.
@@ -97,6 +108,7 @@ void NotchKeyboard::endLeases(const QObject* except, const std::function<bool(co
 }
 
 void NotchKeyboard::lastEnded() {
+    asked_ = false;
     const quint32 before = std::exchange(before_, 0);
     if (window_) {
         const bool hadKeys = window_->windowHandle() && QGuiApplication::focusWindow() == window_->windowHandle();

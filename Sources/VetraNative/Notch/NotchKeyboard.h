@@ -32,6 +32,7 @@ public:
 
     KeyboardLease takeKeyboard(QObject* owner, unsigned long userTime = 0) override;
     bool keyboardHeld() const override { return !owners_.isEmpty(); }
+    bool keysOnTheirWay() const override { return asked_; }
     void endLeases(const QObject* except = nullptr, const std::function<bool(const QObject*)>& keeps = {}) override;
 
     // The X window that had the keyboard when the first lease was taken (0: none known).
@@ -58,6 +59,8 @@ private:
     QHash<quint64, QPointer<QObject>> owners_;
     quint64 next_ = 1;
     quint32 before_ = 0;
+    // The window was asked to take the keys and has not had them since.
+    bool asked_ = false;
     unsigned long time_ = 0;
     std::function<void(std::function<void()>)> afterKeys_;
 };

@@ -510,10 +510,15 @@ protected:
 };
 
 
-// A chord of the app's default shortcuts, pressed as a person presses it.
-inline void chord(X11Connection& x, quint32 key) {
+// A chord of the app's default shortcuts, pressed as a person presses it, and held down for
+// `heldMs` before it is let go (the app runs meanwhile).
+inline void chord(X11Connection& x, quint32 key, int heldMs = 0) {
     const xcb_keycode_t control = x.keycode(XK_Control_L), alt = x.keycode(XK_Alt_L), k = x.keycode(key);
     for (const xcb_keycode_t c : {control, alt, k}) xcb_test_fake_input(x.xcb(), XCB_KEY_PRESS, c, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    if (heldMs > 0) {
+        x.flush();
+        holdFor(heldMs);
+    }
     for (const xcb_keycode_t c : {k, alt, control}) xcb_test_fake_input(x.xcb(), XCB_KEY_RELEASE, c, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     x.flush();
 }

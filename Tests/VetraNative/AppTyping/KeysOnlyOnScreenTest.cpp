@@ -85,11 +85,25 @@ protected:
             return b && (b->text() == words || b->accessibleName() == words);
         };
     }
-    // The terminal made active as the window manager's switcher makes it, with no click.
+    // The terminal made active as the window manager's switcher makes it, with no click. A busy
+    // window manager may pass over one request, so it is asked again every half second while
+    // waiting, as a user presses the switcher again.
     static bool activate(test::OtherTerminal& term) {
         if (!term.window) return false;
-        X11KeyboardFocus(X11Connection::shared()).activate(*term.window, 0);
-        return waitFor([&] { return term.hasKeys(); }, 5000);
+        X11KeyboardFocus focus(X11Connection::shared());
+        focus.activate(*term.window, 0);
+        QElapsedTimer asked;
+        asked.start();
+        return waitFor(
+            [&] {
+                if (term.hasKeys()) return true;
+                if (asked.elapsed() > 500) {
+                    focus.activate(*term.window, 0);
+                    asked.restart();
+                }
+                return false;
+            },
+            10000);
     }
 };
 
@@ -304,13 +318,17 @@ TEST_F(KeysOnlyOnScreen, TheTalkKeyRightAfterAnotherWindowBecameActiveTakesTheKe
     test::type(*x, XK_Return);
     ASSERT_TRUE(waitFor([&] { return voice.reply() == model.words && !voice.busy(); }, 20000)) << "no reply";
     ASSERT_TRUE(boxTakesKeys());
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 4; ++round) {
+        // Tapped, and held a moment as a talk key is: held past the toolkit's wait for the
+        // keys to come back, the panel's window is called inactive under the box while the
+        // key is still down, before the box has asked for the keys.
+        const bool held = round % 2 == 1;
+        SCOPED_TRACE(held ? "held" : "tapped");
         SCOPED_TRACE(round);
         // The key the moment the server has made the terminal active, while the toolkit still
         // counts the panel's window active.
-        X11KeyboardFocus(x).activate(*term.window, 0);
-        ASSERT_TRUE(waitFor([&] { return term.hasKeys(); }, 5000)) << "the terminal was not made active";
-        chord(*x, XK_m);
+        ASSERT_TRUE(activate(term)) << "the terminal was not made active";
+        chord(*x, XK_m, held ? 800 : 0);
         ASSERT_TRUE(waitFor([&] { return x->activeWindow() == notchWindow(); }, 10000))
             << "the talk key left the keys with " << (term.hasKeys() ? "the terminal" : "another window");
         ASSERT_TRUE(boxTakesKeys()) << "the talk key left the keys with " << (term.hasKeys() ? "the terminal" : "another window");
@@ -323,7 +341,7 @@ TEST_F(KeysOnlyOnScreen, TheTalkKeyRightAfterAnotherWindowBecameActiveTakesTheKe
     // Tab onto Send, and Return on it sends what the box holds.
     ASSERT_TRUE(tabTo(button(QStringLiteral("Send")))) << "Tab never reaches Send, only " << walked();
     test::type(*x, XK_Return);
-    EXPECT_TRUE(waitFor([&] { return model.userTexts.contains(QStringLiteral("round 2")) && !voice.busy(); }, 20000))
+    EXPECT_TRUE(waitFor([&] { return model.userTexts.contains(QStringLiteral("round 3")) && !voice.busy(); }, 20000))
         << "Return on Send sent nothing: the model heard " << model.userTexts.join(u'|').toStdString();
 }
 

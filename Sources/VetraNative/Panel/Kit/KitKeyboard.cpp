@@ -42,10 +42,18 @@ protected:
             // another input moves the focus before that input hears the press, so the lease
             // ends on the next turn: the other input's lease is taken by then, and the keys
             // stay in the panel.
-            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-                QMetaObject::invokeMethod(this, [this] {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::PopupFocusReason) {
+                QMetaObject::invokeMethod(this, [this, reason] {
                     auto* input = static_cast<QWidget*>(parent());
                     if (input->hasFocus()) return;
+                    // The window made inactive while the keys it asked for are on their way
+                    // back (the talk key pressed just as they left for another window): the
+                    // input keeps its lease, and the toolkit gives it the focus again once
+                    // they arrive.
+                    const KeyboardLeases* leases = KitKeyboard::leasesFor(input);
+                    if (reason == Qt::ActiveWindowFocusReason && leases && leases->keysOnTheirWay() && lease_.held())
+                        return;
                     handOn(input);
                     lease_.end();
                 }, Qt::QueuedConnection);
