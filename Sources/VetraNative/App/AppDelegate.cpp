@@ -547,16 +547,13 @@ void AppDelegate::buildNotch() {
         if (notch) notch->startDragWatch();
     });
     if (Env::offscreen() || !X11Connection::shared()->available()) return;
-    awayWatch_ = std::make_unique<OutOfTheWayWatch>();
-    awayWatch_->onFullscreen = [self](bool on) {
-        if (!self) return;
-        self->standOverFullScreen(on);
-        if (self->notch_) self->notch_->setFullscreen(on);
-    };
-    if (notchPanel_) awayWatch_->ignore(xcb_window_t(notchPanel_->winId()));
-    if (QScreen* screen = NotchScreen::screen()) awayWatch_->start(screen->geometry());
-    standOverFullScreen(awayWatch_->fullscreen());
-    notch_->setFullscreen(awayWatch_->fullscreen());
+    // Whether a full-screen app holds the screen is asked once the pill's first frame is out:
+    // the asking waits on the server while it still handles the new window. Should one hold
+    // it, the window made to stand over it takes the pill's place a turn later, as when a
+    // full-screen app starts while the app runs.
+    FirstFrame::after(this, [self] {
+        if (self) self->watchFullScreen();
+    });
     desktopWatch_ = std::make_unique<DesktopWatch>();
     desktopWatch_->onChange = [self] {
         if (self && self->notch_) self->notch_->desktopsChanged();
@@ -762,6 +759,21 @@ void AppDelegate::buildNotchWindow(QScreen* screen) {
     if (awayWatch_) awayWatch_->ignore(xcb_window_t(notchPanel_->winId()));
     notch_->updateVetra();
     if (switches_) switches_->apply();
+}
+
+void AppDelegate::watchFullScreen() {
+    if (awayWatch_ || !notch_) return;
+    QPointer<AppDelegate> self(this);
+    awayWatch_ = std::make_unique<OutOfTheWayWatch>();
+    awayWatch_->onFullscreen = [self](bool on) {
+        if (!self) return;
+        self->standOverFullScreen(on);
+        if (self->notch_) self->notch_->setFullscreen(on);
+    };
+    if (notchPanel_) awayWatch_->ignore(xcb_window_t(notchPanel_->winId()));
+    if (QScreen* screen = NotchScreen::screen()) awayWatch_->start(screen->geometry());
+    standOverFullScreen(awayWatch_->fullscreen());
+    notch_->setFullscreen(awayWatch_->fullscreen());
 }
 
 void AppDelegate::standOverFullScreen(bool on) {

@@ -111,6 +111,8 @@ public:
     // The notch window and its island; absent while headless or without a screen.
     NotchPanel* notchPanel() const { return notchPanel_; }
     NotchController* notch() const { return notch_; }
+    // What follows a full-screen app on the pill's screen; null until the pill's first frame.
+    const OutOfTheWayWatch* fullScreenWatch() const { return awayWatch_.get(); }
 
     // A second start of the app asked this one for its panel: opens it as the menu's
     // "Open Pindle" item would (an open panel stays open).
@@ -189,6 +191,8 @@ private:
     // Makes the notch window again when a full-screen window starts or stops filling its
     // screen: above it, out of the window manager's hands, or back as a dock.
     void standOverFullScreen(bool on);
+    // Follows whether a full-screen app holds the pill's screen.
+    void watchFullScreen();
     // The panel's views are built on the turn after the pill's first frame, so the pill shows
     // without waiting for them; the panel's first opening builds them if that comes sooner.
     bool eventFilter(QObject* watched, QEvent* event) override;

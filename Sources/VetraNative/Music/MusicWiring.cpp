@@ -8,6 +8,7 @@
 #include "VetraNative/Music/ArtworkCache.h"
 #include "VetraNative/Music/PlayerProcess.h"
 #include "VetraNative/Platform/MediaPlayers.h"
+#include "VetraNative/Support/FirstFrame.h"
 #include "VetraNative/Support/NetworkHTTP.h"
 
 #include <QPointer>
@@ -55,7 +56,11 @@ Subscription start(NowPlayingService& service, BarHooks* bar) {
                 return;
             }
     });
-    service.start();
+    // The players are asked what plays once the pill's first frame is out: their listing
+    // waits on the bus's thread, and what they answer reaches the pill a moment later anyway.
+    FirstFrame::after(&service, [nowPlaying] {
+        if (nowPlaying) nowPlaying->start();
+    });
     return filter;
 }
 

@@ -45,6 +45,7 @@ public:
     explicit NowPlayingService(Deps deps, QObject* parent = nullptr);
     ~NowPlayingService() override;
     void start();
+    bool started() const { return started_; }
     const std::optional<NowPlaying>& current() const { return current_; }
     const std::optional<NowPlaying>& notch() const { return notch_; }
     const MediaShow& show() const { return show_; }

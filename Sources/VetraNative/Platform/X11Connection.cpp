@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
@@ -52,7 +54,21 @@ X11Connection::X11Connection(const QByteArray& display) {
         return;
     }
     xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(conn_, &ewmh_);
+    // The atoms the pill's first frame waits on (the compositor's and the window manager's
+    // selections, the dock's states, the desktops) go out with the EWMH ones and come back
+    // together: asked one by one later, each would wait on the server on its own.
+    static const char* const early[] = {
+        "_NET_WM_CM_S0", "_NET_SUPPORTING_WM_CHECK", "WM_S0", "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_STATE_ABOVE",
+        "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_CURRENT_DESKTOP",
+        "_NET_NUMBER_OF_DESKTOPS", "_NET_DESKTOP_NAMES"};
+    xcb_intern_atom_cookie_t asked[std::size(early)];
+    for (std::size_t i = 0; i < std::size(early); ++i)
+        asked[i] = xcb_intern_atom(conn_, 0, static_cast<uint16_t>(std::strlen(early[i])), early[i]);
     ewmhReady_ = xcb_ewmh_init_atoms_replies(&ewmh_, cookies, nullptr);
+    for (std::size_t i = 0; i < std::size(early); ++i) {
+        Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(conn_, asked[i], nullptr)};
+        if (reply) atoms_.insert(QByteArray(early[i]), reply->atom);
+    }
     auto it = xcb_setup_roots_iterator(xcb_get_setup(conn_));
     for (int i = 0; i < screenNumber_ && it.rem; ++i)
         xcb_screen_next(&it);

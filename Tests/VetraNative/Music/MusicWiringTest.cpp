@@ -1,15 +1,19 @@
 // How the run joins what plays to the app: the now-playing service starts with what it plays
-// already told, the control bar's music button drives the playing desktop player, and the
-// notch settings' media switches (and no other key) make it weigh its players again, until
-// the watch is let go.
+// already told and asks the desktop's players once the first frame is out, the control bar's
+// music button drives the playing desktop player, and the notch settings' media switches (and
+// no other key) make it weigh its players again, until the watch is let go.
 #include "VetraNative/Music/MusicWiring.h"
 
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraNative/Platform/MediaPlayers.h"
+#include "VetraNative/Support/FirstFrame.h"
 
+#include "Support/EventLoop.h"
 #include "Support/TestStore.h"
 
+#include <QCoreApplication>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 using namespace vetra;
@@ -58,11 +62,18 @@ struct MusicRig {
 
 } // namespace
 
-TEST(MusicWiring, StartsTheServiceTellingWhatPlaysAndTheBarsButtonTogglesThePlayer) {
+TEST(MusicWiring, StartsTheServiceOnceTheFirstFrameIsOutTellingWhatPlaysAndTheBarsButtonTogglesThePlayer) {
+    FirstFrame::resetForTesting();
     MusicRig rig;
     Subscription filter = MusicWiring::start(*rig.service, &rig.bar);
-    EXPECT_EQ(rig.players.started, 1);
     EXPECT_GE(rig.updates, 1) << "told at once, before any player speaks";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.players.started, 0) << "the players were asked before the first frame";
+    QWidget window;
+    window.resize(40, 20);
+    window.show();
+    ASSERT_TRUE(test::waitFor([&] { return rig.players.started == 1; }, 10000)) << "the players were never asked";
+    EXPECT_TRUE(rig.service->started());
     ASSERT_TRUE(rig.players.onChange);
     rig.players.onChange();
     ASSERT_TRUE(rig.service->islandCard().has_value());

@@ -7,6 +7,7 @@
 
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Music/Views/PosterStage.h"
 #include "VetraNative/Notch/NotchController.h"
 #include "VetraNative/Notch/NotchPanel.h"
@@ -102,8 +103,9 @@ class StartOnScreen : public test::AppStartOnScreen {
 };
 
 // At the pill's first paint the desktop's permissions are not yet being read, the pill does
-// not yet watch for dragged files, the panel's bar has not yet read the talk key and nothing
-// has asked the sound server for a microphone; all four come on the turns after it, with the
+// not yet watch for dragged files or for a full-screen app, the panel's bar has not yet read
+// the talk key, nothing has asked the sound server for a microphone and the desktop's media
+// players have not been asked what plays; all of them come on the turns after it, with the
 // pill on the screen.
 TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchTheTalkKeyAndTheMicrophoneWaitForThePillsFirstFrame) {
     const QRect top = topCentre();
@@ -123,11 +125,17 @@ TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchTheTalkKeyAndTheMicrophoneWa
     std::optional<bool> watchingAtFirstPaint;
     std::optional<bool> talkKeyAtFirstPaint;
     std::optional<int> microphoneAtFirstPaint;
+    std::optional<bool> fullScreenAtFirstPaint;
+    std::optional<bool> playersAtFirstPaint;
+    NowPlayingService* nowPlaying = app->services()->nowPlaying();
+    ASSERT_NE(nowPlaying, nullptr);
     AtFirstPaint look([&] {
         readsAtFirstPaint = permissions.refreshesAsked();
         watchingAtFirstPaint = app->notch()->dragWatch() != nullptr;
         talkKeyAtFirstPaint = bar->talkKey().has_value();
         microphoneAtFirstPaint = voice->microphoneChecks();
+        fullScreenAtFirstPaint = app->fullScreenWatch() != nullptr;
+        playersAtFirstPaint = nowPlaying->started();
     });
     pill->installEventFilter(&look);
     ASSERT_TRUE(waitFor([&] { return look.seen; }, 30000));
@@ -136,12 +144,16 @@ TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchTheTalkKeyAndTheMicrophoneWa
     EXPECT_EQ(watchingAtFirstPaint, std::optional(false));
     EXPECT_EQ(talkKeyAtFirstPaint, std::optional(false));
     EXPECT_EQ(microphoneAtFirstPaint, std::optional(0));
+    EXPECT_EQ(fullScreenAtFirstPaint, std::optional(false));
+    EXPECT_EQ(playersAtFirstPaint, std::optional(false));
 
     // They come once the frame is out.
     EXPECT_TRUE(waitFor([&] { return permissions.refreshesAsked() >= 1; }, 30000));
     EXPECT_TRUE(waitFor([&] { return app->notch()->dragWatch() != nullptr; }, 30000));
     EXPECT_TRUE(waitFor([&] { return bar->talkKey().has_value(); }, 30000));
     EXPECT_TRUE(waitFor([&] { return voice->microphoneChecks() == 1; }, 30000));
+    EXPECT_TRUE(waitFor([&] { return app->fullScreenWatch() != nullptr; }, 30000));
+    EXPECT_TRUE(waitFor([&] { return nowPlaying->started(); }, 30000));
     // The pill is what the screen shows at its top centre.
     EXPECT_TRUE(waitFor([&] { return test::changedPixels(desktop, test::rootFramebuffer(top)) > 300; }, 30000));
 }
