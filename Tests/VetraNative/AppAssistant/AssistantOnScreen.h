@@ -253,8 +253,8 @@ protected:
         // Someone who has talked to the assistant before: its typed box is offered beside the glance.
         VetraStore::shared().write({{QStringLiteral("voiceOn"), JSONValue(false)}, {QStringLiteral("voiceUsed"), JSONValue(true)}});
         other = std::make_unique<OtherWindow>();
-        ASSERT_TRUE(waitFor([&] { return x->activeWindow() == xcb_window_t(other->winId()); }, 5000))
-            << "the other window has the keys first";
+        // Asked again while waiting: a busy window manager may pass over a window just shown.
+        ASSERT_TRUE(test::activate(*x, *other)) << "the other window has the keys first";
     }
     void TearDown() override {
         app.reset();
