@@ -33,9 +33,7 @@ protected:
             // to the window's first control: the input it was meant for takes it once it
             // shows, unless another input took the keys meanwhile.
             auto* input = static_cast<QWidget*>(parent());
-            QWidget* now = QApplication::focusWidget();
-            const bool astray = !now ? input->window()->focusWidget() == input : now != input && !(leaseOf(now) && leaseOf(now)->held());
-            if (held() && input->isActiveWindow() && astray) input->setFocus(Qt::ActiveWindowFocusReason);
+            if (held() && input->isActiveWindow() && astray(input)) input->setFocus(Qt::ActiveWindowFocusReason);
         }
         if (watched == parent() && event->type() == QEvent::FocusOut) {
             // A menu of the input (its context menu) keeps the keys for it. A click into
@@ -54,6 +52,14 @@ protected:
                     const KeyboardLeases* leases = KitKeyboard::leasesFor(input);
                     if (reason == Qt::ActiveWindowFocusReason && leases && leases->keysOnTheirWay() && lease_.held())
                         return;
+                    // Or they are back already. The toolkit gave them to whom it chose; the
+                    // input takes them again, once it shows if it is out of sight (the panel
+                    // still opening).
+                    if (reason == Qt::ActiveWindowFocusReason && lease_.held() && input->isActiveWindow() &&
+                        input->isEnabled()) {
+                        if (input->isVisible() && astray(input)) input->setFocus(Qt::ActiveWindowFocusReason);
+                        return;
+                    }
                     handOn(input);
                     lease_.end();
                 }, Qt::QueuedConnection);
@@ -63,6 +69,12 @@ protected:
     }
 
 private:
+    // Whether the window's focus is with no one, or with a control that holds no keys.
+    static bool astray(QWidget* input) {
+        QWidget* now = QApplication::focusWidget();
+        return !now ? input->window()->focusWidget() == input : now != input && !(leaseOf(now) && leaseOf(now)->held());
+    }
+
     // An input that turned off or went out of sight while the user typed into it leaves the
     // keys in its window, with the control the focus went to, or with the nearest part of the
     // view still showing when it went nowhere: the keys never fall through to the window
