@@ -9,8 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <iterator>
+#include <utility>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
@@ -54,20 +53,35 @@ X11Connection::X11Connection(const QByteArray& display) {
         return;
     }
     xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(conn_, &ewmh_);
-    // The atoms the pill's first frame waits on (the compositor's and the window manager's
-    // selections, the dock's states, the desktops) go out with the EWMH ones and come back
-    // together: asked one by one later, each would wait on the server on its own.
-    static const char* const early[] = {
-        "_NET_WM_CM_S0", "_NET_SUPPORTING_WM_CHECK", "WM_S0", "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_STATE_ABOVE",
-        "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_CURRENT_DESKTOP",
-        "_NET_NUMBER_OF_DESKTOPS", "_NET_DESKTOP_NAMES"};
-    xcb_intern_atom_cookie_t asked[std::size(early)];
-    for (std::size_t i = 0; i < std::size(early); ++i)
-        asked[i] = xcb_intern_atom(conn_, 0, static_cast<uint16_t>(std::strlen(early[i])), early[i]);
+    // The window manager's selection, which the first frame waits on, goes out with the EWMH
+    // atoms and comes back with them: asked later, it would wait on the server on its own.
+    const QByteArray managerSelection = "WM_S" + QByteArray::number(screenNumber_);
+    const xcb_intern_atom_cookie_t manager =
+        xcb_intern_atom(conn_, 0, static_cast<uint16_t>(managerSelection.size()), managerSelection.constData());
     ewmhReady_ = xcb_ewmh_init_atoms_replies(&ewmh_, cookies, nullptr);
-    for (std::size_t i = 0; i < std::size(early); ++i) {
-        Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(conn_, asked[i], nullptr)};
-        if (reply) atoms_.insert(QByteArray(early[i]), reply->atom);
+    if (Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(conn_, manager, nullptr)})
+        atoms_.insert(managerSelection, reply->atom);
+    if (ewmhReady_) {
+        // The EWMH atoms are known now; each asked for by name is answered without the server.
+        const std::pair<const char*, xcb_atom_t> known[] = {
+            {"_NET_SUPPORTING_WM_CHECK", ewmh_._NET_SUPPORTING_WM_CHECK},
+            {"_NET_ACTIVE_WINDOW", ewmh_._NET_ACTIVE_WINDOW},
+            {"_NET_WM_WINDOW_TYPE_DOCK", ewmh_._NET_WM_WINDOW_TYPE_DOCK},
+            {"_NET_WM_WINDOW_TYPE_DESKTOP", ewmh_._NET_WM_WINDOW_TYPE_DESKTOP},
+            {"_NET_WM_STATE_ABOVE", ewmh_._NET_WM_STATE_ABOVE},
+            {"_NET_WM_STATE_STICKY", ewmh_._NET_WM_STATE_STICKY},
+            {"_NET_WM_STATE_SKIP_TASKBAR", ewmh_._NET_WM_STATE_SKIP_TASKBAR},
+            {"_NET_WM_STATE_SKIP_PAGER", ewmh_._NET_WM_STATE_SKIP_PAGER},
+            {"_NET_WM_STATE_HIDDEN", ewmh_._NET_WM_STATE_HIDDEN},
+            {"_NET_WM_STATE_FULLSCREEN", ewmh_._NET_WM_STATE_FULLSCREEN},
+            {"_NET_CURRENT_DESKTOP", ewmh_._NET_CURRENT_DESKTOP},
+            {"_NET_NUMBER_OF_DESKTOPS", ewmh_._NET_NUMBER_OF_DESKTOPS},
+            {"_NET_DESKTOP_NAMES", ewmh_._NET_DESKTOP_NAMES},
+        };
+        for (const auto& [name, atom] : known)
+            atoms_.insert(QByteArray(name), atom);
+        if (screenNumber_ >= 0 && screenNumber_ < ewmh_.nb_screens)
+            atoms_.insert("_NET_WM_CM_S" + QByteArray::number(screenNumber_), ewmh_._NET_WM_CM_Sn[screenNumber_]);
     }
     auto it = xcb_setup_roots_iterator(xcb_get_setup(conn_));
     for (int i = 0; i < screenNumber_ && it.rem; ++i)
