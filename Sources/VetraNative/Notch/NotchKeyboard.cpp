@@ -60,7 +60,8 @@ KeyboardLease NotchKeyboard::takeKeyboard(QObject* owner, unsigned long userTime
         // window has been made active, so a key pressed just then would leave them there.
         const std::optional<quint32> active = focus_->activeWindow();
         const bool hasKeys = active && *active ? *active == notch : QGuiApplication::focusWindow() == window_->windowHandle();
-        if (first || !hasKeys) activateWindow();
+        if (first || !hasKeys)
+            activateWindow(active && *active == notch && QGuiApplication::focusWindow() == window_->windowHandle());
     }
     if (auto* widget = qobject_cast<QWidget*>(owner); widget && widget->window() == window_)
         widget->setFocus(Qt::MouseFocusReason);
@@ -73,12 +74,10 @@ KeyboardLease NotchKeyboard::takeKeyboard(QObject* owner, unsigned long userTime
         [self, id] { return self && self->owners_.contains(id); });
 }
 
-void NotchKeyboard::activateWindow() {
+void NotchKeyboard::activateWindow(bool here) {
     // Where both the window manager and the toolkit already give the window the keys, no news
     // of them arriving will come.
-    const std::optional<quint32> active = focus_->activeWindow();
-    const quint32 notch = quint32(window_->winId());
-    asked_ = !(active && *active == notch && QGuiApplication::focusWindow() == window_->windowHandle());
+    asked_ = !here;
     QPointer<NotchKeyboard> self(this);
     const auto activate = [self] {
         // Leases that ended meanwhile leave the keys where they are.

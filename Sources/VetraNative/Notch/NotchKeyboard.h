@@ -50,7 +50,8 @@ signals:
 private:
     void end(quint64 id);
     void lastEnded();
-    void activateWindow();
+    // `here`: the window manager and the toolkit both give the window the keys already.
+    void activateWindow(bool here);
 
     KeyboardFocus* focus_;
     bool offscreen_;

@@ -49,16 +49,16 @@ protected:
                     // back (the talk key pressed just as they left for another window): the
                     // input keeps its lease, and the toolkit gives it the focus again once
                     // they arrive.
-                    const KeyboardLeases* leases = KitKeyboard::leasesFor(input);
-                    if (reason == Qt::ActiveWindowFocusReason && leases && leases->keysOnTheirWay() && lease_.held())
-                        return;
-                    // Or they are back already. The toolkit gave them to whom it chose; the
-                    // input takes them again, once it shows if it is out of sight (the panel
-                    // still opening).
-                    if (reason == Qt::ActiveWindowFocusReason && lease_.held() && input->isActiveWindow() &&
-                        input->isEnabled()) {
-                        if (input->isVisible() && astray(input)) input->setFocus(Qt::ActiveWindowFocusReason);
-                        return;
+                    if (reason == Qt::ActiveWindowFocusReason && lease_.held()) {
+                        const KeyboardLeases* leases = KitKeyboard::leasesFor(input);
+                        if (leases && leases->keysOnTheirWay()) return;
+                        // Or they are back already. The toolkit gave them to whom it chose; the
+                        // input takes them again, once it shows if it is out of sight (the
+                        // panel still opening).
+                        if (input->isActiveWindow() && input->isEnabled()) {
+                            if (input->isVisible() && astray(input)) input->setFocus(Qt::ActiveWindowFocusReason);
+                            return;
+                        }
                     }
                     handOn(input);
                     lease_.end();
