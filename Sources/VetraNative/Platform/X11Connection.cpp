@@ -62,22 +62,18 @@ X11Connection::X11Connection(const QByteArray& display) {
     if (Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(conn_, manager, nullptr)})
         atoms_.insert(managerSelection, reply->atom);
     if (ewmhReady_) {
-        // The EWMH atoms are known now; each asked for by name is answered without the server.
+        // The EWMH atoms are known now; each asked for by name, its field's name, is answered
+        // without the server.
+#define VETRA_EWMH_ATOM(atom) std::pair<const char*, xcb_atom_t>{#atom, ewmh_.atom}
         const std::pair<const char*, xcb_atom_t> known[] = {
-            {"_NET_SUPPORTING_WM_CHECK", ewmh_._NET_SUPPORTING_WM_CHECK},
-            {"_NET_ACTIVE_WINDOW", ewmh_._NET_ACTIVE_WINDOW},
-            {"_NET_WM_WINDOW_TYPE_DOCK", ewmh_._NET_WM_WINDOW_TYPE_DOCK},
-            {"_NET_WM_WINDOW_TYPE_DESKTOP", ewmh_._NET_WM_WINDOW_TYPE_DESKTOP},
-            {"_NET_WM_STATE_ABOVE", ewmh_._NET_WM_STATE_ABOVE},
-            {"_NET_WM_STATE_STICKY", ewmh_._NET_WM_STATE_STICKY},
-            {"_NET_WM_STATE_SKIP_TASKBAR", ewmh_._NET_WM_STATE_SKIP_TASKBAR},
-            {"_NET_WM_STATE_SKIP_PAGER", ewmh_._NET_WM_STATE_SKIP_PAGER},
-            {"_NET_WM_STATE_HIDDEN", ewmh_._NET_WM_STATE_HIDDEN},
-            {"_NET_WM_STATE_FULLSCREEN", ewmh_._NET_WM_STATE_FULLSCREEN},
-            {"_NET_CURRENT_DESKTOP", ewmh_._NET_CURRENT_DESKTOP},
-            {"_NET_NUMBER_OF_DESKTOPS", ewmh_._NET_NUMBER_OF_DESKTOPS},
-            {"_NET_DESKTOP_NAMES", ewmh_._NET_DESKTOP_NAMES},
-        };
+            VETRA_EWMH_ATOM(_NET_SUPPORTING_WM_CHECK), VETRA_EWMH_ATOM(_NET_ACTIVE_WINDOW),
+            VETRA_EWMH_ATOM(_NET_WM_WINDOW_TYPE_DOCK), VETRA_EWMH_ATOM(_NET_WM_WINDOW_TYPE_DESKTOP),
+            VETRA_EWMH_ATOM(_NET_WM_STATE_ABOVE), VETRA_EWMH_ATOM(_NET_WM_STATE_STICKY),
+            VETRA_EWMH_ATOM(_NET_WM_STATE_SKIP_TASKBAR), VETRA_EWMH_ATOM(_NET_WM_STATE_SKIP_PAGER),
+            VETRA_EWMH_ATOM(_NET_WM_STATE_HIDDEN), VETRA_EWMH_ATOM(_NET_WM_STATE_FULLSCREEN),
+            VETRA_EWMH_ATOM(_NET_CURRENT_DESKTOP), VETRA_EWMH_ATOM(_NET_NUMBER_OF_DESKTOPS),
+            VETRA_EWMH_ATOM(_NET_DESKTOP_NAMES)};
+#undef VETRA_EWMH_ATOM
         for (const auto& [name, atom] : known)
             atoms_.insert(QByteArray(name), atom);
         if (screenNumber_ >= 0 && screenNumber_ < ewmh_.nb_screens)
