@@ -1,12 +1,14 @@
 #include "VetraCore/Bots/BotsLive.h"
 
+#include "VetraCore/Support/NextSignal.h"
+
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 
 namespace vetra {
 
@@ -164,7 +166,7 @@ void BotsLive::armExpiry() {
 QCoro::Task<> BotsLive::settled() {
     QPointer<BotsLive> self(this);
     while (self && self->busy())
-        co_await qCoro(self.data(), &BotsLive::refreshed);
+        co_await nextSignal(self.data(), &BotsLive::refreshed);
 }
 
 } // namespace vetra

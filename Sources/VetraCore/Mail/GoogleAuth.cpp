@@ -2,13 +2,14 @@
 
 #include "VetraCore/Connections/KeyringWork.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/NextSignal.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 
 namespace vetra {
 
@@ -354,7 +355,7 @@ QCoro::Task<StoredTokens> GoogleAuth::refreshOnce(QString token) {
     }
     // The flight runs as a task of its own: a caller that goes away does not cancel it.
     if (first) fly(this, flight, token);
-    if (!flight->done) co_await qCoro(flight.get(), &detail::RefreshFlight::finished);
+    if (!flight->done) co_await nextSignal(flight.get(), &detail::RefreshFlight::finished);
     if (flight->error) std::rethrow_exception(flight->error);
     // A copy each: every caller's task takes its return value by moving it.
     StoredTokens shared = *flight->result;

@@ -1,11 +1,12 @@
 #include "VetraCore/Panel/HeldAsk.h"
 
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraCore/Support/NextSignal.h"
 
 #include <QTimer>
 #include <QUuid>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 
@@ -38,7 +39,7 @@ QCoro::Task<bool> HeldAsk::ask(TileContext* ctx, Card card) {
     timeout.setSingleShot(true);
     QObject::connect(&timeout, &QTimer::timeout, wait.get(), [answer] { answer(false); });
     timeout.start(int(card.seconds * 1000) + 1000);
-    if (!wait->done) co_await qCoro(wait.get(), &heldaskdetail::AskWait::decided);
+    if (!wait->done) co_await nextSignal(wait.get(), &heldaskdetail::AskWait::decided);
     timeout.stop();
     if (!wait->yes) ctx->retractAsk(peek.id);
     co_return wait->yes;

@@ -1,6 +1,7 @@
 #include "VetraNative/Connections/LoopbackServer.h"
 
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/NextSignal.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -10,7 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <netinet/in.h>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -300,7 +301,7 @@ QCoro::Task<QString> LoopbackServer::waitForCode(double timeoutSeconds) {
         }
         timeout_->start(static_cast<int>(std::clamp(std::ceil(timeoutSeconds * 1000.0), 0.0, 2e9)));
         waiting_ = true;
-        co_await qCoro(this, &LoopbackServer::delivered);
+        co_await nextSignal(this, &LoopbackServer::delivered);
     } else {
         result_ = std::move(early_);
         early_.reset();

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "VetraCore/Support/NextSignal.h"
 #include "VetraNative/Day/DayService.h"
 
 #include <memory>
 #include <optional>
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 namespace vetra::DayDetail {
@@ -29,7 +29,7 @@ template <class T> QCoro::Task<std::optional<T>> within(QCoro::Task<T> task, int
         deadline.setSingleShot(true);
         QObject::connect(&deadline, &QTimer::timeout, settle.get(), [s = settle.get()] { s->finish(); });
         deadline.start(ms);
-        co_await qCoro(settle.get(), &Settle::settled);
+        co_await nextSignal(settle.get(), &Settle::settled);
     }
     co_return std::move(*value);
 }

@@ -6,6 +6,7 @@
 #include "VetraCore/Day/Meeting.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/NextSignal.h"
 #include "VetraNative/Day/DayDeadline.h"
 #include "VetraNative/Day/EdsEventReader.h"
 
@@ -13,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 
 namespace vetra {
 
@@ -157,7 +158,7 @@ QCoro::Task<DayView> DayService::refresh(bool force) {
     if (flight_) {
         const auto flight = flight_;
         const auto result = flightResult_;
-        if (!flight->done) co_await qCoro(flight.get(), &DayDetail::Settle::settled);
+        if (!flight->done) co_await nextSignal(flight.get(), &DayDetail::Settle::settled);
         co_return DayView(*result);
     }
     const auto flight = std::make_shared<DayDetail::Settle>();

@@ -2,12 +2,13 @@
 
 #include "VetraCore/Day/EdsEventMap.h"
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/NextSignal.h"
 #include "VetraNative/Day/DayDeadline.h"
 #include "VetraNative/Day/DaySettle.h"
 #include "VetraNative/Day/EdsEventReader.h"
 #include "VetraNative/Platform/UrlOpener.h"
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 #include <QTimer>
 
 #include <utility>
@@ -68,7 +69,7 @@ QCoro::Task<> RemindersService::load(bool force) {
         rerun_ = true;
         if (!next_) next_ = std::make_shared<DayDetail::Settle>();
         const auto round = next_;
-        if (!round->done) co_await qCoro(round.get(), &DayDetail::Settle::settled);
+        if (!round->done) co_await nextSignal(round.get(), &DayDetail::Settle::settled);
         co_return;
     }
     loading_ = true;

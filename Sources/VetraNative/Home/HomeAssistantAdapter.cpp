@@ -3,6 +3,7 @@
 #include "VetraCore/Home/HubAddress.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/NextSignal.h"
 #include "VetraCore/Support/Plain.h"
 #include "VetraNative/Support/NetworkHTTP.h"
 
@@ -11,7 +12,7 @@
 
 #include <cmath>
 #include <limits>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 
 namespace vetra {
 
@@ -225,7 +226,7 @@ QCoro::Task<JSONValue> HomeAssistantAdapter::sendCommand(JSONObject payload) {
             w->finish({}, QStringLiteral("Home Assistant command \"") + type + QStringLiteral("\" timed out"));
     });
     if (ws_) ws_->send(compact(payload));
-    if (!wait->done) co_await qCoro(wait.get(), &HAWait::finished);
+    if (!wait->done) co_await nextSignal(wait.get(), &HAWait::finished);
     timers_->cancel(timer);
     if (wait->error) throw Plain(*wait->error);
     co_return wait->value;
@@ -252,7 +253,7 @@ QCoro::Task<void> HomeAssistantAdapter::waitForCache() {
     const int timer = timers_->after(opts_.cacheReadyTimeoutMs / 1000, [this, id] {
         if (const std::shared_ptr<HAWait> w = cacheWaiters_.take(id)) w->finish({}, std::nullopt);
     });
-    if (!wait->done) co_await qCoro(wait.get(), &HAWait::finished);
+    if (!wait->done) co_await nextSignal(wait.get(), &HAWait::finished);
     timers_->cancel(timer);
 }
 

@@ -11,6 +11,7 @@
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/JSRegex.h"
+#include "VetraCore/Support/NextSignal.h"
 #include "VetraNative/Mail/AnthropicModel.h"
 #include "VetraNative/Platform/LoginUser.h"
 #include "VetraNative/Support/NetworkHTTP.h"
@@ -20,7 +21,7 @@
 #include <QMetaObject>
 #include <QUuid>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 
 #include <cmath>
 
@@ -323,7 +324,7 @@ QCoro::Task<MailView> MailService::runTriage(std::optional<int> max, std::option
         // The run is a task of its own: a caller that goes away does not stop it.
         fly(shared_from_this(), flight, max, sinceHours);
     }
-    if (!flight->done) co_await qCoro(flight.get(), &Flight::finished);
+    if (!flight->done) co_await nextSignal(flight.get(), &Flight::finished);
     MailView view = flight->view;
     co_return view;
 }

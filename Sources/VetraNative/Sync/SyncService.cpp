@@ -3,13 +3,14 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/NextSignal.h"
 #include "VetraCore/Support/PostedWork.h"
 #include "VetraNative/Support/LoopbackAddress.h"
 #include "VetraNative/Support/NetworkHTTP.h"
 
 #include <algorithm>
 #include <limits>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 #include <QUrl>
 #include <unistd.h>
 
@@ -163,7 +164,7 @@ void SyncService::holdAfter(const SyncStatus& s) {
 QCoro::Task<SyncStatus> SyncService::syncNow() {
     if (!started_) co_return status();
     trigger();
-    const SyncStatus s = co_await qCoro(this, &SyncService::settled);
+    const SyncStatus s = co_await nextSignal(this, &SyncService::settled);
     co_return s;
 }
 

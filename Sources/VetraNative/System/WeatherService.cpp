@@ -6,10 +6,11 @@
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Env.h"
+#include "VetraCore/Support/NextSignal.h"
 #include "VetraNative/Support/NetworkHTTP.h"
 #include "VetraNative/System/Visibility.h"
 
-#include <QCoroSignal>
+#include <qcoro/qcorotask.h>
 #include <QLocale>
 #include <QPointer>
 #include <QTimeZone>
@@ -56,7 +57,7 @@ QCoro::Task<std::optional<GeoFix>> OneShotLocator::locate() {
             emit w->settled();
         });
     }
-    if (!wait->done) co_await qCoro(wait.get(), &OneShotWait::settled);
+    if (!wait->done) co_await nextSignal(wait.get(), &OneShotWait::settled);
     co_return std::optional<GeoFix>(wait->fix);
 }
 

@@ -2,12 +2,13 @@
 
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/JSRegex.h"
+#include "VetraCore/Support/NextSignal.h"
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraNative/Support/OnUseModule.h"
 #include "VetraNative/Voice/SpeechModule.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
+#include <qcoro/qcorotask.h>
 #include <QTimer>
 
 #include <atomic>
@@ -233,7 +234,7 @@ QCoro::Task<void> Speaker::speak(QString text) {
     // that is still opening has that long again.
     watchdog_->start(int(synth_->startupMs() + 5000 + 120 * trimmed.size()));
     synth_->say(trimmed, voice);
-    while (settledUtterance_ < mine) co_await qCoro(this, &Speaker::settled);
+    while (settledUtterance_ < mine) co_await nextSignal(this, &Speaker::settled);
 }
 
 void Speaker::stop() {

@@ -1,11 +1,12 @@
 #include "VetraNative/Voice/SpeechListener.h"
 
+#include "VetraCore/Support/NextSignal.h"
 #include "VetraCore/Support/OffMain.h"
 #include "VetraCore/Support/SerialQueue.h"
 #include "VetraCore/Voice/VoiceWords.h"
 #include "VetraNative/Voice/SpeechRecognizer.h"
 
-#include <QCoroSignal>
+#include <qcoro/qcorotask.h>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -223,7 +224,7 @@ QCoro::Task<QString> SpeechListener::stop() {
     waiting_ = true;
     result_.reset();
     stopTimer_->start(int(deps_.stopWait * 1000));
-    if (!result_) co_await qCoro(this, &SpeechListener::delivered);
+    if (!result_) co_await nextSignal(this, &SpeechListener::delivered);
     co_return result_.value_or(QString());
 }
 

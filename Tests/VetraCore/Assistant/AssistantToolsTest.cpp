@@ -1,9 +1,9 @@
 #include "VetraCore/Assistant/AssistantTools.h"
 #include "VetraCore/Assistant/ToolCatalog.h"
+#include "VetraCore/Support/NextSignal.h"
 
 #include "FakeHosts.h"
 
-#include <QCoroSignal>
 #include <QCoroTask>
 #include <QCoreApplication>
 #include <QtNumeric>
@@ -29,7 +29,7 @@ signals:
 };
 
 QCoro::Task<bool> heldAnswer(HeldAnswer* held) {
-    if (!held->answer) co_await qCoro(held, &HeldAnswer::given);
+    if (!held->answer) co_await nextSignal(held, &HeldAnswer::given);
     co_return *held->answer;
 }
 

@@ -1,9 +1,10 @@
 #include "VetraCore/Bots/BotsLive.h"
+#include "VetraCore/Support/NextSignal.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 #include <QObject>
 
 #include <cmath>
@@ -92,7 +93,7 @@ struct LiveRig {
         d.folders = [this] { return folders; };
         d.snapshot = [this]() -> QCoro::Task<std::optional<BotsSnapshot>> {
             ++snapshots;
-            if (hold) co_await qCoro(&gate, &LiveGate::opened);
+            if (hold) co_await nextSignal(&gate, &LiveGate::opened);
             if (fail) co_return std::nullopt;
             // A copy: the task's return takes its value by moving it.
             std::optional<BotsSnapshot> copy = next;

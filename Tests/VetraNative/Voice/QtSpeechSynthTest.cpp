@@ -8,10 +8,12 @@
 #include "Support/EventLoop.h"
 #include "Support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLibraryInfo>
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace vetra;
@@ -45,7 +47,15 @@ TEST(QtSpeechSynth, WithoutItsModuleEveryReplyEndsUnsaidAndTheLogSaysWhy) {
     auto first = speaker.speak(QStringLiteral("The first reply."));
     EXPECT_TRUE(speaker.speaking());
     // Told by the queue as soon as the module is not found, well before the opening's limit.
-    const bool settled = waitFor([&] { return !speaker.speaking(); }, QtSpeechSynth::openLimitMs - 1000);
+    // One pass of posted events at a time: the pass that hands over the queue's report ends
+    // with the speaker's own "settled" still posted, so the second reply is asked before
+    // the first one's waiter has been woken.
+    bool settled = false;
+    while (clock.elapsed() < QtSpeechSynth::openLimitMs - 1000) {
+        QCoreApplication::sendPostedEvents();
+        if ((settled = !speaker.speaking())) break;
+        QThread::msleep(1);
+    }
     const qint64 firstMs = clock.elapsed();
     auto second = speaker.speak(QStringLiteral("The second reply."));
     const bool secondAtOnce = !speaker.speaking();

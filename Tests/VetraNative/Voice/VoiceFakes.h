@@ -6,13 +6,13 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Store/VetraStore.h"
 #include "VetraCore/Support/Clock.h"
+#include "VetraCore/Support/NextSignal.h"
 #include "VetraNative/Voice/SpeechListener.h"
 #include "VetraNative/Voice/Speaker.h"
 #include "VetraNative/Voice/VoiceController.h"
 
 #include "Support/TempDir.h"
 
-#include <QCoroSignal>
 #include <QCoroTask>
 #include <QTimer>
 #include <QCoroTimer>
@@ -37,7 +37,7 @@ public:
 
     QCoro::Task<std::optional<QString>> authorize() override {
         ++authorizations;
-        if (holdAuthorize) co_await qCoro(this, &ControllerInput::released);
+        if (holdAuthorize) co_await nextSignal(this, &ControllerInput::released);
         co_return std::optional<QString>(refuse);
     }
     QCoro::Task<bool> microphone() override {
@@ -51,7 +51,7 @@ public:
         return std::nullopt;
     }
     QCoro::Task<QString> stop() override {
-        if (holdStop) co_await qCoro(this, &ControllerInput::released);
+        if (holdStop) co_await nextSignal(this, &ControllerInput::released);
         live_ = false;
         co_return QString(finalText);
     }
@@ -109,7 +109,7 @@ public:
         later.start(1);
         co_await later;
         if (hold) {
-            while (releases == 0) co_await qCoro(this, &ControllerTransport::released);
+            while (releases == 0) co_await nextSignal(this, &ControllerTransport::released);
             --releases;
         }
         ++answered;
