@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 using namespace vetra;
-using test::waitFor;
 
 TEST(QtSpeechSynth, TheEnginesListedAreTheSpeechPluginsInstalled) {
     // Qt's own plugin folder, read here without Qt TextToSpeech: one file a plugin, named after
@@ -64,6 +63,7 @@ TEST(QtSpeechSynth, WithoutItsModuleEveryReplyEndsUnsaidAndTheLogSaysWhy) {
     Env::resetForTesting();
 
     ASSERT_TRUE(settled) << "the reply was still being said after " << firstMs << " ms";
+    EXPECT_TRUE(first.isReady() && second.isReady()) << "a reply's wait did not end";
     EXPECT_TRUE(secondAtOnce) << "a synth without an engine ends each later reply at once";
     EXPECT_EQ(synth.engine(), QString());
     EXPECT_TRUE(synth.voices().isEmpty());
