@@ -558,8 +558,20 @@ void AppDelegate::buildNotch() {
     desktopWatch_->onChange = [self] {
         if (self && self->notch_) self->notch_->desktopsChanged();
     };
-    desktopWatch_->start();
-    notch_->desktopsChanged();
+    const auto watchDesktops = [self] {
+        if (!self || !self->desktopWatch_) return;
+        self->desktopWatch_->start();
+        if (self->notch_) self->notch_->desktopsChanged();
+    };
+    // Shown on every desktop (the default), the pill's first frame does not depend on which
+    // one is current, and the watch's first reading, three round trips that wait on the server
+    // while it still handles the new window, comes once that frame is out. Shown on chosen
+    // desktops only, the pill knows where it is before it paints, so it never shows for a
+    // frame on a desktop it keeps off.
+    if (AppSettings(VetraStore::shared()).desktops().mode == DesktopChoice::Mode::all)
+        FirstFrame::after(this, watchDesktops);
+    else
+        watchDesktops();
 }
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {

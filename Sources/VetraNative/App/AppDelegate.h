@@ -113,6 +113,9 @@ public:
     NotchController* notch() const { return notch_; }
     // What follows a full-screen app on the pill's screen; null until the pill's first frame.
     const OutOfTheWayWatch* fullScreenWatch() const { return awayWatch_.get(); }
+    // The window manager's desktops; read once the pill's first frame is out, unless the pill
+    // shows on chosen desktops only. Absent while headless.
+    const DesktopWatch* desktopWatch() const { return desktopWatch_.get(); }
 
     // A second start of the app asked this one for its panel: opens it as the menu's
     // "Open Pindle" item would (an open panel stays open).

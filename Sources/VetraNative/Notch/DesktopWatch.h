@@ -23,6 +23,7 @@ public:
     std::function<void()> onChange;
 
     void start();
+    bool started() const { return started_; }
     std::optional<quint32> current() const { return current_; }
     quint32 count() const { return count_; }
     const QStringList& names() const { return names_; }

@@ -9,9 +9,13 @@
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Music/Views/PosterStage.h"
+#include "VetraCore/Store/AppSettings.h"
+#include "VetraCore/Store/VetraStore.h"
+#include "VetraNative/Notch/DesktopWatch.h"
 #include "VetraNative/Notch/NotchController.h"
 #include "VetraNative/Notch/NotchPanel.h"
 #include "VetraNative/Platform/FontConfigStart.h"
+#include "VetraNative/Platform/WindowServer.h"
 #include "VetraNative/Platform/X11Connection.h"
 #include "VetraNative/Setup/Permissions.h"
 #include "VetraNative/Setup/SetupModel.h"
@@ -104,8 +108,9 @@ class StartOnScreen : public test::AppStartOnScreen {
 
 // At the pill's first paint the desktop's permissions are not yet being read, the pill does
 // not yet watch for dragged files or for a full-screen app, the panel's bar has not yet read
-// the talk key, nothing has asked the sound server for a microphone and the desktop's media
-// players have not been asked what plays; all of them come on the turns after it, with the
+// the talk key, nothing has asked the sound server for a microphone, the desktop's media
+// players have not been asked what plays and the window manager's desktops have not been
+// read (the pill shows on all of them); all of them come on the turns after it, with the
 // pill on the screen.
 TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchTheTalkKeyAndTheMicrophoneWaitForThePillsFirstFrame) {
     const QRect top = topCentre();
@@ -127,6 +132,7 @@ TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchTheTalkKeyAndTheMicrophoneWa
     std::optional<int> microphoneAtFirstPaint;
     std::optional<bool> fullScreenAtFirstPaint;
     std::optional<bool> playersAtFirstPaint;
+    std::optional<bool> desktopsAtFirstPaint;
     NowPlayingService* nowPlaying = app->services()->nowPlaying();
     ASSERT_NE(nowPlaying, nullptr);
     AtFirstPaint look([&] {
@@ -136,6 +142,7 @@ TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchTheTalkKeyAndTheMicrophoneWa
         microphoneAtFirstPaint = voice->microphoneChecks();
         fullScreenAtFirstPaint = app->fullScreenWatch() != nullptr;
         playersAtFirstPaint = nowPlaying->started();
+        desktopsAtFirstPaint = app->desktopWatch() && app->desktopWatch()->started();
     });
     pill->installEventFilter(&look);
     ASSERT_TRUE(waitFor([&] { return look.seen; }, 30000));
@@ -146,6 +153,7 @@ TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchTheTalkKeyAndTheMicrophoneWa
     EXPECT_EQ(microphoneAtFirstPaint, std::optional(0));
     EXPECT_EQ(fullScreenAtFirstPaint, std::optional(false));
     EXPECT_EQ(playersAtFirstPaint, std::optional(false));
+    EXPECT_EQ(desktopsAtFirstPaint, std::optional(false)) << "a pill on every desktop read them first";
 
     // They come once the frame is out.
     EXPECT_TRUE(waitFor([&] { return permissions.refreshesAsked() >= 1; }, 30000));
@@ -154,8 +162,55 @@ TEST_F(StartOnScreen, ThePermissionsReadTheDragWatchTheTalkKeyAndTheMicrophoneWa
     EXPECT_TRUE(waitFor([&] { return voice->microphoneChecks() == 1; }, 30000));
     EXPECT_TRUE(waitFor([&] { return app->fullScreenWatch() != nullptr; }, 30000));
     EXPECT_TRUE(waitFor([&] { return nowPlaying->started(); }, 30000));
+    EXPECT_TRUE(waitFor([&] { return app->desktopWatch() && app->desktopWatch()->started(); }, 30000));
     // The pill is what the screen shows at its top centre.
     EXPECT_TRUE(waitFor([&] { return test::changedPixels(desktop, test::rootFramebuffer(top)) > 300; }, 30000));
+}
+
+// Chosen for another desktop only, the pill never shows on this one, not even for its first
+// frame: its start reads the desktops before the pill paints. On the chosen desktop it shows.
+TEST_F(StartOnScreen, APillKeptOffThisDesktopNeverPaintsAtTheStart) {
+    DesktopWatch probe;
+    probe.start();
+    ASSERT_TRUE(waitFor([&] { return probe.count() >= 2; })) << probe.count();
+    const quint32 from = probe.current().value_or(0);
+    const quint32 to = from == 0 ? 1 : 0;
+    const Desktops::Display here =
+        Desktops::parse(WindowServer::spaces(probe.count(), probe.names(), probe.current())).first();
+    AppSettings(VetraStore::shared())
+        .setDesktops(DesktopChoice{DesktopChoice::Mode::only, {}}.setting(int(to), true, here).setting(int(from), false, here));
+    const auto goTo = [&](quint32 desktop) {
+        xcb_ewmh_request_change_current_desktop(x->ewmh(), x->screenNumber(), desktop, XCB_CURRENT_TIME);
+        x->flush();
+        return waitFor([&] { return probe.current() == desktop; });
+    };
+    struct Back {
+        std::function<void()> go;
+        ~Back() { go(); }
+    } back{[&] { goTo(from); }};
+
+    const QRect top = topCentre();
+    const QImage desktop = test::rootFramebuffer(top);
+    NotchPanel* pill = startApp();
+    ASSERT_NE(pill, nullptr);
+    FirstPaintArea paints;
+    pill->installEventFilter(&paints);
+    // Read while the start goes on, until the start's work has run without a frame.
+    int changed = 0;
+    ASSERT_TRUE(waitFor([&] {
+        changed = std::max(changed, test::changedPixels(desktop, test::rootFramebuffer(top)));
+        return FirstFrame::shown();
+    }, 30000));
+    EXPECT_FALSE(paints.region.has_value()) << "the pill painted on a desktop it keeps off";
+    EXPECT_EQ(changed, 0) << "the screen showed the pill on a desktop it keeps off";
+    EXPECT_TRUE(app->notch()->offDesktop());
+
+    ASSERT_TRUE(goTo(to));
+    EXPECT_TRUE(waitFor([&] { return !app->notch()->offDesktop() && paints.region.has_value(); }, 30000))
+        << "the pill did not come back on its desktop";
+    EXPECT_TRUE(waitFor([&] { return test::changedPixels(desktop, test::rootFramebuffer(top)) > 300; }, 30000))
+        << "the screen does not show the pill on its desktop";
+    pill->removeEventFilter(&paints);
 }
 
 // The pill's first frame is painted, and sent to the server, only where the window's shape
