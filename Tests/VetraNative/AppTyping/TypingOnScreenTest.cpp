@@ -151,7 +151,8 @@ TEST_F(TypingOnScreen, TheTalkKeyFromEveryScreenGivesTheBoxWhatIsTypedNext) {
 // A reply far longer than the card, read by the keys alone: from the box Page Down reads it to
 // its last line, where the scroll ends (no blank after it); Page Up reads back; Tab reaches the
 // reply itself, ringed, where the arrows move it. The reader's place stays where it is when the
-// tile draws itself again as the assistant's face settles.
+// tile draws itself again as the assistant's face settles, and a reply the keys read keeps them
+// when it does.
 TEST_F(TypingOnScreen, ALongReplyIsReadToItsEndByTheKeys) {
     QStringList sentences;
     for (int i = 1; i <= 30; ++i) sentences << QStringLiteral("Line %1 of the answer says a little more about the day.").arg(i);
@@ -226,6 +227,18 @@ TEST_F(TypingOnScreen, ALongReplyIsReadToItsEndByTheKeys) {
     ASSERT_EQ(QApplication::focusWidget(), log) << "Tab never reached the reply";
     EXPECT_EQ(FocusRing::ringed(), log) << "the reply has the keys without a ring";
     keepScreen(QStringLiteral("long-reply-ringed-") + look());
+    // The tile draws itself again while the reply is read by the keys: the list drawn anew
+    // keeps them, and its ring.
+    voice.setHeard(QStringLiteral("tell me everything once more"));
+    ASSERT_TRUE(waitFor([&] {
+        QScrollArea* now = assistantBody()->findChild<QScrollArea*>(QStringLiteral("vetraLog"));
+        return now && now != log && now->isVisible();
+    }, 5000)) << "the tile did not draw itself again";
+    holdFor(300);
+    log = assistantBody()->findChild<QScrollArea*>(QStringLiteral("vetraLog"));
+    ASSERT_TRUE(log);
+    EXPECT_EQ(QApplication::focusWidget(), log) << "the keys left the reply with the tile's redraw";
+    EXPECT_EQ(FocusRing::ringed(), log) << "the ring left the reply with the tile's redraw";
     const int before = log->verticalScrollBar()->value();
     test::type(*x, XK_Down);
     EXPECT_TRUE(waitFor([&] { return log->verticalScrollBar()->value() > before; }, 3000)) << "Down moved nothing";

@@ -465,6 +465,10 @@ void VetraBody::rebuild() {
     // The field outlives the rebuild, so typing and its focus go on; so does the focus it was
     // given while its window was still on its way to being active (it holds the keyboard).
     const bool typing = field_ && (field_->input()->hasFocus() || KitKeyboard::holds(field_->input()));
+    // The reply the keys read goes with the old list: the new list takes the keys, and the
+    // ring when the keys had brought them there.
+    const bool reading = log_ && log_->hasFocus();
+    const bool ringed = reading && FocusRing::ringed() == log_;
     if (field_) field_->setParent(nullptr);
     send_ = nullptr;
     log_ = nullptr;
@@ -518,6 +522,12 @@ void VetraBody::rebuild() {
     // the keys to its first control instead.
     if (isVisible()) content_->show();
     if (typing && field_) field_->input()->setFocus(Qt::OtherFocusReason);
+    if (reading && log_) {
+        // Taken before the old list goes, so the window never stands without a holder of its
+        // keys; a change of focus the take makes counts as the keys' when theirs brought it.
+        if (ringed) window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        KitKeyboard::take(log_);
+    }
     if (old) {
         // The glance and the box, the Clear button and each step come and go with the
         // insertion; the reply swaps in; the rest cross-fades.
@@ -541,6 +551,11 @@ void VetraBody::rebuild() {
     column_->activate();
     for (QLayout* layout : content_->findChildren<QLayout*>())
         layout->activate();
+    // Given once the old list is gone, whose going would take the keys from the new one.
+    if (reading && log_ && !log_->hasFocus()) {
+        if (ringed) window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        log_->setFocus(ringed ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    }
 }
 
 QWidget* VetraBody::glance() {
