@@ -239,6 +239,7 @@ TEST_F(TypingOnScreen, ALongReplyIsReadToItsEndByTheKeys) {
     ASSERT_TRUE(log);
     EXPECT_EQ(QApplication::focusWidget(), log) << "the keys left the reply with the tile's redraw";
     EXPECT_EQ(FocusRing::ringed(), log) << "the ring left the reply with the tile's redraw";
+    keepScreen(QStringLiteral("long-reply-redrawn-") + look());
     const int before = log->verticalScrollBar()->value();
     test::type(*x, XK_Down);
     EXPECT_TRUE(waitFor([&] { return log->verticalScrollBar()->value() > before; }, 3000)) << "Down moved nothing";
