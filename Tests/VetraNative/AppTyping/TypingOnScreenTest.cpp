@@ -21,6 +21,7 @@
 #include "VetraNative/Panel/Kit/Field.h"
 
 #include <QDBusConnectionInterface>
+#include <QPointer>
 #include <csignal>
 
 
@@ -163,86 +164,86 @@ TEST_F(TypingOnScreen, ALongReplyIsReadToItsEndByTheKeys) {
     test::type(*x, XK_Return);
     VoiceController& voice = *app->services()->voice();
     ASSERT_TRUE(waitFor([&] { return voice.reply() == model.words && !voice.busy(); }, 20000)) << "no reply";
-    QScrollArea* log = nullptr;
-    QWidget* reply = nullptr;
-    ASSERT_TRUE(waitFor([&] {
+    // The tile draws itself anew whenever the assistant's word or face changes, the list and
+    // its reply with it: each is looked up afresh wherever it is read.
+    const auto theLog = [&]() -> QScrollArea* {
         VetraBody* body = assistantBody();
-        log = body ? body->findChild<QScrollArea*>(QStringLiteral("vetraLog")) : nullptr;
-        reply = log ? log->widget()->findChild<QWidget*>(QStringLiteral("vetra-swap:reply")) : nullptr;
-        return reply && reply->isVisible();
-    }, 5000)) << "the reply is not shown";
+        return body ? body->findChild<QScrollArea*>(QStringLiteral("vetraLog")) : nullptr;
+    };
+    const auto theReply = [&]() -> QWidget* {
+        QScrollArea* log = theLog();
+        return log && log->widget() ? log->widget()->findChild<QWidget*>(QStringLiteral("vetra-swap:reply")) : nullptr;
+    };
+    const auto bar = [&] { return theLog()->verticalScrollBar(); };
+    ASSERT_TRUE(waitFor([&] { return theReply() && theReply()->isVisible(); }, 5000)) << "the reply is not shown";
     holdFor(2500); // the face's celebration ends and the tile draws itself again
-    log = assistantBody()->findChild<QScrollArea*>(QStringLiteral("vetraLog"));
-    ASSERT_TRUE(log);
-    reply = log->widget()->findChild<QWidget*>(QStringLiteral("vetra-swap:reply"));
-    QScrollBar* bar = log->verticalScrollBar();
+    ASSERT_TRUE(theLog() && theReply());
     keepScreen(QStringLiteral("long-reply-start-") + look());
     ASSERT_TRUE(assistantBox() && assistantBox()->hasFocus()) << "the box lost the keys with the reply: they are in " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing") << (assistantBox() ? "" : ", the box out of sight");
-    ASSERT_GT(bar->maximum(), 0) << "the reply fits the card; the case shows nothing";
+    ASSERT_GT(bar()->maximum(), 0) << "the reply fits the card; the case shows nothing";
     // The scroll ends at the text: what lies past the reply's last line is the list's margin.
-    const int tail = log->widget()->height() - reply->geometry().bottom();
+    const int tail = theLog()->widget()->height() - theReply()->geometry().bottom();
     EXPECT_LE(tail, 24) << "the list runs on " << tail << " points past the reply";
     const auto lastLineShown = [&] {
+        QWidget* reply = theReply();
+        if (!reply) return false;
         const QRect shown = reply->visibleRegion().boundingRect();
         return !shown.isEmpty() && shown.bottom() >= reply->rect().bottom() - 2;
     };
     // Page Down from the box, a page a press, to the end.
     int presses = 0;
     while (!lastLineShown() && presses < 40) {
-        const int was = bar->value();
+        const int was = bar()->value();
         test::type(*x, XK_Next);
         ++presses;
-        ASSERT_TRUE(waitFor([&] { return bar->value() != was; }, 3000)) << "Page Down moved nothing after " << presses;
+        ASSERT_TRUE(waitFor([&] { return theLog() && bar()->value() != was; }, 3000)) << "Page Down moved nothing after " << presses;
     }
     EXPECT_TRUE(lastLineShown()) << "Page Down never reached the reply's last line";
-    EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_LE(presses, 2 + reply->height() / std::max(1, log->viewport()->height())) << "a press moved less than a page";
+    EXPECT_EQ(bar()->value(), bar()->maximum());
+    EXPECT_LE(presses, 2 + theReply()->height() / std::max(1, theLog()->viewport()->height())) << "a press moved less than a page";
     EXPECT_TRUE(assistantBox()->hasFocus()) << "reading took the keys from the box";
     keepScreen(QStringLiteral("long-reply-end-") + look());
     // Another Page Down goes nowhere past the end.
     test::type(*x, XK_Next);
     holdFor(300);
-    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(bar()->value(), bar()->maximum());
     test::type(*x, XK_Prior);
-    ASSERT_TRUE(waitFor([&] { return bar->value() < bar->maximum(); }, 3000)) << "Page Up read nothing back";
-    const int place = bar->value();
+    ASSERT_TRUE(waitFor([&] { return theLog() && bar()->value() < bar()->maximum(); }, 3000)) << "Page Up read nothing back";
+    const int place = bar()->value();
     // The tile draws itself again (the assistant's word changes): the place stays.
+    QPointer<QScrollArea> drawn = theLog();
     voice.setHeard(QStringLiteral("tell me everything again"));
+    ASSERT_TRUE(waitFor([&] { return theLog() && theLog() != drawn.data() && theLog()->isVisible(); }, 5000))
+        << "the tile did not draw itself again";
     holdFor(600);
-    log = assistantBody()->findChild<QScrollArea*>(QStringLiteral("vetraLog"));
-    ASSERT_TRUE(log);
-    EXPECT_EQ(log->verticalScrollBar()->value(), place) << "the reader's place went with the tile's redraw";
+    ASSERT_TRUE(theLog());
+    EXPECT_EQ(bar()->value(), place) << "the reader's place went with the tile's redraw";
     // Tab from the box onto the reply: ringed; the arrows move it.
-    QWidget* ringed = nullptr;
-    for (int tab = 0; tab < 6 && ringed != log; ++tab) {
+    for (int tab = 0; tab < 6 && QApplication::focusWidget() != theLog(); ++tab) {
         // Each press waits for the keys to move on: a press typed before the last one landed
         // would step past the reply on a loaded machine.
         const QWidget* was = QApplication::focusWidget();
         test::type(*x, XK_Tab);
         waitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget() != was; }, 5000);
         holdFor(150);
-        ringed = FocusRing::ringed();
-        if (QApplication::focusWidget() == log) break;
     }
-    ASSERT_EQ(QApplication::focusWidget(), log) << "Tab never reached the reply";
-    EXPECT_EQ(FocusRing::ringed(), log) << "the reply has the keys without a ring";
+    ASSERT_EQ(QApplication::focusWidget(), theLog()) << "Tab never reached the reply";
+    EXPECT_EQ(FocusRing::ringed(), theLog()) << "the reply has the keys without a ring";
     keepScreen(QStringLiteral("long-reply-ringed-") + look());
     // The tile draws itself again while the reply is read by the keys: the list drawn anew
     // keeps them, and its ring.
+    drawn = theLog();
     voice.setHeard(QStringLiteral("tell me everything once more"));
-    ASSERT_TRUE(waitFor([&] {
-        QScrollArea* now = assistantBody()->findChild<QScrollArea*>(QStringLiteral("vetraLog"));
-        return now && now != log && now->isVisible();
-    }, 5000)) << "the tile did not draw itself again";
+    ASSERT_TRUE(waitFor([&] { return theLog() && theLog() != drawn.data() && theLog()->isVisible(); }, 5000))
+        << "the tile did not draw itself again";
     holdFor(300);
-    log = assistantBody()->findChild<QScrollArea*>(QStringLiteral("vetraLog"));
-    ASSERT_TRUE(log);
-    EXPECT_EQ(QApplication::focusWidget(), log) << "the keys left the reply with the tile's redraw";
-    EXPECT_EQ(FocusRing::ringed(), log) << "the ring left the reply with the tile's redraw";
+    ASSERT_TRUE(theLog());
+    EXPECT_EQ(QApplication::focusWidget(), theLog()) << "the keys left the reply with the tile's redraw";
+    EXPECT_EQ(FocusRing::ringed(), theLog()) << "the ring left the reply with the tile's redraw";
     keepScreen(QStringLiteral("long-reply-redrawn-") + look());
-    const int before = log->verticalScrollBar()->value();
+    const int before = bar()->value();
     test::type(*x, XK_Down);
-    EXPECT_TRUE(waitFor([&] { return log->verticalScrollBar()->value() > before; }, 3000)) << "Down moved nothing";
+    EXPECT_TRUE(waitFor([&] { return theLog() && bar()->value() > before; }, 3000)) << "Down moved nothing";
 }
 
 
