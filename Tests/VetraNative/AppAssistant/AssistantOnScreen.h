@@ -224,6 +224,14 @@ struct OtherWindow : QWidget {
         setGeometry(80, 300, 420, 260);
         show();
     }
+    // The keys that reached it.
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        ++keys;
+        QWidget::keyPressEvent(event);
+    }
 };
 
 class AssistantOnScreen : public ::testing::Test, protected test::AppHome {

@@ -244,6 +244,7 @@ TEST_F(TypingOnScreen, ALongReplyIsReadToItsEndByTheKeys) {
     const int before = bar()->value();
     test::type(*x, XK_Down);
     EXPECT_TRUE(waitFor([&] { return theLog() && bar()->value() > before; }, 3000)) << "Down moved nothing";
+    EXPECT_EQ(other->keys, 0) << "keys reached the window that had them before the panel";
 }
 
 
