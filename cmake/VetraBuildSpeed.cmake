@@ -76,6 +76,9 @@ function(vetra_unity_batches target)
 endfunction()
 
 include(CheckLinkerFlag)
+# The linker the links use, for what depends on it (cmake/VetraStartLayout.cmake): lld or mold
+# when one was chosen, empty for the compiler's default.
+set(VETRA_LINKER_IN_USE "")
 set(vetra_linker_candidates)
 if(VETRA_LINKER STREQUAL "auto")
   set(vetra_linker_candidates lld mold)
@@ -86,6 +89,7 @@ foreach(ld ${vetra_linker_candidates})
   check_linker_flag(CXX "-fuse-ld=${ld}" VETRA_HAS_LD_${ld})
   if(VETRA_HAS_LD_${ld})
     add_link_options("-fuse-ld=${ld}")
+    set(VETRA_LINKER_IN_USE ${ld})
     message(STATUS "Linker: ${ld}")
     break()
   endif()
