@@ -21,6 +21,10 @@ namespace {
 constexpr double kTwoPi = 6.28318530717958647692;
 // The veil's pixels across: its gradients run only down the stage.
 constexpr int kVeilColumn = 4;
+// The placeholder is a straight ramp from corner to corner, which the layer's smooth scaling
+// draws up from a few pixels as it would from full size; baked at the stage's 320 points it
+// held 1.6 MiB from the hidden panel's build on.
+constexpr double kPlaceholderSide = 64;
 QColor black(double alpha) { return QColor::fromRgbF(0, 0, 0, float(alpha)); }
 QColor white(double alpha) { return QColor::fromRgbF(1, 1, 1, float(alpha)); }
 QColor withAlpha(QColor c, double alpha) {
@@ -285,7 +289,7 @@ double PosterStage::discTarget() const {
 void PosterStage::lay(Scene& s, const QSizeF& size) {
     const Config& c = *config_;
     const double w = size.width(), h = size.height();
-    const QImage picture = c.art.isNull() ? MusicBake::placeholder(320, c.dark) : c.art;
+    const QImage picture = c.art.isNull() ? MusicBake::placeholder(kPlaceholderSide, c.dark) : c.art;
     const QRectF crop = c.art.isNull() ? QRectF(0, 0, 1, 1) : MusicBake::square(c.art);
     s.root->setFrame(QRectF(0, 0, w, h));
     s.root->setTransform(Transform::identity());

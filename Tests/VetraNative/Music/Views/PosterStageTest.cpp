@@ -181,6 +181,34 @@ TEST(PosterStage, TheVeilIsAColumnItsLayerStretchesAcrossTheStage) {
     }
 }
 
+// Without artwork the stage shows the placeholder's ramp, from a picture of a few kilobytes
+// that draws what the ramp baked at the stage's full size drew, in both appearances.
+TEST(PosterStage, WithoutArtworkTheRampIsDrawnWholeFromASmallPicture) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark);
+        MusicBake::clearForTesting();
+        StageRig rig;
+        rig.stage.configure(PosterStage::Config{PosterStage::Look::cover, QImage(), QStringLiteral("a"), dark, false});
+        const LayerPtr& art = rig.stage.scene().art;
+        const QImage small = art->contents();
+        ASSERT_FALSE(small.isNull());
+        EXPECT_LE(small.sizeInBytes(), 64 * 1024) << small.width() << " x " << small.height();
+        const QImage drawn = LayerRenderer::renderImage(*art, QRectF(0, 0, 360, 300), 2, RenderContext{0, true});
+        art->setContents(MusicBake::placeholder(320, dark));
+        const QImage whole = LayerRenderer::renderImage(*art, QRectF(0, 0, 360, 300), 2, RenderContext{0, true});
+        ASSERT_EQ(drawn.size(), whole.size());
+        int worst = 0;
+        for (int y = 0; y < drawn.height(); y += 7)
+            for (int x = 0; x < drawn.width(); x += 7) {
+                const QRgb a = drawn.pixel(x, y), b = whole.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        EXPECT_LE(worst, 2) << "the small picture drawn up strays from the ramp";
+        EXPECT_NE(drawn.pixel(4, 596), drawn.pixel(716, 4)) << "one corner to the other is a ramp";
+    }
+}
+
 // The blurred wash is baked at the pixels of the stage's screen, not finer: on a 1x screen a
 // quarter of a 2x picture, drawn there one pixel for one, and drawn into a 2x picture it still
 // covers the stage with the same colours.
