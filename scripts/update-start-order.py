@@ -5,8 +5,9 @@ which the link lays out together at the head of the program's code.
 The program is started under valgrind's callgrind on its own X server (Xvfb with openbox) with a
 session bus of its own, in a temporary home whose store says the welcome was seen, as
 scripts/bench-start-cost.py starts it. After --at seconds (its start, the hidden panel's build
-and the calm that follows, under callgrind's slowdown) the profile is dumped and every function
-of the program file that ran is written, one mangled name a line, sorted. Run it after changes
+and the calm that follows, under callgrind's slowdown) the profile is dumped. It starts twice,
+the second time over what the first stored, and every function of the program file that ran in
+either is written, one mangled name a line, sorted. Run it after changes
 that move what a start runs; a stale list only lays the start out less tightly, and the check
 in Tests/VetraNative/StartLayout says when too few of its names are left. Needs valgrind.
 
@@ -56,6 +57,27 @@ def functions_run(profile, program):
     return sorted(n for n in out if not n.startswith("0x") and " " not in n)
 
 
+def profile_start(program, env, at, profile):
+    """The program's functions that ran in its first `at` seconds under callgrind, or None."""
+    app = subprocess.Popen(["valgrind", "--tool=callgrind", "--demangle=no", "--dump-instr=no",
+                            f"--callgrind-out-file={profile}", program], env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(at)
+    subprocess.run(["callgrind_control", "--dump", str(app.pid)], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+    dumps = []
+    for _ in range(100):
+        dumps = glob.glob(profile + ".*")
+        if dumps:
+            break
+        time.sleep(0.2)
+    # The dump is written whole before the program is asked to end.
+    time.sleep(1)
+    app.terminate()
+    app.wait()
+    return set(functions_run(sorted(dumps)[0], program)) if dumps else None
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--app", default=os.path.join(HERE, "build/Sources/VetraNative/pindle"))
@@ -66,7 +88,7 @@ def main():
     program = os.path.realpath(args.app)
     helpers = []
     with tempfile.TemporaryDirectory(prefix="start-order-", ignore_cleanup_errors=True) as tmp:
-        env = dict(os.environ, DISPLAY=args.display, VETRA_VAULT="memory")
+        env = dict(os.environ, DISPLAY=args.display)
         home, run, data = (os.path.join(tmp, d) for d in ("home", "run", "data"))
         os.makedirs(home)
         os.makedirs(run, mode=0o700)
@@ -91,26 +113,16 @@ def main():
             helpers.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
                                             stderr=subprocess.DEVNULL).pid)
             time.sleep(1)
-            profile = os.path.join(tmp, "callgrind.out")
-            app = subprocess.Popen(["valgrind", "--tool=callgrind", "--demangle=no", "--dump-instr=no",
-                                    f"--callgrind-out-file={profile}", program], env=env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            time.sleep(args.at)
-            subprocess.run(["callgrind_control", "--dump", str(app.pid)], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, check=True)
-            dumps = []
-            for _ in range(100):
-                dumps = glob.glob(profile + ".*")
-                if dumps:
-                    break
-                time.sleep(0.2)
-            time.sleep(1)
-            app.terminate()
-            app.wait()
-            if not dumps:
-                print("update-start-order: callgrind wrote no profile", file=sys.stderr)
-                return 1
-            names = functions_run(sorted(dumps)[0], program)
+            # A first start, in a home with nothing of the app's, and a second over what the
+            # first left there: a user's start reads back what earlier runs stored.
+            names = set()
+            for turn in ("first", "again"):
+                ran = profile_start(program, env, args.at, os.path.join(tmp, f"callgrind-{turn}.out"))
+                if ran is None:
+                    print("update-start-order: callgrind wrote no profile", file=sys.stderr)
+                    return 1
+                names |= ran
+            names = sorted(names)
         finally:
             for pid in helpers:
                 try:
