@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <QHash>
 #include <QResource>
+#include <QSet>
 #include <cmath>
 
 // The resource file lives in a static library; its registration must be pulled in by name.
@@ -277,16 +278,72 @@ int addFont(const QString& path) {
     return QFontDatabase::addApplicationFont(path);
 }
 
-int addFonts(const QString& folder) {
+// A bundled family by the name its files start with: "IBM Plex Mono" is IBMPlexMono-*.ttf.
+QString fileStem(const QString& family) {
+    QString stem = family;
+    stem.remove(QLatin1Char(' '));
+    return stem;
+}
+
+// The bundled families the skins draw with, but the given one does not. Their files wait for
+// the first font asked of them: a run draws one skin, and each face registered is read through
+// by fontconfig, its pages coming into the program's memory.
+QSet<QString> otherSkinsStems(Skin current) {
+    const auto bundled = [](const SkinSpec::Fonts& f) {
+        QSet<QString> out;
+        for (const SkinSpec::Face* face : {&f.display, &f.text, &f.mono, &f.figures})
+            if (face->kind == SkinSpec::Face::Kind::bundled) out.insert(fileStem(face->family));
+        return out;
+    };
+    QSet<QString> out;
+    for (const Skin s : allSkins) out.unite(bundled(spec(s).fonts));
+    return out.subtract(bundled(spec(current).fonts));
+}
+
+struct FontFiles {
+    QStringList now;
+    // Stem -> paths, registered with the first font of that family.
+    QHash<QString, QStringList> later;
+};
+
+FontFiles fontFiles(const QString& folder, Skin current) {
+    FontFiles out;
     const QDir dir(folder);
-    if (!dir.exists()) return 0;
-    int registered = 0;
+    if (!dir.exists()) return out;
+    const QSet<QString> waiting = otherSkinsStems(current);
     for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
         const QString ext = name.section(QLatin1Char('.'), -1).toLower();
         if (ext != QStringLiteral("ttf") && ext != QStringLiteral("otf")) continue;
-        if (addFont(dir.filePath(name)) >= 0) ++registered;
+        const QString stem = name.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('.'), 0, 0);
+        if (waiting.contains(stem))
+            out.later[stem].append(dir.filePath(name));
+        else
+            out.now.append(dir.filePath(name));
     }
+    return out;
+}
+
+int addFonts(const QStringList& paths) {
+    int registered = 0;
+    for (const QString& path : paths)
+        if (addFont(path) >= 0) ++registered;
     return registered;
+}
+
+// Files of the other skins' families, waiting for their first font. Main thread.
+QHash<QString, QStringList>& laterFonts() {
+    static QHash<QString, QStringList> files;
+    return files;
+}
+
+void registerFamily(const QString& family) {
+    const auto it = laterFonts().find(fileStem(family));
+    if (it == laterFonts().end()) return;
+    const QStringList paths = std::move(*it);
+    laterFonts().erase(it);
+    FontConfigStart::await();
+    const int registered = addFonts(paths);
+    VLOG(QStringLiteral("theme: registered %1 fonts of %2 on first use").arg(registered).arg(family));
 }
 
 // The folder the font worker registers, and how many it did: written by the worker, read
@@ -306,8 +363,10 @@ EarlyFonts& earlyFonts() {
 void beginRegisteringFonts(const QString& folder) {
     ensureResources();
     if (FontConfigStart::pending() || !earlyFonts().folder.isEmpty()) return;
+    FontFiles files = fontFiles(folder, skin());
+    laterFonts().insert(files.later);
     earlyFonts() = EarlyFonts{folder, 0};
-    FontConfigStart::beginThen([folder] { earlyFonts().registered = addFonts(folder); });
+    FontConfigStart::beginThen([paths = files.now] { earlyFonts().registered = addFonts(paths); });
     // Fontconfig was loaded by an earlier start: the registration adds the fonts itself.
     if (!FontConfigStart::pending()) earlyFonts() = EarlyFonts{};
 }
@@ -320,7 +379,9 @@ int registerFonts(const QString& folder) {
         registered = earlyFonts().registered;
         earlyFonts() = EarlyFonts{};
     } else {
-        registered = addFonts(folder);
+        FontFiles files = fontFiles(folder, skin());
+        laterFonts().insert(files.later);
+        registered = addFonts(files.now);
     }
     VLOG(QStringLiteral("theme: registered %1 fonts from %2").arg(registered).arg(folder));
     return registered;
@@ -331,6 +392,7 @@ QFont font(Face role, double size, double weight, std::optional<Skin> which) {
     const QString key = fontKey(face, size, weight);
     auto& cache = state().fonts;
     if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    if (face.kind == SkinSpec::Face::Kind::bundled) registerFamily(face.family);
     const QFont f = makeFont(face, size, weight);
     // A bundled face that did not resolve to its own family may register later: try again then.
     if (face.kind == SkinSpec::Face::Kind::bundled && QFontInfo(f).family() != face.family) return f;
@@ -346,6 +408,7 @@ bool fontCached(Face role, double size, double weight, std::optional<Skin> which
 void resetForTesting() {
     state() = State{};
     earlyFonts() = EarlyFonts{};
+    laterFonts().clear();
 }
 
 } // namespace Theme

@@ -75,7 +75,7 @@ TEST_F(FontConfigStartTest, RegistrationWaitsForTheLoadAndTextTakesTheBundledFac
     HeldLoad held;
     FontConfigStart::beginWith(held.load());
     held.go = true;
-    EXPECT_GE(Theme::registerFonts(), 10);
+    EXPECT_EQ(Theme::registerFonts(), 8) << "Geist and Geist Mono, four weights each";
     EXPECT_TRUE(held.done);
     EXPECT_FALSE(FontConfigStart::pending());
     EXPECT_EQ(QFontInfo(Theme::font(Theme::Face::text, 13, 400)).family(), QStringLiteral("Geist"));
@@ -93,11 +93,34 @@ TEST_F(FontConfigStartTest, TheWorkerRegistersTheBundledFontsAndTheRegistrationO
     FontConfigStart::await();
     EXPECT_TRUE(geist());
     const int registered = Theme::registerFonts();
-    EXPECT_GE(registered, 10);
+    EXPECT_EQ(registered, 8);
     // Each file was added once: the next font added takes the id after the worker's last.
     const int probe = QFontDatabase::addApplicationFont(QStringLiteral(":/Fonts/") +
                                                          QDir(QStringLiteral(":/Fonts")).entryList(QDir::Files).first());
     EXPECT_EQ(probe, registered);
     QFontDatabase::removeApplicationFont(probe);
     EXPECT_EQ(QFontInfo(Theme::font(Theme::Face::text, 13, 400)).family(), QStringLiteral("Geist"));
+}
+
+// A run draws its skin's bundled faces; another skin's (Literata and IBM Plex Mono for e-ink)
+// register with the first font asked of them, once, and text then takes them.
+TEST_F(FontConfigStartTest, AnotherSkinsFacesRegisterWithTheFirstFontAskedOfThem) {
+    QFontDatabase::removeAllApplicationFonts();
+    const auto has = [](const char* family) { return QFontDatabase::families().contains(QString::fromLatin1(family)); };
+    ASSERT_EQ(Theme::registerFonts(), 8);
+    EXPECT_TRUE(has("Geist"));
+    EXPECT_TRUE(has("Geist Mono"));
+    EXPECT_FALSE(has("Literata")) << "registered for a skin the run does not draw";
+    EXPECT_FALSE(has("IBM Plex Mono"));
+
+    EXPECT_EQ(QFontInfo(Theme::font(Theme::Face::text, 13, 400, Skin::eink)).family(), QStringLiteral("Literata"));
+    EXPECT_TRUE(has("Literata"));
+    EXPECT_FALSE(has("IBM Plex Mono")) << "only the family asked for";
+    EXPECT_EQ(QFontInfo(Theme::font(Theme::Face::mono, 13, 500, Skin::eink)).family(), QStringLiteral("IBM Plex Mono"));
+    // Literata's two files and IBM Plex Mono's three, each added once: the next font added takes
+    // the id after them.
+    Theme::font(Theme::Face::text, 20, 700, Skin::eink);
+    const int probe = QFontDatabase::addApplicationFont(QStringLiteral(":/Fonts/Geist-Regular.ttf"));
+    EXPECT_EQ(probe, 8 + 2 + 3);
+    QFontDatabase::removeApplicationFont(probe);
 }

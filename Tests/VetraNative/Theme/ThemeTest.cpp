@@ -144,7 +144,10 @@ qint64 heapInUse() {
 // fontconfig's notes on them alone, and every face still draws.
 TEST_F(ThemeTest, TheBundledFontsAreRegisteredWhereTheProgramHoldsThem) {
     const qint64 before = heapInUse();
-    ASSERT_EQ(Theme::registerFonts(), 13);
+    // The og skin's faces at once, the e-ink skin's with their first font.
+    ASSERT_EQ(Theme::registerFonts(), 8);
+    Theme::font(Theme::Face::text, 14, 400, Skin::eink);
+    Theme::font(Theme::Face::mono, 14, 400, Skin::eink);
     const qint64 grown = heapInUse() - before;
     EXPECT_LT(grown, 1024 * 1024) << "registering the fonts took " << grown << " bytes of heap";
 
@@ -175,7 +178,7 @@ TEST_F(ThemeTest, BundledFacesAreCachedOnlyOnceRegistered) {
         EXPECT_NE(QFontInfo(before).family(), S("Geist"));
         EXPECT_FALSE(Theme::fontCached(Theme::Face::text, 13, 400));
     }
-    EXPECT_GE(Theme::registerFonts(), 10);
+    EXPECT_EQ(Theme::registerFonts(), 8);
     const QFont text = Theme::font(Theme::Face::text, 13, 600);
     EXPECT_EQ(QFontInfo(text).family(), S("Geist"));
     EXPECT_EQ(text.weight(), 600);
