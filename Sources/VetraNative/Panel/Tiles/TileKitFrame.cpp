@@ -16,6 +16,7 @@
 #include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QGraphicsEffect>
@@ -408,6 +409,26 @@ void TileFrame::refreshMeta() {
     if (!head_) return;
     const QString meta = tile_.meta();
     if (meta != head_->meta()) head_->setMeta(meta, kitMotion(Motion::spring()));
+}
+
+bool TileFrame::lifting() const { return liftAnim_ && liftAnim_->state() == QAbstractAnimation::Running; }
+
+// The toolkit tells a widget that the pointer came or went only when the pointer moves or a
+// widget under it shows or hides, and it keeps its own record of where the pointer is: a card
+// the rail carries out from under a resting pointer would stay risen until something else
+// stirred the window (the assistant's face settling after a reply) and sink then, under the
+// eyes of someone reading it; and the toolkit, still counting the pointer on that card, would
+// tell it nothing when the pointer came back to it. So the card is told where the pointer is.
+void TileFrame::followPointer(QPoint global, const QWidget* under) {
+    bool over = false;
+    if (ctx_.panelOpen() && parentWidget() && under) {
+        const QPoint in = parentWidget()->mapFromGlobal(global);
+        // Its resting place counts with its risen one: its own rise never takes it off the pointer.
+        const bool within = geometry().contains(in) || QRect(rest_, size()).contains(in);
+        // Nothing of another part of the window lies over it there.
+        over = within && (under == this || isAncestorOf(under) || under == parentWidget());
+    }
+    setHover(over);
 }
 
 double TileFrame::shadowMix() const { return std::clamp(shadowMix_->value(), 0.0, 1.0); }

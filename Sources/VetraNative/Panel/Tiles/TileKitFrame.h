@@ -73,6 +73,12 @@ public:
 
     Tile& tile() const { return tile_; }
     bool hover() const { return hover_; }
+    // Whether the card is still on its way up to its risen place or down to its resting one.
+    bool lifting() const;
+    // Rises or sinks by where the pointer is (`global`, on the screen) and the widget of the
+    // window there (`under`; none when the pointer is off the window): the rail asks each
+    // time it moves its cards, and each time the pointer moves over the window.
+    void followPointer(QPoint global, const QWidget* under);
     // The card's place in its parent at rest (the lift is applied on top).
     void setRestPosition(QPoint at);
     void setCardHeight(double height);

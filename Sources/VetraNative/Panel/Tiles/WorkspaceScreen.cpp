@@ -32,6 +32,8 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include <functional>
+
 namespace vetra {
 
 namespace {
@@ -92,8 +94,13 @@ class RailRow : public QWidget {
 public:
     using QWidget::QWidget;
     QList<QPointer<TileFrame>>* frames = nullptr;
+    // A glide, the wheel or a written offset moved the row.
+    std::function<void()> moved;
 
 protected:
+    void moveEvent(QMoveEvent*) override {
+        if (moved) moved();
+    }
     void paintEvent(QPaintEvent* e) override {
         if (!frames) return;
         QPainter p(this);
@@ -465,6 +472,8 @@ WorkspaceScreen::WorkspaceScreen(TileRegistry& registry, TileContext& ctx, RailC
     railScroll_ = horizontalScroller(this);
     auto* row = new RailRow;
     row->frames = &frames_;
+    // The cards it carries rise and sink by where the pointer now rests.
+    row->moved = [this] { followPointer(std::nullopt); };
     row_ = row;
     railScroll_->setWidget(row_);
     row_->setAutoFillBackground(false);
@@ -518,7 +527,29 @@ void WorkspaceScreen::stepCard(int by) {
     if (home) home->setFocus(Qt::TabFocusReason);
 }
 
+void WorkspaceScreen::followPointer(std::optional<QPoint> global) {
+    QWidget* top = window();
+    bool risen = false;
+    for (const auto& f : frames_) risen = risen || (f && f->hover());
+    // Asked of the X server only while there is something to learn from it.
+    if (!global && !top->underMouse() && !risen) return;
+    const QPoint at = global.value_or(QCursor::pos());
+    // A move said by the pointer is over the window; a resting pointer may be anywhere.
+    QWidget* under = global || top->underMouse() ? top->childAt(top->mapFromGlobal(at)) : nullptr;
+    for (const auto& f : frames_)
+        if (f) f->followPointer(at, under);
+}
+
 bool WorkspaceScreen::eventFilter(QObject* watched, QEvent* event) {
+    // Every move of the pointer over the window, whichever widget it is for (the
+    // application's filter sees those the toolkit sends no widget too).
+    if (event->type() == QEvent::MouseMove) {
+        auto* on = qobject_cast<QWidget*>(watched);
+        const auto* move = static_cast<QMouseEvent*>(event);
+        if (on && on->window() == window() && move->buttons() == Qt::NoButton && isVisible())
+            followPointer(move->globalPosition().toPoint());
+        return false;
+    }
     if (event->type() == QEvent::KeyPress && isVisible()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;

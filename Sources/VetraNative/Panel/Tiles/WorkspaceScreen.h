@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class QScrollArea;
 class QVariantAnimation;
 
@@ -125,6 +127,9 @@ private:
     void rebuild();
     void layoutRail();
     void checkFade();
+    // Each card rises or sinks by where the pointer is: `global` as a move of it said, else
+    // where it rests now.
+    void followPointer(std::optional<QPoint> global);
 
     TileRegistry& registry_;
     TileContext& ctx_;

@@ -1618,3 +1618,70 @@ TEST(PanelKeyboardOnScreen, EscapeGoesToTheFieldWithTheKeysNotToTheSheetBesideIt
     type(*k.x, XK_k);
     EXPECT_TRUE(waitFor([&] { return term.text() == QStringLiteral("k"); })) << "the terminal reads " << term.text().toStdString();
 }
+
+// The wheel turned with the pointer resting on a card: the card the rail carries out from under
+// the pointer sinks back to its place as it goes, and the card it brings under the pointer
+// rises, as they would had the pointer moved; the pointer moved back over the first card
+// raises it again and lets the other sink.
+TEST(PanelKeyboardOnScreen, CardsRiseAndSinkByTheRestingPointerAsTheRailMovesUnderIt) {
+    ASSERT_TRUE(X11Connection::shared()->hasXTest());
+    Services s;
+    KeyboardNotch k;
+    TileMakers makers;
+    fillRail(s, k.n->ctx, makers);
+    RealPanel panel(k, s.bar, makers);
+    ASSERT_TRUE(k.openWith(nullptr));
+    ASSERT_TRUE(panel.choose(QStringLiteral("today"))) << "the tab's chip";
+    WorkspaceScreen* w = panel.workspace();
+    ASSERT_TRUE(w);
+    QScrollArea* rail = w->rail();
+    const auto railStill = [&] { return w->railController().reveals() == 0 && !LayerScroll::shared().pending(rail); };
+    ASSERT_TRUE(waitFor(railStill)) << "the rail's glide ends";
+    QPointer<TileFrame> first = cardOf(panel, QStringLiteral("today"));
+    ASSERT_TRUE(first && wholeOnRail(panel, QStringLiteral("today")));
+    // A card stands at the rail's top at rest and 2 points over it risen.
+    const int restY = first->y();
+    const auto risen = [](TileFrame* card) { return card && card->hover() && !card->lifting(); };
+    const auto atRest = [](TileFrame* card) { return card && !card->hover() && !card->lifting(); };
+    // On the card's own ground above its content, where the wheel moves the rail.
+    const QPoint pointer = first->mapToGlobal(QPoint(first->width() / 2, 8));
+    pointTo(*k.x, pointer);
+    ASSERT_TRUE(waitFor([&] { return risen(first); })) << "the card under the pointer rises";
+    EXPECT_EQ(first->y(), restY - 2);
+
+    // The card that stands under the resting pointer, well inside it; none over a gap or an edge.
+    const auto cardUnderPointer = [&]() -> TileFrame* {
+        for (TileFrame* f : w->frames()) {
+            const QRect inner = QRect(f->mapToGlobal(QPoint()), f->size()).adjusted(24, 0, -24, 0);
+            if (f->isVisible() && inner.contains(pointer)) return f;
+        }
+        return nullptr;
+    };
+    QPointer<TileFrame> second;
+    for (int notch = 0; notch < 200; ++notch) {
+        xcb_test_fake_input(k.x->xcb(), XCB_BUTTON_PRESS, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(k.x->xcb(), XCB_BUTTON_RELEASE, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        k.x->flush();
+        holdFor(40);
+        TileFrame* under = cardUnderPointer();
+        if (under && under != first) {
+            second = under;
+            break;
+        }
+    }
+    ASSERT_TRUE(second) << "the wheel never brought another card under the pointer";
+    ASSERT_TRUE(waitFor(railStill)) << "the rail comes to rest";
+    EXPECT_TRUE(waitFor([&] { return atRest(first); })) << "the card carried from under the pointer stays risen";
+    EXPECT_EQ(first->y(), restY);
+    EXPECT_TRUE(waitFor([&] { return risen(second); })) << "the card carried under the pointer does not rise";
+    EXPECT_EQ(second->y(), restY - 2);
+
+    // Back over what shows of the first card.
+    const QRect shown = first->visibleRegion().boundingRect();
+    ASSERT_FALSE(shown.isEmpty()) << "the first card went out of view";
+    pointTo(*k.x, first->mapToGlobal(QPoint(shown.center().x(), 8)));
+    EXPECT_TRUE(waitFor([&] { return risen(first); })) << "the pointer come back over the card does not raise it";
+    EXPECT_EQ(first->y(), restY - 2);
+    EXPECT_TRUE(waitFor([&] { return atRest(second); })) << "the card the pointer left stays risen";
+    EXPECT_EQ(second->y(), restY);
+}
