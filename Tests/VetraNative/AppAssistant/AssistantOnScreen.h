@@ -26,6 +26,7 @@
 #include "VetraNative/Notes/Views/NotesTile.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
 #include "VetraNative/Panel/Tiles/TileKitFrame.h"
+#include "VetraNative/Panel/Tiles/TileKitScroll.h"
 #include "VetraNative/Panel/Tiles/ControlBar.h"
 #include "VetraNative/Panel/Kit/Field.h"
 #include "VetraNative/Panel/Kit/FocusRing.h"

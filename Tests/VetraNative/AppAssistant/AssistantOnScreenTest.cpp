@@ -647,6 +647,15 @@ TEST_F(AssistantOnScreen, ASixStepReplyIsReadWholeAndTheBoxStaysWhereItWas) {
     });
     ASSERT_TRUE(waitFor([&] { return !named(QStringLiteral("vetra-in:step:")).isEmpty(); }, 20000)) << "no step showed";
     holdFor(600); // the box's own move in, as the exchange starts, ends
+    // The card and the rail stand still: the rail's glide to the card, which the exchange
+    // starts, is over, and so is the card's rise or fall as the pointer the click left on the
+    // box comes to be over it or not.
+    QPointer<TileFrame> card;
+    for (QWidget* w = assistantBody(); w && !card; w = w->parentWidget()) card = qobject_cast<TileFrame*>(w);
+    ASSERT_TRUE(card);
+    const QPointer<QScrollArea> rail = app->panelView()->findChildren<WorkspaceScreen*>().value(0)->rail();
+    const auto still = [&] { return card && rail && !card->lifting() && !LayerScroll::shared().pending(rail); };
+    ASSERT_TRUE(waitFor(still, 10000)) << "the rail or the card never came to rest";
     const std::optional<QRect> boxAtFirstStep = boxOnScreen();
     ASSERT_TRUE(boxAtFirstStep);
     ASSERT_TRUE(waitFor([&] { return voice.reply() == model.words && !voice.busy(); }, 20000))
@@ -658,6 +667,10 @@ TEST_F(AssistantOnScreen, ASixStepReplyIsReadWholeAndTheBoxStaysWhereItWas) {
         return reply && named(QStringLiteral("vetra-in:step:")).size() == 6;
     }, 5000)) << "the six steps and the reply show";
     holdFor(900); // what comes in ends its motion
+    // And all that follows the reply has come and gone: the face's cheer settles back, the
+    // tile is drawn again for it, and the rail and the card stand still after that.
+    ASSERT_TRUE(waitFor([&] { return !voice.mood(); }, 10000)) << "the face never settled after the reply";
+    ASSERT_TRUE(waitFor(still, 10000)) << "the rail or the card never came to rest after the reply";
     keepScreen(QStringLiteral("assistant-six-steps-") + (ThemeController::shared().current() == ThemeName::dark ? "dark" : "light"));
     reply = named(QStringLiteral("vetra-swap:reply")).value(0);
     ASSERT_TRUE(reply);
@@ -682,12 +695,15 @@ TEST_F(AssistantOnScreen, ASixStepReplyIsReadWholeAndTheBoxStaysWhereItWas) {
     // and the wheel over it brings its last line into view, inside the card.
     EXPECT_GE(reply->height(), reply->heightForWidth(reply->width())) << "the reply's lines are cut";
     EXPECT_EQ(reply->visibleRegion().boundingRect().top(), 0) << "the reply's first line is out of sight";
-    QWidget* card = reply;
-    while (card && !qobject_cast<TileFrame*>(card)) card = card->parentWidget();
-    ASSERT_TRUE(card);
+    // The pointer comes over the reply to turn the wheel there, and the card rises under it
+    // as a hovered card does; where the box and the card stand once risen is what the
+    // scrolling must keep.
+    const QPoint over = onScreenRect(reply).center();
+    test::pointTo(*x, over);
+    ASSERT_TRUE(waitFor([&] { return card && card->hover() && still(); }, 10000)) << "the card never rose under the pointer";
+    const std::optional<QRect> boxBeforeScroll = boxOnScreen();
     const QRect cardOnScreen(card->mapToGlobal(QPoint()), card->size());
     const auto readTo = [&] { return reply->visibleRegion().boundingRect().bottom(); };
-    const QPoint over = onScreenRect(reply).center();
     for (int notch = 0; notch < 40 && readTo() < reply->rect().bottom(); ++notch) {
         test::pointTo(*x, over);
         xcb_test_fake_input(x->xcb(), XCB_BUTTON_PRESS, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -698,7 +714,7 @@ TEST_F(AssistantOnScreen, ASixStepReplyIsReadWholeAndTheBoxStaysWhereItWas) {
     }
     EXPECT_EQ(readTo(), reply->rect().bottom()) << "the wheel never brought the reply's last line into view";
     EXPECT_TRUE(cardOnScreen.contains(onScreenRect(reply))) << "the reply runs past the card";
-    EXPECT_EQ(boxOnScreen(), box) << "the box moved as the reply scrolled";
+    EXPECT_EQ(boxOnScreen(), boxBeforeScroll) << "the box moved as the reply scrolled";
     keepScreen(QStringLiteral("assistant-six-steps-read-") + (ThemeController::shared().current() == ThemeName::dark ? "dark" : "light"));
     EXPECT_EQ(model.http.seen.size(), model.calls.size() + 1) << "the request was sent more than once";
 }
