@@ -447,11 +447,12 @@ TEST(Install, AnInstalledCopyStartsAndTakesOverTheLoginItemAndTheHook) {
     ASSERT_TRUE(app.startAndWaitFor("[vetra] launched headless\n")) << app.log.constData();
     EXPECT_EQ(app.stop(), 0) << app.log.constData();
     EXPECT_TRUE(app.log.contains("[vetra] install: installed in " + prefix.toUtf8() + "\n")) << app.log.constData();
-    // The fonts and the mascot are inside the program: nothing is looked for beside it.
+    // The fonts and the mascot are inside the program: nothing is looked for beside it. The
+    // start registers the faces of the skin it draws, Geist and Geist Mono in four weights.
     static const QRegularExpression fonts(QStringLiteral("theme: registered (\\d+) fonts from :/Fonts"));
     const auto m = fonts.match(QString::fromUtf8(app.log));
     ASSERT_TRUE(m.hasMatch()) << app.log.constData();
-    EXPECT_EQ(m.captured(1).toInt(), 13);
+    EXPECT_EQ(m.captured(1).toInt(), 8);
 
     // The login item now starts the installed program, under the desktop id's name.
     EXPECT_FALSE(home.exists(QStringLiteral("config/autostart/pindle.desktop")));
