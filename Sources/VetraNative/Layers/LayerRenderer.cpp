@@ -4,6 +4,8 @@
 
 #include "VetraNative/Layers/GaussianBlur.h"
 #include "VetraNative/Layers/PathBuilder.h"
+#include "VetraNative/Layers/ShapeLayer.h"
+#include "VetraNative/Layers/TextLayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -346,6 +348,18 @@ QRectF ownExtent(const Layer& layer, const LayerProperties& P) {
     return extent;
 }
 
+// A text layer draws nowhere but inside its bounds and a shape layer nowhere past its path and
+// stroke, so one whose drawing lies wholly outside what shows is passed over. A small repaint
+// (a mascot's step) would otherwise lay out the key of every label and fill every path of the
+// tree under a clip that lets none of it through. Other layers (pictures placed past their
+// bounds, widgets, drawings of their own) are always drawn.
+bool ownMayShow(const Layer& layer, const LayerProperties& P, const QTransform& space, const Ctx& ctx) {
+    if (!P.contents.isNull()) return true;
+    if (typeid(layer) != typeid(TextLayer) && typeid(layer) != typeid(ShapeLayer)) return true;
+    // A pixel round it for the antialiased edge.
+    return space.mapRect(ownExtent(layer, P)).adjusted(-1, -1, 1, 1).intersects(ctx.visible());
+}
+
 // Where a layer's tree can draw, in its coordinates: its own drawing and its sublayers.
 QRectF treeExtent(const Layer& layer, const LayerProperties& P, double time) {
     QRectF extent = ownExtent(layer, P);
@@ -448,7 +462,7 @@ void drawBody(QPainter& p, const Layer& layer, const LayerProperties& P, const Q
     auto fade = layer.fadeAt(ctx.rc.mediaTime);
     if (fade && !fade->transition->wholeTree) {
         drawCrossfade(p, layer, *fade->before, P, fade->progress, space, opacity, ctx);
-    } else {
+    } else if (ownMayShow(layer, P, space, ctx)) {
         drawOwn(p, layer, P, ctx);
     }
     for (const auto& sub : layer.sublayers())

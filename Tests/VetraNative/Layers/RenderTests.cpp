@@ -484,6 +484,102 @@ TEST_F(RenderTest, OpacityHiddenAndSublayerTransform) {
     EXPECT_EQ(at(img, 25, 15).alpha(), 255);
 }
 
+// Drawn a small part at a time, as a repaint of a few changed pixels draws it, a tree comes
+// out pixel for pixel as drawn whole: the labels and shapes a part's clip passes over leave
+// nothing out where it shows. The table holds what reaches past its bounds or its path: a
+// turned label, a wide mitred stroke, a square cap, and shapes inside a rounded clip.
+TEST_F(RenderTest, ATreeDrawnPartByPartIsTheTreeDrawnWhole) {
+    root->setFrame({0, 0, 120, 60});
+    QFont f;
+    f.setPixelSize(11);
+    const auto label = [&](const QRectF& frame, const QString& words, double turn) {
+        auto text = TextLayer::create();
+        text->setFrame(frame);
+        text->setFont(f);
+        text->setForegroundColor(Qt::white);
+        text->setString(words);
+        if (turn != 0) text->setTransform(Transform::rotation(turn));
+        return text;
+    };
+    root->addSublayer(label({4, 3, 60, 14}, QStringLiteral("Wide words wrap"), 0));
+    root->addSublayer(label({60, 30, 50, 14}, QStringLiteral("Turned"), 0.6));
+    QPainterPath spike;
+    spike.moveTo(70, 4);
+    spike.lineTo(110, 12);
+    spike.lineTo(72, 16);
+    auto stroke = ShapeLayer::create();
+    stroke->setPath(spike);
+    stroke->setStrokeColor(QColor(255, 180, 0));
+    stroke->setLineWidth(5);
+    stroke->setLineJoin(LineJoin::Miter);
+    stroke->setMiterLimit(8);
+    root->addSublayer(stroke);
+    QPainterPath line;
+    line.moveTo(8, 50);
+    line.lineTo(40, 50);
+    auto capped = ShapeLayer::create();
+    capped->setPath(line);
+    capped->setStrokeColor(QColor(0, 200, 255));
+    capped->setLineWidth(7);
+    capped->setLineCap(LineCap::Square);
+    root->addSublayer(capped);
+    auto card = Layer::create();
+    card->setFrame({44, 22, 30, 34});
+    card->setBackgroundColor(QColor(40, 40, 60));
+    card->setCornerRadius(9);
+    card->setMasksToBounds(true);
+    root->addSublayer(card);
+    QPainterPath disc;
+    disc.addEllipse(QRectF(-6, 18, 26, 26));
+    auto inside = ShapeLayer::create();
+    inside->setPath(disc);
+    inside->setFillColor(QColor(220, 60, 90));
+    card->addSublayer(inside);
+    card->addSublayer(label({2, 2, 40, 14}, QStringLiteral("Clip"), 0));
+
+    RenderContext ctx;
+    ctx.mediaTime = now;
+    const QRectF area = root->bounds();
+    const auto picture = [&](const std::optional<QRectF>& part) {
+        QImage image(int(area.width() * kScale), int(area.height() * kScale), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(kScale);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        if (part) p.setClipRect(*part);
+        LayerRenderer::paint(p, *root, ctx, area);
+        return image;
+    };
+    const QImage whole = picture(std::nullopt);
+    // Drawn whole, the shapes given only a path show: the spike along its path, the capped
+    // line past the path's end.
+    EXPECT_GT(at(whole, 90, 8).alpha(), 128);
+    EXPECT_GT(at(whole, 6.5, 50).alpha(), 128);
+    // Parts of a few pixels each, never lined up with the layers' edges.
+    QImage pieced(whole.size(), whole.format());
+    pieced.setDevicePixelRatio(kScale);
+    pieced.fill(Qt::transparent);
+    for (double y = 0; y < area.height(); y += 7)
+        for (double x = 0; x < area.width(); x += 9) {
+            const QRect cell(int(x * kScale), int(y * kScale), int(9 * kScale), int(7 * kScale));
+            const QImage part = picture(QRectF(x, y, 9, 7));
+            const QRect inside = cell.intersected(pieced.rect());
+            for (int py = inside.top(); py <= inside.bottom(); ++py)
+                for (int px = inside.left(); px <= inside.right(); ++px)
+                    pieced.setPixel(px, py, part.pixel(px, py));
+        }
+    int differ = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            if (!near(QColor::fromRgba(whole.pixel(x, y)), QColor::fromRgba(pieced.pixel(x, y)), 2)) ++differ;
+    EXPECT_EQ(differ, 0);
+    // The tree draws something in most parts, so a part left out would show.
+    int inked = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            if (qAlpha(whole.pixel(x, y)) > 0) ++inked;
+    EXPECT_GT(inked, whole.width() * whole.height() / 8);
+}
+
 TEST_F(RenderTest, TextDrawsFromTheTopAndTruncates) {
     auto text = TextLayer::create();
     text->setFrame({0, 0, 40, 40});
