@@ -4,6 +4,8 @@ work=$(mktemp -d)
 pids=()
 bench_cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # The bus's document portal keeps its mount in the run folder until it has seen the bus go.
+  for _ in $(seq 50); do grep -q " $work/" /proc/mounts || break; sleep 0.1; done
   rm -rf "$work"
 }
 trap bench_cleanup EXIT
