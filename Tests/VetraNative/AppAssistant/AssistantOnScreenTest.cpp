@@ -703,8 +703,18 @@ TEST_F(AssistantOnScreen, ASixStepReplyIsReadWholeAndTheBoxStaysWhereItWas) {
     ASSERT_TRUE(waitFor([&] { return card && card->hover() && still(); }, 10000)) << "the card never rose under the pointer";
     const std::optional<QRect> boxBeforeScroll = boxOnScreen();
     const QRect cardOnScreen(card->mapToGlobal(QPoint()), card->size());
-    const auto readTo = [&] { return reply->visibleRegion().boundingRect().bottom(); };
-    for (int notch = 0; notch < 40 && readTo() < reply->rect().bottom(); ++notch) {
+    // The tile may draw itself anew while the wheel turns (a redraw makes a new reply with the
+    // reader's place kept), so the reply is looked up afresh at every read.
+    const auto shownReply = [&] { return named(QStringLiteral("vetra-swap:reply")).value(0); };
+    const auto readTo = [&] {
+        QWidget* now = shownReply();
+        return now ? now->visibleRegion().boundingRect().bottom() : -1;
+    };
+    const auto lastLine = [&] {
+        QWidget* now = shownReply();
+        return now ? now->rect().bottom() : 0;
+    };
+    for (int notch = 0; notch < 40 && readTo() < lastLine(); ++notch) {
         test::pointTo(*x, over);
         xcb_test_fake_input(x->xcb(), XCB_BUTTON_PRESS, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(x->xcb(), XCB_BUTTON_RELEASE, 5, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -712,6 +722,8 @@ TEST_F(AssistantOnScreen, ASixStepReplyIsReadWholeAndTheBoxStaysWhereItWas) {
         const int was = readTo();
         waitFor([&] { return readTo() != was; }, 1000);
     }
+    reply = shownReply();
+    ASSERT_TRUE(reply) << "the reply went from the tile as the wheel turned";
     EXPECT_EQ(readTo(), reply->rect().bottom()) << "the wheel never brought the reply's last line into view";
     EXPECT_TRUE(cardOnScreen.contains(onScreenRect(reply))) << "the reply runs past the card";
     EXPECT_EQ(boxOnScreen(), boxBeforeScroll) << "the box moved as the reply scrolled";
