@@ -325,9 +325,14 @@ protected:
     }
     // How many pixels of the ring's pink mark the pill's top row shows, as the framebuffer
     // has it.
-    static int ringMarkOnTop() {
-        const QRect top(panel()->geometry().left(), panel()->geometry().top(), panel()->geometry().width(), 26);
-        const QImage shot = test::settledFramebuffer(top);
+    // The ring's mark on the pill's top: its pink pixels, on the screen as it is now (the mark
+    // pulses while the timer rings) or once the screen has settled.
+    static QRect pillTop() {
+        return {panel()->geometry().left(), panel()->geometry().top(), panel()->geometry().width(), 26};
+    }
+    static int ringMarkOnTop() { return ringMarkIn(test::settledFramebuffer(pillTop())); }
+    static int ringMarkNow() { return ringMarkIn(test::rootFramebuffer(pillTop())); }
+    static int ringMarkIn(const QImage& shot) {
         int n = 0;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x) {
@@ -654,7 +659,8 @@ TEST_F(AskCardsOnScreen, ATimersRingIsStoppedOnThePillAndItsLineGoes) {
     EXPECT_EQ(live.line()->kind, IslandLive::Kind::ringing);
     EXPECT_EQ(app().notch()->asking()->yes, QStringLiteral("Stop"));
     keep(QStringLiteral("ring-card"));
-    EXPECT_GT(ringMarkOnTop(), 10) << "the ringing line is not on the pill";
+    // Its mark pulses down to a third of its strength and back: read as it moves, it shows.
+    EXPECT_TRUE(waitFor([] { return ringMarkNow() > 10; }, 30000)) << "the ringing line is not on the pill";
     click(buttonSpot(2));
     EXPECT_TRUE(waitFor([&] { return !time.state().ringing; }, 30000)) << "Stop on the pill left the ring going";
     EXPECT_TRUE(waitFor([&] { return !live.line(); }, 30000)) << "the timer's line stayed on the pill";
@@ -683,7 +689,7 @@ TEST_F(AskCardsOnScreen, EscapeStopsARingWhileAnotherWindowHasTheKeys) {
     ASSERT_TRUE(waitFor([&] { return askingId() == PresenceController::ringCardId; }, 60000))
         << "the ring has no card on the pill";
     ASSERT_TRUE(waitFor([&] { return island()->askRow().ready() && !island()->isMoving(); }, 30000));
-    ASSERT_TRUE(waitFor([&] { return ringMarkOnTop() > 10; }, 30000)) << "the ringing line is not on the pill";
+    ASSERT_TRUE(waitFor([] { return ringMarkNow() > 10; }, 30000)) << "the ringing line is not on the pill";
     vetra::test::type(*xconn(), XK_Escape);
     EXPECT_TRUE(waitFor([&] { return !time.state().ringing; }, 30000)) << "Escape left the ring going";
     EXPECT_TRUE(waitFor([&] { return askingId() != PresenceController::ringCardId; }, 30000)) << "the ring card stayed";
