@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QHash>
 #include <QResource>
 #include <QSet>
@@ -19,6 +18,20 @@ namespace vetra {
 
 namespace {
 
+// A font's cache key: its face, size and weight as they are, since views ask for fonts as they
+// paint, and a key spelled out as text would cost more than the lookup it serves.
+struct FontKey {
+    SkinSpec::Face::Kind kind;
+    QString family;
+    double size;
+    double weight;
+    bool operator==(const FontKey&) const = default;
+};
+
+size_t qHash(const FontKey& key, size_t seed = 0) {
+    return qHashMulti(seed, int(key.kind), key.family, key.size, key.weight);
+}
+
 struct State {
     ThemeStyle style = ThemeStyle::colourful;
     Skin skin = Skin::og;
@@ -27,7 +40,11 @@ struct State {
     std::optional<QColor> accent;
     QHash<QString, QColor> fixed;
     QHash<QString, QColor> framework;
-    QHash<QString, QFont> fonts;
+    QHash<FontKey, QFont> fonts;
+    // Families the font database was seen to hold. Each asking resolves the family's aliases
+    // through fontconfig, a millisecond apiece; a family once there stays (no face is ever
+    // taken out), so only the answers that it is there are kept.
+    QSet<QString> present;
 };
 
 State& state() {
@@ -61,44 +78,60 @@ QFont systemMono(double size, QFont::Weight weight) {
     return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), size, weight);
 }
 
-bool familyAvailable(const QString& family) { return QFontDatabase::hasFamily(family); }
+bool familyAvailable(const QString& family) {
+    if (state().present.contains(family)) return true;
+    if (!QFontDatabase::hasFamily(family)) return false;
+    state().present.insert(family);
+    return true;
+}
 
-QFont makeFont(const SkinSpec::Face& face, double size, double w) {
+// A font and whether it is drawn in the face asked for, rather than the system's stand-in.
+struct Made {
+    QFont font;
+    bool own = true;
+};
+
+Made makeFont(const SkinSpec::Face& face, double size, double w) {
     using K = SkinSpec::Face::Kind;
     const QFont::Weight W = platformWeight(w);
     switch (face.kind) {
     case K::system:
     // Qt has no rounded design of the system font: the plain one stands in.
-    case K::rounded: return systemFont(size, W);
-    case K::systemMono: return systemMono(size, W);
+    case K::rounded: return {systemFont(size, W)};
+    case K::systemMono: return {systemMono(size, W)};
     case K::installed:
-        if (!familyAvailable(face.family)) return systemFont(size, W);
-        return sized(QFont(face.family), size, w >= 600 ? QFont::Bold : QFont::Normal);
+        if (!familyAvailable(face.family)) return {systemFont(size, W)};
+        return {sized(QFont(face.family), size, w >= 600 ? QFont::Bold : QFont::Normal)};
     case K::bundled: {
         if (face.family == QStringLiteral("IBM Plex Mono")) {
-            if (!familyAvailable(face.family)) return systemMono(size, W);
+            if (!familyAvailable(face.family)) return {systemMono(size, W), false};
             const QFont::Weight plex = w >= 550 ? QFont::DemiBold : w >= 450 ? QFont::Medium : QFont::Normal;
-            return sized(QFont(face.family), size, plex);
+            return {sized(QFont(face.family), size, plex)};
         }
+        // A family the database holds is the one its fonts match: the database is asked, not
+        // the font, whose answer would load a face at every size before any text needs it.
         if (familyAvailable(face.family)) {
             // Static faces: Qt picks the registered weight nearest to w.
             QFont f = sized(QFont(face.family), size, QFont::Normal);
             f.setWeight(QFont::Weight(std::clamp(int(std::lround(w)), 1, 1000)));
-            if (QFontInfo(f).family() == face.family) return f;
+            return {f};
         }
         const QFont::Weight fallback = w >= 650   ? QFont::Bold
                                        : w >= 550 ? QFont::DemiBold
                                        : w >= 450 ? QFont::Medium
                                                   : QFont::Normal;
-        return face.family.endsWith(QStringLiteral("Mono")) ? systemMono(size, fallback)
-                                                            : systemFont(size, fallback);
+        return {face.family.endsWith(QStringLiteral("Mono")) ? systemMono(size, fallback)
+                                                             : systemFont(size, fallback),
+                false};
     }
     }
-    return systemFont(size, W);
+    return {systemFont(size, W)};
 }
 
-QString fontKey(const SkinSpec::Face& face, double size, double weight) {
-    return face.text() + QString::number(size) + QLatin1Char('/') + QString::number(weight);
+FontKey fontKey(const SkinSpec::Face& face, double size, double weight) {
+    // Only the faces that name a family are told apart by it.
+    const bool named = face.kind == SkinSpec::Face::Kind::bundled || face.kind == SkinSpec::Face::Kind::installed;
+    return {face.kind, named ? face.family : QString(), size, weight};
 }
 
 const SkinSpec::Face& faceOf(const SkinSpec::Fonts& fonts, Theme::Face role) {
@@ -389,15 +422,15 @@ int registerFonts(const QString& folder) {
 
 QFont font(Face role, double size, double weight, std::optional<Skin> which) {
     const SkinSpec::Face& face = faceOf(spec(which.value_or(skin())).fonts, role);
-    const QString key = fontKey(face, size, weight);
+    const FontKey key = fontKey(face, size, weight);
     auto& cache = state().fonts;
     if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
     if (face.kind == SkinSpec::Face::Kind::bundled) registerFamily(face.family);
-    const QFont f = makeFont(face, size, weight);
-    // A bundled face that did not resolve to its own family may register later: try again then.
-    if (face.kind == SkinSpec::Face::Kind::bundled && QFontInfo(f).family() != face.family) return f;
-    cache.insert(key, f);
-    return f;
+    const Made made = makeFont(face, size, weight);
+    // A bundled face drawn by a stand-in may register later: it is asked for again then.
+    if (!made.own) return made.font;
+    cache.insert(key, made.font);
+    return made.font;
 }
 
 bool fontCached(Face role, double size, double weight, std::optional<Skin> which) {
