@@ -3,6 +3,7 @@
 #include <QPixmapCache>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -36,6 +37,14 @@ struct Mapping {
     std::size_t anonymousKiB = 0;
     bool letGo() const { return fileReadOnly && rssKiB > 0 && anonymousKiB == 0; }
 };
+
+// The number of a counter's line ("   1234 kB"), past its name.
+std::size_t kiB(const char* at) {
+    while (*at == ' ' || *at == '\t') ++at;
+    std::size_t value = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) value = value * 10 + std::size_t(*at - '0');
+    return value;
+}
 
 } // namespace
 
@@ -75,7 +84,9 @@ std::size_t filePages(const std::function<bool(std::string_view path)>& which) {
         char perms[8] = {};
         char device[32] = {};
         int path = 0;
-        if (std::sscanf(line, "%lx-%lx %7s %lx %31s %lu %n", &start, &end, perms, &offset, device, &inode,
+        // A mapping's first line starts with its address; its counters start with their names.
+        if (std::isxdigit(static_cast<unsigned char>(line[0])) && !std::isupper(static_cast<unsigned char>(line[0])) &&
+            std::sscanf(line, "%lx-%lx %7s %lx %31s %lu %n", &start, &end, perms, &offset, device, &inode,
                         &path) >= 6) {
             if (any && current.letGo()) found.push_back(current);
             current = Mapping{};
@@ -92,11 +103,12 @@ std::size_t filePages(const std::function<bool(std::string_view path)>& which) {
             any = true;
             continue;
         }
-        std::size_t kib = 0;
-        if (std::sscanf(line, "Rss: %zu kB", &kib) == 1)
-            current.rssKiB = kib;
-        else if (std::sscanf(line, "Anonymous: %zu kB", &kib) == 1)
-            current.anonymousKiB = kib;
+        // Of a mapping's twenty-odd counters only two are read; the listing runs to tens of
+        // thousands of lines, so each is told by its name before any number is parsed.
+        if (std::strncmp(line, "Rss:", 4) == 0)
+            current.rssKiB = kiB(line + 4);
+        else if (std::strncmp(line, "Anonymous:", 10) == 0)
+            current.anonymousKiB = kiB(line + 10);
     }
     if (any && current.letGo()) found.push_back(current);
     std::fclose(smaps);
