@@ -16,8 +16,6 @@
 # folder is <prefix>/bin beside <prefix>/share/applications/<id>.desktop.
 include(GNUInstallDirs)
 
-# The desktop id; the app's Installation::desktopId must say the same.
-set(PINDLE_DESKTOP_ID app.pindle.Pindle)
 set(PINDLE_HOMEPAGE "https://pindle.app" CACHE STRING "The project's home page, for the AppStream metadata")
 set(PINDLE_SCREENSHOT_URL "https://pindle.app/screenshots/pill-and-panel.png" CACHE STRING
     "Where docs/screenshots/pill-and-panel.png is published, for the AppStream metadata")
@@ -81,24 +79,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/Resources/Brand/LICENSE-simple-icons.md ${PR
 install(FILES ${PROJECT_SOURCE_DIR}/Resources/Icons/tabler/LICENSE
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pindle/icons)
 
-# The hicolor icons, drawn from the mascot art by the app's own code during the build:
-# one PNG at each of AppIcon::sizes and the scalable SVG.
+# The hicolor icons, drawn from the mascot art by the app's own code during the build
+# (Tools/AppIcon): one PNG at each of AppIcon::sizes and the scalable SVG.
 if(TARGET app-icon)
-  set(pindle_icon_dir ${PROJECT_BINARY_DIR}/icons)
-  set(pindle_icons)
-  foreach(size 16 22 24 32 48 64 128 256 512)
-    list(APPEND pindle_icons ${pindle_icon_dir}/hicolor/${size}x${size}/apps/${PINDLE_DESKTOP_ID}.png)
-  endforeach()
-  list(APPEND pindle_icons ${pindle_icon_dir}/hicolor/scalable/apps/${PINDLE_DESKTOP_ID}.svg)
-  add_custom_command(OUTPUT ${pindle_icons}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:app-icon>
-            ${PROJECT_SOURCE_DIR}/Resources/Mascot ${pindle_icon_dir}
-    DEPENDS app-icon ${PROJECT_SOURCE_DIR}/Resources/Mascot/atlas.json
-            ${PROJECT_SOURCE_DIR}/Resources/Mascot/vetra-panel.png
-    COMMENT "Drawing the app icon"
-    VERBATIM)
-  add_custom_target(pindle-icons ALL DEPENDS ${pindle_icons})
-  install(DIRECTORY ${pindle_icon_dir}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+  install(DIRECTORY ${PINDLE_ICON_DIR}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 endif()
 
 # The Debian package. Its library dependencies come from the programs themselves

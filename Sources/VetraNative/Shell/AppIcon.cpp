@@ -4,6 +4,7 @@
 #include "VetraNative/Support/FirstFrame.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -179,16 +180,38 @@ QByteArray svg(const QImage& frame) {
     return out;
 }
 
+QIcon fromFiles(const QString& folder) {
+    QIcon result;
+    for (int size : sizes) {
+        if (size > windowIconLargest) continue;
+        // Told its format, the reader goes straight to the PNG decoder: asked to guess (as
+        // QIcon::addFile does), it would first ask every image plug-in installed.
+        QImageReader reader(QStringLiteral("%1/%2.png").arg(folder).arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage picture = reader.read();
+        if (picture.size() != QSize(size, size)) return {};
+        result.addPixmap(QPixmap::fromImage(picture));
+    }
+    return result;
+}
+
+QIcon drawnFromSheet() {
+    QIcon result;
+    const std::optional<AtlasSet> set = Atlas::shared().set(QStringLiteral("vetra-panel"), false);
+    const QImage frame = set ? frameOf(set->image, set->cell, set->rest) : QImage();
+    // Every size goes into each window's _NET_WM_ICON: the largest are left to the
+    // installed icons, which the desktop finds through the desktop entry.
+    for (int size : sizes)
+        if (size <= windowIconLargest) result.addPixmap(QPixmap::fromImage(draw(frame, size)));
+    return result;
+}
+
 QIcon icon() {
     static const QIcon made = [] {
-        QIcon result;
-        const std::optional<AtlasSet> set = Atlas::shared().set(QStringLiteral("vetra-panel"), false);
-        const QImage frame = set ? frameOf(set->image, set->cell, set->rest) : QImage();
-        // Every size goes into each window's _NET_WM_ICON: the largest are left to the
-        // installed icons, which the desktop finds through the desktop entry.
-        for (int size : sizes)
-            if (size <= windowIconLargest) result.addPixmap(QPixmap::fromImage(draw(frame, size)));
-        return result;
+        // Drawn at the start, the icon would first decode the whole panel sheet (a
+        // megabyte of pixels) for one frame of it.
+        QIcon drawn = fromFiles(QString::fromLatin1(drawnFolder));
+        return drawn.isNull() ? drawnFromSheet() : drawn;
     }();
     return made;
 }

@@ -38,7 +38,19 @@ QImage frameOf(const QImage& sheet, int cell, int column);
 // The largest size the windows carry themselves.
 inline constexpr int windowIconLargest = 128;
 
-// The window icon: `draw` at every size up to windowIconLargest from the bundled sheet.
+// Where the program carries the window icon's sizes, drawn by `draw` during the build as the
+// hicolor ones are: "<size>.png" for each of `sizes` up to windowIconLargest.
+inline constexpr char drawnFolder[] = ":/app-icon";
+
+// The window icon from the pictures in `folder` ("<size>.png" at each size up to
+// windowIconLargest); a null icon when one is missing or not of its size.
+QIcon fromFiles(const QString& folder);
+
+// `draw` at every size up to windowIconLargest from the bundled sheet's resting frame.
+QIcon drawnFromSheet();
+
+// The window icon: the build's pictures in `drawnFolder` when the program carries them,
+// else `draw` at every size up to windowIconLargest from the bundled sheet.
 QIcon icon();
 
 // Gives the application `icon()` on the event loop's turn after the first widget has painted:

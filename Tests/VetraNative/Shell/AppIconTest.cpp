@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,8 +104,8 @@ TEST(AppIcon, AMissingFrameGivesTheTileAlone) {
     EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
 }
 
-TEST(AppIcon, TheWindowIconHoldsTheBundledMascotUpToItsLargestSize) {
-    const QIcon icon = AppIcon::icon();
+TEST(AppIcon, TheIconDrawnFromTheSheetHoldsTheBundledMascotUpToItsLargestSize) {
+    const QIcon icon = AppIcon::drawnFromSheet();
     const QList<QSize> sizes = icon.availableSizes();
     ASSERT_FALSE(sizes.isEmpty());
     for (const QSize& s : sizes) EXPECT_LE(s.width(), AppIcon::windowIconLargest);
@@ -113,6 +114,42 @@ TEST(AppIcon, TheWindowIconHoldsTheBundledMascotUpToItsLargestSize) {
     // Drawn from the real sheet: the figure is there, dark on the light tile.
     const QImage big = icon.pixmap(QSize(128, 128)).toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_LT(QColor::fromRgba(big.pixel(64, 80)).lightness(), 90);
+}
+
+// The program carries the window icon the build drew, which is the sheet's drawing at every
+// size, pixel for pixel; the window icon is that one.
+TEST(AppIcon, TheWindowIconIsTheBuildsDrawingOfTheSheet) {
+    const QIcon carried = AppIcon::fromFiles(QString::fromLatin1(AppIcon::drawnFolder));
+    ASSERT_FALSE(carried.isNull()) << "the program carries no drawn window icon";
+    const QIcon drawn = AppIcon::drawnFromSheet();
+    ASSERT_EQ(carried.availableSizes(), drawn.availableSizes());
+    for (const QSize& size : drawn.availableSizes()) {
+        const QImage want = drawn.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage got = carried.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(got.size(), size);
+        EXPECT_TRUE(got == want) << "the carried icon differs at " << size.width();
+    }
+    EXPECT_EQ(AppIcon::icon().availableSizes(), carried.availableSizes());
+    const QImage shown = AppIcon::icon().pixmap(QSize(48, 48)).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_TRUE(shown == carried.pixmap(QSize(48, 48)).toImage().convertToFormat(QImage::Format_ARGB32));
+}
+
+// A folder that lacks one size gives no icon, so the sheet is drawn instead of a window
+// icon with a size missing.
+TEST(AppIcon, AFolderMissingASizeGivesNoIcon) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_TRUE(AppIcon::fromFiles(dir.path()).isNull());
+    const QImage tile = AppIcon::draw(QImage(), 16);
+    for (int size : AppIcon::sizes) {
+        if (size == 64 || size > AppIcon::windowIconLargest) continue;
+        ASSERT_TRUE(tile.scaled(size, size).save(dir.filePath(QStringLiteral("%1.png").arg(size))));
+    }
+    EXPECT_TRUE(AppIcon::fromFiles(dir.path()).isNull());
+    ASSERT_TRUE(tile.scaled(64, 64).save(dir.filePath(QStringLiteral("64.png"))));
+    const QIcon whole = AppIcon::fromFiles(dir.path());
+    ASSERT_FALSE(whole.isNull());
+    EXPECT_EQ(whole.availableSizes().size(), AppIcon::drawnFromSheet().availableSizes().size());
 }
 
 // The scalable icon is the drawn one as shapes: rendered at its own size it matches `draw`
