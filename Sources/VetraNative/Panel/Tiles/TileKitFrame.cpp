@@ -230,7 +230,7 @@ protected:
 
 // --- frame ---
 
-TileFrame::TileFrame(Tile& tile, TileContext& ctx, double height, RailController* rail, QWidget* parent)
+TileFrame::TileFrame(Tile& tile, TileContext& ctx, double height, RailController* rail, QWidget* parent, Fill fill)
     : QWidget(parent), tile_(tile), ctx_(ctx), height_(std::max(0.0, height)), rail_(rail) {
     const TileSpec& s = tile_.spec();
     setFixedSize(int(std::lround(s.width)), int(std::lround(height_)));
@@ -239,29 +239,11 @@ TileFrame::TileFrame(Tile& tile, TileContext& ctx, double height, RailController
     TileEnvironment::setGlyph(this, tile_.glyph());
     setAccessibleName(s.title.isEmpty() ? s.label : s.title);
 
-    if ((backdrop_ = tile_.backdrop(ctx_))) {
-        backdrop_->setParent(this);
-        backdrop_->setGeometry(rect());
-        backdrop_->setMask(cardPath(QRectF(rect())).toFillPolygon().toPolygon());
-    }
     const double pad = spec(Theme::skin()).spacing.tilePadding;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(int(pad), int(pad), int(pad), int(pad));
-    column->setSpacing(12);
-    if (!s.title.isEmpty()) {
-        head_ = new TileHead(s.title, tile_.meta(), tile_.glyph(), tile_.actions(ctx_), this);
-        column->addWidget(head_);
-    }
-    body_ = tile_.body(ctx_);
-    if (!body_) body_ = new QWidget;
-    body_->setParent(this);
-    body_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    body_->setMinimumHeight(0);
-    column->addWidget(body_, 1, s.title.isEmpty() ? Qt::Alignment() : Qt::Alignment());
-    if (QWidget* foot = tile_.foot(ctx_)) {
-        foot->setParent(this);
-        column->addWidget(foot);
-    }
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(int(pad), int(pad), int(pad), int(pad));
+    column_->setSpacing(12);
+    if (fill == Fill::now) this->fill();
 
     connect(&ctx_, &TileContext::panelOpenChanged, this, [this](bool open) {
         if (!open) setHover(false);
@@ -283,6 +265,40 @@ TileFrame::TileFrame(Tile& tile, TileContext& ctx, double height, RailController
             const auto& g = rail_->glow();
             glow_->setToken(g.id == tile_.spec().id ? g.n : 0);
         });
+    }
+}
+
+void TileFrame::fill() {
+    if (filled_) return;
+    filled_ = true;
+    const TileSpec& s = tile_.spec();
+    if ((backdrop_ = tile_.backdrop(ctx_))) {
+        backdrop_->setParent(this);
+        backdrop_->setGeometry(rect());
+        backdrop_->setMask(cardPath(QRectF(rect())).toFillPolygon().toPolygon());
+        backdrop_->lower();
+        backdrop_->show();
+    }
+    if (!s.title.isEmpty()) {
+        head_ = new TileHead(s.title, tile_.meta(), tile_.glyph(), tile_.actions(ctx_), this);
+        column_->addWidget(head_);
+    }
+    body_ = tile_.body(ctx_);
+    if (!body_) body_ = new QWidget;
+    body_->setParent(this);
+    body_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    body_->setMinimumHeight(0);
+    column_->addWidget(body_, 1, s.title.isEmpty() ? Qt::Alignment() : Qt::Alignment());
+    QWidget* foot = tile_.foot(ctx_);
+    if (foot) {
+        foot->setParent(this);
+        column_->addWidget(foot);
+    }
+    // Made while the card is on screen, the views show at once rather than at the next show.
+    if (isVisible()) {
+        for (QWidget* w : {static_cast<QWidget*>(head_), body_, foot})
+            if (w) w->show();
+        column_->activate();
     }
 }
 
@@ -346,6 +362,8 @@ bool isTextField(const QWidget* w) {
 } // namespace
 
 QWidget* TileFrame::keysHome() const {
+    // A card reached by the keys before the rail brought it near has its views made now.
+    const_cast<TileFrame*>(this)->fill();
     const auto stop = [this](const QWidget* w) {
         return w && isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
     };

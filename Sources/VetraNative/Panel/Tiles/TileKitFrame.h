@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QVBoxLayout;
+
 class QPainter;
 class QPainterPath;
 class QVariantAnimation;
@@ -67,11 +69,18 @@ private:
 class TileFrame : public QWidget {
     Q_OBJECT
 public:
+    // When the tile's own views (its backdrop, head, body and foot) are made: with the card, or
+    // at the first `fill` (a rail's card far from its view waits until the rail nears it).
+    enum class Fill { now, later };
     // The glow follows `rail`'s sends (none: no glow).
-    TileFrame(Tile& tile, TileContext& ctx, double height, RailController* rail, QWidget* parent = nullptr);
+    TileFrame(Tile& tile, TileContext& ctx, double height, RailController* rail, QWidget* parent = nullptr,
+              Fill fill = Fill::now);
     ~TileFrame() override;
 
     Tile& tile() const { return tile_; }
+    // Makes the tile's own views, once; a card made with Fill::now has them already.
+    void fill();
+    bool filled() const { return filled_; }
     bool hover() const { return hover_; }
     // Whether the card is still on its way up to its risen place or down to its resting one.
     bool lifting() const;
@@ -123,6 +132,8 @@ private:
     double height_;
     QPoint rest_;
     bool hover_ = false;
+    QVBoxLayout* column_ = nullptr;
+    bool filled_ = false;
     TileHead* head_ = nullptr;
     QWidget* body_ = nullptr;
     QWidget* backdrop_ = nullptr;

@@ -42,6 +42,12 @@ constexpr double stripHeight = 28;
 constexpr double railPadTop = 4;
 constexpr double railPadBottom = 16;
 constexpr double railPadSide = 16;
+// The least reach of the cards filled either side of the rail's view, in points, for a view
+// not laid out yet (a panel built hidden at the start).
+constexpr int minimumFillReach = 1200;
+// How long after the panel opens the cards left unfilled start to fill: past the opening's
+// motion, whose frames they would otherwise share.
+constexpr int fillAfterOpenMs = 600;
 
 SkinSpec::Controls family() { return spec(Theme::skin()).controls; }
 
@@ -473,7 +479,10 @@ WorkspaceScreen::WorkspaceScreen(TileRegistry& registry, TileContext& ctx, RailC
     auto* row = new RailRow;
     row->frames = &frames_;
     // The cards it carries rise and sink by where the pointer now rests.
-    row->moved = [this] { followPointer(std::nullopt); };
+    row->moved = [this] {
+        fillNear();
+        followPointer(std::nullopt);
+    };
     row_ = row;
     railScroll_->setWidget(row_);
     row_->setAutoFillBackground(false);
@@ -499,6 +508,18 @@ WorkspaceScreen::WorkspaceScreen(TileRegistry& registry, TileContext& ctx, RailC
     // the application's filter sees every press first, so a click anywhere on a card lights
     // that card's tab.
     qApp->installEventFilter(this);
+    // The cards far from the rail's view are made once the panel has opened and its motion
+    // is over, one a turn, so a start makes only what the first opening shows.
+    fillRest_.setSingleShot(true);
+    fillRest_.setInterval(0);
+    connect(&fillRest_, &QTimer::timeout, this, &WorkspaceScreen::fillNext);
+    fillAfterOpen_.setSingleShot(true);
+    fillAfterOpen_.setInterval(fillAfterOpenMs);
+    connect(&fillAfterOpen_, &QTimer::timeout, this, &WorkspaceScreen::fillNext);
+    connect(&ctx_, &TileContext::panelOpenChanged, this, [this](bool open) {
+        if (open) fillAfterOpen_.start();
+    });
+    connect(&ctx_, &TileContext::activeTabChanged, this, &WorkspaceScreen::fillNear);
     rebuild();
 }
 
@@ -609,11 +630,42 @@ void WorkspaceScreen::rebuild() {
     for (const Tile* listed : registry_.tiles()) {
         Tile* tile = registry_.tile(listed->spec().id);
         if (!tile) continue;
-        auto* frame = new TileFrame(*tile, ctx_, cardHeight(), &rail_, row_);
+        auto* frame = new TileFrame(*tile, ctx_, cardHeight(), &rail_, row_, TileFrame::Fill::later);
         frames_.append(frame);
         frame->show();
     }
     layoutRail();
+    fillNear();
+    // Built while the panel is open (a new look, a new set of tiles), the rest follow now.
+    if (ctx_.panelOpen()) fillAfterOpen_.start();
+}
+
+void WorkspaceScreen::fillNear() {
+    // What the rail shows, and a view's width either side of it: the cards a glide or the
+    // wheel brings in next. The active card counts as shown, wherever the row rests now, since
+    // the rail brings it into view as the panel opens.
+    const int view = std::max(railScroll_->viewport()->width(), minimumFillReach);
+    QList<std::pair<int, int>> spans{{-row_->x() - view, -row_->x() + 2 * view}};
+    for (const auto& f : frames_)
+        if (f && f->tile().spec().id == ctx_.activeTab()) spans.append({f->x() - view, f->x() + f->width() + view});
+    for (const auto& f : frames_) {
+        if (!f || f->filled()) continue;
+        for (const auto& [from, to] : spans)
+            if (f->x() + f->width() > from && f->x() < to) {
+                f->fill();
+                break;
+            }
+    }
+}
+
+void WorkspaceScreen::fillNext() {
+    for (const auto& f : frames_)
+        if (f && !f->filled()) {
+            f->fill();
+            // One card a turn, so a frame of the panel never waits on more than one.
+            fillRest_.start();
+            return;
+        }
 }
 
 void WorkspaceScreen::layoutRail() {
@@ -664,6 +716,7 @@ void WorkspaceScreen::resizeEvent(QResizeEvent*) {
     railScroll_->setGeometry(0, railTop, width(), std::max(0, height() - railTop - aquaH));
     if (aqua_) aqua_->setGeometry(16, railScroll_->geometry().bottom() + 1, std::max(0, width() - 32), 15);
     layoutRail();
+    fillNear();
 }
 
 } // namespace vetra
