@@ -104,12 +104,34 @@ TEST(PlainFacesTest, AgentMarkDotAndQuietTile) {
     EXPECT_EQ(PlainAgentMark::side(37), 23); // 22.94 rounds to the nearest
 }
 
+// A face hidden on a screen the panel does not show reads its sheet only as it shows or as its
+// screen becomes the panel's; one on the agents screen is ready while hidden, for the opening.
+TEST(PlainFacesTest, AFaceOffThePanelsScreenReadsItsSheetOnlyAsItComesIntoPlay) {
+    LookGuard look(MascotMode::vetra);
+    TileContext ctx;
+    ASSERT_NE(ctx.screen().screen, PanelScreen::agents);
+    LiveFace shown(QStringLiteral("vetra-panel"), QStringLiteral("idle"), 64, ctx);
+    EXPECT_EQ(shown.stage(), nullptr) << "a hidden face off the panel's screen made its stage";
+    shown.show();
+    ASSERT_NE(shown.stage(), nullptr) << "the shown face has no stage";
+    EXPECT_EQ(shown.stage()->key(), QStringLiteral("vetra-panel|idle|64"));
+
+    LiveFace waiting(QStringLiteral("vetra-panel"), QStringLiteral("idle"), 64, ctx);
+    EXPECT_EQ(waiting.stage(), nullptr);
+    ctx.setScreen({PanelScreen::agents, std::nullopt});
+    EXPECT_NE(waiting.stage(), nullptr) << "the face stayed unmade as its screen became the panel's";
+
+    LiveFace ready(QStringLiteral("vetra-panel"), QStringLiteral("idle"), 64, ctx);
+    EXPECT_NE(ready.stage(), nullptr) << "a hidden face on the panel's screen waits for its show";
+}
+
 TEST(PlainFacesTest, AgentFaceFollowsTheLookAndTheFaceSeamsDraw) {
     LiveSession s = session(LiveActivity::thinking);
     TileContext ctx;
     {
         LookGuard look(MascotMode::professional);
         AgentFace face(s, 64, ctx);
+        face.show();
         EXPECT_NE(qobject_cast<PlainAgentMark*>(face.shown()), nullptr);
         ThemeController::shared().chooseMascot(MascotMode::vetra);
         auto* live = qobject_cast<LiveFace*>(face.shown());

@@ -366,6 +366,10 @@ void LiveFace::refreshLive() {
 }
 
 void LiveFace::refresh() {
+    // A face hidden on a screen the panel will not open to leaves its sheet unread until it
+    // shows: a panel sheet is a megabyte of pixels, and the screen may not be visited in the
+    // run. A face on the screen the panel opens to is ready before the opening.
+    if (!isVisible() && ctx_.screen().screen != PanelScreen::agents) return;
     const bool plain = ThemeController::shared().mascot() == MascotMode::professional;
     if (plain || !StageArt::art(set_, state_)) {
         // The crown tile, or the raised circle of a set the atlas lacks.
