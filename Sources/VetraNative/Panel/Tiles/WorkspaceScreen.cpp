@@ -45,9 +45,7 @@ constexpr double railPadSide = 16;
 // The least reach of the cards filled either side of the rail's view, in points, for a view
 // not laid out yet (a panel built hidden at the start).
 constexpr int minimumFillReach = 1200;
-// How long after the panel opens the cards left unfilled start to fill: past the opening's
-// motion, whose frames they would otherwise share.
-constexpr int fillAfterOpenMs = 600;
+
 
 SkinSpec::Controls family() { return spec(Theme::skin()).controls; }
 
@@ -508,17 +506,6 @@ WorkspaceScreen::WorkspaceScreen(TileRegistry& registry, TileContext& ctx, RailC
     // the application's filter sees every press first, so a click anywhere on a card lights
     // that card's tab.
     qApp->installEventFilter(this);
-    // The cards far from the rail's view are made once the panel has opened and its motion
-    // is over, one a turn, so a start makes only what the first opening shows.
-    fillRest_.setSingleShot(true);
-    fillRest_.setInterval(0);
-    connect(&fillRest_, &QTimer::timeout, this, &WorkspaceScreen::fillNext);
-    fillAfterOpen_.setSingleShot(true);
-    fillAfterOpen_.setInterval(fillAfterOpenMs);
-    connect(&fillAfterOpen_, &QTimer::timeout, this, &WorkspaceScreen::fillNext);
-    connect(&ctx_, &TileContext::panelOpenChanged, this, [this](bool open) {
-        if (open) fillAfterOpen_.start();
-    });
     connect(&ctx_, &TileContext::activeTabChanged, this, &WorkspaceScreen::fillNear);
     rebuild();
 }
@@ -636,8 +623,6 @@ void WorkspaceScreen::rebuild() {
     }
     layoutRail();
     fillNear();
-    // Built while the panel is open (a new look, a new set of tiles), the rest follow now.
-    if (ctx_.panelOpen()) fillAfterOpen_.start();
 }
 
 void WorkspaceScreen::fillNear() {
@@ -658,15 +643,6 @@ void WorkspaceScreen::fillNear() {
     }
 }
 
-void WorkspaceScreen::fillNext() {
-    for (const auto& f : frames_)
-        if (f && !f->filled()) {
-            f->fill();
-            // One card a turn, so a frame of the panel never waits on more than one.
-            fillRest_.start();
-            return;
-        }
-}
 
 void WorkspaceScreen::layoutRail() {
     const double gap = spec(Theme::skin()).spacing.tileGap;

@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -127,10 +126,8 @@ protected:
 private:
     void rebuild();
     void layoutRail();
-    // Fills (TileFrame::fill) the cards near what the rail shows and near the active card;
-    // fillNext fills the next card not yet filled and, while one is left, goes on next turn.
+    // Fills (TileFrame::fill) the cards near what the rail shows and near the active card.
     void fillNear();
-    void fillNext();
     void checkFade();
     // Each card rises or sinks by where the pointer is: `global` as a move of it said, else
     // where it rests now.
@@ -145,8 +142,6 @@ private:
     FadeMask* mask_;
     AquaScroller* aqua_ = nullptr;
     QList<QPointer<TileFrame>> frames_;
-    QTimer fillRest_;
-    QTimer fillAfterOpen_;
     int lastFade_ = -2;
 };
 

@@ -72,24 +72,30 @@ struct LongRail : ::testing::Test {
     }
 };
 
-// Built with the panel folded, as at the start, the rail makes the views of the cards the
-// first opening shows and those a view's width on (the first 1,200 points and as far again),
-// and none of the rest.
-TEST_F(LongRail, AFoldedPanelsRailMakesOnlyTheCardsNearItsView) {
-    WorkspaceScreen screen(registry, ctx, *rail);
-    screen.resize(800, 400);
-    ASSERT_EQ(screen.frames().size(), 20);
-    EXPECT_EQ(tile(0).bodies, 1);
-    EXPECT_EQ(tile(6).bodies, 1);
-    EXPECT_EQ(tile(19).bodies, 0);
-    EXPECT_EQ(tile(19).feet, 0);
-    EXPECT_FALSE(frameOf(screen, 19)->filled());
-    EXPECT_EQ(frameOf(screen, 19)->body(), nullptr);
-    const int first = filled(screen);
-    EXPECT_GT(first, 5);
-    EXPECT_LT(first, 12);
-    // Left folded, it makes nothing more.
-    EXPECT_FALSE(test::waitFor([&] { return filled(screen) != first; }, 500));
+// Built with the panel folded (as at the start) or open (a new look, new tiles), the rail
+// makes the views of the cards it shows and of those a view's width on (the first 1,200
+// points and as far again), and none of the rest, however long it is left.
+TEST_F(LongRail, TheRailMakesOnlyTheCardsNearItsView) {
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open" : "folded");
+        for (auto& t : tiles) t->bodies = t->feet = 0;
+        ctx.setPanelOpen(open);
+        WorkspaceScreen screen(registry, ctx, *rail);
+        screen.resize(800, 400);
+        ASSERT_EQ(screen.frames().size(), 20);
+        EXPECT_EQ(tile(0).bodies, 1);
+        EXPECT_EQ(tile(0).feet, 1);
+        EXPECT_EQ(tile(6).bodies, 1);
+        EXPECT_EQ(tile(19).bodies, 0);
+        EXPECT_EQ(tile(19).feet, 0);
+        EXPECT_FALSE(frameOf(screen, 19)->filled());
+        EXPECT_EQ(frameOf(screen, 19)->body(), nullptr);
+        const int first = filled(screen);
+        EXPECT_GT(first, 5);
+        EXPECT_LT(first, 12);
+        EXPECT_FALSE(test::waitFor([&] { return filled(screen) != first; }, 500));
+    }
+    ctx.setPanelOpen(false);
 }
 
 // The cards an active tab far along the rail stands among are made as it becomes active,
@@ -116,26 +122,6 @@ TEST_F(LongRail, TheActiveCardAndACardTheKeysReachAreMadeAtOnce) {
     EXPECT_EQ(home, reached.field.data()) << "the keys go to the made card's field";
 }
 
-// Once the panel opens, the cards left are made one a turn after its motion, each once; a
-// rail built while the panel is open does the same.
-TEST_F(LongRail, TheRestAreMadeOnceThePanelHasOpened) {
-    for (const bool openFirst : {false, true}) {
-        SCOPED_TRACE(openFirst ? "built open" : "opened after");
-        for (auto& t : tiles) t->bodies = t->feet = 0;
-        ctx.setPanelOpen(openFirst);
-        WorkspaceScreen screen(registry, ctx, *rail);
-        screen.resize(800, 400);
-        ASSERT_LT(filled(screen), 20);
-        if (!openFirst) ctx.setPanelOpen(true);
-        ASSERT_TRUE(test::waitFor([&] { return filled(screen) == 20; }, 30000));
-        for (int i = 0; i < 20; ++i) {
-            EXPECT_EQ(tile(i).bodies, 1) << i;
-            EXPECT_EQ(tile(i).feet, 1) << i;
-        }
-        ctx.setPanelOpen(false);
-    }
-}
-
 // The rail scrolled by hand to its far end makes the cards it brings in as they come.
 TEST_F(LongRail, ScrollingBringsInMadeCards) {
     WorkspaceScreen screen(registry, ctx, *rail);
@@ -149,6 +135,8 @@ TEST_F(LongRail, ScrollingBringsInMadeCards) {
     ASSERT_TRUE(frameOf(screen, 19)->filled());
     EXPECT_TRUE(frameOf(screen, 19)->body()->isVisible()) << "made on screen, its views show";
     EXPECT_EQ(tile(19).bodies, 1);
+    // Every card the rail passed on its way was made once, none twice.
+    for (int i = 0; i < 20; ++i) EXPECT_LE(tile(i).bodies, 1) << i;
 }
 
 } // namespace
