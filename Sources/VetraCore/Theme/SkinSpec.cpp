@@ -168,17 +168,6 @@ const MergedTables& mergedTables() {
 
 } // namespace
 
-QString SkinSpec::Face::text() const {
-    switch (kind) {
-    case Kind::bundled: return QStringLiteral("bundled:") + family;
-    case Kind::installed: return QStringLiteral("installed:") + family;
-    case Kind::system: return QStringLiteral("system");
-    case Kind::rounded: return QStringLiteral("rounded");
-    case Kind::systemMono: return QStringLiteral("systemMono");
-    }
-    return {};
-}
-
 SkinSpec::GlassUse SkinSpec::GlassUse::all() {
     return {true, true, true, true,
             QStringLiteral("Liquid Glass on the open panel, its tiles and buttons, and the peeks.")};

@@ -30,8 +30,6 @@ struct SkinSpec {
         static Face rounded() { return {Kind::rounded, {}}; }
         static Face systemMono() { return {Kind::systemMono, {}}; }
 
-        // Distinct for distinct faces; used inside font cache keys.
-        QString text() const;
         bool operator==(const Face&) const = default;
     };
 

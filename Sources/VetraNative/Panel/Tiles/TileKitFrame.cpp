@@ -361,22 +361,21 @@ bool isTextField(const QWidget* w) {
 
 } // namespace
 
-QWidget* TileFrame::keysHome() const {
+QWidget* TileFrame::keysHome() {
     // A card reached by the keys before the rail brought it near has its views made now.
-    const_cast<TileFrame*>(this)->fill();
+    fill();
     const auto stop = [this](const QWidget* w) {
         return w && isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
     };
     QWidget* control = nullptr;
     // In the order Tab walks the card.
-    auto* self = const_cast<TileFrame*>(this);
-    for (QWidget* w = self->nextInFocusChain(); w && w != self; w = w->nextInFocusChain()) {
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
         if (!stop(w)) continue;
         if (isTextField(w)) return w;
         if (!control) control = w;
     }
     if (control) return control;
-    return body_ && body_->isVisible() ? body_ : self;
+    return body_ && body_->isVisible() ? body_ : this;
 }
 
 // The toolkit hands the focus of a widget that hides (a button that makes way for a form, an

@@ -97,8 +97,9 @@ public:
     TileHead* head() const { return head_; }
     QWidget* body() const { return body_; }
     // Where the keys go when the card is reached by them: its first field, else its first
-    // control, else the tile's body (whose own keys they are).
-    QWidget* keysHome() const;
+    // control, else the tile's body (whose own keys they are). Makes the card's views first
+    // when they are not made yet.
+    QWidget* keysHome();
     TileGlowView* glow() const { return glow_; }
     // Takes up the tile's meta text when it has changed. Called whenever the card paints
     // (which any repaint of its content brings about) and when the panel opens.

@@ -46,7 +46,6 @@ constexpr double railPadSide = 16;
 // not laid out yet (a panel built hidden at the start).
 constexpr int minimumFillReach = 1200;
 
-
 SkinSpec::Controls family() { return spec(Theme::skin()).controls; }
 
 const MotionCurve& panelCurve(const MotionCurve& spring) {
@@ -642,7 +641,6 @@ void WorkspaceScreen::fillNear() {
             }
     }
 }
-
 
 void WorkspaceScreen::layoutRail() {
     const double gap = spec(Theme::skin()).spacing.tileGap;
