@@ -2,7 +2,7 @@
 
 #include "VetraCore/Shortcuts/Shortcuts.h"
 
-#include <QHash>
+#include <QSet>
 
 namespace vetra::Shortcuts {
 
@@ -276,7 +276,7 @@ const QList<Keymap>& keymaps() {
           {"Command+Tab", "switch apps"},
           {"Shift+Command+Tab", "switch apps"},
           {"Command+Space", "switch the keyboard layout"},
-          {"Command+Shift+Space", "switch the keyboard layout"},
+          {"Shift+Command+Space", "switch the keyboard layout"},
           {"Command+A", "show the apps"},
           {"Command+V", "show the notifications"},
           {"Command+M", "show the notifications"},
@@ -438,28 +438,6 @@ const QList<Keymap>& keymaps() {
     return table;
 }
 
-struct Index {
-    QHash<QString, QList<KnownUse>> uses;
-    QList<QString> order;
-};
-
-const Index& index() {
-    static const Index built = [] {
-        Index ix;
-        for (const Keymap& map : keymaps()) {
-            for (const Key& key : map.keys) {
-                // Written by hand above: normalised here, so a spelling slip cannot hide a key.
-                const QString canonical = normalizeAccelerator(QString::fromUtf8(key.accelerator))
-                                              .value_or(QString::fromUtf8(key.accelerator));
-                if (!ix.uses.contains(canonical)) ix.order << canonical;
-                ix.uses[canonical] << KnownUse{QString::fromUtf8(map.owner), QString::fromUtf8(key.does)};
-            }
-        }
-        return ix;
-    }();
-    return built;
-}
-
 QString listed(const QStringList& names) {
     if (names.size() < 2) return names.value(0);
     return QStringList(names.mid(0, names.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
@@ -471,10 +449,31 @@ QString listed(const QStringList& names) {
 QList<KnownUse> knownUses(const QString& text) {
     const auto normal = normalizeAccelerator(text);
     if (!normal) return {};
-    return index().uses.value(*normal);
+    // A scan of a few hundred short literals: cheaper than building an index once, which cost
+    // the start more than every later lookup together.
+    QList<KnownUse> uses;
+    for (const Keymap& map : keymaps())
+        for (const Key& key : map.keys)
+            if (*normal == QLatin1StringView(key.accelerator))
+                uses << KnownUse{QString::fromUtf8(map.owner), QString::fromUtf8(key.does)};
+    return uses;
 }
 
-QList<QString> knownAccelerators() { return index().order; }
+QList<QString> knownAccelerators() {
+    // As written in the table, not normalised: its test holds each to the canonical spelling,
+    // so a slip fails there instead of quietly never matching.
+    QList<QString> order;
+    QSet<QString> seen;
+    for (const Keymap& map : keymaps())
+        for (const Key& key : map.keys) {
+            const QString written = QString::fromUtf8(key.accelerator);
+            if (!seen.contains(written)) {
+                seen.insert(written);
+                order << written;
+            }
+        }
+    return order;
+}
 
 std::optional<QString> keymapClash(const QString& text) {
     const QList<KnownUse> uses = knownUses(text);

@@ -19,7 +19,8 @@ struct KnownUse {
 // Openbox), by canonical accelerator. A global grab takes such a key from that program, in
 // every window of it: where the agents this app watches run, for a terminal.
 QList<KnownUse> knownUses(const QString& text);
-// Every accelerator the table holds, in canonical form (tests walk it).
+// Every accelerator the table holds, as it is written there (tests hold each to the canonical
+// form).
 QList<QString> knownAccelerators();
 // The warning for a key of the table, naming who uses it for what; nothing when none does.
 std::optional<QString> keymapClash(const QString& text);
