@@ -3,6 +3,7 @@
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Layers/LayerRenderer.h"
 #include "VetraNative/Layers/PaintBands.h"
+#include "VetraNative/Support/GiveBack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include <QHideEvent>
 #include <QWindow>
 #include <QShowEvent>
+#include <QTimer>
 #include <QPaintEvent>
 #include <QResizeEvent>
 
@@ -91,7 +93,13 @@ void LayerHost::setKeepsStillPicture(bool keep) {
     forgetStill();
 }
 
+void LayerHost::setStillKeptUnused(std::chrono::milliseconds unused) {
+    stillKeptUnused_ = unused;
+    if (stillUnused_) stillUnused_->setInterval(unused);
+}
+
 void LayerHost::forgetStill() {
+    if (stillUnused_) stillUnused_->stop();
     still_ = QImage();
     stillCover_.forget();
     loopPictures_.clear();
@@ -389,6 +397,11 @@ QImage LayerHost::treePicture(const QSize& pixels, double dpr, double mediaTime)
     return picture;
 }
 
+namespace {
+// Freed scratch buffers worth a walk of the allocator's lists: a panel's masks.
+constexpr size_t kTrimWorth = size_t(1) << 20;
+} // namespace
+
 bool LayerHost::paintStill(QPainter& painter, double mediaTime) {
     const double dpr = painter.device()->devicePixelRatio();
     const QSize pixels(int(std::lround(width() * dpr)), int(std::lround(height() * dpr)));
@@ -407,10 +420,34 @@ bool LayerHost::paintStill(QPainter& painter, double mediaTime) {
         if (mediaTime - changedAt_ < kStill || ++stillRepaints_ < 2) return false;
         still_ = treePicture(pixels, dpr, mediaTime);
         stillCover_.forget();
+        if (!stillUnused_) {
+            stillUnused_ = std::make_unique<QTimer>();
+            stillUnused_->setSingleShot(true);
+            stillUnused_->setInterval(stillKeptUnused_);
+            // The tree has not changed: only the picture goes, and the repaints that come
+            // after it draw the tree and make it again as for a tree just stood still.
+            QObject::connect(stillUnused_.get(), &QTimer::timeout, this, [this] {
+                still_ = QImage();
+                stillCover_.forget();
+                stillRepaints_ = 0;
+                // A picture this size is heap the allocator would otherwise keep for the next.
+                GiveBack::heap();
+            });
+            trimSoon_ = std::make_unique<QTimer>();
+            trimSoon_->setSingleShot(true);
+            trimSoon_->setInterval(0);
+            QObject::connect(trimSoon_.get(), &QTimer::timeout, this, [] { GiveBack::heap(); });
+        }
         // The offscreen buffers the tree's masks were drawn in (a panel's size, megabytes) wait
-        // unused while it stands still; its next change draws them anew.
+        // unused while it stands still; its next change draws them anew. Freed, they stay the
+        // allocator's until it is asked to hand them back: asked once this repaint is on
+        // screen, and only for buffers of some size, as a tree that changes and stands still
+        // again every moment would otherwise ask every moment.
+        const size_t kept = ScratchImage::keptBytes();
         ScratchImage::letGoKept();
+        if (kept >= kTrimWorth) trimSoon_->start();
     }
+    stillUnused_->start();
     // One picture pixel to one device pixel, in bands: in one draw the engine would hand the
     // panel-tall copy to its pool, waking its threads for every small repaint over it.
     const QTransform device = painter.deviceTransform();

@@ -4,10 +4,14 @@
 #include "VetraNative/Layers/PaintBands.h"
 #include "VetraNative/Layers/WidgetLayer.h"
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
+
+class QTimer;
 
 namespace vetra {
 
@@ -77,8 +81,14 @@ public:
     // small mark moving above it, a count rolling) copy its pixels instead of drawing the tree
     // again. For a host whose tree is dear to draw (masks, glass) and often painted over. The
     // picture costs the host's size in pixels and goes at the tree's next change, a resize or
-    // when the host is hidden.
+    // when the host is hidden, or once no repaint has copied it for a while
+    // (`setStillKeptUnused`).
     void setKeepsStillPicture(bool keep);
+    // How long a still picture no repaint copies is kept: 10 s unless set. An open panel left
+    // alone gives its picture back; the repaints that come later make it again.
+    void setStillKeptUnused(std::chrono::milliseconds unused);
+    // The bytes the still picture holds now; 0 without one.
+    qsizetype stillPictureBytes() const { return still_.sizeInBytes(); }
     // How many times the tree itself was drawn (into the host or into its still picture).
     int treeDraws() const { return treeDraws_; }
     // The most pictures a second of the tree's loops that never end (a breath, a pulse), on
@@ -169,6 +179,10 @@ private:
     double changedAt_ = 0;
     // Repaints since the tree stood still, while it has no picture.
     int stillRepaints_ = 0;
+    std::chrono::milliseconds stillKeptUnused_{10000};
+    // Made with the first picture: most hosts never keep one.
+    std::unique_ptr<QTimer> stillUnused_;
+    std::unique_ptr<QTimer> trimSoon_;
     int treeDraws_ = 0;
     double loopRate_ = 0;
     double loopPeriod_ = 0;

@@ -117,6 +117,24 @@ TEST_F(StillPictureTest, AStillTreeKeepsNoOffscreenBuffersOnceItsPictureIsMade) 
     EXPECT_GT(ScratchImage::keptBytes(), 0u) << "a changing tree keeps its buffers for its next frames";
 }
 
+// A picture no repaint copies for its time goes, the tree unchanged: the repaints that come
+// later draw the tree, make the picture again at the second and copy it after.
+TEST_F(StillPictureTest, APictureNoRepaintCopiesGoesAndComesBackWithTheNextRepaints) {
+    host->setStillKeptUnused(std::chrono::milliseconds(200));
+    const QRgb drawn = underTheMark();
+    step(0.3);
+    EXPECT_EQ(drawsFor(2), 2);
+    ASSERT_GT(host->stillPictureBytes(), 0);
+    EXPECT_EQ(drawsFor(3), 0);
+    ASSERT_TRUE(waitFor([this] { return host->stillPictureBytes() == 0; }, 10000)) << "the unused picture stays";
+    EXPECT_EQ(drawsFor(1), 1);
+    EXPECT_EQ(host->stillPictureBytes(), 0);
+    EXPECT_EQ(drawsFor(1), 1);
+    EXPECT_GT(host->stillPictureBytes(), 0);
+    EXPECT_EQ(drawsFor(3), 0);
+    EXPECT_TRUE(alike(underTheMark(), drawn));
+}
+
 TEST_F(StillPictureTest, AHostThatKeepsNoPictureDrawsItsTreeEveryTime) {
     host->setKeepsStillPicture(false);
     step(0.3);
