@@ -9,7 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include <cstdint>
+#include <link.h>
 #include <malloc.h>
+#include <unistd.h>
 #include <sys/mman.h>
 
 namespace vetra::GiveBack {
@@ -118,6 +121,45 @@ std::size_t filePages(const std::function<bool(std::string_view path)>& which) {
         if (::madvise(reinterpret_cast<void*>(m.start), m.end - m.start, MADV_DONTNEED) == 0)
             bytes += m.rssKiB * 1024;
     return bytes;
+}
+
+namespace {
+
+// Whether [begin, end) lies inside a loaded segment mapped for reading alone: the loader
+// writes only to segments it maps writable (the relocated ones among them become read-only
+// afterwards, but stay in a segment marked writable in the file).
+bool inReadOnlySegment(std::uintptr_t begin, std::uintptr_t end) {
+    struct Ask {
+        std::uintptr_t begin, end;
+        bool found = false;
+    } ask{begin, end};
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* a = static_cast<Ask*>(data);
+            for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+                if (ph.p_type != PT_LOAD || (ph.p_flags & (PF_W | PF_X)) != 0) continue;
+                const std::uintptr_t from = info->dlpi_addr + ph.p_vaddr;
+                if (a->begin >= from && a->end <= from + ph.p_filesz) {
+                    a->found = true;
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        &ask);
+    return ask.found;
+}
+
+} // namespace
+
+std::size_t constPages(const void* data, std::size_t size) {
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (at + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (at + size) & ~(page - 1);
+    if (!data || begin >= end || !inReadOnlySegment(begin, end)) return 0;
+    return ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED) == 0 ? end - begin : 0;
 }
 
 } // namespace vetra::GiveBack

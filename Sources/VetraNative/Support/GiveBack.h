@@ -30,6 +30,13 @@ std::size_t filePages();
 // The same for the mappings of the files `which` names (by path) alone.
 std::size_t filePages(const std::function<bool(std::string_view path)>& which);
 
+// Lets the whole pages inside [data, data + size) leave the resident set, when they lie in a
+// segment of the program or a library that is mapped for reading alone (its constant data,
+// where the resources it carries lie): data read through once (a font registered, a picture
+// decoded) comes back from the file cache only where it is read again. Anything else (the
+// heap, a segment the loader wrote) is left alone. Returns the bytes let go. Any thread.
+std::size_t constPages(const void* data, std::size_t size);
+
 // The paths of the files mapped into the process now, for telling later which files a piece
 // of work brought in.
 std::vector<std::string> mappedFiles();

@@ -3,6 +3,7 @@
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Theme/LiquidGlass.h"
 #include "VetraNative/Platform/FontConfigStart.h"
+#include "VetraNative/Support/GiveBack.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -302,12 +303,17 @@ namespace {
 // A font the program carries uncompressed is registered where it lies: from a path, Qt would
 // read the whole file into the heap, and FreeType would read each face it opens into it once
 // more, about 3 MiB that stay for the run. In place, only the pages a drawn glyph reads come
-// in, and they are the program file's, which the system can take back.
+// in, and they are the program file's, which the system can take back. Fontconfig reads each
+// face through as it registers it; those pages go again at once, and the glyphs the app draws
+// bring back only their own.
 int addFont(const QString& path) {
     const QResource resource(path);
-    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data())
-        return QFontDatabase::addApplicationFontFromData(
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data()) {
+        const int id = QFontDatabase::addApplicationFontFromData(
             QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size()));
+        GiveBack::constPages(resource.data(), std::size_t(resource.size()));
+        return id;
+    }
     return QFontDatabase::addApplicationFont(path);
 }
 

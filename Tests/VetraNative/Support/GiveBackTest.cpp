@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
 #include <iterator>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -14,6 +18,60 @@ using test::MappedFile;
 using test::residentKiB;
 
 namespace {
+
+constexpr std::size_t kPage = 4096;
+
+// Sixteen pages of constant data, as the program carries its resources: in its read-only
+// segment, every byte set, so none of it can be zero-filled memory.
+constexpr std::array<unsigned char, 16 * kPage> makeTable() {
+    std::array<unsigned char, 16 * kPage> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<unsigned char>(i * 37 % 253 + 1);
+    return t;
+}
+alignas(kPage) const std::array<unsigned char, 16 * kPage> kTable = makeTable();
+
+// How many of the pages from `at` are in this process's resident set now.
+int presentPages(const void* at, std::size_t pages) {
+    std::FILE* map = std::fopen("/proc/self/pagemap", "rb");
+    if (!map) return -1;
+    int present = 0;
+    const auto first = reinterpret_cast<std::uintptr_t>(at) / kPage;
+    for (std::size_t i = 0; i < pages; ++i) {
+        std::uint64_t entry = 0;
+        if (std::fseek(map, long((first + i) * sizeof entry), SEEK_SET) != 0 ||
+            std::fread(&entry, sizeof entry, 1, map) != 1)
+            break;
+        if (entry >> 63) ++present;
+    }
+    std::fclose(map);
+    return present;
+}
+
+unsigned sum(const unsigned char* at, std::size_t n) {
+    unsigned total = 0;
+    for (std::size_t i = 0; i < n; ++i) total += static_cast<const volatile unsigned char*>(at)[i];
+    return total;
+}
+
+// Constant data read through once leaves the resident set, whole pages only, and reads the same
+// when it is read again; memory that is not the program's constant data is never touched.
+TEST(GiveBack, ConstantDataReadOnceLeavesTheResidentSetAndTheHeapIsLeftAlone) {
+    const unsigned want = sum(kTable.data(), kTable.size());
+    ASSERT_EQ(presentPages(kTable.data(), 16), 16);
+    // From a byte into the first page to a byte into the last: the fourteen pages between.
+    EXPECT_EQ(GiveBack::constPages(kTable.data() + 10, kTable.size() - 20), 14 * kPage);
+    EXPECT_EQ(presentPages(kTable.data(), 16), 2);
+    EXPECT_EQ(sum(kTable.data(), kTable.size()), want);
+    EXPECT_EQ(GiveBack::constPages(kTable.data() + 10, 100), 0u) << "no whole page inside";
+
+    std::vector<unsigned char> heap(16 * kPage + kPage, 7);
+    EXPECT_EQ(GiveBack::constPages(heap.data(), heap.size()), 0u);
+    EXPECT_TRUE(std::all_of(heap.begin(), heap.end(), [](unsigned char c) { return c == 7; }));
+    static std::array<unsigned char, 4 * kPage> written{};
+    written.fill(3);
+    EXPECT_EQ(GiveBack::constPages(written.data(), written.size()), 0u);
+    EXPECT_TRUE(std::all_of(written.begin(), written.end(), [](unsigned char c) { return c == 3; }));
+}
 
 // Code the start ran once leaves the resident set, and reads the same when it runs again.
 TEST(GiveBack, ThePagesReadFromAFileLeaveTheResidentSetAndReadTheSameAgain) {
