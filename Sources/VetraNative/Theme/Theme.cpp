@@ -405,7 +405,13 @@ void beginRegisteringFonts(const QString& folder) {
     FontFiles files = fontFiles(folder, skin());
     laterFonts().insert(files.later);
     earlyFonts() = EarlyFonts{folder, 0};
-    FontConfigStart::beginThen([paths = files.now] { earlyFonts().registered = addFonts(paths); });
+    FontConfigStart::beginThen([paths = files.now] {
+        earlyFonts().registered = addFonts(paths);
+        // Each font registered sends the database back to be read again, the system's fonts
+        // and all: read here once the fonts are in, it is ready for the pill's first text
+        // instead of read on the main thread before the first frame.
+        (void)QFontDatabase::families();
+    });
     // Fontconfig was loaded by an earlier start: the registration adds the fonts itself.
     if (!FontConfigStart::pending()) earlyFonts() = EarlyFonts{};
 }
