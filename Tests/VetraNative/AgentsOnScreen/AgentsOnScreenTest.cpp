@@ -36,6 +36,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QHash>
 #include <QProcess>
 #include <QPaintEvent>
 #include <QSet>
@@ -608,6 +609,39 @@ TEST_F(AgentsOnScreen, AWaitingMascotsHopShowsItsWholeHead) {
     EXPECT_GT(highest, 0) << "the head's tip reaches the stage's edge: cut there";
 }
 
+// Whether a view `widget` sits in is still coming in or going: its swap look draws it, faded
+// and blurred, from a picture of it (at the start of a page's arrival, hardly at all).
+bool swapping(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (qobject_cast<SwapEffect*>(w->graphicsEffect())) return true;
+    return false;
+}
+
+// Whether a read of a line of words shows words: pixels well apart from its ground, the colour
+// most of it has.
+bool showsWords(const QImage& shot) {
+    QHash<QRgb, int> colours;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            ++colours[shot.pixel(x, y)];
+    QRgb ground = 0;
+    int most = 0;
+    for (auto it = colours.cbegin(); it != colours.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    int ink = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if (std::max({std::abs(qRed(p) - qRed(ground)), std::abs(qGreen(p) - qGreen(ground)),
+                          std::abs(qBlue(p) - qBlue(ground))}) > 48)
+                ++ink;
+        }
+    return ink >= 20;
+}
+
 // A session hidden from the pill says so on its card and on its page, and the line's "Show",
 // clicked as a user clicks it, puts the session back on the pill and takes the line away, on
 // the screen as well as in the window's tree.
@@ -668,7 +702,11 @@ TEST_F(AgentsOnScreen, ShowOnAHiddenSessionsLineBringsItBackToThePillAndTheLineG
         ASSERT_TRUE(waitFor([&] { return (line = lineIn(holder)) && line->isVisible() && inSight(line); }, 30000))
             << "no hidden line for the hidden session";
         const QRect place(line->mapToGlobal(QPoint(0, 0)), line->size());
-        const QImage told = vetra::test::settledFramebuffer(place);
+        // Read once the page has come in and the words show there: a sanitized build on a busy
+        // machine can take longer over one frame of the page's arrival (its blurred picture)
+        // than a settled read waits, and that frame, nearly clear, reads as the ground alone.
+        ASSERT_TRUE(waitFor([&] { return !swapping(line) && showsWords(vetra::test::settledFramebuffer(place)); }, 30000))
+            << "the line's words never showed on the screen";
 
         // "Show" ends the line.
         vetra::test::click(x, line->mapToGlobal(QPoint(line->width() - 8, line->height() / 2)));
@@ -680,8 +718,9 @@ TEST_F(AgentsOnScreen, ShowOnAHiddenSessionsLineBringsItBackToThePillAndTheLineG
             // The press was the line's: the card beneath is not left pressed, shrunk and dimmed.
             EXPECT_FALSE(qobject_cast<AgentCard*>(holder)->isDown()) << "the card stays pressed";
         }
-        const QImage after = vetra::test::settledFramebuffer(place);
-        EXPECT_NE(after, told) << "the line's words are still on the screen";
+        // The repaint that takes the words away may come late on a busy machine, as any other.
+        EXPECT_TRUE(waitFor([&] { return !showsWords(vetra::test::settledFramebuffer(place)); }, 30000))
+            << "the line's words are still on the screen";
     }
 }
 
