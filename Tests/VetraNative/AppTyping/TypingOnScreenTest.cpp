@@ -248,6 +248,107 @@ TEST_F(TypingOnScreen, ALongReplyIsReadToItsEndByTheKeys) {
 }
 
 
+// A control of the assistant's card that the keys reached keeps them when the card draws
+// itself again, as a reminder falling due makes it do while someone tabs through it: after a
+// reply, Send, Tab from the box, and Clear, Shift+Tab from it. The control drawn anew holds
+// the keys and shows the ring on the screen, and the next Tab goes on from there. Send pressed
+// with Space is drawn off while its request runs: the keys go back to the box, not to nothing
+// (nor, through the panel's keyboard let go, to the window beneath).
+TEST_F(TypingOnScreen, AControlTheKeysReachedKeepsThemWhenTheCardDrawsItselfAgain) {
+    model.words = QStringLiteral("Noted.");
+    launch();
+    openTheAssistantsBox();
+    typeText(*x, QStringLiteral("hello"));
+    test::type(*x, XK_Return);
+    VoiceController& voice = *app->services()->voice();
+    ASSERT_TRUE(waitFor([&] { return voice.reply() == model.words && !voice.busy(); }, 20000)) << "no reply";
+    holdFor(2500); // the face's celebration ends and the card draws itself again
+    VetraTile* tile = nullptr;
+    for (TileFrame* frame : app->panelView()->findChildren<TileFrame*>())
+        if (auto* t = dynamic_cast<VetraTile*>(&frame->tile())) tile = t;
+    ASSERT_NE(tile, nullptr);
+    const auto controlNamed = [&](const QString& name) -> QAbstractButton* {
+        VetraBody* body = assistantBody();
+        if (!body) return nullptr;
+        for (QAbstractButton* b : body->findChildren<QAbstractButton*>())
+            if (b->accessibleName() == name && b->isVisible()) return b;
+        return nullptr;
+    };
+    struct Case {
+        const char* control;
+        QList<quint32> keys;
+    };
+    const QList<Case> cases = {{"Send", {XK_Tab}}, {"Clear", {XK_Shift_L, XK_Tab}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        const QString name = QString::fromLatin1(c.control);
+        // Into the box, then the keys to the control, a press at a time.
+        QLineEdit* box = assistantBox();
+        ASSERT_NE(box, nullptr);
+        test::click(*x, box->mapToGlobal(box->rect().center()));
+        ASSERT_TRUE(waitFor([&] { return box->hasFocus() && x->activeWindow() == notchWindow(); }, 5000))
+            << "a click into the box gives it the keys";
+        ASSERT_NE(controlNamed(name), nullptr) << "the card shows no " << c.control;
+        const QRect around = ringBand(controlNamed(name)).boundingRect();
+        const QImage quiet = test::settledFramebuffer(around);
+        // Looked up afresh at each press: the card may draw itself again on the way.
+        for (int press = 0; press < 6 && QApplication::focusWidget() != controlNamed(name); ++press) {
+            const QWidget* was = QApplication::focusWidget();
+            test::chord(*x, c.keys);
+            waitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget() != was; }, 5000);
+        }
+        QAbstractButton* control = controlNamed(name);
+        ASSERT_TRUE(control && QApplication::focusWidget() == control) << "the keys never reached " << c.control;
+        ASSERT_TRUE(waitFor([&] { return FocusRing::ringed() == controlNamed(name); }, 5000))
+            << c.control << " has the keys without a ring";
+        control = controlNamed(name);
+        keepScreen(QStringLiteral("keys-on-") + name + u'-' + look());
+        // The card draws itself again: the control with it.
+        QPointer<QAbstractButton> drawn = control;
+        tile->refresh();
+        ASSERT_TRUE(waitFor([&] { return !drawn && controlNamed(name); }, 5000)) << "the card did not draw itself again";
+        QAbstractButton* now = controlNamed(name);
+        EXPECT_EQ(QApplication::focusWidget(), now) << "the keys went with the old " << c.control << " to "
+                                                    << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        EXPECT_EQ(FocusRing::ringed(), now) << "the ring went with the old " << c.control;
+        EXPECT_GT(changedIn(ringBand(now).translated(-around.topLeft()), quiet, test::settledFramebuffer(around)), 40)
+            << "the new " << c.control << " shows no ring";
+        keepScreen(QStringLiteral("keys-kept-on-") + name + u'-' + look());
+        // The keys go on from it.
+        QWidget* from = QApplication::focusWidget();
+        test::type(*x, XK_Tab);
+        EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget() != from; }, 5000))
+            << "Tab from the new " << c.control << " moved the keys nowhere";
+    }
+    // Space on Send sends what the box holds, and the card draws itself with Send off while
+    // the request runs: the keys stay on the card, in its box, where what is typed next lands.
+    QLineEdit* box = assistantBox();
+    ASSERT_NE(box, nullptr);
+    test::click(*x, box->mapToGlobal(box->rect().center()));
+    ASSERT_TRUE(waitFor([&] { return box->hasFocus(); }, 5000));
+    typeText(*x, QStringLiteral(" again"));
+    // What goes is the box's words without the spaces round them.
+    const QString asked = voice.heard().trimmed();
+    ASSERT_FALSE(asked.isEmpty());
+    for (int press = 0; press < 6 && QApplication::focusWidget() != controlNamed(QStringLiteral("Send")); ++press) {
+        const QWidget* was = QApplication::focusWidget();
+        test::type(*x, XK_Tab);
+        waitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget() != was; }, 5000);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), controlNamed(QStringLiteral("Send"))) << "the keys never reached Send";
+    test::type(*x, XK_space);
+    ASSERT_TRUE(waitFor([&] { return model.userTexts.contains(asked) && !voice.busy(); }, 20000))
+        << "Space on Send sent nothing: the model's stand-in heard " << model.userTexts.join(u'|').toStdString();
+    EXPECT_TRUE(waitFor([&] { return assistantBox() && assistantBox()->hasFocus(); }, 5000))
+        << "the keys went with the Send of the card drawn before to "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    const QString before = voice.heard();
+    typeText(*x, QStringLiteral("more"));
+    EXPECT_TRUE(waitFor([&] { return voice.heard() == before + QStringLiteral("more"); }, 5000))
+        << "the box reads " << voice.heard().toStdString();
+    EXPECT_EQ(other->keys, 0) << "keys reached the window that had them before the panel";
+}
+
 // The reply case while the tool steps arrive one by one, more than the list shows: the reader
 // at the end of the list (Control+End from the box) follows each step that comes; the reader
 // at its start (Control+Home) stays there as the next one comes. With the list itself holding

@@ -30,6 +30,7 @@
 #include <cmath>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEnterEvent>
 #include <QHash>
 #include <QHBoxLayout>
@@ -308,6 +309,15 @@ Rules::Bar barOf(const BarHooks& bar) {
     return {bar.focusRunning(), bar.focusMinutesLeft(), bar.musicPlaying(), bar.nowPlaying(), bar.botsNeed()};
 }
 
+// What names a control of the content from one build to the next: its name where it has one,
+// a glance row its title (its value may have moved on), else its kind and what it tells
+// assistive tools (Send).
+QString controlKey(const QWidget* control) {
+    if (const auto* row = dynamic_cast<const GlanceButton*>(control)) return QStringLiteral("glance:") + row->row().text;
+    if (!control->objectName().isEmpty()) return control->objectName();
+    return QString::fromLatin1(control->metaObject()->className()) + u':' + control->accessibleName();
+}
+
 } // namespace vetratiledetail
 
 using namespace vetratiledetail;
@@ -469,6 +479,18 @@ void VetraBody::rebuild() {
     // ring when the keys had brought them there.
     const bool reading = log_ && log_->hasFocus();
     const bool ringed = reading && FocusRing::ringed() == log_;
+    // Any other control with the keys (Send, Clear, a glance row) goes with the old content
+    // too, and a widget deleted with the focus leaves the window with no holder of its keys:
+    // Tab and the arrows would reach nothing until a click. Its counterpart in the new content
+    // takes them instead, ringed when the keys had brought them there, so someone tabbing
+    // through the card keeps their place while it redraws (a reminder falling due, the face
+    // settling).
+    QWidget* held = QApplication::focusWidget();
+    if (held && (!content_ || !content_->isAncestorOf(held) || held == log_ || (field_ && field_->isAncestorOf(held))))
+        held = nullptr;
+    const QString heldKey = held ? controlKey(held) : QString();
+    const bool heldRinged = held && FocusRing::ringed() == held;
+    const bool heldLease = held && KitKeyboard::holds(held);
     if (field_) field_->setParent(nullptr);
     send_ = nullptr;
     log_ = nullptr;
@@ -528,6 +550,22 @@ void VetraBody::rebuild() {
         if (ringed) window()->setAttribute(Qt::WA_KeyboardFocusChange);
         KitKeyboard::take(log_);
     }
+    QPointer<QWidget> heir;
+    const auto giveHeir = [&] {
+        if (!heir || heir->hasFocus()) return;
+        if (heldRinged) window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        heir->setFocus(heldRinged ? Qt::TabFocusReason : Qt::OtherFocusReason);
+        if (heldLease) KitKeyboard::take(heir);
+    };
+    if (held) {
+        for (QWidget* w : content_->findChildren<QWidget*>())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && controlKey(w) == heldKey) {
+                heir = w;
+                break;
+            }
+        // Taken before the old control goes, as the list's keys are.
+        giveHeir();
+    }
     if (old) {
         // The glance and the box, the Clear button and each step come and go with the
         // insertion; the reply swaps in; the rest cross-fades.
@@ -542,6 +580,10 @@ void VetraBody::rebuild() {
         for (const GlanceButton* row : rowsOf<GlanceButton>(old)) rows.insert(row->row().text, row);
         for (GlanceButton* row : rowsOf<GlanceButton>(content_))
             if (const GlanceButton* was = rows.value(row->row().text)) row->carry(*was);
+        // A control with no counterpart (Send, off while a request runs; a glance row whose line
+        // went) hides first: the card hands the keys of a widget that hides to its first field,
+        // as it does for any other.
+        if (QWidget* focus = QApplication::focusWidget(); focus && old->isAncestorOf(focus)) old->hide();
         delete old;
     }
     // Laid out now that the old content is gone, each layout after the one that sizes it: left
@@ -556,6 +598,7 @@ void VetraBody::rebuild() {
         if (ringed) window()->setAttribute(Qt::WA_KeyboardFocusChange);
         log_->setFocus(ringed ? Qt::TabFocusReason : Qt::OtherFocusReason);
     }
+    giveHeir();
 }
 
 QWidget* VetraBody::glance() {
