@@ -60,24 +60,21 @@ std::optional<StoredTokens> JSONCodec<StoredTokens>::decode(const JSONValue& v) 
     return f.finish(t);
 }
 
-namespace {
-std::optional<StoredTokens> decoded(const std::optional<QByteArray>& blob) {
+std::optional<StoredTokens> TokenStore::read() const {
+    const auto blob = slot_->read();
     if (!blob) return std::nullopt;
     const auto json = JSONValue::parse(*blob);
     if (!json) return std::nullopt;
     return fromJSON<StoredTokens>(*json);
 }
-} // namespace
 
-std::optional<StoredTokens> TokenStore::read() const { return decoded(slot_->read()); }
-
-std::optional<StoredTokens> TokenStore::known() const {
-    const SecretSlot::Outcome outcome = slot_->peek();
-    const auto* blob = std::get_if<std::optional<QByteArray>>(&outcome);
-    return blob ? decoded(*blob) : std::nullopt;
+bool TokenStore::exists() const {
+    try {
+        return read().has_value();
+    } catch (...) {
+        return false;
+    }
 }
-
-bool TokenStore::exists() const { return known().has_value(); }
 
 void TokenStore::write(const StoredTokens& tokens) const {
     const auto bytes = JSONCodec<StoredTokens>::encode(tokens).write();
@@ -130,12 +127,18 @@ bool GoogleAuth::configured() const {
 bool GoogleAuth::connected() const { return tokens_.exists(); }
 
 GoogleGrants GoogleAuth::grants() const {
-    if (const auto t = tokens_.known()) return grantsOf(t->scope);
+    try {
+        if (const auto t = tokens_.read()) return grantsOf(t->scope);
+    } catch (...) {
+    }
     return {};
 }
 
 QString GoogleAuth::account() const {
-    if (const auto t = tokens_.known()) return t->account.value_or(QString());
+    try {
+        if (const auto t = tokens_.read()) return t->account.value_or(QString());
+    } catch (...) {
+    }
     return QString();
 }
 
@@ -230,7 +233,13 @@ QByteArray GoogleAuth::form(const QMap<QString, QString>& fields) {
     return pairs.join('&');
 }
 
-std::optional<StoredTokens> GoogleAuth::previous() const { return tokens_.known(); }
+std::optional<StoredTokens> GoogleAuth::previous() const {
+    try {
+        return tokens_.read();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
 
 QCoro::Task<StoredTokens> GoogleAuth::authorize(OpenFn openBrowser, ByHandFn byHand) {
     const auto client = client_ ? client_() : std::nullopt;

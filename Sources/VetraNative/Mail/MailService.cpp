@@ -224,8 +224,11 @@ MailState MailService::state() {
     input.problem = lastProblem_;
     QString account = account_;
     if (account.isEmpty()) {
-        // An unreadable slot only leaves the account empty.
-        if (const auto tokens = auth.tokens().known(); tokens && tokens->account) account = *tokens->account;
+        try {
+            if (const auto tokens = auth.tokens().read(); tokens && tokens->account) account = *tokens->account;
+        } catch (...) {
+            account.clear(); // an unreadable slot only leaves the account empty
+        }
     }
     input.account = account;
     MailState st = MailStateRule::state(input);
