@@ -88,17 +88,23 @@ void BackgroundSlot::load(std::function<void()> then) {
     if (then) SerialQueue::onMain(std::move(then));
 }
 
-std::optional<QByteArray> BackgroundSlot::read() {
+SecretSlot::Outcome BackgroundSlot::peek() {
     {
         std::lock_guard lock(box_->mutex);
         if (const auto* ready = std::get_if<Ready>(&box_->state)) return ready->blob;
-        if (const auto* failed = std::get_if<Failed>(&box_->state)) throw failed->error;
+        if (const auto* failed = std::get_if<Failed>(&box_->state)) return failed->error;
         if (std::holds_alternative<Loading>(box_->state) &&
             Clock::now() - box_->loadingSince >= double(patience.count()))
-            throw VaultError::silent();
+            return VaultError::silent();
     }
     load();
-    throw VaultError::pending();
+    return VaultError::pending();
+}
+
+std::optional<QByteArray> BackgroundSlot::read() {
+    Outcome outcome = peek();
+    if (auto* error = std::get_if<VaultError>(&outcome)) throw std::move(*error);
+    return std::get<std::optional<QByteArray>>(std::move(outcome));
 }
 
 bool BackgroundSlot::silent() const {

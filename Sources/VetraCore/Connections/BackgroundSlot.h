@@ -32,6 +32,8 @@ public:
     // Never blocks: the known content, the last read's error, or `pending` (starting the load);
     // `silent` once the first read has gone on for longer than `patience`.
     std::optional<QByteArray> read() override;
+    // The same without a throw.
+    Outcome peek() override;
     // Whether the first read has gone on for longer than `patience` and is still not done.
     bool silent() const;
     // Runs on the queue, after any queued load; the written blob becomes the known content.

@@ -145,11 +145,7 @@ ConnectionView Connections::view(const ConnectionDef& def) {
         v.detail = keyringLockedSentence();
     if (def.id == ConnectionId::gmail) {
         ConnectionView::GoogleView g;
-        std::optional<StoredTokens> tokens;
-        try {
-            tokens = google_->tokens().read();
-        } catch (...) {
-        }
+        const std::optional<StoredTokens> tokens = google_->tokens().known();
         if (tokens) {
             const auto grants = GoogleAuth::grantsOf(tokens->scope);
             g = {true, grants.gmail, grants.calendar, tokens->account.value_or(QString())};

@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 
+#include <exception>
 #include <optional>
+#include <variant>
 
 namespace vetra {
 
@@ -19,6 +21,11 @@ public:
     virtual bool available() const = 0;
     // The blob, or nothing when the slot is empty. May throw VaultError.
     virtual std::optional<QByteArray> read() = 0;
+    // What read() gives or throws, as a value. The app asks this of its keyring slot many
+    // times a minute while the keyring has not answered, or cannot; a throw each time walks
+    // the unwinder's tables, megabytes of them, into memory.
+    using Outcome = std::variant<std::optional<QByteArray>, VaultError>;
+    virtual Outcome peek();
     // Stores the blob, or empties the slot when given nothing. May throw VaultError.
     virtual void write(const std::optional<QByteArray>& blob) = 0;
     // Waits until the slot's content is settled.
@@ -27,5 +34,17 @@ public:
     // that never waits.
     virtual SerialQueue* queue() const { return nullptr; }
 };
+
+inline SecretSlot::Outcome SecretSlot::peek() {
+    try {
+        return read();
+    } catch (const VaultError& e) {
+        return e;
+    } catch (const std::exception& e) {
+        return VaultError::saveFailed(QString::fromUtf8(e.what()));
+    } catch (...) {
+        return VaultError::saveFailed(QStringLiteral("unknown error"));
+    }
+}
 
 } // namespace vetra

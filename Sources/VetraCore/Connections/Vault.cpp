@@ -14,6 +14,10 @@ namespace vetra {
 namespace {
 constexpr EnumRow<ValueSource> kSources[] = {
     {ValueSource::vault, "vault"}, {ValueSource::env, "env"}, {ValueSource::none, "none"}};
+std::optional<VaultError::Kind> kindOf(const SecretSlot::Outcome& outcome) {
+    if (const auto* error = std::get_if<VaultError>(&outcome)) return error->kind();
+    return std::nullopt;
+}
 } // namespace
 
 QString rawValue(ValueSource source) { return rawText(kSources, source); }
@@ -75,14 +79,11 @@ QByteArray Vault::encode(const QMap<QString, QString>& values) {
 QMap<QString, QString> Vault::ownValues() {
     std::lock_guard lock(values_);
     if (cache_) return *cache_;
-    std::optional<QByteArray> blob;
-    try {
-        blob = slot_->read();
-    } catch (...) {
-        return {}; // not answered yet, or unreadable: ask again next time
-    }
-    if (!blob) return {};
-    cache_ = decode(*blob);
+    const SecretSlot::Outcome outcome = slot_->peek();
+    const auto* blob = std::get_if<std::optional<QByteArray>>(&outcome);
+    if (!blob) return {}; // not answered yet, or unreadable: ask again next time
+    if (!*blob) return {};
+    cache_ = decode(**blob);
     return *cache_;
 }
 
@@ -127,35 +128,11 @@ ValueSource Vault::source(const QString& key) {
     return ValueSource::none;
 }
 
-bool Vault::waiting() {
-    try {
-        slot_->read();
-    } catch (const VaultError& e) {
-        return e.kind() == VaultError::Kind::pending;
-    } catch (...) {
-    }
-    return false;
-}
+bool Vault::waiting() { return kindOf(slot_->peek()) == VaultError::Kind::pending; }
 
-bool Vault::locked() {
-    try {
-        slot_->read();
-    } catch (const VaultError& e) {
-        return e.kind() == VaultError::Kind::locked;
-    } catch (...) {
-    }
-    return false;
-}
+bool Vault::locked() { return kindOf(slot_->peek()) == VaultError::Kind::locked; }
 
-bool Vault::silent() {
-    try {
-        slot_->read();
-    } catch (const VaultError& e) {
-        return e.kind() == VaultError::Kind::silent;
-    } catch (...) {
-    }
-    return false;
-}
+bool Vault::silent() { return kindOf(slot_->peek()) == VaultError::Kind::silent; }
 
 void Vault::setMany(const QMap<QString, QString>& values, JSONObject* handBack) {
     if (!slot_->available()) throw VaultError::locked();

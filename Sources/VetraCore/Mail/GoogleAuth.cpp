@@ -60,21 +60,24 @@ std::optional<StoredTokens> JSONCodec<StoredTokens>::decode(const JSONValue& v) 
     return f.finish(t);
 }
 
-std::optional<StoredTokens> TokenStore::read() const {
-    const auto blob = slot_->read();
+namespace {
+std::optional<StoredTokens> decoded(const std::optional<QByteArray>& blob) {
     if (!blob) return std::nullopt;
     const auto json = JSONValue::parse(*blob);
     if (!json) return std::nullopt;
     return fromJSON<StoredTokens>(*json);
 }
+} // namespace
 
-bool TokenStore::exists() const {
-    try {
-        return read().has_value();
-    } catch (...) {
-        return false;
-    }
+std::optional<StoredTokens> TokenStore::read() const { return decoded(slot_->read()); }
+
+std::optional<StoredTokens> TokenStore::known() const {
+    const SecretSlot::Outcome outcome = slot_->peek();
+    const auto* blob = std::get_if<std::optional<QByteArray>>(&outcome);
+    return blob ? decoded(*blob) : std::nullopt;
 }
+
+bool TokenStore::exists() const { return known().has_value(); }
 
 void TokenStore::write(const StoredTokens& tokens) const {
     const auto bytes = JSONCodec<StoredTokens>::encode(tokens).write();
@@ -127,18 +130,12 @@ bool GoogleAuth::configured() const {
 bool GoogleAuth::connected() const { return tokens_.exists(); }
 
 GoogleGrants GoogleAuth::grants() const {
-    try {
-        if (const auto t = tokens_.read()) return grantsOf(t->scope);
-    } catch (...) {
-    }
+    if (const auto t = tokens_.known()) return grantsOf(t->scope);
     return {};
 }
 
 QString GoogleAuth::account() const {
-    try {
-        if (const auto t = tokens_.read()) return t->account.value_or(QString());
-    } catch (...) {
-    }
+    if (const auto t = tokens_.known()) return t->account.value_or(QString());
     return QString();
 }
 
@@ -233,13 +230,7 @@ QByteArray GoogleAuth::form(const QMap<QString, QString>& fields) {
     return pairs.join('&');
 }
 
-std::optional<StoredTokens> GoogleAuth::previous() const {
-    try {
-        return tokens_.read();
-    } catch (...) {
-        return std::nullopt;
-    }
-}
+std::optional<StoredTokens> GoogleAuth::previous() const { return tokens_.known(); }
 
 QCoro::Task<StoredTokens> GoogleAuth::authorize(OpenFn openBrowser, ByHandFn byHand) {
     const auto client = client_ ? client_() : std::nullopt;

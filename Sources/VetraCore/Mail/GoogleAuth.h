@@ -45,6 +45,9 @@ public:
     const std::shared_ptr<SecretSlot>& slot() const { return slot_; }
     // The record, or nothing; slot errors are thrown, a blob that does not decode reads as nothing.
     std::optional<StoredTokens> read() const;
+    // The record, or nothing when there is none or the slot cannot give it now; throws
+    // nothing, for the readers that ask only to show or choose.
+    std::optional<StoredTokens> known() const;
     bool exists() const;
     void write(const StoredTokens& tokens) const;
     void clear() const;

@@ -224,11 +224,8 @@ MailState MailService::state() {
     input.problem = lastProblem_;
     QString account = account_;
     if (account.isEmpty()) {
-        try {
-            if (const auto tokens = auth.tokens().read(); tokens && tokens->account) account = *tokens->account;
-        } catch (...) {
-            account.clear(); // an unreadable slot only leaves the account empty
-        }
+        // An unreadable slot only leaves the account empty.
+        if (const auto tokens = auth.tokens().known(); tokens && tokens->account) account = *tokens->account;
     }
     input.account = account;
     MailState st = MailStateRule::state(input);

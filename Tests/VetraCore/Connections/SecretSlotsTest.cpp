@@ -1,4 +1,5 @@
 #include "FakeSlot.h"
+#include "ThrowCount.h"
 #include "Support/TempDir.h"
 #include "VetraCore/Connections/BackgroundSlot.h"
 #include "VetraCore/Connections/MemorySlot.h"
@@ -264,6 +265,65 @@ TEST_F(BackgroundSlotTest, OddFailureIsKeptUntilSettleRetries) {
     EXPECT_EQ(slot.read(), QByteArray("blob"));
     slot.settle(); // known content: no further read
     EXPECT_EQ(inner->reads, 2);
+}
+
+// Every state of the slot, read as a value: the same answer read() gives or throws, and no
+// exception on the way, as the app's readers ask this many times a minute.
+TEST(BackgroundSlotPeek, AnswersAsAReadDoesWithoutAThrow) {
+    using Outcome = SecretSlot::Outcome;
+    struct Case {
+        const char* name;
+        std::function<void(FakeSlot&, BackgroundSlot&)> arrange;
+        Outcome want;
+    };
+    const Case cases[] = {
+        {"before the first read", [](FakeSlot&, BackgroundSlot&) {}, VaultError::pending()},
+        {"read", [](FakeSlot&, BackgroundSlot& s) { s.settle(); }, std::optional<QByteArray>("blob")},
+        {"empty",
+         [](FakeSlot& inner, BackgroundSlot& s) {
+             inner.blob.reset();
+             s.settle();
+         },
+         std::optional<QByteArray>()},
+        {"locked",
+         [](FakeSlot& inner, BackgroundSlot& s) {
+             inner.readError = VaultError::locked();
+             s.settle();
+         },
+         VaultError::locked()},
+        {"failed oddly",
+         [](FakeSlot& inner, BackgroundSlot& s) {
+             inner.readFailsOddly = true;
+             s.settle();
+         },
+         VaultError::saveFailed("disk on fire")},
+        {"past its patience",
+         [](FakeSlot& inner, BackgroundSlot& s) {
+             inner.holdReads = true;
+             s.patience = std::chrono::milliseconds(0);
+             s.load();
+         },
+         VaultError::silent()},
+    };
+    const auto queue = std::make_shared<SerialQueue>("test.keychain");
+    for (const Case& c : cases) {
+        const auto inner = std::make_shared<FakeSlot>(QByteArray("blob"));
+        BackgroundSlot slot{inner, queue};
+        c.arrange(*inner, slot);
+        const int before = throwsSoFar();
+        const Outcome peeked = slot.peek();
+        EXPECT_EQ(throwsSoFar(), before) << c.name;
+        EXPECT_EQ(peeked, c.want) << c.name;
+        Outcome read;
+        try {
+            read = slot.read();
+        } catch (const VaultError& e) {
+            read = e;
+        }
+        EXPECT_EQ(read, c.want) << c.name;
+        if (inner->holdReads) inner->gate.release();
+        queue->sync([] {});
+    }
 }
 
 TEST_F(BackgroundSlotTest, WriteWaitsForTheLoadAndBecomesTheContent) {

@@ -1,5 +1,6 @@
 #include "VetraCore/Connections/Vault.h"
 #include "FakeSlot.h"
+#include "ThrowCount.h"
 #include "Support/TempDir.h"
 #include "VetraCore/Connections/BackgroundSlot.h"
 #include "VetraCore/Connections/MemorySlot.h"
@@ -195,6 +196,41 @@ TEST_F(VaultTest, WriteDuringTheLoadStartsFromTheRealContent) {
     Vault v(background, {}, &store);
     v.set("NEW", "n");
     EXPECT_EQ(Vault::decode(*inner->blob), (QMap<QString, QString>{{"KEPT", "k"}, {"NEW", "n"}}));
+}
+
+// The reads the panel's tiles make, over a keyring that has not answered, cannot, or has:
+// each answers from the slot's outcome without one exception thrown.
+TEST_F(VaultTest, ReadsAskTheSlotWithoutAThrowWhateverItsState) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeSlot&)> arrange;
+        std::optional<QString> token;
+        bool waiting, locked;
+    };
+    const Case cases[] = {
+        {"loading", [](FakeSlot& inner) { inner.holdReads = true; }, "env", true, false},
+        {"locked", [](FakeSlot& inner) { inner.readError = VaultError::locked(); }, "env", false, true},
+        {"failed oddly", [](FakeSlot& inner) { inner.readFailsOddly = true; }, "env", false, false},
+        {"read", [](FakeSlot&) {}, "keyring", false, false},
+    };
+    const auto queue = std::make_shared<SerialQueue>("test.vault");
+    for (const Case& c : cases) {
+        const auto inner = std::make_shared<FakeSlot>(QByteArray(R"({"GITHUB_TOKEN":"keyring"})"));
+        c.arrange(*inner);
+        const auto background = std::make_shared<BackgroundSlot>(inner, queue);
+        if (!inner->holdReads) background->settle();
+        Vault v(background, {{"GITHUB_TOKEN", "env"}}, &store);
+        const int before = throwsSoFar();
+        EXPECT_EQ(v.get("GITHUB_TOKEN"), c.token) << c.name;
+        EXPECT_EQ(v.display("GITHUB_TOKEN", false), c.token.value_or(QString())) << c.name;
+        EXPECT_EQ(v.source("GITHUB_TOKEN"), c.token == "keyring" ? ValueSource::vault : ValueSource::env) << c.name;
+        EXPECT_EQ(v.waiting(), c.waiting) << c.name;
+        EXPECT_EQ(v.locked(), c.locked) << c.name;
+        EXPECT_FALSE(v.silent()) << c.name;
+        EXPECT_EQ(throwsSoFar(), before) << c.name;
+        if (inner->holdReads) inner->gate.release();
+        queue->sync([] {});
+    }
 }
 
 TEST(ValueSource, RawValues) {

@@ -79,6 +79,20 @@ std::optional<GmailError> gmailError(const std::exception_ptr& e) {
     return std::nullopt;
 }
 
+// A keyring slot that answers only as a value: a reader that reaches for the throwing read
+// fails the case.
+struct AnswerSlot : SecretSlot {
+    explicit AnswerSlot(Outcome answer) : answer(std::move(answer)) {}
+    bool available() const override { return true; }
+    std::optional<QByteArray> read() override {
+        ADD_FAILURE() << "read the slot with a throw";
+        throw VaultError::pending();
+    }
+    void write(const std::optional<QByteArray>&) override { ADD_FAILURE() << "wrote the slot"; }
+    Outcome peek() override { return answer; }
+    Outcome answer;
+};
+
 } // namespace
 
 TEST(GoogleAuth, GrantsFromScopeText) {
@@ -356,6 +370,38 @@ TEST(GoogleAuth, ABrowserThatDoesNotOpenIsReportedAtOnce) {
         EXPECT_TRUE(rig.stopped);
         EXPECT_TRUE(rig.http.sent.isEmpty());
         EXPECT_TRUE(rig.concluded.isEmpty());
+    }
+}
+
+// What the panel and Setup show of the account, over a keyring still loading, locked or read:
+// asked of the slot's answer, never of a read that throws.
+TEST(GoogleAuth, ShownFactsReadTheKeyringWithoutAThrow) {
+    MemorySlot holder;
+    StoredTokens t = record(5, QString("r-1"), "https://www.googleapis.com/auth/gmail.readonly");
+    t.account = "me@example.com";
+    TokenStore(std::shared_ptr<SecretSlot>(&holder, [](SecretSlot*) {})).write(t);
+    struct Case {
+        const char* name;
+        SecretSlot::Outcome answer;
+        bool connected;
+        QString account;
+        bool mail;
+    };
+    const Case cases[] = {
+        {"loading", VaultError::pending(), false, "", false},
+        {"locked", VaultError::locked(), false, "", false},
+        {"empty", std::optional<QByteArray>(), false, "", false},
+        {"signed in", holder.read(), true, "me@example.com", true},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        const auto slot = std::make_shared<AnswerSlot>(c.answer);
+        GoogleAuth auth{[&rig] { return rig.client; }, TokenStore(slot), rig.http, [] { return 0.0; },
+                        googleScopes(), [](const QString&) { return std::unique_ptr<LoopbackListener>(); }};
+        EXPECT_EQ(auth.connected(), c.connected) << c.name;
+        EXPECT_EQ(auth.account(), c.account) << c.name;
+        EXPECT_EQ(auth.grants().gmail, c.mail) << c.name;
+        EXPECT_EQ(TokenStore(slot).known().has_value(), c.connected) << c.name;
     }
 }
 
