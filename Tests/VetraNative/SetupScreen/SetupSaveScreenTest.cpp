@@ -36,6 +36,10 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 using namespace vetra;
 using Setup::RowId;
 
@@ -101,6 +105,19 @@ void saveOnTheScrolledPage(std::shared_ptr<SecretSlot> slot, const std::function
     test::turnTheLoop();
     const int scrolled = bar->value();
     ASSERT_GT(scrolled, 0);
+    // What the bar went through from here on, said if the page does not stay: a range that
+    // fell under the place the user had, or a place set from the code (its stack, where the
+    // sanitizer can print one).
+    QStringList moves{QStringLiteral("at %1 of %2").arg(scrolled).arg(bar->maximum())};
+    QObject::connect(bar, &QScrollBar::rangeChanged, bar, [&moves](int, int max) {
+        moves << QStringLiteral("range to %1").arg(max);
+    });
+    QObject::connect(bar, &QScrollBar::valueChanged, bar, [&moves, scrolled](int value) {
+        moves << QStringLiteral("to %1").arg(value);
+#if defined(__SANITIZE_ADDRESS__)
+        if (value < scrolled) __sanitizer_print_stack_trace();
+#endif
+    });
 
     auto* token = page.findChild<SetupField*>(QStringLiteral("input-") + SecretKey::githubToken);
     auto* user = page.findChild<SetupField*>(QStringLiteral("input-") + SecretKey::githubUser);
@@ -135,7 +152,7 @@ void saveOnTheScrolledPage(std::shared_ptr<SecretSlot> slot, const std::function
     for (auto* text : page.findChildren<SetupText*>())
         shown = shown || (text->isVisible() && text->text().contains(QStringLiteral("no place to keep keys")));
     EXPECT_TRUE(shown) << "the sentence is on the page";
-    EXPECT_EQ(bar->value(), scrolled) << "the page stays where it was";
+    EXPECT_EQ(bar->value(), scrolled) << "the page stays where it was: " << moves.join(QStringLiteral(", ")).toStdString();
     if (const QString shots = qEnvironmentVariable("VETRA_SETUP_SHOTS"); !shots.isEmpty())
         QGuiApplication::primaryScreen()->grabWindow(page.winId()).save(shots + QStringLiteral("/setup-day-nowhere-to-keep.png"));
     EXPECT_FALSE(h.vault->has(SecretKey::githubToken));
