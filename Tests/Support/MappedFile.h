@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -35,6 +36,23 @@ inline long residentKiB(const void* at) {
     }
     std::fclose(smaps);
     return kib;
+}
+
+// How many of the 4 KiB pages from `at` are in this process's resident set now.
+inline int presentPages(const void* at, std::size_t pages) {
+    std::FILE* map = std::fopen("/proc/self/pagemap", "rb");
+    if (!map) return -1;
+    int present = 0;
+    const auto first = reinterpret_cast<std::uintptr_t>(at) / 4096;
+    for (std::size_t i = 0; i < pages; ++i) {
+        std::uint64_t entry = 0;
+        if (std::fseek(map, long((first + i) * sizeof entry), SEEK_SET) != 0 ||
+            std::fread(&entry, sizeof entry, 1, map) != 1)
+            break;
+        if (entry >> 63) ++present;
+    }
+    std::fclose(map);
+    return present;
 }
 
 // A file of known bytes mapped privately as the loader maps a program's code: read-only,

@@ -46,6 +46,7 @@
 #include "VetraNative/Notch/NotchSwitches.h"
 #include "VetraNative/Notch/NotchWiring.h"
 #include "VetraNative/Notch/PanelMemory.h"
+#include "VetraNative/Support/GiveBack.h"
 #include "VetraNative/Music/NowPlaying.h"
 #include "VetraNative/Music/NowPlayingService.h"
 #include "VetraNative/Notch/WingMusicBars.h"
@@ -234,6 +235,12 @@ TimeEngine* AppDelegate::timeEngine() const { return services() ? root_->time() 
 NotchHideStore* AppDelegate::hides() const { return services() ? root_->hides() : nullptr; }
 
 void AppDelegate::applicationDidFinishLaunching() {
+    // Most of the code the start runs up to the pill's first frame runs once: the libraries' own
+    // start, the loader's walk of the program, the pill's first layout. Its pages go first
+    // once that frame is out, before the rest of the start (the keyring's first read, the
+    // menus and cards, the hidden panel's views) brings back only what it runs, so the start's
+    // resident memory never holds both.
+    FirstFrame::after(this, [] { GiveBack::loadedPages(); });
     // Before the first window: every one made from here on takes the screen's colormap.
     DefaultColormaps::install();
     followDesktop();

@@ -6,12 +6,16 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 #include <cstdint>
+#include <elf.h>
+#include <fcntl.h>
 #include <link.h>
 #include <malloc.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 #include <sys/mman.h>
 
@@ -152,6 +156,77 @@ bool inReadOnlySegment(std::uintptr_t begin, std::uintptr_t end) {
 }
 
 } // namespace
+
+namespace {
+
+// Whether the loader wrote to the object's code: only an object built without position-independent
+// code has text relocations.
+bool textRelocated(const dl_phdr_info* info) {
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_DYNAMIC) continue;
+        for (const auto* d = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + ph.p_vaddr); d->d_tag != DT_NULL; ++d)
+            if (d->d_tag == DT_TEXTREL || (d->d_tag == DT_FLAGS && (d->d_un.d_val & DF_TEXTREL))) return true;
+    }
+    return false;
+}
+
+// How many pages of [begin, end) are resident, or -1 when one of them is the process's own copy
+// rather than the file's: the page table's entry of a present page marks a file's page (bit 61).
+long residentFilePages(int pagemap, std::uintptr_t begin, std::uintptr_t end, std::size_t page) {
+    std::uint64_t entries[512];
+    long present = 0;
+    for (std::uintptr_t at = begin; at < end;) {
+        const std::size_t pages = std::min<std::size_t>(std::size(entries), (end - at) / page);
+        const auto bytes = ssize_t(pages * sizeof entries[0]);
+        if (::pread(pagemap, entries, std::size_t(bytes), off_t(at / page * sizeof entries[0])) != bytes) return -1;
+        for (std::size_t i = 0; i < pages; ++i) {
+            if (!(entries[i] >> 63)) continue;
+            if (!((entries[i] >> 61) & 1)) return -1;
+            ++present;
+        }
+        at += pages * page;
+    }
+    return present;
+}
+
+} // namespace
+
+std::size_t loadedPages() {
+    struct Walk {
+        std::size_t page;
+        int pagemap;
+        std::uintptr_t vdso;
+        std::size_t bytes = 0;
+    } walk{std::size_t(::sysconf(_SC_PAGESIZE)), ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC),
+           std::uintptr_t(::getauxval(AT_SYSINFO_EHDR))};
+    if (walk.pagemap < 0) return 0;
+    // Inside the walk the loader's list holds still: no object listed is unloaded while its
+    // pages go. The kernel's own code page is not a file's.
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* w = static_cast<Walk*>(data);
+            if ((w->vdso && info->dlpi_addr == w->vdso) || textRelocated(info)) return 0;
+            for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+                if (ph.p_type != PT_LOAD || (ph.p_flags & PF_W) != 0) continue;
+                const std::uintptr_t from = info->dlpi_addr + ph.p_vaddr;
+                const std::uintptr_t begin = (from + w->page - 1) & ~(w->page - 1);
+                const std::uintptr_t end = (from + ph.p_filesz) & ~(w->page - 1);
+                if (begin >= end) continue;
+                // A segment with nothing resident is passed over: each call stops every core
+                // the process runs on to drop its page mappings.
+                const long present = residentFilePages(w->pagemap, begin, end, w->page);
+                if (present <= 0) continue;
+                if (::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED) == 0)
+                    w->bytes += std::size_t(present) * w->page;
+            }
+            return 0;
+        },
+        &walk);
+    ::close(walk.pagemap);
+    return walk.bytes;
+}
 
 std::size_t constPages(const void* data, std::size_t size) {
     const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));

@@ -30,6 +30,15 @@ std::size_t filePages();
 // The same for the mappings of the files `which` names (by path) alone.
 std::size_t filePages(const std::function<bool(std::string_view path)>& which);
 
+// Lets the pages of the segments the program and its libraries map for reading alone (their
+// code and constant data) leave the resident set, without reading the process's mapping list:
+// what a start ran through once (the libraries' own start, the pill's first layout) goes, and
+// what runs again comes back from the file cache. A segment holding a page a write copied (a
+// debugger's breakpoint, an object whose code the loader relocated) is left whole, and a
+// library being loaded on another thread meanwhile is not touched. Returns the resident bytes
+// let go. Any thread.
+std::size_t loadedPages();
+
 // Lets the whole pages inside [data, data + size) leave the resident set, when they lie in a
 // segment of the program or a library that is mapped for reading alone (its constant data,
 // where the resources it carries lie): data read through once (a font registered, a picture

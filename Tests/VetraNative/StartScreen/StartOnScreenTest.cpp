@@ -46,6 +46,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -105,6 +106,24 @@ bool threadNamed(const QByteArray& name) {
 
 class StartOnScreen : public test::AppStartOnScreen {
 };
+
+// Constant data of this program, every byte set, standing for the code and constant data a
+// start runs through once. The system maps the pages of a 64 KiB block around each one read,
+// so it fills one such block alone: the rest of the program's constant data, read as it runs,
+// never brings it back.
+constexpr std::size_t kStartPages = 16;
+constexpr std::array<unsigned char, kStartPages * 4096> makeStartData() {
+    std::array<unsigned char, kStartPages * 4096> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<unsigned char>(i * 29 % 251 + 1);
+    return t;
+}
+alignas(65536) const std::array<unsigned char, kStartPages * 4096> kStartData = makeStartData();
+
+unsigned readThrough(const std::array<unsigned char, kStartPages * 4096>& data) {
+    unsigned total = 0;
+    for (unsigned char c : data) total += static_cast<const volatile unsigned char&>(c);
+    return total;
+}
 
 // At the pill's first paint the desktop's permissions are not yet being read, the pill does
 // not yet watch for dragged files or for a full-screen app, the panel's bar has not yet read
@@ -292,6 +311,25 @@ TEST_F(StartOnScreen, APanelBuiltHiddenAtTheStartLetsItsBakedPicturesGo) {
     ASSERT_TRUE(waitFor(baked, 30000)) << "the hidden panel's poster bakes as it is laid out";
     EXPECT_TRUE(waitFor([&] { return !baked(); }, 30000));
     EXPECT_FALSE(app->ctx().panelOpen());
+}
+
+// What the start ran through goes once the pill's first frame is out, before the rest of the start
+// and the hidden panel's views: the views, baked as they are laid out, find this program's
+// constant data already gone (the give-back 5 s later lets the bakes go too).
+TEST_F(StartOnScreen, TheStartsCodeGoesBeforeTheHiddenPanelIsBuilt) {
+    const unsigned want = readThrough(kStartData);
+    ASSERT_EQ(test::presentPages(kStartData.data(), kStartPages), int(kStartPages));
+    startApp();
+    ASSERT_TRUE(waitFor([&] { return FirstFrame::shown(); }, 30000));
+    const auto baked = [] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* stage = qobject_cast<PosterStage*>(w); stage && !stage->scene().art->contents().isNull())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor(baked, 30000)) << "the hidden panel's poster bakes as it is laid out";
+    EXPECT_EQ(test::presentPages(kStartData.data(), kStartPages), 0);
+    EXPECT_EQ(readThrough(kStartData), want);
 }
 
 // The start runs across far more code than the pill at rest: the same give-back lets the pages

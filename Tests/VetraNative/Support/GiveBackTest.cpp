@@ -2,6 +2,11 @@
 
 #include "Support/MappedFile.h"
 
+#include "VetraCore/Support/ChildProcess.h"
+
+#include <QFileInfo>
+#include <QProcessEnvironment>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +17,11 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 using namespace vetra;
 using test::MappedFile;
+using test::presentPages;
 using test::residentKiB;
 
 namespace {
@@ -29,23 +36,13 @@ constexpr std::array<unsigned char, 16 * kPage> makeTable() {
     return t;
 }
 alignas(kPage) const std::array<unsigned char, 16 * kPage> kTable = makeTable();
-
-// How many of the pages from `at` are in this process's resident set now.
-int presentPages(const void* at, std::size_t pages) {
-    std::FILE* map = std::fopen("/proc/self/pagemap", "rb");
-    if (!map) return -1;
-    int present = 0;
-    const auto first = reinterpret_cast<std::uintptr_t>(at) / kPage;
-    for (std::size_t i = 0; i < pages; ++i) {
-        std::uint64_t entry = 0;
-        if (std::fseek(map, long((first + i) * sizeof entry), SEEK_SET) != 0 ||
-            std::fread(&entry, sizeof entry, 1, map) != 1)
-            break;
-        if (entry >> 63) ++present;
-    }
-    std::fclose(map);
-    return present;
+// One more page of constant data beside it, which a case writes its own copy of.
+constexpr std::array<unsigned char, kPage> makeCopied() {
+    std::array<unsigned char, kPage> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<unsigned char>(i % 251 + 1);
+    return t;
 }
+alignas(kPage) const std::array<unsigned char, kPage> kCopied = makeCopied();
 
 unsigned sum(const unsigned char* at, std::size_t n) {
     unsigned total = 0;
@@ -71,6 +68,53 @@ TEST(GiveBack, ConstantDataReadOnceLeavesTheResidentSetAndTheHeapIsLeftAlone) {
     written.fill(3);
     EXPECT_EQ(GiveBack::constPages(written.data(), written.size()), 0u);
     EXPECT_TRUE(std::all_of(written.begin(), written.end(), [](unsigned char c) { return c == 3; }));
+}
+
+// The program's code and constant data leave the resident set and read the same afterwards; its
+// written data and the heap keep every page and byte.
+TEST(GiveBack, TheLoadedObjectsReadOnlySegmentsLeaveAndWhatWasWrittenStays) {
+    const unsigned want = sum(kTable.data(), kTable.size());
+    ASSERT_EQ(presentPages(kTable.data(), 16), 16);
+    static std::array<unsigned char, 4 * kPage> written{};
+    written.fill(5);
+    std::vector<unsigned char> heap(8 * kPage, 9);
+
+    EXPECT_GE(GiveBack::loadedPages(), 16 * kPage);
+    EXPECT_EQ(presentPages(kTable.data(), 16), 0);
+    EXPECT_EQ(sum(kTable.data(), kTable.size()), want);
+    EXPECT_EQ(presentPages(written.data(), 4), 4);
+    EXPECT_TRUE(std::all_of(written.begin(), written.end(), [](unsigned char c) { return c == 5; }));
+    EXPECT_TRUE(std::all_of(heap.begin(), heap.end(), [](unsigned char c) { return c == 9; }));
+}
+
+// A page of a read-only segment a write copied (as a debugger's breakpoint is) holds bytes the
+// file does not: that segment keeps every page. The copy lasts as long as the process, so the
+// case runs in a program of its own.
+TEST(GiveBack, AReadOnlySegmentAWriteCopiedKeepsItsPages) {
+    if (qEnvironmentVariable("VETRA_TEST_COPIED_SEGMENT") != QLatin1String("1")) {
+        QMap<QString, QString> env;
+        const auto system = QProcessEnvironment::systemEnvironment();
+        for (const QString& key : system.keys()) env.insert(key, system.value(key));
+        env.insert(QStringLiteral("VETRA_TEST_COPIED_SEGMENT"), QStringLiteral("1"));
+        const auto r = ChildProcess::run(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                                         {QStringLiteral("--gtest_filter=GiveBack.AReadOnlySegmentAWriteCopiedKeepsItsPages")},
+                                         env, std::nullopt, 120, true);
+        EXPECT_TRUE(r.ok()) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << r.out.toStdString();
+        return;
+    }
+    auto* page = const_cast<unsigned char*>(kCopied.data());
+    ASSERT_EQ(::mprotect(page, kPage, PROT_READ | PROT_WRITE), 0);
+    static_cast<volatile unsigned char*>(page)[7] = 8; // the byte it holds, in a copy of the page
+    ASSERT_EQ(::mprotect(page, kPage, PROT_READ), 0);
+    const unsigned want = sum(kTable.data(), kTable.size());
+    ASSERT_EQ(presentPages(kTable.data(), 16), 16);
+
+    GiveBack::loadedPages();
+    EXPECT_EQ(presentPages(kTable.data(), 16), 16) << "the segment with the copy stays whole";
+    EXPECT_EQ(presentPages(kCopied.data(), 1), 1);
+    EXPECT_EQ(sum(kTable.data(), kTable.size()), want);
+    EXPECT_EQ(kCopied[7], 8);
 }
 
 // Code the start ran once leaves the resident set, and reads the same when it runs again.
