@@ -636,6 +636,10 @@ void HomeRow::refresh() {
 void HomeRow::rebuild() {
     last_ = shown();
     ++builds_;
+    // The control the keys were on (a field typed in, the button pressed) goes with the old
+    // content; its counterpart in the new one takes them, so they neither go nowhere nor to the
+    // page's first control when a keyring's prompt over the window closes.
+    const std::optional<KeysPlace> held = keysPlace(this);
     auto* v = static_cast<QVBoxLayout*>(layout());
     clearLayout(v);
     auto* content = new QWidget(this);
@@ -737,6 +741,7 @@ void HomeRow::rebuild() {
         c->addWidget(result);
     }
     v->addWidget(content);
+    giveKeysBack(content, held);
 }
 
 // ---- approval and watched rows ----

@@ -22,6 +22,7 @@
 #include "VetraNative/Theme/Theme.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcessEnvironment>
@@ -153,6 +154,16 @@ void saveOnTheScrolledPage(std::shared_ptr<SecretSlot> slot, const std::function
         shown = shown || (text->isVisible() && text->text().contains(QStringLiteral("no place to keep keys")));
     EXPECT_TRUE(shown) << "the sentence is on the page";
     EXPECT_EQ(bar->value(), scrolled) << "the page stays where it was: " << moves.join(QStringLiteral(", ")).toStdString();
+    // The keys stay on the field they typed into, made anew with the row: a key typed now on
+    // the server reaches it, not the page's first control, nor nothing.
+    auto* field = page.findChild<SetupField*>(QStringLiteral("input-") + SecretKey::githubToken);
+    ASSERT_NE(field, nullptr);
+    EXPECT_NE(field, token) << "the row was made anew";
+    ASSERT_TRUE(test::waitFor([&] { return QGuiApplication::focusWindow() == page.windowHandle(); }));
+    const QString before = field->input()->text();
+    ASSERT_TRUE(ChildProcess::run(QStringLiteral("/usr/bin/xdotool"), {"type", "--delay", "0", "z"}).ok());
+    EXPECT_TRUE(test::waitFor([&] { return field->input()->text() == before + u'z'; }))
+        << "typed into " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
     if (const QString shots = qEnvironmentVariable("VETRA_SETUP_SHOTS"); !shots.isEmpty())
         QGuiApplication::primaryScreen()->grabWindow(page.winId()).save(shots + QStringLiteral("/setup-day-nowhere-to-keep.png"));
     EXPECT_FALSE(h.vault->has(SecretKey::githubToken));
