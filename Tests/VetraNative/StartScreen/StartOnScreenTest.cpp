@@ -119,6 +119,13 @@ constexpr std::array<unsigned char, kStartPages * 4096> makeStartData() {
 }
 alignas(65536) const std::array<unsigned char, kStartPages * 4096> kStartData = makeStartData();
 
+// Whether the music tile's poster holds the placeholder it bakes as the hidden panel lays it out.
+bool posterBaked() {
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* stage = qobject_cast<PosterStage*>(w); stage && !stage->scene().art->contents().isNull()) return true;
+    return false;
+}
+
 unsigned readThrough(const std::array<unsigned char, kStartPages * 4096>& data) {
     unsigned total = 0;
     for (unsigned char c : data) total += static_cast<const volatile unsigned char&>(c);
@@ -302,14 +309,8 @@ TEST_F(StartOnScreen, TheServicesComeUpWhileTheFontsLoad) {
 TEST_F(StartOnScreen, APanelBuiltHiddenAtTheStartLetsItsBakedPicturesGo) {
     startApp();
     ASSERT_TRUE(waitFor([&] { return FirstFrame::shown(); }, 30000));
-    const auto baked = [] {
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* stage = qobject_cast<PosterStage*>(w); stage && !stage->scene().art->contents().isNull())
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(waitFor(baked, 30000)) << "the hidden panel's poster bakes as it is laid out";
-    EXPECT_TRUE(waitFor([&] { return !baked(); }, 30000));
+    ASSERT_TRUE(waitFor(posterBaked, 30000)) << "the hidden panel's poster bakes as it is laid out";
+    EXPECT_TRUE(waitFor([&] { return !posterBaked(); }, 30000));
     EXPECT_FALSE(app->ctx().panelOpen());
 }
 
@@ -321,13 +322,7 @@ TEST_F(StartOnScreen, TheStartsCodeGoesBeforeTheHiddenPanelIsBuilt) {
     ASSERT_EQ(test::presentPages(kStartData.data(), kStartPages), int(kStartPages));
     startApp();
     ASSERT_TRUE(waitFor([&] { return FirstFrame::shown(); }, 30000));
-    const auto baked = [] {
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* stage = qobject_cast<PosterStage*>(w); stage && !stage->scene().art->contents().isNull())
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(waitFor(baked, 30000)) << "the hidden panel's poster bakes as it is laid out";
+    ASSERT_TRUE(waitFor(posterBaked, 30000)) << "the hidden panel's poster bakes as it is laid out";
     EXPECT_EQ(test::presentPages(kStartData.data(), kStartPages), 0);
     EXPECT_EQ(readThrough(kStartData), want);
 }
