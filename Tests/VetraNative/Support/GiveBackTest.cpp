@@ -29,13 +29,15 @@ namespace {
 constexpr std::size_t kPage = 4096;
 
 // Sixteen pages of constant data, as the program carries its resources: in its read-only
-// segment, every byte set, so none of it can be zero-filled memory.
+// segment, every byte set, so none of it can be zero-filled memory. The system maps the pages
+// of a 64 KiB block around each one read, so the table fills one such block alone: the rest of
+// the program's constant data, read as the cases run, never brings it back.
 constexpr std::array<unsigned char, 16 * kPage> makeTable() {
     std::array<unsigned char, 16 * kPage> t{};
     for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<unsigned char>(i * 37 % 253 + 1);
     return t;
 }
-alignas(kPage) const std::array<unsigned char, 16 * kPage> kTable = makeTable();
+alignas(16 * kPage) const std::array<unsigned char, 16 * kPage> kTable = makeTable();
 // One more page of constant data beside it, which a case writes its own copy of.
 constexpr std::array<unsigned char, kPage> makeCopied() {
     std::array<unsigned char, kPage> t{};
