@@ -337,7 +337,12 @@ void drawOwn(QPainter& p, const Layer& layer, const LayerProperties& P, const Ct
 QRectF ownExtent(const Layer& layer, const LayerProperties& P) {
     const bool filled = (P.backgroundColor.isValid() && P.backgroundColor.alpha() > 0) || P.borderWidth > 0;
     const bool boundsDrawn = filled || !P.contents.isNull();
-    QRectF extent = layer.drawsOnlyItsPath() && !boundsDrawn ? QRectF() : P.bounds;
+    // A plain layer with no ground, border or picture only holds its sublayers (a stage the
+    // size of the window with a small face in it): it draws nowhere itself, so a fade of it
+    // repaints where its sublayers are, not the whole window. One that clips them still
+    // reaches to its bounds, as the clip does.
+    const bool holderOnly = !boundsDrawn && !P.masksToBounds && typeid(layer) == typeid(Layer);
+    QRectF extent = (layer.drawsOnlyItsPath() && !boundsDrawn) || holderOnly ? QRectF() : P.bounds;
     // A plain layer draws nothing of its own but its ground and its picture: one showing only a
     // picture reaches as far as the picture's ink.
     if (!filled && !P.contents.isNull() && typeid(layer) == typeid(Layer)) extent = contentsExtent(P);
@@ -360,14 +365,26 @@ bool ownMayShow(const Layer& layer, const LayerProperties& P, const QTransform& 
     return space.mapRect(ownExtent(layer, P)).adjusted(-1, -1, 1, 1).intersects(ctx.visible());
 }
 
-// Where a layer's tree can draw, in its coordinates: its own drawing and its sublayers.
+bool castsShadow(const LayerProperties& P);
+QRectF shadowCast(const QRectF& shape, const LayerProperties& P, double unit);
+
+// A sublayer's tree as far as it draws, its own shadow included, in its coordinates. The
+// shadow reaches a whole point past its blur: the scale it is drawn at is not known here.
+QRectF withOwnShadow(const QRectF& tree, const LayerProperties& S) {
+    if (!castsShadow(S)) return tree;
+    return tree | shadowCast(S.shadowPath ? S.shadowPath->boundingRect() : tree, S, 1);
+}
+
+// Where a layer's tree can draw, in its coordinates: its own drawing and its sublayers, with
+// the shadows they cast.
 QRectF treeExtent(const Layer& layer, const LayerProperties& P, double time) {
     QRectF extent = ownExtent(layer, P);
     if (!P.masksToBounds) {
         for (const auto& sub : layer.sublayers()) {
             const auto shown = sub->presented(time);
             const LayerProperties& S = *shown;
-            if (!S.hidden) extent |= Layer::toSuperlayer(S, &P).mapRect(treeExtent(*sub, S, time));
+            if (!S.hidden && S.opacity > 0)
+                extent |= Layer::toSuperlayer(S, &P).mapRect(withOwnShadow(treeExtent(*sub, S, time), S));
         }
     }
     return extent;
@@ -381,10 +398,11 @@ bool boundedTreeExtent(const Layer& layer, const LayerProperties& P, double time
         for (const auto& sub : layer.sublayers()) {
             const auto shown = sub->presented(time);
             const LayerProperties& S = *shown;
-            if (S.hidden) continue;
+            // Drawn as nothing (a live line faded out): the tree beneath cannot show either.
+            if (S.hidden || S.opacity <= 0) continue;
             QRectF below;
             if (!boundedTreeExtent(*sub, S, time, budget, below)) return false;
-            extent |= Layer::toSuperlayer(S, &P).mapRect(below);
+            extent |= Layer::toSuperlayer(S, &P).mapRect(withOwnShadow(below, S));
         }
     }
     out = extent;

@@ -177,6 +177,52 @@ const Scene scenes[] = {
          return t;
      },
      1},
+    // A stage as large as the window that only holds a small face: a fade of the stage
+    // repaints the face, not the window.
+    {"a holder as large as the root around a small face",
+     [](const LayerPtr& root) {
+         auto t = Layer::create();
+         t->setFrame(QRectF(QPointF(), kRoot));
+         t->addSublayer(boxLayer({100, 50, 20, 14}));
+         root->addSublayer(t);
+         return t;
+     },
+     1},
+    {"a holder whose sublayer casts a shadow",
+     [](const LayerPtr& root) {
+         auto t = Layer::create();
+         t->setFrame(QRectF(QPointF(), kRoot));
+         auto box = boxLayer({100, 40, 30, 24});
+         box->setShadowOpacity(1);
+         box->setShadowRadius(4);
+         box->setShadowOffset({10, -6});
+         t->addSublayer(box);
+         root->addSublayer(t);
+         return t;
+     },
+     14},
+    {"a holder beside a large sublayer faded out",
+     [](const LayerPtr& root) {
+         auto t = Layer::create();
+         t->setFrame({20, 20, 60, 40});
+         t->addSublayer(boxLayer({0, 0, 20, 20}));
+         auto faded = boxLayer({0, 0, 200, 90});
+         faded->setOpacity(0);
+         t->addSublayer(faded);
+         root->addSublayer(t);
+         return t;
+     },
+     1},
+    {"a holder that clips a sublayer larger than itself",
+     [](const LayerPtr& root) {
+         auto t = Layer::create();
+         t->setFrame({50, 30, 40, 40});
+         t->setMasksToBounds(true);
+         t->addSublayer(boxLayer({-30, -30, 200, 200}));
+         root->addSublayer(t);
+         return t;
+     },
+     1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, DrawnRectTest, ::testing::ValuesIn(scenes), [](const auto& info) {

@@ -490,6 +490,8 @@ struct MaskedPill {
         root->setFrame({0, 0, 60, 30});
         pill->setFrame({0, 0, 60, 30});
         mask->setFrame({0, 0, 30, 30});
+        pill->setBackgroundColor(Qt::black);
+        mask->setBackgroundColor(Qt::black);
         pill->setMask(mask);
         root->addSublayer(pill);
         host.setRootLayer(root);
@@ -969,6 +971,7 @@ TEST_F(FrameClockTest, AHostHiddenBeforeItPaintedLetsTheClockSleepUntilItShows) 
         host->setRootLayer(root);
         auto record = Layer::create();
         record->setFrame({0, 0, 60, 60});
+        record->setBackgroundColor(QColor(30, 30, 30));
         root->addSublayer(record);
         QWidget* hidden = c.above ? holder : host;
         hidden->hide();
