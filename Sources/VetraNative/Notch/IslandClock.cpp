@@ -120,7 +120,9 @@ void IslandClock::paintTraveller(const QString& text) {
         layer->setString(text);
         const QFontMetricsF fm(layer->font());
         const double h = std::ceil(fm.height());
-        layer->setBounds({0, 0, std::ceil(fm.horizontalAdvance(text)) + 2, h});
+        // As wide as the layer draws it: the bar's digits sit in cells as wide as the widest
+        // digit, so a time of narrow ones ("18:11") is wider than the font's own advance.
+        layer->setBounds({0, 0, std::ceil(layer->preferredSize().width()) + 2, h});
         layer->setPosition({0, 9 - h / 2});
     }
     traveller_->setBounds({0, 0, 80, 18});

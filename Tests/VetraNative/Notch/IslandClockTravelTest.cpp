@@ -1,9 +1,13 @@
 #include "IslandFixture.h"
 #include "VetraCore/Notch/Goo.h"
 #include "VetraCore/Panel/BarHooks.h"
+#include "VetraNative/Layers/TextLayer.h"
+#include "VetraNative/Theme/Theme.h"
 #include "VetraNative/Theme/ThemeController.h"
 
 #include <gtest/gtest.h>
+#include <QImage>
+#include <QPainter>
 
 namespace vetra {
 namespace {
@@ -146,6 +150,38 @@ TEST_F(IslandClockTravelTest, AMinuteTurningDuringTheTripShowsAtOnce) {
     view->setClock(QStringLiteral("9:42"));
     EXPECT_EQ(view->clock().travelPill()->string(), "9:42");
     EXPECT_EQ(view->clock().travelBar()->string(), "9:42");
+}
+
+// The stand-ins hold every digit they draw: the bar's digits sit in cells as wide as the
+// widest digit, so a time of narrow ones is wider than the font's own advance of it. Each is
+// drawn in its bounds and in a box far wider, and the two pictures are the same.
+TEST_F(IslandClockTravelTest, TheTravellingTimeShowsEveryDigit) {
+    // The app's own faces, whose digits differ in width (the fallback's do not).
+    Theme::registerFonts();
+    const auto drawn = [this](const TextLayer& layer, double width) {
+        QImage image(320, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        LayerProperties props = *layer.presented(now);
+        props.bounds.setWidth(width);
+        RenderContext context;
+        context.mediaTime = now;
+        layer.drawContent(painter, props, context);
+        return image;
+    };
+    for (const char* time : {"18:11", "11:01", "20:00", "9:41"}) {
+        SCOPED_TRACE(time);
+        view->to(IslandMode::collapsed, false);
+        step(1);
+        view->setClock(QString::fromLatin1(time));
+        view->to(IslandMode::expanded, false);
+        ASSERT_TRUE(view->clock().travelling());
+        for (const auto& layer : {view->clock().travelPill(), view->clock().travelBar()}) {
+            ASSERT_EQ(layer->string(), QString::fromLatin1(time));
+            EXPECT_EQ(drawn(*layer, layer->bounds().width()), drawn(*layer, 300))
+                << layer->name().toStdString() << " is cut at " << layer->bounds().width();
+        }
+    }
 }
 
 // Without a clock in the pill, or between the peek and the panel, nothing travels: the
