@@ -5,7 +5,6 @@
 #include "VetraCore/Support/EnumQText.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 namespace vetra {
 
@@ -94,11 +93,30 @@ QString trimBlanks(const QString& s) {
     return s.mid(b, e - b);
 }
 
+bool asciiLetterOrDigit(QChar c) {
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+// "F" and a number written without a leading zero (F7, F12); the number, or 0 for anything else.
+int functionKeyNumber(const QString& piece) {
+    if (piece.size() < 2 || piece.size() > 3 || (piece[0] != QLatin1Char('F') && piece[0] != QLatin1Char('f')) ||
+        piece[1] == QLatin1Char('0'))
+        return 0;
+    int n = 0;
+    for (qsizetype i = 1; i < piece.size(); ++i) {
+        if (piece[i] < QLatin1Char('0') || piece[i] > QLatin1Char('9')) return 0;
+        n = n * 10 + (piece[i].unicode() - '0');
+    }
+    return n;
+}
+
+// Read by hand, not by a pattern: a pattern's end also matches before a last line break, and
+// the first pattern matched on a thread waits for the loader's lock, which the start's
+// workers hold while they load libraries.
 std::optional<QString> canonicalKey(const QString& piece) {
-    static const QRegularExpression letterOrDigit(QStringLiteral("^[A-Za-z0-9]$"));
-    static const QRegularExpression fKey(QStringLiteral("^[Ff]([1-9]|1[0-9]|2[0-4])$"));
-    if (letterOrDigit.match(piece).hasMatch()) return piece.toUpper();
-    if (fKey.match(piece).hasMatch()) return piece.toUpper();
+    if (piece.size() == 1 && asciiLetterOrDigit(piece[0])) return piece.toUpper();
+    if (const int n = functionKeyNumber(piece); n >= 1 && n <= 24) return piece.toUpper();
     if (punctuation().contains(piece)) return piece;
     auto it = namedKeys().constFind(piece.toLower());
     if (it != namedKeys().constEnd()) return *it;
@@ -242,8 +260,7 @@ std::optional<QString> acceleratorProblem(const QString& text, bool whileOpen) {
     if (!normal) return QStringLiteral("Not a key combination Pindle can use.");
     if (whileOpen) return std::nullopt;
     const auto parts = partsOf(*normal);
-    static const QRegularExpression fKey(QStringLiteral("^F[0-9]+$"));
-    if (fKey.match(parts.key).hasMatch()) return std::nullopt;
+    if (functionKeyNumber(parts.key) > 0) return std::nullopt;
     if (parts.mods.contains(QStringLiteral("Control")) || parts.mods.contains(QStringLiteral("Alt")) ||
         parts.mods.contains(QStringLiteral("Command")))
         return std::nullopt;
@@ -310,8 +327,7 @@ std::optional<QString> systemClash(const QString& text) {
     // The terminals' and desktops' own keys, by name: the terminals' everyday keys among them.
     if (auto used = keymapClash(*normal)) return used;
     const auto parts = partsOf(*normal);
-    static const QRegularExpression letterOrDigit(QStringLiteral("^[A-Z0-9]$"));
-    if (parts.mods == QSet<QString>{QStringLiteral("Command")} && letterOrDigit.match(parts.key).hasMatch())
+    if (parts.mods == QSet<QString>{QStringLiteral("Command")} && parts.key.size() == 1 && asciiLetterOrDigit(parts.key[0]))
         return QStringLiteral("Linux desktops keep Super and a letter for their own shortcuts.");
     if (parts.mods.contains(QStringLiteral("Control")) || parts.mods.contains(QStringLiteral("Command")))
         return std::nullopt;

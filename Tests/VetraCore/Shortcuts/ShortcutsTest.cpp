@@ -45,6 +45,12 @@ TEST(Shortcuts, Normalise) {
         {"\tAlt + space ", "Alt+Space"},
         {"Control+\\", "Control+\\"},
         {"Control+\nA", nullptr},
+        // A key's name ends where the text does, not before a last line break.
+        {"Control+A\n", nullptr},
+        {"Control+F5\n", nullptr},
+        {"F0", nullptr},
+        {"F01", nullptr},
+        {"Control+7", "Control+7"},
     };
     for (const auto& [in, out] : cases) {
         const auto got = S::normalizeAccelerator(QString::fromUtf8(in));
