@@ -64,10 +64,10 @@ private:
     }
 
     void watchNodes() {
-        const QStringList nodes =
-            QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System);
-        for (const QString& n : nodes)
-            files_->add(QStringLiteral("/dev/") + n, IN_OPEN | IN_CLOSE);
+        // Picked by hand, as `seen` does: a name pattern goes through the regular expression
+        // engine, whose first use on the main thread would wait for a library a worker loads.
+        for (const QString& n : QDir(QStringLiteral("/dev")).entryList(QDir::System))
+            if (n.startsWith(QLatin1String("video"))) files_->add(QStringLiteral("/dev/") + n, IN_OPEN | IN_CLOSE);
     }
 
     void seen(const QList<FileWatcher::Event>& events) {

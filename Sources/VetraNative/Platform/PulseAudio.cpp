@@ -139,8 +139,10 @@ bool serverConfigured() {
         Env::current(QStringLiteral("XDG_CONFIG_HOME")).value_or(QDir::homePath() + QStringLiteral("/.config"));
     files << config + QStringLiteral("/pulse/client.conf") << QStringLiteral("/etc/pulse/client.conf");
     const QDir drop(QStringLiteral("/etc/pulse/client.conf.d"));
-    for (const QString& name : drop.entryList({QStringLiteral("*.conf")}, QDir::Files, QDir::Name))
-        files << drop.filePath(name);
+    // Filtered by hand: a name pattern is matched through the regular expression engine,
+    // whose first use on a thread waits for any library another thread is loading.
+    for (const QString& name : drop.entryList(QDir::Files, QDir::Name))
+        if (name.endsWith(QLatin1String(".conf"))) files << drop.filePath(name);
     for (const QString& name : files) {
         QFile file(name);
         if (!file.open(QIODevice::ReadOnly)) continue;
