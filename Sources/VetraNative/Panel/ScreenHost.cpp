@@ -13,11 +13,10 @@ ScreenHost::ScreenHost(QWidget* content, QWidget* parent) : QWidget(parent), con
     fade_ = new QGraphicsOpacityEffect(this);
     fade_->setEnabled(false);
     content_->setGraphicsEffect(fade_);
-    frames_ = connect(&FrameClock::shared(), &FrameClock::frame, this, [this] { present(); });
 }
 
 ScreenHost::~ScreenHost() {
-    disconnect(frames_);
+    followFrames(false);
     // Completions run from the frame clock; they find the host gone through their guard.
     layer_->removeAnimation(QStringLiteral("screen-move"));
     layer_->removeAnimation(QStringLiteral("screen-fade"));
@@ -57,6 +56,7 @@ void ScreenHost::apply(bool on, double dx, bool animated) {
         layer_->setOpacity(alpha);
         layer_->addAnimation(move, QStringLiteral("screen-move"));
         layer_->addAnimation(fade, QStringLiteral("screen-fade"));
+        followFrames(true);
     } else {
         layer_->removeAnimation(QStringLiteral("screen-move"));
         layer_->removeAnimation(QStringLiteral("screen-fade"));
@@ -73,6 +73,21 @@ void ScreenHost::present() {
     const bool faded = p.opacity < 1;
     fade_->setEnabled(faded);
     if (faded) fade_->setOpacity(p.opacity);
+    // Once the slide and the fade have ended this frame shows where they left it; until the
+    // next switch nothing moves, and every other tree's frames (a mascot's step in the folded
+    // pill) would work out the same place again for each screen.
+    if (!layer_->animation(QStringLiteral("screen-move")) && !layer_->animation(QStringLiteral("screen-fade")))
+        followFrames(false);
+}
+
+void ScreenHost::followFrames(bool follow) {
+    if (follow == bool(frames_)) return;
+    if (follow) {
+        frames_ = connect(&FrameClock::shared(), &FrameClock::frame, this, [this] { present(); });
+    } else {
+        disconnect(frames_);
+        frames_ = QMetaObject::Connection();
+    }
 }
 
 } // namespace vetra

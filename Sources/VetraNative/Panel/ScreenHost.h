@@ -12,7 +12,7 @@ namespace vetra {
 // Holds one panel screen. All screens stay built; switching only fades and slides the
 // hosts. The slide and fade are animations of the host's own layer (key "screen-move" on
 // its sublayer transform, "screen-fade" on its opacity) whose presentation is applied to
-// the content each frame. A host that is not current is transparent for the mouse at once,
+// the content each frame while they run; at rest the host follows no frames. A host that is not current is transparent for the mouse at once,
 // so clicks go to the current screen even during a slide, and it hides when its fade ends.
 class ScreenHost : public QWidget {
     Q_OBJECT
@@ -36,6 +36,7 @@ protected:
 
 private:
     void present();
+    void followFrames(bool follow);
 
     QWidget* content_;
     LayerPtr layer_;

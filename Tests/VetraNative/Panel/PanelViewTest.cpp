@@ -84,6 +84,21 @@ TEST(ScreenHost, FirstApplyNeverAnimatesAndSwitchesSlideAndFade) {
     EXPECT_DOUBLE_EQ(a->shownOffset(), -12);
     EXPECT_TRUE(a->isHidden());
     EXPECT_EQ(b->content()->geometry().x(), 0);
+
+    // At rest the hosts follow no frames: the frames other trees draw leave the content
+    // where it is, moved here by hand to show it.
+    b->content()->move(5, 0);
+    time.step(0.016);
+    time.step(0.016);
+    EXPECT_EQ(b->content()->x(), 5);
+    // The next switch follows them again, from where it shows.
+    b->apply(false, 12, true);
+    EXPECT_EQ(b->content()->x(), 0);
+    time.step(0.05);
+    EXPECT_GT(b->content()->x(), 0);
+    time.step(0.3);
+    FrameClock::shared().flush();
+    EXPECT_EQ(b->content()->x(), 12);
 }
 
 TEST(ScreenHost, BackToAScreenDuringItsFadeOutKeepsItVisible) {
