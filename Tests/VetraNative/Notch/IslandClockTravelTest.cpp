@@ -1,4 +1,5 @@
 #include "IslandFixture.h"
+#include "Support/CaseApart.h"
 #include "VetraCore/Notch/Goo.h"
 #include "VetraCore/Panel/BarHooks.h"
 #include "VetraNative/Layers/TextLayer.h"
@@ -156,7 +157,9 @@ TEST_F(IslandClockTravelTest, AMinuteTurningDuringTheTripShowsAtOnce) {
 // widest digit, so a time of narrow ones is wider than the font's own advance of it. Each is
 // drawn in its bounds and in a box far wider, and the two pictures are the same.
 TEST_F(IslandClockTravelTest, TheTravellingTimeShowsEveryDigit) {
-    // The app's own faces, whose digits differ in width (the fallback's do not).
+    // The app's own faces, whose digits differ in width (the fallback's do not). Registered,
+    // they stay for the process, so the case runs in a program of its own.
+    if (!test::caseApart("VETRA_TEST_OWN_FONTS")) return test::runCaseApart("VETRA_TEST_OWN_FONTS");
     Theme::registerFonts();
     const auto drawn = [this](const TextLayer& layer, double width) {
         QImage image(320, 40, QImage::Format_ARGB32_Premultiplied);

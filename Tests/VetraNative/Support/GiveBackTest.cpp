@@ -1,11 +1,7 @@
 #include "VetraNative/Support/GiveBack.h"
 
+#include "Support/CaseApart.h"
 #include "Support/MappedFile.h"
-
-#include "VetraCore/Support/ChildProcess.h"
-
-#include <QFileInfo>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -93,18 +89,7 @@ TEST(GiveBack, TheLoadedObjectsReadOnlySegmentsLeaveAndWhatWasWrittenStays) {
 // file does not: that segment keeps every page. The copy lasts as long as the process, so the
 // case runs in a program of its own.
 TEST(GiveBack, AReadOnlySegmentAWriteCopiedKeepsItsPages) {
-    if (qEnvironmentVariable("VETRA_TEST_COPIED_SEGMENT") != QLatin1String("1")) {
-        QMap<QString, QString> env;
-        const auto system = QProcessEnvironment::systemEnvironment();
-        for (const QString& key : system.keys()) env.insert(key, system.value(key));
-        env.insert(QStringLiteral("VETRA_TEST_COPIED_SEGMENT"), QStringLiteral("1"));
-        const auto r = ChildProcess::run(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
-                                         {QStringLiteral("--gtest_filter=GiveBack.AReadOnlySegmentAWriteCopiedKeepsItsPages")},
-                                         env, std::nullopt, 120, true);
-        EXPECT_TRUE(r.ok()) << r.out.toStdString();
-        EXPECT_TRUE(r.out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << r.out.toStdString();
-        return;
-    }
+    if (!test::caseApart("VETRA_TEST_COPIED_SEGMENT")) return test::runCaseApart("VETRA_TEST_COPIED_SEGMENT");
     auto* page = const_cast<unsigned char*>(kCopied.data());
     ASSERT_EQ(::mprotect(page, kPage, PROT_READ | PROT_WRITE), 0);
     static_cast<volatile unsigned char*>(page)[7] = 8; // the byte it holds, in a copy of the page
