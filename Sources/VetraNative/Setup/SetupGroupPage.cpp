@@ -599,7 +599,8 @@ void RowPanel::extras(QVBoxLayout* v, QWidget* body) {
 // ---- the connection row ----
 
 HomeRow::HomeRow(RowId id, SetupNav& nav, SetupModel& model, QWidget* parent)
-    : QWidget(parent), id_(id), nav_(nav), model_(model) {
+    : QWidget(parent), id_(id), nav_(nav), model_(model),
+      keys_(this, {KitKeyboard::nearestName, {}, /*whileInactive=*/true}) {
     setObjectName(QStringLiteral("row-") + Setup::rawValue(id));
     column(this, 0);
     rebuild();
@@ -636,10 +637,7 @@ void HomeRow::refresh() {
 void HomeRow::rebuild() {
     last_ = shown();
     ++builds_;
-    // The control the keys were on (a field typed in, the button pressed) goes with the old
-    // content; its counterpart in the new one takes them, so they neither go nowhere nor to the
-    // page's first control when a keyring's prompt over the window closes.
-    const std::optional<KeysPlace> held = keysPlace(this);
+    keys_.note();
     auto* v = static_cast<QVBoxLayout*>(layout());
     clearLayout(v);
     auto* content = new QWidget(this);
@@ -741,7 +739,7 @@ void HomeRow::rebuild() {
         c->addWidget(result);
     }
     v->addWidget(content);
-    giveKeysBack(content, held);
+    keys_.give(content);
 }
 
 // ---- approval and watched rows ----

@@ -4,6 +4,7 @@
 #include "VetraCore/Connections/Connections.h"
 #include "VetraCore/Sessions/LiveSession.h"
 #include "VetraCore/Setup/SetupRows.h"
+#include "VetraNative/Panel/Kit/KitKeyboard.h"
 #include "VetraNative/Setup/SetupModel.h"
 #include "VetraNative/Setup/SetupPageViews.h"
 
@@ -133,6 +134,10 @@ private:
     Shown last_;
     bool queued_ = false;
     int builds_ = 0;
+    // The control the keys were on (a field typed in, the button pressed) goes with the old
+    // content; its counterpart in the new one takes them, so they neither go nowhere nor to
+    // the page's first control when a keyring's prompt over the window closes.
+    KitKeyboard::Handover keys_;
 };
 
 // The approval-hook row of one agent tool: a switch that adds or removes the hook (read back

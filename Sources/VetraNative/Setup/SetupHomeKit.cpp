@@ -2,7 +2,6 @@
 
 #include "VetraCore/Theme/SkinSpec.h"
 #include "VetraNative/Panel/Kit/Buttons.h"
-#include "VetraNative/Panel/Kit/FocusRing.h"
 #include "VetraNative/Panel/Kit/IconViews.h"
 #include "VetraNative/Panel/Tiles/TileKitShadow.h"
 #include "VetraNative/Panel/Kit/Motion.h"
@@ -459,39 +458,6 @@ void clearLayout(QLayout* layout) {
         }
         delete item;
     }
-}
-
-std::optional<KeysPlace> keysPlace(const QWidget* within) {
-    QWidget* held = within->window()->focusWidget();
-    if (!held || !within->isAncestorOf(held)) return std::nullopt;
-    KeysPlace keys;
-    keys.ringed = FocusRing::ringed() == held;
-    for (const QWidget* w = held; w && w != within; w = w->parentWidget())
-        if (!w->objectName().isEmpty()) {
-            keys.name = w->objectName();
-            if (w != held) keys.kind = held->metaObject()->className();
-            return keys;
-        }
-    return std::nullopt;
-}
-
-void giveKeysBack(QWidget* content, const std::optional<KeysPlace>& held) {
-    if (!held) return;
-    QWidget* named = content->objectName() == held->name ? content : content->findChild<QWidget*>(held->name);
-    if (!named) return;
-    QWidget* heir = named;
-    if (!held->kind.isEmpty()) {
-        heir = nullptr;
-        for (QWidget* w : named->findChildren<QWidget*>())
-            if (w->metaObject()->className() == held->kind && (w->focusPolicy() & Qt::TabFocus)) {
-                heir = w;
-                break;
-            }
-    }
-    if (!heir || !heir->isEnabled() || !(heir->focusPolicy() & Qt::TabFocus)) return;
-    if (content->parentWidget() && content->parentWidget()->isVisible()) content->show();
-    if (held->ringed) heir->window()->setAttribute(Qt::WA_KeyboardFocusChange);
-    heir->setFocus(held->ringed ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 QWidget* controlRow(const QList<QWidget*>& widgets, int spacing, QWidget* parent) {

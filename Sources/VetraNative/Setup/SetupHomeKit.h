@@ -225,20 +225,6 @@ private:
 // Takes every item out of a layout; their widgets go once the event loop turns (one may be
 // the button whose press asked for the new content).
 void clearLayout(QLayout* layout);
-// The control inside a widget whose content is about to be made anew that holds the keys, or
-// will once its window is active again (a keyring's prompt over it): named by the nearest name
-// it or a parent carries, so the same control of the new content can take them back.
-struct KeysPlace {
-    QString name;
-    // The control's own kind when the name is a parent's (a field's line edit).
-    QByteArray kind;
-    // Whether the keys brought it there, so the new one is ringed as it was.
-    bool ringed = false;
-};
-std::optional<KeysPlace> keysPlace(const QWidget* within);
-// Hands the keys to the control of `content` that `held` names, shown first, since a control
-// out of sight waits for it to show; nothing when the new content has no such control.
-void giveKeysBack(QWidget* content, const std::optional<KeysPlace>& held);
 // A horizontal box with no margins, for controls laid side by side.
 QWidget* controlRow(const QList<QWidget*>& widgets, int spacing, QWidget* parent = nullptr);
 // The setup pages' rows and cards go by the skin's motion: whether changes animate at all.

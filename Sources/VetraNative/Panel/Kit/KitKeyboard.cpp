@@ -1,5 +1,7 @@
 #include "VetraNative/Panel/Kit/KitKeyboard.h"
 
+#include "VetraNative/Panel/Kit/FocusRing.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
@@ -154,6 +156,49 @@ void KitKeyboard::watch(QWidget* input) {
 bool KitKeyboard::holds(const QWidget* input) {
     const InputLease* held = leaseOf(input);
     return held && held->held();
+}
+
+QString KitKeyboard::nearestName(const QWidget* control, const QWidget* owner) {
+    for (const QWidget* w = control; w && w != owner; w = w->parentWidget())
+        if (!w->objectName().isEmpty())
+            return w == control ? w->objectName()
+                                : w->objectName() + u'/' + QString::fromLatin1(control->metaObject()->className());
+    return QString();
+}
+
+KitKeyboard::Handover::Handover(QWidget* owner) : Handover(owner, Options{}) {}
+
+KitKeyboard::Handover::Handover(QWidget* owner, Options options) : owner_(owner), options_(std::move(options)) {
+    if (!options_.name) options_.name = nearestName;
+}
+
+void KitKeyboard::Handover::note() {
+    held_.reset();
+    heir_ = nullptr;
+    QWidget* focus = options_.whileInactive ? owner_->window()->focusWidget() : QApplication::focusWidget();
+    if (!focus || focus == owner_ || !owner_->isAncestorOf(focus) || (options_.carried && options_.carried(focus))) return;
+    const QString name = options_.name(focus, owner_);
+    if (name.isEmpty()) return;
+    held_ = Held{name, FocusRing::ringed() == focus, holds(focus)};
+}
+
+void KitKeyboard::Handover::give(QWidget* content) {
+    if (!held_ || !content) return;
+    if (owner_->isVisible()) content->show();
+    if (!heir_) {
+        QList<QWidget*> controls = content->findChildren<QWidget*>();
+        controls.prepend(content);
+        for (QWidget* w : std::as_const(controls))
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && options_.name(w, owner_) == held_->name) {
+                heir_ = w;
+                break;
+            }
+    }
+    if (!heir_ || heir_->hasFocus()) return;
+    // A change of focus the hand-over makes counts as the keys' when theirs had brought them.
+    if (held_->ringed) heir_->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    heir_->setFocus(held_->ringed ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    if (held_->leased) take(heir_);
 }
 
 } // namespace vetra

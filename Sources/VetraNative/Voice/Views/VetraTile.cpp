@@ -485,12 +485,11 @@ void VetraBody::rebuild() {
     // takes them instead, ringed when the keys had brought them there, so someone tabbing
     // through the card keeps their place while it redraws (a reminder falling due, the face
     // settling).
-    QWidget* held = QApplication::focusWidget();
-    if (held && (!content_ || !content_->isAncestorOf(held) || held == log_ || (field_ && field_->isAncestorOf(held))))
-        held = nullptr;
-    const QString heldKey = held ? controlKey(held) : QString();
-    const bool heldRinged = held && FocusRing::ringed() == held;
-    const bool heldLease = held && KitKeyboard::holds(held);
+    KitKeyboard::Handover keys(this, {.name = [](const QWidget* control, const QWidget*) { return controlKey(control); },
+                                       .carried = [this](const QWidget* control) {
+                                           return control == log_ || (field_ && field_->isAncestorOf(control));
+                                       }});
+    keys.note();
     if (field_) field_->setParent(nullptr);
     send_ = nullptr;
     log_ = nullptr;
@@ -550,22 +549,8 @@ void VetraBody::rebuild() {
         if (ringed) window()->setAttribute(Qt::WA_KeyboardFocusChange);
         KitKeyboard::take(log_);
     }
-    QPointer<QWidget> heir;
-    const auto giveHeir = [&] {
-        if (!heir || heir->hasFocus()) return;
-        if (heldRinged) window()->setAttribute(Qt::WA_KeyboardFocusChange);
-        heir->setFocus(heldRinged ? Qt::TabFocusReason : Qt::OtherFocusReason);
-        if (heldLease) KitKeyboard::take(heir);
-    };
-    if (held) {
-        for (QWidget* w : content_->findChildren<QWidget*>())
-            if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && controlKey(w) == heldKey) {
-                heir = w;
-                break;
-            }
-        // Taken before the old control goes, as the list's keys are.
-        giveHeir();
-    }
+    // Taken before the old control goes, as the list's keys are.
+    keys.give(content_);
     if (old) {
         // The glance and the box, the Clear button and each step come and go with the
         // insertion; the reply swaps in; the rest cross-fades.
@@ -598,7 +583,7 @@ void VetraBody::rebuild() {
         if (ringed) window()->setAttribute(Qt::WA_KeyboardFocusChange);
         log_->setFocus(ringed ? Qt::TabFocusReason : Qt::OtherFocusReason);
     }
-    giveHeir();
+    keys.give(content_);
 }
 
 QWidget* VetraBody::glance() {
