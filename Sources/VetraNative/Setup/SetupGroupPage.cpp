@@ -600,7 +600,7 @@ void RowPanel::extras(QVBoxLayout* v, QWidget* body) {
 
 HomeRow::HomeRow(RowId id, SetupNav& nav, SetupModel& model, QWidget* parent)
     : QWidget(parent), id_(id), nav_(nav), model_(model),
-      keys_(this, {KitKeyboard::nearestName, {}, /*whileInactive=*/true}) {
+      keys_(this, {.whileInactive = true, .holdWhileOff = true}) {
     setObjectName(QStringLiteral("row-") + Setup::rawValue(id));
     column(this, 0);
     rebuild();

@@ -136,7 +136,9 @@ private:
     int builds_ = 0;
     // The control the keys were on (a field typed in, the button pressed) goes with the old
     // content; its counterpart in the new one takes them, so they neither go nowhere nor to
-    // the page's first control when a keyring's prompt over the window closes.
+    // the page's first control when a keyring's prompt over the window closes. A button
+    // drawn off while what it pressed runs (Test, Save and test) leaves them with the row,
+    // which hands them back to it once it is on again.
     KitKeyboard::Handover keys_;
 };
 

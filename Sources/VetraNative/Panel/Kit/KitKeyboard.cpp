@@ -175,7 +175,14 @@ KitKeyboard::Handover::Handover(QWidget* owner, Options options) : owner_(owner)
 void KitKeyboard::Handover::note() {
     held_.reset();
     heir_ = nullptr;
-    QWidget* focus = options_.whileInactive ? owner_->window()->focusWidget() : QApplication::focusWidget();
+    QWidget* focus = keysNow();
+    // The owner still holds them for a control that was off; once they moved on, it holds
+    // nothing for it.
+    if (focus == owner_ && waiting_) {
+        held_ = waiting_;
+        return;
+    }
+    waiting_.reset();
     if (!focus || focus == owner_ || !owner_->isAncestorOf(focus) || (options_.carried && options_.carried(focus))) return;
     const QString name = options_.name(focus, owner_);
     if (name.isEmpty()) return;
@@ -194,11 +201,27 @@ void KitKeyboard::Handover::give(QWidget* content) {
                 break;
             }
     }
-    if (!heir_ || heir_->hasFocus()) return;
-    // A change of focus the hand-over makes counts as the keys' when theirs had brought them.
-    if (held_->ringed) heir_->window()->setAttribute(Qt::WA_KeyboardFocusChange);
-    heir_->setFocus(held_->ringed ? Qt::TabFocusReason : Qt::OtherFocusReason);
-    if (held_->leased) take(heir_);
+    if (heir_) {
+        waiting_.reset();
+        if (heir_->hasFocus()) return;
+        // A change of focus the hand-over makes counts as the keys' when theirs had brought them.
+        if (held_->ringed) heir_->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        heir_->setFocus(held_->ringed ? Qt::TabFocusReason : Qt::OtherFocusReason);
+        if (held_->leased) take(heir_);
+        return;
+    }
+    if (!options_.holdWhileOff) return;
+    // The control is off (or not there) in this build: the keys stay in the owner, where Tab
+    // goes on from, and no ring shows on a control that would not answer Space.
+    waiting_ = held_;
+    if (keysNow() == owner_) return;
+    owner_->window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    owner_->setFocus(Qt::OtherFocusReason);
+    if (held_->leased) take(owner_);
+}
+
+QWidget* KitKeyboard::Handover::keysNow() const {
+    return options_.whileInactive ? owner_->window()->focusWidget() : QApplication::focusWidget();
 }
 
 } // namespace vetra

@@ -55,6 +55,11 @@ public:
         // The keys of the owner's window count while another window is active (a keyring's
         // prompt over it): its focus widget, which takes them when it is active again.
         bool whileInactive = false;
+        // With no counterpart on (a button off while what it pressed runs), the owner holds the
+        // keys itself, with no ring, and hands them to the counterpart at the first build that
+        // has it on again; keys moved elsewhere meanwhile are not taken back. Without it the
+        // keys stay where the old control's going leaves them.
+        bool holdWhileOff = false;
     };
     // By the nearest name, the keys of the active window only.
     explicit Handover(QWidget* owner);
@@ -68,6 +73,8 @@ public:
     void give(QWidget* content);
 
 private:
+    // The widget of the owner's window that has its keys, as the options count them.
+    QWidget* keysNow() const;
     struct Held {
         QString name;
         bool ringed = false;
@@ -75,7 +82,10 @@ private:
     };
     QWidget* owner_;
     Options options_;
+    // Where the keys are, or whom the owner holds them for, noted this build.
     std::optional<Held> held_;
+    // The control the owner holds them for meanwhile.
+    std::optional<Held> waiting_;
     QPointer<QWidget> heir_;
 };
 } // namespace KitKeyboard
