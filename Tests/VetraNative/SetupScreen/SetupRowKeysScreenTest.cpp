@@ -2,6 +2,7 @@
 // openbox, pressed through XTest as a user's keys reach them while another program's window
 // had the keys first: the row is built again with the button off, keeps the keys itself, and
 // hands them back to the button once the answer comes, so the next Space presses it again.
+#include "SetupOverHub.h"
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 #include "VetraNative/Notch/Window/OtherTerminal.h"
@@ -139,12 +140,7 @@ TEST_P(SetupRowKeysScreen, TheKeysWaitInTheRowWhileItsButtonIsOffAndComeBackToIt
 
     HeldHub h;
     SetupModel m;
-    m.hub = [&h]() -> Connections& { return *h.hub; };
-    m.loadViews = [&h] { return h.hub->list(); };
-    m.loadConnections = [&h] { return setupConnectionViews(h.hub->list()); };
-    m.watchConnections = {};
-    m.hookTimeoutMs = 200;
-    m.reloadConnections();
+    test::readConnectionsOf(m, h);
     SetupNav nav;
     SetupHome page(m, nav);
     page.setGeometry(0, 0, 1000, 640);

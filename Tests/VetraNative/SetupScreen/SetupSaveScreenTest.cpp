@@ -1,5 +1,6 @@
 // Saving a key the keyring cannot keep, on a private X server: the row says so plainly, and
 // the page stays where the user had scrolled it.
+#include "SetupOverHub.h"
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
 
@@ -81,12 +82,7 @@ void saveOnTheScrolledPage(std::shared_ptr<SecretSlot> slot, const std::function
     Theme::registerFonts();
     NowhereHub h(std::move(slot));
     SetupModel m;
-    m.hub = [&h]() -> Connections& { return *h.hub; };
-    m.loadViews = [&h] { return h.hub->list(); };
-    m.loadConnections = [&h] { return setupConnectionViews(h.hub->list()); };
-    m.watchConnections = {};
-    m.hookTimeoutMs = 200;
-    m.reloadConnections();
+    test::readConnectionsOf(m, h);
     SetupNav nav;
     SetupHome page(m, nav);
     page.resize(1040, 460); // shorter than the day page with the GitHub row open
