@@ -5,6 +5,7 @@
 #include "SetupOverHub.h"
 #include "Support/EventLoop.h"
 #include "Support/TempDir.h"
+#include "Support/TestStore.h"
 #include "VetraNative/Notch/Window/OtherTerminal.h"
 
 #include "VetraCore/Connections/MemorySlot.h"
@@ -86,13 +87,15 @@ struct HeldHub {
     }
 };
 
-// Every file the page writes goes into a folder of the test's own.
-void rowKeysHome() {
-    static test::TempDir home;
-    ::setenv("HOME", home.path().toUtf8().constData(), 1);
-    ::setenv("XDG_CONFIG_HOME", home.file("config").toUtf8().constData(), 1);
-    ::setenv("VETRA_DATA_DIR", home.file("vetra").toUtf8().constData(), 1);
-}
+// Every file the page writes goes into a folder of the case's own, and the application store
+// is one of its own: nothing a case before it wrote (a draft, a row's state) reaches it. All
+// of it goes back when the case ends.
+struct RowKeysHome {
+    test::TempDir dir;
+    test::ScopedEnv home{"HOME", dir.path().toUtf8()};
+    test::ScopedEnv config{"XDG_CONFIG_HOME", dir.file("config").toUtf8()};
+    test::ScopedTestStore store;
+};
 
 // The control of that name as it shows now, not one of a build gone by.
 template <class T> T* shownIn(const QWidget* root, const char* named) {
@@ -131,7 +134,7 @@ TEST_P(SetupRowKeysScreen, TheKeysWaitInTheRowWhileItsButtonIsOffAndComeBackToIt
     X11Connection& x = *X11Connection::shared();
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !x.available() || !x.hasXTest())
         GTEST_SKIP() << "needs the X server with XTest";
-    rowKeysHome();
+    RowKeysHome home;
     Theme::registerFonts();
     test::TempDir dir;
     test::OtherTerminal other(dir.file("other-heard"));
@@ -160,8 +163,8 @@ TEST_P(SetupRowKeysScreen, TheKeysWaitInTheRowWhileItsButtonIsOffAndComeBackToIt
     const auto button = [&] { return shownIn<QAbstractButton>(row, c.button); };
     // A click into the field, where it shows once the page has it in view.
     const auto clickField = [&] {
-        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        ASSERT_NE(fieldInput(), nullptr);
+        // The open row lays its fields out over a few turns of the loop (more under a slow build).
+        ASSERT_TRUE(test::waitFor([&] { return fieldInput() != nullptr; })) << "the open row shows no " << c.field;
         scroll->ensureWidgetVisible(fieldInput(), 0, 60);
         test::turnTheLoop();
         QPointer<QLineEdit> input = fieldInput();
