@@ -314,7 +314,13 @@ void LayerHost::keepGround(QPainter& painter, const QRegion& region) {
 }
 
 bool LayerHost::paintAlone(const QRegion& region) {
-    if (!alone_ || ground_.isNull() || isWindow() || !isVisible() || !updatesEnabled()) return false;
+    if (!alone_ || ground_.isNull() || isWindow() || !isVisible() || !updatesEnabled() || !framesMayPaintAlone())
+        return false;
+    // The host's own widgets show over its tree: a frame under one of them is a repaint.
+    for (const QObject* child : children()) {
+        const auto* w = qobject_cast<const QWidget*>(child);
+        if (w && !w->isWindow() && w->isVisible() && region.intersects(w->geometry())) return false;
+    }
     QWidget* top = window();
     QWindow* handle = top->windowHandle();
     QImage* picture = windowPicture(top);

@@ -123,6 +123,9 @@ protected:
     // A frame is about to repaint the host (`mediaTime` is what it shows), before anything of
     // it is painted.
     virtual void framePresenting(double mediaTime) { Q_UNUSED(mediaTime); }
+    // Whether this frame may paint alone (`setPaintsFramesAlone`), asked after
+    // `framePresenting`: an owner whose window's shape follows the tree says no while it moves.
+    virtual bool framesMayPaintAlone() const { return true; }
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -80,6 +80,7 @@ IslandView::IslandView(const NotchMetrics& metrics, QWidget* parent)
     // bare the watch asks where the pointer is.
     rest_.onRead = [this] { pointerMoved(); };
 
+    setPaintsFramesAlone(true);
     mascot_.paintSkin();
     stage_.apply(geometry_.pill, IslandLook::look(geometry_.pill, geometry_, false, 0), geometry_);
     applyMascot();
@@ -398,13 +399,19 @@ void IslandView::plan(IslandMode from, IslandMode to, std::function<void(bool)> 
 
 double IslandView::shownTime() const { return heldTime().value_or(currentMediaTime()); }
 
-void IslandView::framePresenting(double mediaTime) { tellOutline(mediaTime, false); }
+void IslandView::framePresenting(double mediaTime) {
+    outlineTold_ = false;
+    tellOutline(mediaTime, false);
+}
+
+bool IslandView::framesMayPaintAlone() const { return !isMoving() && !outlineTold_; }
 
 void IslandView::tellOutline(double mediaTime, bool again) {
     if (!onOutline) return;
     const IslandStage::Outline outline = stage_.outlineAt(mediaTime);
     if (!again && toldOutline_ == outline) return;
     toldOutline_ = outline;
+    outlineTold_ = true;
     onOutline(outline.shape, outline.radius);
 }
 

@@ -298,6 +298,7 @@ public:
 
 protected:
     void framePresenting(double mediaTime) override;
+    bool framesMayPaintAlone() const override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -360,6 +361,8 @@ private:
     // Tells `onOutline` the outline drawn at a media time when it changed (or `again`).
     void tellOutline(double mediaTime, bool again);
     std::optional<IslandStage::Outline> toldOutline_;
+    // The last frame told the window a new outline: its shape changes with that frame.
+    bool outlineTold_ = false;
 
     // ---- pointer (IslandViewEvents.cpp)
     void pointerMoved();

@@ -12,6 +12,7 @@
 #include "Support/TestEnv.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Mascot/VetraMoments.h"
 #include "VetraNative/Notch/IslandFades.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
@@ -325,6 +326,65 @@ TEST_F(AgentsOnScreen, UnderAPulseTheChipAndTheCardCopyTheirPicturesUntilTheSche
             << "in " << rawValue(c.pref).toStdString() << " the chip's words look " << (c.likeFirst ? "unlike" : "like")
             << " they did in light";
     }
+}
+
+// The folded pill at rest paints its steps (the mascot's wave, the faces of the agents at
+// work) alone, over what its window painted beneath it at its last repaint: the window is not
+// repainted at each step, and the screen shows, pixel for pixel, what the same steps show when
+// the window repaints beneath. While the pill morphs into the panel, the window's shape follows
+// each frame, so no frame paints alone then.
+TEST_F(AgentsOnScreen, TheRestingPillsStepsPaintItAloneAndTheScreenShowsWhatRepaintsShow) {
+    NotchPanel* window = app->notchPanel();
+    ASSERT_NE(window, nullptr);
+    IslandView* island = window->island();
+    ASSERT_TRUE(waitFor([&] { return window->isVisible() && !island->isMoving() && island->hasPainted(); }, 30000))
+        << "the pill never came to rest";
+    ASSERT_TRUE(island->paintsFramesAlone());
+
+    freezeClock();
+    VetraMoments::cue(Moment::wave);
+    steps(1);
+    const QRect area = window->mask().boundingRect().translated(window->mapToGlobal(QPoint(0, 0)));
+    ASSERT_FALSE(area.isEmpty());
+    auto shown = [&] { return vetra::test::settledFramebuffer(area); };
+
+    const double from = media;
+    window->repaint();
+    QCoreApplication::processEvents();
+    Paints windowPaints(window);
+    const int presented = island->framesPresented();
+    const int alone = island->framesPaintedAlone();
+    QSet<QByteArray> looks;
+    for (int i = 0; i < 10; ++i) {
+        steps(1);
+        const QImage shot = vetra::test::rootFramebuffer(area);
+        looks.insert(QByteArray(reinterpret_cast<const char*>(shot.constBits()), int(shot.sizeInBytes())));
+    }
+    ASSERT_GE(island->framesPresented() - presented, 8) << "the pill did not move over 10 steps";
+    EXPECT_GE(island->framesPaintedAlone() - alone, 8) << "of " << island->framesPresented() - presented
+                                                       << " steps presented";
+    EXPECT_GE(looks.size(), 4) << "the pill does not move on the screen";
+    // A sample session may change its state meanwhile, and the pill is drawn anew for it.
+    EXPECT_LE(windowPaints.count, 2) << "the window was repainted at the steps";
+    const QImage paintedAlone = shown();
+
+    island->setPaintsFramesAlone(false);
+    media = from;
+    window->repaint();
+    QCoreApplication::processEvents();
+    steps(10);
+    EXPECT_EQ(differing(paintedAlone, shown()), 0) << "pixels painted alone differ from the repaints'";
+    island->setPaintsFramesAlone(true);
+    FrameClock::shared().setTimeSource({});
+
+    // Opened, it morphs; the frames of the morph repaint the window.
+    const int beforeOpen = island->framesPaintedAlone();
+    Paints morphPaints(window);
+    vetra::test::chord(*xconn(), {XK_Control_L, XK_Alt_L, XK_g});
+    ASSERT_TRUE(waitFor([&] { return island->isMoving(); }, 30000)) << "the shortcut never opened the panel";
+    ASSERT_TRUE(waitFor([&] { return !island->isMoving() && app->ctx().panelOpen(); }, 30000));
+    EXPECT_GE(morphPaints.count, 3) << "the morph did not repaint the window";
+    EXPECT_EQ(island->framesPaintedAlone(), beforeOpen) << "frames of the morph painted alone";
 }
 
 // The steps of the mascots and of the chips' rings paint them alone, over what the card and

@@ -183,12 +183,27 @@ TEST_F(PillBlinkOnScreen, ABlinkRepaintsTheMascotAloneAndEveryFrameShowsWhatAWho
         EXPECT_EQ(moments->serial(), serial + 1) << "no other blink came in between";
         return frames;
     };
+    // The frames of a resting pill paint alone, without a paint event: the regions are read
+    // from the repaints a frame asks for when it may not.
+    ASSERT_TRUE(n.island->paintsFramesAlone());
+    n.island->setPaintsFramesAlone(false);
     BlinkPaints paints;
     n.island->installEventFilter(&paints);
     const QList<QImage> partial = blinkFrames(false);
     n.island->removeEventFilter(&paints);
     const QList<QImage> whole = blinkFrames(true);
+    // Painted alone over what the window painted beneath at its last repaint.
+    n.island->setPaintsFramesAlone(true);
+    n.panel->repaint();
+    shown();
+    const int aloneBefore = n.island->framesPaintedAlone();
+    BlinkPaints alonePaints;
+    n.panel->installEventFilter(&alonePaints);
+    const QList<QImage> alone = blinkFrames(false);
+    n.panel->removeEventFilter(&alonePaints);
     FrameClock::shared().setTimeSource({});
+    EXPECT_GE(n.island->framesPaintedAlone() - aloneBefore, 5) << "the blink's frames did not paint alone";
+    EXPECT_LE(alonePaints.regions.size(), 1) << "the window was repainted at the blink's frames";
 
     // The blink's ten frames or so each repaint where the mascot stands.
     EXPECT_GE(paints.regions.size(), 5);
@@ -203,11 +218,15 @@ TEST_F(PillBlinkOnScreen, ABlinkRepaintsTheMascotAloneAndEveryFrameShowsWhatAWho
     // What the X server shows after every frame is what a whole repaint shows: nothing of an
     // earlier pose is left where a frame did not repaint.
     ASSERT_EQ(partial.size(), whole.size());
+    ASSERT_EQ(alone.size(), partial.size());
     int moved = 0;
     for (qsizetype i = 0; i < partial.size(); ++i) {
         ASSERT_FALSE(partial[i].isNull());
         ASSERT_EQ(partial[i].size(), whole[i].size());
+        ASSERT_EQ(alone[i].size(), partial[i].size());
         EXPECT_EQ(blinkStrayPixels(partial[i], whole[i]), 0) << "frame " << i << " differs from the whole repaint";
+        // Painted alone, a frame covers what its repaint covers, cut the same: pixel for pixel.
+        EXPECT_TRUE(alone[i] == partial[i]) << "frame " << i << " painted alone differs from its repaint";
         moved += i > 0 && partial[i] != partial[i - 1];
     }
     EXPECT_GE(moved, 4) << "the eyes close and open on screen";
