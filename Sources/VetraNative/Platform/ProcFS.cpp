@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -21,10 +26,22 @@ std::optional<QString> readLink(const QString& path) {
     return QFile::decodeName(QByteArray(buf, int(n)));
 }
 
+// A table of every process reads a few files of each: read straight, without a file
+// object's checks and buffers, which cost more than the kernel's answer.
 QByteArray readSmall(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.read(64 * 1024);
+    constexpr qsizetype kMost = 64 * 1024;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    QByteArray out;
+    char buf[4096];
+    while (out.size() < kMost) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buf, std::min<qsizetype>(n, kMost - out.size()));
+    }
+    ::close(fd);
+    return out;
 }
 
 bool isInterpreter(const QString& name) {
@@ -65,12 +82,17 @@ std::optional<Stat> stat(qint32 pid, const QString& root) {
 
 QList<qint32> pids(const QString& root) {
     QList<qint32> out;
-    const QStringList entries = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& name : entries) {
+    DIR* dir = ::opendir(QFile::encodeName(root).constData());
+    if (!dir) return out;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
         bool ok = false;
-        const qint32 pid = name.toInt(&ok);
+        const qint32 pid = QByteArray::fromRawData(entry->d_name, qsizetype(std::strlen(entry->d_name))).toInt(&ok);
         if (ok && pid > 0) out.append(pid);
     }
+    ::closedir(dir);
+    // In one order whatever the directory hands out first.
+    std::sort(out.begin(), out.end());
     return out;
 }
 
