@@ -210,7 +210,10 @@ void LayerHost::paintTree(QPainter& painter, const QRectF& area, double mediaTim
 
 void LayerHost::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    if (alone_) keepGround(painter, event->region());
+    // The copy is kept only while the frames may use it: a host whose owner says no for a
+    // while (the open panel's island) holds no picture of its window's size meanwhile.
+    if (alone_ && framesMayPaintAlone()) keepGround(painter, event->region());
+    else if (!ground_.isNull()) forgetGround();
     // A window starts from clear glass. A host inside another widget draws over what its
     // parent painted: clearing there would punch a hole through it (black on an opaque
     // window).

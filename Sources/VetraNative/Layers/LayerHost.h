@@ -116,6 +116,8 @@ public:
     bool paintsFramesAlone() const { return alone_; }
     // Frames painted that way so far.
     int framesPaintedAlone() const { return aloneFrames_; }
+    // The bytes of the copy of what lies beneath the host; 0 without one.
+    qsizetype groundBytes() const { return ground_.sizeInBytes(); }
     // Engine side: the frame clock's, once every host has presented its frame.
     static void flushPaintedAlone();
 
@@ -125,6 +127,7 @@ protected:
     virtual void framePresenting(double mediaTime) { Q_UNUSED(mediaTime); }
     // Whether this frame may paint alone (`setPaintsFramesAlone`), asked after
     // `framePresenting`: an owner whose window's shape follows the tree says no while it moves.
+    // Asked at repaints too: while it says no, no copy of what lies beneath is kept.
     virtual bool framesMayPaintAlone() const { return true; }
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

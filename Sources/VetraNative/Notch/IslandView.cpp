@@ -404,7 +404,11 @@ void IslandView::framePresenting(double mediaTime) {
     tellOutline(mediaTime, false);
 }
 
-bool IslandView::framesMayPaintAlone() const { return !isMoving() && !outlineTold_; }
+// Not the open panel: its content covers the island, so no frame of it could paint alone,
+// and a copy of the ground beneath would be as large as the window.
+bool IslandView::framesMayPaintAlone() const {
+    return !isMoving() && !outlineTold_ && mode() != IslandMode::expanded;
+}
 
 void IslandView::tellOutline(double mediaTime, bool again) {
     if (!onOutline) return;

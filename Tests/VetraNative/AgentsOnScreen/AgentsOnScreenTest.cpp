@@ -366,6 +366,7 @@ TEST_F(AgentsOnScreen, TheRestingPillsStepsPaintItAloneAndTheScreenShowsWhatRepa
     EXPECT_GE(looks.size(), 4) << "the pill does not move on the screen";
     // A sample session may change its state meanwhile, and the pill is drawn anew for it.
     EXPECT_LE(windowPaints.count, 2) << "the window was repainted at the steps";
+    EXPECT_GT(island->groundBytes(), 0) << "no copy of the ground beneath the pill";
     const QImage paintedAlone = shown();
 
     island->setPaintsFramesAlone(false);
@@ -385,6 +386,14 @@ TEST_F(AgentsOnScreen, TheRestingPillsStepsPaintItAloneAndTheScreenShowsWhatRepa
     ASSERT_TRUE(waitFor([&] { return !island->isMoving() && app->ctx().panelOpen(); }, 30000));
     EXPECT_GE(morphPaints.count, 3) << "the morph did not repaint the window";
     EXPECT_EQ(island->framesPaintedAlone(), beforeOpen) << "frames of the morph painted alone";
+    // Open, the panel covers the island: nothing of it paints alone, and no copy of the
+    // window's ground is kept for it, at rest either: after a frame of its own and a repaint.
+    const int openPresented = island->framesPresented();
+    island->markDirty();
+    ASSERT_TRUE(waitFor([&] { return island->framesPresented() > openPresented; }, 10000));
+    window->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(island->groundBytes(), 0) << "the open panel's island keeps a copy of its window's ground";
 }
 
 // The steps of the mascots and of the chips' rings paint them alone, over what the card and
