@@ -384,13 +384,28 @@ void expectTheScreensOwnVisual() {
 // visuals. What is drawn is asked of the app after the rest, when the outlines have stopped
 // moving too. The screen judged is handed back through `judged`, for a later state to
 // compare with.
+// A state that goes by itself (a tip after its ten seconds) comes with `held`: whether it
+// still stands, and how the user brings it back; a read it did not stand through is taken
+// again.
+struct Held {
+    std::function<bool()> stands;
+    std::function<void()> bringBack;
+};
+
 void expectScreen(const ScreenApp& s, const char* state, const std::function<Drawn()>& what, bool checkXwd,
-                  QImage* judged = nullptr) {
+                  QImage* judged = nullptr, const Held& held = {}) {
     SCOPED_TRACE(state);
     ASSERT_TRUE(test::waitFor([&] { return s.paintedAtRest(); }))
         << "the island never painted the outline it rests in";
     const QRect area = band();
-    const QImage screen = settledScreen();
+    QImage screen = settledScreen();
+    for (int tries = 0; held.stands && !held.stands() && tries < 3; ++tries) {
+        held.bringBack();
+        screen = settledScreen();
+    }
+    if (held.stands) {
+        ASSERT_TRUE(held.stands()) << "it never stood through a read of the screen";
+    }
     ASSERT_FALSE(screen.isNull()) << "the root window's image could not be read";
     if (judged) *judged = screen;
     const Drawn drawn = what();
@@ -481,20 +496,34 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
         keep = ScreenApp::button(s.panel(), [](QAbstractButton* b) { return b->toolTip() == QStringLiteral("Keep open"); });
         return keep != nullptr;
     })) << "no \"Keep open\" button on the panel";
-    pointTo(ScreenApp::centreOf(keep) + QPoint(0, 3));
-    test::waitFor([] { return false; }, 100);
-    pointTo(ScreenApp::centreOf(keep));
+    const auto restOnKeep = [&] {
+        pointTo(ScreenApp::centreOf(keep) + QPoint(0, 3));
+        test::waitFor([] { return false; }, 100);
+        pointTo(ScreenApp::centreOf(keep));
+    };
+    restOnKeep();
     ASSERT_TRUE(test::waitFor([] { return ToolTips::installed() && ToolTips::installed()->shown(); })) << "no tip came";
-    // Where the tip stands, read as it shows: a tip goes after its ten seconds, which a slow
-    // read of a settled screen on a busy machine can outlast.
+    // Where the tip stands, read as it shows. A tip goes after its ten seconds, which a slow
+    // read of a settled screen on a busy machine can outlast: the hand then leaves the button
+    // and comes back to it, and the screen is read again.
     const QRect tip = ToolTips::installed()->shown()->geometry();
+    const auto tipStands = [&] {
+        const QWidget* shown = ToolTips::installed()->shown();
+        return shown && shown->isVisible() && shown->geometry() == tip;
+    };
+    const auto tipAgain = [&] {
+        pointTo(ScreenApp::centreOf(keep) + QPoint(0, 40));
+        test::waitFor([] { return !ToolTips::installed()->shown(); }, 5000);
+        restOnKeep();
+        test::waitFor(tipStands, 10000);
+    };
     expectScreen(
         s, "a tooltip",
         [&] {
             return Drawn{near(s.islandRegion() + rounded(tip, 7)),
                          {{"the panel", s.islandCore()}, {"the tip", shrunk(rounded(tip, 7), 3)}}};
         },
-        xwdToo);
+        xwdToo, nullptr, Held{tipStands, tipAgain});
 
     // A popover on the panel: Sites' pin form, its tile brought into view by its tab.
     // The live panel stands in for its picture once the opening has landed.
