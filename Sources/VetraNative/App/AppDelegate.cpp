@@ -138,25 +138,13 @@ AppDelegate::AppDelegate()
       root_(std::make_unique<AppServices>(AppServices::firstForApp(*ctx_))) {
     // The tiles and their views ask through the panel's context for what the shell answers.
     ctx_->shell = root_->shell();
+    // The hidden panel's views are the largest part of the start the user does not see, about
+    // a tenth of its processor time: they wait (`hiddenPanelWait`, 5 s) until the start has settled (the pill's fade-in,
+    // its hello wave, the services' first reads), so the busy seconds of a login carry only
+    // what shows. A panel wanted sooner is built as it opens.
     panelBuild_.setSingleShot(true);
-    panelBuild_.setInterval(0);
-    connect(&panelBuild_, &QTimer::timeout, this, [this] {
-        // The desktop's first word on its look (an accent, its animation switch) makes every
-        // view built before it anew: the hidden panel waits for it rather than being built twice.
-        PortalAppearance& look = desktopAppearance();
-        if (!look.firstReadEnded()) {
-            connect(
-                &look, &PortalAppearance::firstReadEnd, this,
-                [this] {
-                    // Posted, so the theme's own queued hearing of that word comes first.
-                    QMetaObject::invokeMethod(this, [this] { panelBuild_.start(); }, Qt::QueuedConnection);
-                },
-                Qt::SingleShotConnection);
-            return;
-        }
-        buildPanelViews();
-        if (!ctx().panelOpen()) startGiveBack_.start();
-    });
+    panelBuild_.setInterval(hiddenPanelWait);
+    connect(&panelBuild_, &QTimer::timeout, this, &AppDelegate::buildHiddenPanel);
     // What the hidden panel's views drew as they were built (a poster's baked artwork, the
     // painting thread's buffers) waits for an open that may be hours away; a panel opened
     // first keeps it. The start also ran across far more of the program's and the libraries'
@@ -582,12 +570,30 @@ void AppDelegate::buildNotch() {
 }
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
-    // The paint is the pill's first frame; the views follow once it has gone to the screen.
+    // The paint is the pill's first frame; the hidden panel's wait starts once it is out.
     if (event->type() == QEvent::Paint && watched == notchPanel_) {
         notchPanel_->removeEventFilter(this);
         panelBuild_.start();
     }
     return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::buildHiddenPanel() {
+    // The desktop's first word on its look (an accent, its animation switch) makes every view
+    // built before it anew: the hidden panel waits for it rather than being built twice.
+    PortalAppearance& look = desktopAppearance();
+    if (!look.firstReadEnded()) {
+        connect(
+            &look, &PortalAppearance::firstReadEnd, this,
+            [this] {
+                // Posted, so the theme's own queued hearing of that word comes first.
+                QMetaObject::invokeMethod(this, [this] { buildHiddenPanel(); }, Qt::QueuedConnection);
+            },
+            Qt::SingleShotConnection);
+        return;
+    }
+    buildPanelViews();
+    if (!ctx().panelOpen()) startGiveBack_.start();
 }
 
 void AppDelegate::buildPanelViews() {

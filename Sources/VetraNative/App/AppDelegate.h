@@ -71,6 +71,9 @@ public:
     AppDelegate();
     ~AppDelegate() override;
 
+    // How long after the pill's first frame the hidden panel's views are built.
+    static constexpr int hiddenPanelWait = 5000; // ms
+
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
 
@@ -196,9 +199,11 @@ private:
     void standOverFullScreen(bool on);
     // Follows whether a full-screen app holds the pill's screen.
     void watchFullScreen();
-    // The panel's views are built on the turn after the pill's first frame, so the pill shows
-    // without waiting for them; the panel's first opening builds them if that comes sooner.
+    // The panel's views are built `hiddenPanelWait` after the pill's first frame, so the pill
+    // and the rest of the start go without them; the panel's first opening builds them if that
+    // comes sooner.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void buildHiddenPanel();
     void buildPanelViews();
 
     // The diagnostics log file, where the run's failures are written (`Failures::report`):

@@ -30,7 +30,7 @@ struct MotionCurve;
 // floats over the bottom edge. The panel's ground and rim are the island's.
 //
 // Built `later`, the views (bar, screens, tiles) wait for `ensureBuilt`: the app shows the
-// pill first and builds them once the pill is on screen, or when the panel is first wanted.
+// pill first and builds them once its start has settled, or when the panel is first wanted.
 // Until then the accessors below give null.
 class PanelView : public QWidget {
     Q_OBJECT

@@ -172,8 +172,8 @@ struct OffscreenStart {
 };
 } // namespace
 
-// The start shows the pill first: the panel's views (its bar, screens and tiles) are built on
-// the turn after the pill's first frame, not before it.
+// The start shows the pill first: the panel's views (its bar, screens and tiles) are built once
+// the start has settled, a while after the pill's first frame, not with it.
 TEST(AppDelegateStart, ThePillIsDrawnBeforeThePanelsTilesAreBuilt) {
     OffscreenStart start;
     AppDelegate delegate;
@@ -195,6 +195,10 @@ TEST(AppDelegateStart, ThePillIsDrawnBeforeThePanelsTilesAreBuilt) {
         paintsWhenBuilt = count.paints;
         tilesWhenBuilt = view->findChildren<TileFrame*>().size();
     });
+    // The pill's first frame, and the turns after it, go without the panel.
+    ASSERT_TRUE(vetra::test::waitFor([&] { return count.paints >= 1; }));
+    vetra::test::turnTheLoop();
+    EXPECT_FALSE(view->built()) << "the hidden panel was built with the pill's first frame";
     ASSERT_TRUE(vetra::test::waitFor([&] { return view->built(); }));
     EXPECT_GE(paintsWhenBuilt, 1);
     EXPECT_GT(tilesWhenBuilt, 0);
