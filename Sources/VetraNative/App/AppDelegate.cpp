@@ -139,9 +139,9 @@ AppDelegate::AppDelegate()
     // The tiles and their views ask through the panel's context for what the shell answers.
     ctx_->shell = root_->shell();
     // The hidden panel's views are the largest part of the start the user does not see, about
-    // a tenth of its processor time: they wait (`hiddenPanelWait`, 5 s) until the start has settled (the pill's fade-in,
-    // its hello wave, the services' first reads), so the busy seconds of a login carry only
-    // what shows. A panel wanted sooner is built as it opens.
+    // a tenth of its processor time: they wait (`hiddenPanelWait`, 5 s) until the start has
+    // settled (the pill's fade-in, its hello wave, the services' first reads), so the busy
+    // seconds of a login carry only what shows. A panel wanted sooner is built as it opens.
     panelBuild_.setSingleShot(true);
     panelBuild_.setInterval(hiddenPanelWait);
     connect(&panelBuild_, &QTimer::timeout, this, &AppDelegate::buildHiddenPanel);
