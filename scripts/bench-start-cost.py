@@ -5,7 +5,8 @@ with a session bus of its own, in a temporary home whose store says the welcome 
 
 Each program is started, left alone for --at seconds from its exec and read from /proc: CPU
 time of the whole process (the clock ticks of its stat file, which count threads that ended
-too, and the scheduler's nanoseconds of the threads still alive), the peak resident memory
+too, and the scheduler's nanoseconds of the threads still alive) and of the programs it ran
+and waited for (ticks too), the peak resident memory
 (VmHWM) and the resident memory then, its threads, and the voluntary switches of its main
 thread and of all its threads (a thread that sleeps and is woken again counts one), and the write
 calls of its main thread (each wake-up of its own loop is one, as is each write to the X
@@ -46,6 +47,8 @@ def sample(pid):
         fields = f.read().rsplit(")", 1)[1].split()
     ticks = os.sysconf(os.sysconf_names["SC_CLK_TCK"])
     cpu_ticks = (int(fields[11]) + int(fields[12])) * 1000.0 / ticks
+    # The programs it ran and waited for: their CPU is the start's too, though not the process's.
+    children_ticks = (int(fields[13]) + int(fields[14])) * 1000.0 / ticks
     run_ns = 0
     switches = 0
     main_switches = 0
@@ -68,6 +71,7 @@ def sample(pid):
     return {
         "cpu ms (ticks)": cpu_ticks,
         "cpu ms (live threads)": run_ns / 1e6,
+        "cpu ms of children": children_ticks,
         "peak RSS MiB": kib("VmHWM") / 1024.0,
         "RSS MiB": kib("VmRSS") / 1024.0,
         "threads": int(status["Threads"]),

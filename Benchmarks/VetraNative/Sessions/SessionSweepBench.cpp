@@ -9,8 +9,15 @@
 //   rchar_MiB       everything the process read meanwhile (/proc/self/io), ps output included
 //   idle_cpu_ms     CPU time of the whole process during 10 s with nothing changing
 //   idle_scans      process listings during that spell (none are due when nothing changes)
+//
+// And one process listing, as the watcher reads it from /proc, beside the same listing
+// printed by "ps -axo pid=,ppid=,lstart=,command=" (CPU of this process and of its children:
+// ps's own time counts too).
 #include "Support/BenchMain.h"
 #include "VetraNative/Sessions/SessionWatcher.h"
+
+#include "VetraCore/Support/ChildProcess.h"
+#include "VetraNative/Platform/ProcFS.h"
 
 #include "VetraCore/Sessions/Processes.h"
 
@@ -45,9 +52,9 @@ qint64 rchar() {
     return 0;
 }
 
-double cpuMs() {
+double cpuMs(int who = RUSAGE_SELF) {
     struct rusage ru {};
-    ::getrusage(RUSAGE_SELF, &ru);
+    ::getrusage(who, &ru);
     return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000.0 +
            (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1000.0;
 }
@@ -185,6 +192,33 @@ void BM_FirstSweep(benchmark::State& state) {
     }
 }
 
+// CPU per listing, this process's and its children's, with the processes each listing saw.
+template <typename List>
+void listingCost(benchmark::State& state, List list) {
+    const double self = cpuMs(), children = cpuMs(RUSAGE_CHILDREN);
+    qsizetype rows = 0;
+    for (auto _ : state)
+        rows = list();
+    const double n = double(state.iterations());
+    state.counters["cpu_ms"] = (cpuMs() - self + cpuMs(RUSAGE_CHILDREN) - children) / n;
+    state.counters["processes"] = double(rows);
+}
+
+void BM_ListingFromProc(benchmark::State& state) {
+    listingCost(state, [] { return ProcFS::listing().size(); });
+}
+
+void BM_ListingByPs(benchmark::State& state) {
+    listingCost(state, [] {
+        const auto r = ChildProcess::run(QStringLiteral("/bin/ps"),
+                                         {QStringLiteral("-axo"), QStringLiteral("pid=,ppid=,lstart=,command=")},
+                                         std::nullopt, std::nullopt, 10, false);
+        return r.out.count(u'\n');
+    });
+}
+
+BENCHMARK(BM_ListingFromProc)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListingByPs)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSweep)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "VetraCore/Sessions/Processes.h"
 
 #include "VetraCore/Sessions/GrokSessions.h"
-#include "VetraCore/Support/Clock.h"
 #include "VetraCore/Support/Text.h"
 
 #include <algorithm>
@@ -16,11 +15,6 @@ namespace vetra::Processes {
 
 namespace {
 
-const QRegularExpression& rowRe() {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^(\d+)\s+(?:(\d+)\s+)?(\S+\s+\S+\s+\S+\s+\S+\s+\S+)\s+(.*)$)"));
-    return re;
-}
 const QRegularExpression& toolShellRe() {
     static const QRegularExpression re(QStringLiteral(
         R"(shell-snapshots/|^(?:\S*/)?sandbox-exec\b|^(?:\S*/)?(?:zsh|bash|sh|fish|dash)\s+(?:-\S+\s+)*-\S*c\b)"));
@@ -84,19 +78,9 @@ bool isLauncherKind(AgentKind agent) {
            agent == AgentKind::aider;
 }
 
-std::optional<qint32> parseInt32(const QString& text) {
-    bool ok = false;
-    const qint64 v = text.toLongLong(&ok, 10);
-    if (!ok || v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
-        return std::nullopt;
-    return qint32(v);
-}
-
 QStringList words(const QString& text) { return text.split(u' ', Qt::SkipEmptyParts); }
 
 } // namespace
-
-QStringList listArgs() { return {QStringLiteral("-axo"), QStringLiteral("pid=,ppid=,lstart=,command=")}; }
 
 std::optional<QList<std::optional<QString>>> groups(const QRegularExpression& re, const QString& text) {
     const auto m = re.match(text);
@@ -153,46 +137,27 @@ bool isTool(AgentKind agent, const QString& commandLine) {
     return false;
 }
 
-QList<AgentProcess> parseList(const QString& listing, double now) {
+QList<AgentProcess> agents(const QList<ProcLine>& listing, double now) {
     QHash<qint32, qint32> parent;
     QHash<qint32, QList<qint32>> shellChildren;
-    QHash<qint32, qint32> parentOfAgent;
-    bool hasParentColumn = false;
     QList<AgentProcess> out;
 
-    const auto lines = listing.split(u'\n', Qt::SkipEmptyParts);
-    for (const QString& raw : lines) {
-        qsizetype b = 0, e = raw.size();
-        while (b < e && (raw[b] == u' ' || raw[b] == u'\t'))
-            ++b;
-        while (e > b && (raw[e - 1] == u' ' || raw[e - 1] == u'\t'))
-            --e;
-        if (b == e) continue;
-        const QString line = raw.mid(b, e - b);
-        const auto g = groups(rowRe(), line);
-        if (!g) continue;
-        const auto pid = (*g)[1] ? parseInt32(*(*g)[1]) : std::nullopt;
-        if (!pid) continue;
-        if (!(*g)[3] || !(*g)[4]) continue;
-        const QString& cmd = *(*g)[4];
-        if ((*g)[2] && !(*g)[2]->isEmpty()) {
-            if (const auto ppid = parseInt32(*(*g)[2])) {
-                parent[*pid] = *ppid;
-                hasParentColumn = true;
-                if (toolShellRe().match(cmd).hasMatch()) shellChildren[*ppid].append(*pid);
-            }
-        }
+    for (const ProcLine& row : listing) {
+        if (row.pid <= 0) continue;
+        const QString cmd = row.command.trimmed();
+        parent[row.pid] = row.ppid;
+        if (toolShellRe().match(cmd).hasMatch()) shellChildren[row.ppid].append(row.pid);
         const auto agent = kind(cmd);
         if (!agent) continue;
         if (notSessionRe().match(cmd).hasMatch()) continue;
         if (isTool(*agent, cmd)) continue;
         AgentProcess p;
-        p.pid = *pid;
+        p.pid = row.pid;
         p.agent = *agent;
         p.argv = cmd;
         if (const auto r = groups(resumeRe(), cmd); r && (*r)[1] && uuidRe().match(*(*r)[1]).hasMatch())
             p.resumeId = *(*r)[1];
-        p.startedAt = Clock::parseLstart(*(*g)[3]).value_or(now);
+        p.startedAt = row.startedAt.value_or(now);
         out.append(p);
     }
 
@@ -212,11 +177,9 @@ QList<AgentProcess> parseList(const QString& listing, double now) {
         out.erase(std::remove_if(out.begin(), out.end(),
                                  [&](const AgentProcess& p) { return marked.contains(p.pid); }),
                   out.end());
-    if (hasParentColumn) {
-        for (auto& p : out) {
-            p.shellPids = shellChildren.value(p.pid);
-            p.shells = int(p.shellPids.size());
-        }
+    for (auto& p : out) {
+        p.shellPids = shellChildren.value(p.pid);
+        p.shells = int(p.shellPids.size());
     }
     return out;
 }

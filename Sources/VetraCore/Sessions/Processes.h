@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VetraCore/Sessions/AgentProcess.h"
+#include "VetraCore/Support/ProcTable.h"
 
 #include <optional>
 #include <QList>
@@ -13,11 +14,9 @@ namespace vetra {
 // Pure functions over constant tables; safe on any thread.
 namespace Processes {
 
-// The arguments of "/bin/ps" whose output parseList() reads.
-QStringList listArgs();
-
-// Agent processes of one "ps -axo pid=,ppid=,lstart=,command=" listing, in listing order.
-QList<AgentProcess> parseList(const QString& listing, double now);
+// The agent processes of one listing of every process, in listing order. A start time that
+// could not be read is taken as `now`.
+QList<AgentProcess> agents(const QList<ProcLine>& listing, double now);
 // The agent tool a command line (or a single word) runs.
 std::optional<AgentKind> kind(const QString& commandLine);
 // Whether the command line is a one-shot tool command of that agent (login, mcp, ...).

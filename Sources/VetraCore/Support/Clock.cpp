@@ -54,25 +54,6 @@ int twoDigits(QByteArrayView b, qsizetype at) {
     return (b[at] - '0') * 10 + (b[at + 1] - '0');
 }
 
-// Optional sign then decimal digits; nothing for anything else.
-std::optional<qint64> strictInteger(const QString& text) {
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
-        negative = text[i] == QLatin1Char('-');
-        ++i;
-    }
-    if (i == text.size()) return std::nullopt;
-    qint64 value = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9') return std::nullopt;
-        if (value > (std::numeric_limits<qint64>::max() - 9) / 10) return std::nullopt;
-        value = value * 10 + (c - u'0');
-    }
-    return negative ? -value : value;
-}
-
 qint64 floorDiv(qint64 a, qint64 b) {
     qint64 q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
@@ -168,28 +149,6 @@ std::optional<double> parseISO(const QString& text) { return parseIsoIn(text.toU
 std::optional<double> parseIsoUtf8(QByteArrayView text) { return parseIsoIn(text, nullptr); }
 
 std::optional<double> parseISO(const QString& text, const LocalCal& cal) { return parseIsoIn(text.toUtf8(), &cal); }
-
-std::optional<double> parseLstart(const QString& text) { return parseLstart(text, LocalCal::current()); }
-
-std::optional<double> parseLstart(const QString& text, const LocalCal& cal) {
-    const QStringList pieces = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (pieces.size() != 5) return std::nullopt;
-    static const char* const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                         "jul", "aug", "sep", "oct", "nov", "dec"};
-    const QString monthText = pieces[1].toLower();
-    int month = 0;
-    for (int i = 0; i < 12; ++i)
-        if (monthText == QLatin1String(months[i])) month = i + 1;
-    if (month == 0) return std::nullopt;
-    const auto day = strictInteger(pieces[2]);
-    const auto year = strictInteger(pieces[4]);
-    if (!day || !year) return std::nullopt;
-    const QStringList clock = pieces[3].split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (clock.size() != 3) return std::nullopt;
-    const auto h = strictInteger(clock[0]), m = strictInteger(clock[1]), s = strictInteger(clock[2]);
-    if (!h || !m || !s) return std::nullopt;
-    return cal.tryMake(*year, month - 1, *day, *h, *m, *s);
-}
 
 qint64 daysFromCivil(qint64 year, qint64 month, qint64 day) {
     const qint64 y = month <= 2 ? year - 1 : year;

@@ -24,9 +24,6 @@ std::optional<double> parseISO(const QString& text);
 std::optional<double> parseISO(const QString& text, const LocalCal& cal);
 // `parseISO` of the UTF-8 text, without making a string of it first (for readers of raw rows).
 std::optional<double> parseIsoUtf8(QByteArrayView text);
-// The start-time text of `ps -o lstart` ("Thu Sep  5 14:07:00 2024") as local time.
-std::optional<double> parseLstart(const QString& text);
-std::optional<double> parseLstart(const QString& text, const LocalCal& cal);
 // Days from 1970-01-01 to a proleptic Gregorian date; month and day are not range-checked.
 qint64 daysFromCivil(qint64 year, qint64 month, qint64 day);
 

@@ -21,4 +21,14 @@ struct ProcRow {
 
 using ProcTable = QHash<qint32, ProcRow>;
 
+// One process as a process listing shows it.
+struct ProcLine {
+    qint32 pid = 0;
+    qint32 ppid = 0;
+    std::optional<double> startedAt; // ms since 1970; absent when it could not be read
+    QString command;                 // the arguments joined with single spaces; "[name]" without any
+
+    bool operator==(const ProcLine&) const = default;
+};
+
 } // namespace vetra

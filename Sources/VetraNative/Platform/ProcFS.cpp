@@ -77,6 +77,11 @@ std::optional<Stat> stat(qint32 pid, const QString& root) {
     out.name = QString::fromLocal8Bit(line.mid(open + 1, close - open - 1));
     out.ppid = fields[1].toInt();
     out.ttyNr = fields[4].toLongLong();
+    if (fields.size() > 19) {
+        bool ok = false;
+        const qint64 ticks = fields[19].toLongLong(&ok);
+        if (ok && ticks >= 0) out.startTicks = ticks;
+    }
     return out;
 }
 
@@ -135,6 +140,36 @@ ProcTable table(const QString& root) {
         if (comm.isEmpty()) comm = st->name;
         row.comm = comm;
         out.insert(pid, row);
+    }
+    return out;
+}
+
+QList<ProcLine> listing(const QString& root) {
+    // Start times count clock ticks from the boot, which the kernel gives in whole seconds.
+    std::optional<qint64> bootSeconds;
+    for (const QByteArray& line : readSmall(root + QStringLiteral("/stat")).split('\n')) {
+        if (!line.startsWith("btime ")) continue;
+        bool ok = false;
+        const qint64 v = line.mid(6).trimmed().toLongLong(&ok);
+        if (ok) bootSeconds = v;
+        break;
+    }
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    QList<ProcLine> out;
+    for (const qint32 pid : pids(root)) {
+        const auto st = stat(pid, root);
+        if (!st) continue;
+        ProcLine line;
+        line.pid = pid;
+        line.ppid = st->ppid;
+        if (bootSeconds && st->startTicks >= 0 && ticksPerSecond > 0)
+            line.startedAt = double(*bootSeconds) * 1000.0 + double(st->startTicks) * 1000.0 / double(ticksPerSecond);
+        QByteArray args = readSmall(root + u'/' + QString::number(pid) + QStringLiteral("/cmdline"));
+        while (args.endsWith('\0'))
+            args.chop(1);
+        // Kernel threads and zombies have no arguments: a listing shows their name in brackets.
+        line.command = args.isEmpty() ? u'[' + st->name + u']' : QString::fromLocal8Bit(args.replace('\0', ' '));
+        out.append(line);
     }
     return out;
 }

@@ -17,6 +17,7 @@ struct Stat {
     qint32 ppid = 0;
     QString name;     // the command name the kernel keeps (at most 15 bytes)
     qint64 ttyNr = 0; // the controlling terminal's device number; 0 without one
+    qint64 startTicks = -1; // clock ticks from the machine's boot to the process's start
 };
 
 // Nothing when the process is gone or the line does not read.
@@ -31,6 +32,9 @@ bool holdsFileUnder(qint32 pid, const QString& prefix);
 // run by an interpreter (python, perl, node, ...) the script's path stands for the executable,
 // so that a terminal written in Python is still recognised by its name.
 ProcTable table(const QString& root = QStringLiteral("/proc"));
+// Every process with its parent, start time and command line, in pid order: what
+// "ps -axo pid,ppid,lstart,command" prints, read without starting a program.
+QList<ProcLine> listing(const QString& root = QStringLiteral("/proc"));
 std::optional<QString> cwd(qint32 pid);
 // The executable's path (without a " (deleted)" mark), or nothing when it cannot be read.
 std::optional<QString> exe(qint32 pid, const QString& root = QStringLiteral("/proc"));

@@ -9,7 +9,6 @@
 #include "VetraCore/Sessions/CursorSessions.h"
 #include "VetraCore/Sessions/GeminiSessions.h"
 #include "VetraCore/Sessions/Processes.h"
-#include "VetraCore/Support/ChildProcess.h"
 #include "VetraCore/Support/Env.h"
 #include "VetraCore/Support/SerialQueue.h"
 
@@ -63,11 +62,7 @@ SessionHomes SessionHomes::fromEnvironment() {
 
 SessionWatcher::System SessionWatcher::realSystem() {
     System s;
-    s.listProcesses = [] {
-        const auto r = ChildProcess::run(QStringLiteral("/bin/ps"), Processes::listArgs(), std::nullopt,
-                                         std::nullopt, 10, false);
-        return r.out;
-    };
+    s.listProcesses = [] { return ProcFS::listing(); };
     s.cwdOf = [](qint32 pid) { return ProcFS::cwd(pid); };
     s.procTable = [] { return ProcFS::table(); };
     s.now = [] { return double(QDateTime::currentMSecsSinceEpoch()); };
@@ -568,8 +563,7 @@ void SessionWatcher::Engine::requestProcessScan() {
 void SessionWatcher::Engine::scanProcesses(double t) {
     lastProcessAt_ = t;
     counters_.processScans += 1;
-    const QString listing = sys_.listProcesses ? sys_.listProcesses() : QString();
-    QList<AgentProcess> list = Processes::parseList(listing, t);
+    QList<AgentProcess> list = Processes::agents(sys_.listProcesses ? sys_.listProcesses() : QList<ProcLine>(), t);
     const auto hostMap = hosts_.hosts(list);
     for (auto& p : list) {
         p.cwd = sys_.cwdOf ? sys_.cwdOf(p.pid) : std::nullopt;

@@ -37,7 +37,7 @@ public:
 
     // The outside world, replaceable in tests.
     struct System {
-        std::function<QString()> listProcesses; // "ps -axo pid=,ppid=,lstart=,command=" output
+        std::function<QList<ProcLine>()> listProcesses; // every process, as a listing shows it
         std::function<std::optional<QString>(qint32)> cwdOf;
         std::function<ProcTable()> procTable;
         std::function<double()> now; // ms since 1970

@@ -7,13 +7,9 @@ using namespace vetra;
 
 namespace {
 
-const QString kStart = QStringLiteral("Mon Mar  3 09:05:07 2025");
+constexpr double kStartMs = 1'741'000'000'000.0;
 
-double startMs() { return double(QDateTime(QDate(2025, 3, 3), QTime(9, 5, 7)).toMSecsSinceEpoch()); }
-
-QString line(int pid, int ppid, const QString& cmd) {
-    return QStringLiteral("%1 %2 %3 %4").arg(pid, 6).arg(ppid, 6).arg(kStart, cmd);
-}
+ProcLine line(int pid, int ppid, const QString& cmd) { return ProcLine{pid, ppid, kStartMs + pid, cmd}; }
 
 struct KindCase {
     const char* command;
@@ -42,28 +38,26 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"opencode", AgentKind::opencode}, KindCase{"", std::nullopt},
         KindCase{"/bin/zsh", std::nullopt}));
 
-TEST(ProcessesParseList, KeepsSessionsAndDropsToolsHelpersAndLaunchers) {
-    const QString listing =
-        QStringList{
-            line(100, 1, QStringLiteral("claude --resume 0A1B2C3D-1111-2222-3333-444455556666")),
-            line(101, 100, QStringLiteral("/bin/zsh -c -l source /x/shell-snapshots/s.sh && ls")),
-            line(102, 100, QStringLiteral("zsh -c echo hi")),
-            line(103, 100, QStringLiteral("-zsh")),
-            line(104, 100, QStringLiteral("claude")),
-            line(200, 1, QStringLiteral("cursor-agent login")),
-            line(201, 1, QStringLiteral("opencode serve --port 4096")),
-            line(202, 1, QStringLiteral("opencode run fix")),
-            line(203, 1, QStringLiteral("codex app-server")),
-            line(204, 1, QStringLiteral("claude --help")),
-            line(300, 1, QStringLiteral("node /usr/bin/gemini")),
-            line(301, 300, QStringLiteral("node /usr/bin/gemini")),
-            line(400, 1, QStringLiteral("claude --resume notauuid")),
-            line(401, 1, QStringLiteral("claude --resume=abc-0a1b2c3d-1111-2222-3333-444455556666-x")),
-            QStringLiteral("garbage line"),
-            QStringLiteral("99999999999 1 ") + kStart + QStringLiteral(" claude"),
-        }
-            .join(u'\n');
-    const auto list = Processes::parseList(listing, 5);
+TEST(ProcessesAgents, KeepsSessionsAndDropsToolsHelpersAndLaunchers) {
+    const QList<ProcLine> listing{
+        line(1, 0, QStringLiteral("[kthreadd]")),
+        line(100, 1, QStringLiteral("claude --resume 0A1B2C3D-1111-2222-3333-444455556666")),
+        line(101, 100, QStringLiteral("/bin/zsh -c -l source /x/shell-snapshots/s.sh && ls")),
+        line(102, 100, QStringLiteral("zsh -c echo hi")),
+        line(103, 100, QStringLiteral("-zsh")),
+        line(104, 100, QStringLiteral("claude")),
+        line(200, 1, QStringLiteral("cursor-agent login")),
+        line(201, 1, QStringLiteral("opencode serve --port 4096")),
+        line(202, 1, QStringLiteral("opencode run fix")),
+        line(203, 1, QStringLiteral("codex app-server")),
+        line(204, 1, QStringLiteral("claude --help")),
+        line(300, 1, QStringLiteral("node /usr/bin/gemini")),
+        line(301, 300, QStringLiteral("node /usr/bin/gemini")),
+        line(400, 1, QStringLiteral("claude --resume notauuid")),
+        line(401, 1, QStringLiteral("claude --resume=abc-0a1b2c3d-1111-2222-3333-444455556666-x")),
+        line(0, 1, QStringLiteral("claude")),
+    };
+    const auto list = Processes::agents(listing, 5);
 
     QList<qint32> pids;
     for (const auto& p : list)
@@ -75,27 +69,21 @@ TEST(ProcessesParseList, KeepsSessionsAndDropsToolsHelpersAndLaunchers) {
     EXPECT_EQ(first.resumeId, QStringLiteral("0A1B2C3D-1111-2222-3333-444455556666"));
     EXPECT_EQ(first.shells, 2);
     EXPECT_EQ(first.shellPids, (QList<qint32>{101, 102}));
-    EXPECT_DOUBLE_EQ(first.startedAt, startMs());
+    EXPECT_DOUBLE_EQ(first.startedAt, kStartMs + 100);
     EXPECT_EQ(list[1].shells, 0);
     EXPECT_EQ(list[4].resumeId, std::nullopt);
     EXPECT_EQ(list[5].resumeId, QStringLiteral("abc-0a1b2c3d-1111-2222-3333-444455556666-x"));
 }
 
-TEST(ProcessesParseList, WorksWithoutTheParentColumn) {
-    const QString listing = QStringLiteral("  7 ") + kStart + QStringLiteral(" node /usr/bin/gemini\n 8 ") +
-                            kStart +
-                            QStringLiteral(" node /usr/bin/gemini\n 9 Bad start time xx yy claude\n");
-    const auto list = Processes::parseList(listing, 42);
-    ASSERT_EQ(list.size(), 3);
-    EXPECT_EQ(list[0].shells, std::nullopt);
-    EXPECT_EQ(list[1].pid, 8);
-    // Five words that do not form a date fall back to the scan time.
-    EXPECT_EQ(list[2].startedAt, 42);
+TEST(ProcessesAgents, AStartTimeThatCouldNotBeReadIsTheScanTime) {
+    const QList<ProcLine> listing{ProcLine{7, 1, std::nullopt, QStringLiteral("claude")}, line(8, 1, QStringLiteral("codex"))};
+    const auto list = Processes::agents(listing, 42);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].startedAt, 42);
+    EXPECT_EQ(list[1].startedAt, kStartMs + 8);
 }
 
-TEST(ProcessesParseList, EmptyListingGivesNothing) {
-    EXPECT_TRUE(Processes::parseList(QString(), 1).isEmpty());
-}
+TEST(ProcessesAgents, AnEmptyListingGivesNothing) { EXPECT_TRUE(Processes::agents({}, 1).isEmpty()); }
 
 TEST(ProcessesIsTool, UsesTheWordAfterTheTool) {
     EXPECT_TRUE(Processes::isTool(AgentKind::opencode, QStringLiteral("opencode serve --port 1")));

@@ -72,16 +72,6 @@ TEST(ClockParseISO, DefaultReadsTheProcessZone) {
     EXPECT_EQ(JSDate::parse(std::nullopt), std::nullopt);
 }
 
-TEST(ClockParseLstart, PsStartTimes) {
-    EXPECT_EQ(Clock::parseLstart("Thu Sep  5 16:07:00 2024", berlin), sept5);
-    EXPECT_EQ(Clock::parseLstart("thu SEP 5 16:07:00 2024", berlin), sept5);
-    EXPECT_EQ(Clock::parseLstart("Thu September 5 16:07:00 2024", berlin), std::nullopt);
-    EXPECT_EQ(Clock::parseLstart("Thu Sep 5 16:07 2024", berlin), std::nullopt);
-    EXPECT_EQ(Clock::parseLstart("Sep 5 16:07:00 2024", berlin), std::nullopt);
-    EXPECT_EQ(Clock::parseLstart("Thu Sep x5 16:07:00 2024", berlin), std::nullopt);
-    EXPECT_EQ(Clock::parseLstart("Thu Sep +5 16:07:00 2024", berlin), sept5);
-}
-
 TEST(ClockNow, IsTheWallClock) {
     const double before = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
     const double now = Clock::now();

@@ -4,8 +4,10 @@
 
 #include "Support/TempDir.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,6 +38,56 @@ TEST(ProcFSTable, KnowsThisProcessAndItsParent) {
     EXPECT_EQ(ProcFS::cwd(self), QDir::currentPath());
     EXPECT_TRUE(ProcFS::commandLine(self)->startsWith(QCoreApplication::arguments().first()));
     EXPECT_EQ(ProcFS::cwd(-5), std::nullopt);
+}
+
+// A listing as ps prints one: the parent and the start time from the stat line (clock ticks
+// after the boot), the arguments joined by spaces, a process without arguments by its name in
+// brackets; a process whose stat line does not read (gone meanwhile) is left out.
+TEST(ProcFSListing, ReadsParentStartAndCommandOfEveryProcess) {
+    test::TempDir root;
+    root.write(QStringLiteral("stat"), "cpu  1 2 3 4\nintr 5\nbtime 1700000000\nprocesses 9\n");
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    const QByteArray startTicks = QByteArray::number(qint64(hz) * 25 + hz / 2);
+    root.write(QStringLiteral("31/stat"),
+               "31 (claude code) S 7 31 31 34816 31 0 0 0 0 0 1 2 0 0 20 0 3 0 " + startTicks + " 100 200\n");
+    root.write(QStringLiteral("31/cmdline"), QByteArray("claude\0--resume\0x y\0", 20));
+    root.write(QStringLiteral("2/stat"), "2 (kthreadd) S 0 0 0 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 3 0 0\n");
+    root.write(QStringLiteral("2/cmdline"), "");
+    root.write(QStringLiteral("40/stat"), "garbage\n");
+    root.write(QStringLiteral("40/cmdline"), QByteArray("claude\0", 7));
+
+    const QList<ProcLine> listing = ProcFS::listing(root.path());
+    ASSERT_EQ(listing.size(), 2);
+    EXPECT_EQ(listing[0], (ProcLine{2, 0, 1'700'000'000'000.0 + 3000.0 / double(hz), QStringLiteral("[kthreadd]")}));
+    EXPECT_EQ(listing[1], (ProcLine{31, 7, 1'700'000'025'500.0, QStringLiteral("claude --resume x y")}));
+
+    // Without the boot time the start cannot be told; the rest still reads.
+    root.write(QStringLiteral("stat"), "cpu  1 2 3 4\n");
+    const QList<ProcLine> noBoot = ProcFS::listing(root.path());
+    ASSERT_EQ(noBoot.size(), 2);
+    EXPECT_EQ(noBoot[1].startedAt, std::nullopt);
+    EXPECT_EQ(noBoot[1].command, QStringLiteral("claude --resume x y"));
+}
+
+TEST(ProcFSListing, ListsAProcessWithItsParentCommandAndStart) {
+    const double before = double(QDateTime::currentMSecsSinceEpoch());
+    QProcess child;
+    child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(child.waitForStarted());
+    const double after = double(QDateTime::currentMSecsSinceEpoch());
+    const qint32 pid = qint32(child.processId());
+
+    const QList<ProcLine> listing = ProcFS::listing();
+    const auto it = std::find_if(listing.begin(), listing.end(), [&](const ProcLine& l) { return l.pid == pid; });
+    child.kill();
+    child.waitForFinished();
+    ASSERT_NE(it, listing.end());
+    EXPECT_EQ(it->ppid, qint32(::getpid()));
+    EXPECT_EQ(it->command, QStringLiteral("/bin/sleep 30"));
+    ASSERT_TRUE(it->startedAt.has_value());
+    // The kernel gives the boot time in whole seconds, so a start may read up to one early.
+    EXPECT_GE(*it->startedAt, before - 1000);
+    EXPECT_LE(*it->startedAt, after + 1000);
 }
 
 // Without a readable executable link (another user's process) only the process's own account of

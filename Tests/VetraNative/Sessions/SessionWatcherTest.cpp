@@ -105,7 +105,7 @@ protected:
 
     static SessionWatcher::System noProcesses() {
         SessionWatcher::System s = SessionWatcher::realSystem();
-        s.listProcesses = [] { return QString(); };
+        s.listProcesses = [] { return QList<ProcLine>(); };
         s.procTable = [] { return ProcTable(); };
         return s;
     }
@@ -253,9 +253,9 @@ TEST_F(SessionWatcherTest, AGrowingTranscriptWithoutAProcessLooksForOne) {
     SessionWatcher::System system = SessionWatcher::realSystem();
     const auto listAll = system.listProcesses;
     system.listProcesses = [listAll, &only] {
-        QString kept;
-        for (const QString& line : listAll().split(u'\n'))
-            if (only != 0 && line.trimmed().section(u' ', 0, 0) == QString::number(only)) kept += line + u'\n';
+        QList<ProcLine> kept;
+        for (const ProcLine& line : listAll())
+            if (only != 0 && line.pid == only) kept.append(line);
         return kept;
     };
     Published pub;
