@@ -88,20 +88,25 @@ protected:
 
 TEST_F(PaintAloneOnScreen, AFrameUnderTheHostsOwnWidgetIsARepaintAndOneElsewherePaintsAlone) {
     // The right box moves where nothing of the host's lies over it: alone.
+    // The clock's own timer may add a frame while a step's events are handled on a busy
+    // machine: every frame counts, each of them presented and, where it may, painted alone.
     glide(right);
     step();
     int alone = host->framesPaintedAlone();
+    int presented = host->framesPresented();
     for (int i = 0; i < 4; ++i) step();
-    EXPECT_EQ(host->framesPaintedAlone() - alone, 4) << "the right box's frames did not paint alone";
+    EXPECT_GE(host->framesPresented() - presented, 4);
+    EXPECT_EQ(host->framesPaintedAlone() - alone, host->framesPresented() - presented)
+        << "the right box's frames did not paint alone";
 
     // The left box moves under the patch: a repaint each time, and the patch stays on top.
     right->removeAllAnimations();
     glide(left);
     step();
     alone = host->framesPaintedAlone();
-    const int presented = host->framesPresented();
+    presented = host->framesPresented();
     for (int i = 0; i < 4; ++i) step();
-    EXPECT_EQ(host->framesPresented() - presented, 4);
+    EXPECT_GE(host->framesPresented() - presented, 4);
     EXPECT_EQ(host->framesPaintedAlone(), alone) << "a frame under the host's own widget painted alone";
     const QImage screen = shown();
     ASSERT_FALSE(screen.isNull());
@@ -117,9 +122,12 @@ TEST_F(PaintAloneOnScreen, AFrameUnderTheHostsOwnWidgetIsARepaintAndOneElsewhere
     window.repaint();
     QCoreApplication::processEvents();
     alone = host->framesPaintedAlone();
+    presented = host->framesPresented();
     step();
     step();
-    EXPECT_EQ(host->framesPaintedAlone() - alone, 2);
+    EXPECT_GE(host->framesPresented() - presented, 2);
+    EXPECT_EQ(host->framesPaintedAlone() - alone, host->framesPresented() - presented)
+        << "the left box's frames did not paint alone once the patch was hidden";
     const QImage afterAlone = shown();
     window.repaint();
     QCoreApplication::processEvents();
