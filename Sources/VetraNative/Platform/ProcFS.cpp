@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -28,9 +29,9 @@ std::optional<QString> readLink(const QString& path) {
 
 // A table of every process reads a few files of each: read straight, without a file
 // object's checks and buffers, which cost more than the kernel's answer.
-QByteArray readSmall(const QString& path) {
+QByteArray readSmall(const char* path) {
     constexpr qsizetype kMost = 64 * 1024;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
     QByteArray out;
     char buf[4096];
@@ -42,6 +43,18 @@ QByteArray readSmall(const QString& path) {
     }
     ::close(fd);
     return out;
+}
+
+QByteArray readSmall(const QString& path) { return readSmall(QFile::encodeName(path).constData()); }
+
+// "<root>/<pid>/<file>", made once as the bytes the kernel takes.
+QByteArray processFile(const QString& root, qint32 pid, const char* file) {
+    QByteArray path = QFile::encodeName(root);
+    path += '/';
+    path += QByteArray::number(pid);
+    path += '/';
+    path += file;
+    return path;
 }
 
 bool isInterpreter(const QString& name) {
@@ -65,23 +78,34 @@ std::optional<QString> ttyName(qint64 ttyNr) {
 }
 
 std::optional<Stat> stat(qint32 pid, const QString& root) {
-    const QByteArray line = readSmall(root + u'/' + QString::number(pid) + QStringLiteral("/stat"));
+    const QByteArray line = readSmall(processFile(root, pid, "stat").constData());
     // "pid (name) state ppid pgrp session tty_nr ...": the name may itself hold spaces and
-    // parentheses; it ends at the last ')'.
+    // parentheses; it ends at the last ')'. The fields after it are walked in place: a table
+    // reads every process's line.
     const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
     if (open < 0 || close < open) return std::nullopt;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    if (fields.size() < 5) return std::nullopt;
+    const char* at = line.constData() + close + 1;
+    const char* const end = line.constData() + line.size();
+    const auto number = [](const char* b, const char* e, qint64& value) {
+        return e > b && std::from_chars(b, e, value).ptr == e;
+    };
     Stat out;
     out.pid = pid;
-    out.name = QString::fromLocal8Bit(line.mid(open + 1, close - open - 1));
-    out.ppid = fields[1].toInt();
-    out.ttyNr = fields[4].toLongLong();
-    if (fields.size() > 19) {
-        bool ok = false;
-        const qint64 ticks = fields[19].toLongLong(&ok);
-        if (ok && ticks >= 0) out.startTicks = ticks;
+    out.name = QString::fromLocal8Bit(line.constData() + open + 1, close - open - 1);
+    int field = -1; // 0 is the state
+    qint64 value = 0;
+    while (at < end && field < 19) {
+        if (*at != ' ') return std::nullopt;
+        const char* b = ++at;
+        while (at < end && *at != ' ' && *at != '\n')
+            ++at;
+        ++field;
+        if (field == 1) out.ppid = number(b, at, value) ? qint32(value) : 0;
+        else if (field == 4) out.ttyNr = number(b, at, value) ? value : 0;
+        else if (field == 19 && number(b, at, value) && value >= 0) out.startTicks = value;
+        if (at < end && *at == '\n') break;
     }
+    if (field < 4) return std::nullopt;
     return out;
 }
 
@@ -164,7 +188,7 @@ QList<ProcLine> listing(const QString& root) {
         line.ppid = st->ppid;
         if (bootSeconds && st->startTicks >= 0 && ticksPerSecond > 0)
             line.startedAt = double(*bootSeconds) * 1000.0 + double(st->startTicks) * 1000.0 / double(ticksPerSecond);
-        QByteArray args = readSmall(root + u'/' + QString::number(pid) + QStringLiteral("/cmdline"));
+        QByteArray args = readSmall(processFile(root, pid, "cmdline").constData());
         while (args.endsWith('\0'))
             args.chop(1);
         // Kernel threads and zombies have no arguments: a listing shows their name in brackets.
