@@ -57,6 +57,13 @@ QByteArray processFile(const QString& root, qint32 pid, const char* file) {
     return path;
 }
 
+// A command line's arguments joined with single spaces, as ps prints them.
+QString spaced(QByteArray args) {
+    while (args.endsWith('\0'))
+        args.chop(1);
+    return QString::fromLocal8Bit(args.replace('\0', ' '));
+}
+
 bool isInterpreter(const QString& name) {
     return name.startsWith(u"python") || name == u"perl" || name.startsWith(u"perl5") || name == u"node" ||
            name == u"ruby" || name == u"gjs";
@@ -142,9 +149,8 @@ ProcTable table(const QString& root) {
         row.pid = pid;
         row.ppid = st->ppid;
         row.tty = ttyName(st->ttyNr);
-        const QString dir = root + u'/' + QString::number(pid);
         QString comm = exe(pid, root).value_or(QString());
-        const QList<QByteArray> args = readSmall(dir + QStringLiteral("/cmdline")).split('\0');
+        const QList<QByteArray> args = readSmall(processFile(root, pid, "cmdline").constData()).split('\0');
         if (comm.isEmpty()) {
             // Kernel threads and processes of other users: the listed name is all we have. It is
             // whatever the process says of itself, and a tmux server's binary is run by its path,
@@ -188,11 +194,9 @@ QList<ProcLine> listing(const QString& root) {
         line.ppid = st->ppid;
         if (bootSeconds && st->startTicks >= 0 && ticksPerSecond > 0)
             line.startedAt = double(*bootSeconds) * 1000.0 + double(st->startTicks) * 1000.0 / double(ticksPerSecond);
-        QByteArray args = readSmall(processFile(root, pid, "cmdline").constData());
-        while (args.endsWith('\0'))
-            args.chop(1);
+        line.command = spaced(readSmall(processFile(root, pid, "cmdline").constData()));
         // Kernel threads and zombies have no arguments: a listing shows their name in brackets.
-        line.command = args.isEmpty() ? u'[' + st->name + u']' : QString::fromLocal8Bit(args.replace('\0', ' '));
+        if (line.command.isEmpty()) line.command = u'[' + st->name + u']';
         out.append(line);
     }
     return out;
@@ -209,11 +213,7 @@ std::optional<QString> exe(qint32 pid, const QString& root) {
 std::optional<QString> commandLine(qint32 pid) {
     QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray raw = f.readAll();
-    while (raw.endsWith('\0'))
-        raw.chop(1);
-    raw.replace('\0', ' ');
-    return QString::fromLocal8Bit(raw);
+    return spaced(f.readAll());
 }
 
 } // namespace vetra::ProcFS
