@@ -6,7 +6,7 @@
 //   first_list_ms   time from start() to the first published list
 //   first_cpu_ms    CPU time the process spent for it
 //   transcript_MiB  transcript bytes the watcher read for it
-//   rchar_MiB       everything the process read meanwhile (/proc/self/io), ps output included
+//   rchar_MiB       everything the process read meanwhile (/proc/self/io), process listings included
 //   idle_cpu_ms     CPU time of the whole process during 10 s with nothing changing
 //   idle_scans      process listings during that spell (none are due when nothing changes)
 //
