@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 
+#include "VetraNative/Platform/BusWait.h"
 #include "VetraNative/Platform/GioCalls.h"
 
 namespace vetra {
@@ -78,7 +79,7 @@ bool LinuxDesktopFocus::readable(const QString& currentDesktop, int timeoutMs,
         return gnomeBannersInstalled();
     case Kind::kde:
         return sessionBus && sessionBus->isConnected() &&
-               inhibitedFrom(sessionBus->call(inhibitedGet(), QDBus::Block, timeoutMs)).has_value();
+               inhibitedFrom(BusWait::reply(*sessionBus, inhibitedGet(), timeoutMs)).has_value();
     case Kind::none:
         break;
     }

@@ -1,5 +1,6 @@
 #include "VetraNative/Platform/DesktopNotifications.h"
 
+#include "VetraNative/Platform/BusWait.h"
 #include "VetraNative/Platform/DesktopEntryId.h"
 
 #include <QDBusConnectionInterface>
@@ -32,7 +33,7 @@ bool DesktopNotifications::serverAnswers(int timeoutMs, QDBusConnection bus) {
     if (!bus.isConnected()) return false;
     const QDBusMessage info = QDBusMessage::createMethodCall(kService, kPath, kInterface,
                                                              QStringLiteral("GetServerInformation"));
-    return bus.call(info, QDBus::Block, timeoutMs).type() == QDBusMessage::ReplyMessage;
+    return BusWait::reply(bus, info, timeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 
 void DesktopNotifications::post(const Note& note, std::function<void(const QString&)> answered,

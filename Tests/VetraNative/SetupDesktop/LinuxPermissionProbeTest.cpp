@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -85,6 +86,24 @@ TEST(LinuxPermissionProbe, NotificationsAndFocusFollowTheNotificationServer) {
     }
     QDBusConnection::sessionBus().unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     QDBusConnection::sessionBus().unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+}
+
+// The probe waits on its own queue while the main thread makes blocking calls of its own on the
+// shared session connection. Qt's blocking call stores that connection's last error with no
+// lock, so a probe that made one there would race the main thread's calls on it: the probe's
+// failed reads must leave the shared connection's last error as the main thread's call left it.
+TEST(LinuxPermissionProbe, ReadsOnItsQueueLeaveTheSharedConnectionToTheMainThread) {
+    QDBusConnection shared = QDBusConnection::sessionBus();
+    ASSERT_TRUE(shared.isConnected());
+    ASSERT_FALSE(shared.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")).value());
+    ASSERT_FALSE(shared.lastError().isValid()) << "the main thread's own call answered";
+    auto probe = makeLinuxPermissionProbe(nullptr, nullptr, QStringLiteral("KDE"));
+    // Neither has a server to answer it here, so each read ends in an error reply.
+    for (PermissionKind kind : {PermissionKind::notifications, PermissionKind::focus}) {
+        EXPECT_EQ(readServed(*probe, kind), PermissionGrant::unavailable) << Setup::rawValue(kind).toStdString();
+        EXPECT_FALSE(shared.lastError().isValid())
+            << Setup::rawValue(kind).toStdString() << " left " << shared.lastError().name().toStdString();
+    }
 }
 
 TEST(LinuxPermissionProbe, KindsLinuxHasNoPermissionForAreUnavailableAndXTestAnswers) {
