@@ -6,6 +6,7 @@
 #include "VetraCore/Support/FileWatcher.h"
 #include "VetraCore/Support/PostedWork.h"
 #include "VetraCore/Support/SerialQueue.h"
+#include "VetraNative/Platform/BusWait.h"
 #include "VetraNative/Platform/GioCalls.h"
 #include "VetraNative/Support/SharedLibrary.h"
 
@@ -15,6 +16,8 @@
 #include <map>
 #include <sys/inotify.h>
 #include <QColor>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -275,6 +278,7 @@ struct EdsCalendarStore::Worker : public QThread {
 
     // Only touched on the worker thread.
     GDBusConnection* bus = nullptr;
+    QString checkConnection; // Qt's connection to another bus than the session's, once made
     guint watch = 0;
     ESourceRegistry* registry = nullptr;
     std::map<QString, Client> clients;
@@ -289,6 +293,7 @@ struct EdsCalendarStore::Worker : public QThread {
             g_main_loop_quit(loop);
         });
         wait();
+        if (!checkConnection.isEmpty()) QDBusConnection::disconnectFromBus(checkConnection);
         g_main_loop_unref(loop);
         g_main_context_unref(context);
     }
@@ -326,52 +331,52 @@ struct EdsCalendarStore::Worker : public QThread {
 
     // ---- on the worker thread ----
 
-    bool busHasService() {
-        if (!bus && !busAddress.isEmpty()) {
-            GError* error = nullptr;
+    // The session bus for the service's own library, its name watch among it.
+    bool ensureGioBus() {
+        if (bus) return true;
+        GError* error = nullptr;
+        if (!busAddress.isEmpty())
             bus = gio().g_dbus_connection_new_for_address_sync(
                 busAddress.toUtf8().constData(),
                 GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                      G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
                 nullptr, nullptr, &error);
-            g_clear_error(&error);
-            if (!bus) return false;
-        }
-        if (!bus) {
-            // Without a session bus in sight GLib would start one (X11 autolaunch): a machine
-            // without a desktop session has no calendar service to find.
+        else
+            bus = gio().g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        g_clear_error(&error);
+        return bus != nullptr;
+    }
+
+    // Asked of the bus daemon through Qt's own connection, which the app holds anyway: the
+    // look that a panel's opening asks for while no calendar service is there then brings
+    // none of GIO back into memory. The service's own library speaks GIO once it is there.
+    bool busHasService() {
+        std::optional<QDBusConnection> daemon;
+        if (!busAddress.isEmpty()) {
+            // One connection of this store's own: another store may look at another bus.
+            checkConnection = QStringLiteral("app.pindle.calendar-check-%1").arg(quintptr(this), 0, 16);
+            daemon = QDBusConnection::connectToBus(busAddress, checkConnection);
+        } else {
+            // Without a session bus in sight the bus library would start one (X11 autolaunch):
+            // a machine without a desktop session has no calendar service to find.
             const QString address = Env::value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).value_or(QString());
             const QString runtime = Env::value(QStringLiteral("XDG_RUNTIME_DIR")).value_or(QString());
             if (address.isEmpty() && (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"))))
                 return false;
-            GError* error = nullptr;
-            bus = gio().g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-            g_clear_error(&error);
-            if (!bus) return false;
+            daemon = QDBusConnection::sessionBus();
         }
-        const auto ask = [this](const char* method, GVariant* args) -> GVariant* {
-            GError* error = nullptr;
-            GVariant* reply = gio().g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                          "org.freedesktop.DBus", method, args, nullptr,
-                                                          G_DBUS_CALL_FLAGS_NONE, kEdsBusCheckMs, nullptr, &error);
-            g_clear_error(&error);
-            return reply;
+        if (!daemon->isConnected()) return false;
+        const auto ask = [&](const QString& method, const QVariantList& args) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus"), method);
+            call.setArguments(args);
+            const QDBusMessage reply = BusWait::reply(*daemon, call, kEdsBusCheckMs);
+            return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0) : QVariant();
         };
-        if (GVariant* owned = ask("NameHasOwner", g_variant_new("(s)", registryBusName))) {
-            gboolean has = FALSE;
-            g_variant_get(owned, "(b)", &has);
-            g_variant_unref(owned);
-            if (has) return true;
-        }
-        bool activatable = false;
-        if (GVariant* names = ask("ListActivatableNames", nullptr)) {
-            g_autofree const gchar** list = nullptr;
-            g_variant_get(names, "(^a&s)", &list);
-            for (const gchar** n = list; n && *n; ++n)
-                if (g_strcmp0(*n, registryBusName) == 0) activatable = true;
-            g_variant_unref(names);
-        }
-        return activatable;
+        const QString name = QString::fromUtf8(registryBusName);
+        if (ask(QStringLiteral("NameHasOwner"), {name}).toBool()) return true;
+        return ask(QStringLiteral("ListActivatableNames"), {}).toStringList().contains(name);
     }
 
     // Whether a read may find anything: once connected (a write connects), always; before,
@@ -403,7 +408,7 @@ struct EdsCalendarStore::Worker : public QThread {
         looked = true;
         if (!calls) return false;
         edsOnThisThread = &*calls;
-        if (!busHasService()) return false;
+        if (!busHasService() || !ensureGioBus()) return false;
         GError* error = nullptr;
         registry = eds().e_source_registry_new_sync(nullptr, &error);
         connected = registry != nullptr;

@@ -308,6 +308,22 @@ TEST(EdsCalendar, WithoutLibecalTheStoreIsUnavailableAndNothingCrashes) {
     EXPECT_EQ(edsAwait(installed.status()), 3) << "the installed libecal opens on the same bus";
 }
 
+// The store looks for its service from its own thread over Qt's shared session connection,
+// while the main thread makes blocking calls of its own there. Qt's blocking call stores the
+// connection's last error with no lock, so the look must not be one: the error the main
+// thread's own failed call left stays as it was.
+TEST(EdsCalendar, TheLookForTheServiceLeavesTheSharedConnectionToTheMainThread) {
+    QDBusConnection shared = QDBusConnection::sessionBus();
+    ASSERT_TRUE(shared.isConnected());
+    shared.call(QDBusMessage::createMethodCall(QStringLiteral("org.nowhere.Missing"), QStringLiteral("/"),
+                                               QStringLiteral("org.nowhere.Missing"), QStringLiteral("Ask")),
+                QDBus::Block, 5000);
+    ASSERT_EQ(shared.lastError().type(), QDBusError::ServiceUnknown);
+    EdsCalendarStore store;
+    EXPECT_EQ(edsAwait(store.status()), 3) << "the service answers on this bus";
+    EXPECT_EQ(shared.lastError().type(), QDBusError::ServiceUnknown) << shared.lastError().name().toStdString();
+}
+
 TEST(EdsCalendar, EventsWrittenElsewhereAppearWithEveryInstance) {
     EdsCalendarStore store;
     ASSERT_EQ(edsAwait(store.status()), 3) << "Evolution Data Server answers";
