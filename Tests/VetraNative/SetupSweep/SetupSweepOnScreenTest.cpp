@@ -167,12 +167,55 @@ protected:
         int step = 0;
         const bool over = waitFor([&] {
             if (!guard) return false;
-            pointTo(guard->mapToGlobal(spot) + QPoint(step++ % 2, 0));
+            const QPoint at = guard->mapToGlobal(spot);
+            // Now and then the hand leaves the control and comes back, so a leave or an entry
+            // the app missed (a window that came and went over it) is told afresh.
+            if (++step % 25 == 0) pointTo(guard->mapToGlobal(QPoint(spot.x(), guard->height() + 6)));
+            pointTo(at + QPoint(step % 2, 0));
             return guard->underMouse();
         }, 10000);
         if (!guard || !over) return false;
         click(guard->mapToGlobal(spot));
         return true;
+    }
+    // What the X server and the app say holds the pointer at a spot: the top-level window the
+    // server finds there against the one the app places there, and anything of the app's that
+    // takes the pointer for itself.
+    QString pointerHolders(QPoint at) {
+        QStringList said;
+        xcb_connection_t* c = x->xcb();
+        // Down from the root to the deepest window under the pointer, through the manager's
+        // frames: the first of the app's own windows on the way is the one the server gives
+        // the pointer to.
+        QString owner = QStringLiteral("none of the app's");
+        std::optional<QPoint> seen;
+        for (xcb_window_t win = x->root(); win != XCB_NONE;) {
+            auto* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, win), nullptr);
+            if (!reply) break;
+            if (!seen) seen = QPoint(reply->root_x, reply->root_y);
+            win = reply->child;
+            std::free(reply);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (win != XCB_NONE && w->internalWinId() == win) {
+                    owner = keyOf(w, nullptr, QString()) + (w == window() ? QStringLiteral(" (Setup)") : QString());
+                    win = XCB_NONE;
+                    break;
+                }
+        }
+        said << QStringLiteral("the server has the pointer at %1 over %2")
+                    .arg(seen ? QStringLiteral("%1,%2").arg(seen->x()).arg(seen->y()) : QStringLiteral("?"), owner);
+        if (QWidget* w = window(); w && w->windowHandle()) {
+            const std::optional<QPoint> origin = x->windowOrigin(xcb_window_t(w->winId()));
+            said << QStringLiteral("Setup's window at %1 on the server, %2 in the app")
+                        .arg(origin ? QStringLiteral("%1,%2").arg(origin->x()).arg(origin->y()) : QStringLiteral("?"))
+                        .arg(QStringLiteral("%1,%2").arg(w->geometry().x()).arg(w->geometry().y()));
+        }
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->frameGeometry().contains(at) && w != window())
+                said << QStringLiteral("over it in the app: ") + keyOf(w, nullptr, QString());
+        if (QWidget* grabber = QWidget::mouseGrabber()) said << QStringLiteral("grabbed by ") + keyOf(grabber, nullptr, QString());
+        if (QWidget* w = inTheWay()) said << QStringLiteral("in the way: ") + keyOf(w, nullptr, QString());
+        return said.join(QStringLiteral("; "));
     }
     bool previewing() const {
         const PillPreviewPlayer* player = app->notch()->previewPlayer();
@@ -459,7 +502,8 @@ protected:
                     QWidget* under = QApplication::widgetAt(at);
                     missed << page + QStringLiteral(": the pointer never came over ") + next->key +
                                   QStringLiteral(" at %1,%2 (under it: ").arg(at.x()).arg(at.y()) +
-                                  (under ? keyOf(under, nullptr, QString()) : QStringLiteral("nothing")) + u')';
+                                  (under ? keyOf(under, nullptr, QString()) : QStringLiteral("nothing")) +
+                                  QStringLiteral("; ") + pointerHolders(at) + u')';
                 }
                 continue;
             }
