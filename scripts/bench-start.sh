@@ -4,7 +4,7 @@
 # structure events, starts the program and reports the first window mapped, then reads the
 # top centre of the root window (what a monitor shows) until the first frame has changed it
 # from the bare grey desktop. Medians of the runs. A second build of the app (an earlier
-# one, say) given as `before` is timed in the same turns.
+# one, say) given as `before` is timed in the same turns, each turn in another order.
 #
 #   scripts/bench-start.sh [app] [display] [runs] [before]
 set -euo pipefail
@@ -111,10 +111,16 @@ once() {
 : >"$work/app.txt"
 : >"$work/before.txt"
 : >"$work/pill.txt"
+# Each turn starts from the next program of the last turn's order: the one started first in a
+# turn reads about a millisecond slower, so no program keeps that place.
+programs=("$app:app")
+if [[ -n $before ]]; then programs+=("$before:before"); fi
+programs+=("$work/pill:pill")
 for ((i = 0; i < runs; i++)); do
-  once "$app" >>"$work/app.txt"
-  if [[ -n $before ]]; then once "$before" >>"$work/before.txt"; fi
-  once "$work/pill" >>"$work/pill.txt"
+  for ((k = 0; k < ${#programs[@]}; k++)); do
+    entry=${programs[$(((i + k) % ${#programs[@]}))]}
+    once "${entry%:*}" >>"$work/${entry##*:}.txt"
+  done
 done
 median() { cut -d' ' -f"$2" "$1" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 range() { cut -d' ' -f"$2" "$1" | sort -n | awk 'NR==1{lo=$1} {hi=$1} END {print lo "-" hi}'; }
