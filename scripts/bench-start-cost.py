@@ -5,15 +5,16 @@ with a session bus of its own, in a temporary home whose store says the welcome 
 
 Each program is started, left alone for --at seconds from its exec and read from /proc: CPU
 time of the whole process (the clock ticks of its stat file, which count threads that ended
-too, and the scheduler's nanoseconds of the threads still alive) and of the programs it ran
-and waited for (ticks too), the peak resident memory (VmHWM) and the resident memory then,
-its threads, and the voluntary switches of its main thread and of all its threads (a thread
-that sleeps and is woken again counts one), and the write calls of its main thread (each
-wake-up of its own loop is one, as is each write to the X server). Medians of the runs. With --wakeups, each program also runs once under strace, and the writes to an
-eventfd in its first --at seconds are counted by who wrote them: the main thread to its own
-loop (a post to itself, each one a wake-up of the loop it is already running) or another
-thread. With --login, every start has a session bus of its own, as at a login, when the
-desktop's services (its portal) start with the session the app starts in.
+too, and the scheduler's nanoseconds of the threads still alive) and of the programs it ran and
+waited for (ticks too), the peak resident memory (VmHWM) and the resident memory then, its
+threads, and the voluntary switches of its main thread and of all its threads (a thread that
+sleeps and is woken again counts one), and the write calls of its main thread (each wake-up of
+its own loop is one, as is each write to the X server). Medians of the runs. With --wakeups,
+each program also runs once under strace, and the writes to an eventfd in its first --at
+seconds are counted by who wrote them: the main thread to its own loop (a post to itself, each
+one a wake-up of the loop it is already running) or another thread. With --login, every start
+has a session bus of its own, as at a login, when the desktop's services (its portal) start
+with the session the app starts in.
 
     scripts/bench-start-cost.py [--app build/Sources/VetraNative/pindle] [--before OLD]
                                 [--display :160] [--runs 10] [--at 3] [--cpus 2,3] [--wakeups]
