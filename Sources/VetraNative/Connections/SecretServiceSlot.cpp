@@ -11,6 +11,8 @@
 
 #include "VetraCore/Support/Env.h"
 #include "VetraNative/Platform/GioCalls.h"
+#include "VetraNative/Platform/GioLib.h"
+#include "VetraNative/Platform/SecretServiceLook.h"
 #include "VetraNative/Support/SharedLibrary.h"
 
 #include <atomic>
@@ -174,6 +176,9 @@ const char* const kSessionCollection = "/org/freedesktop/secrets/collection/sess
 
 std::atomic<bool> nowhere{false};
 
+// Set at quit, for good: every read from then on ends at once (`giveUpReads`).
+std::atomic<bool> givenUp{false};
+
 // What the last look at the default alias found, for the views on the main thread; written on
 // the keyring queue.
 std::mutex defaultLock;
@@ -276,6 +281,16 @@ SecretServiceSlot::SecretServiceSlot(QString service, QString account, QString l
     : service_(std::move(service)), account_(std::move(account)), label_(std::move(label)) {}
 
 std::optional<QByteArray> SecretServiceSlot::read() {
+    if (givenUp.load()) throw VaultError::locked();
+    // Nothing kept under the item's attributes, locked or not: the keyring library, its
+    // session and the key exchange that opens one wait for the first save.
+    if (const auto seen = SecretServiceLook::look({{QStringLiteral("service"), service_}, {QStringLiteral("account"), account_}},
+                                                  &givenUp);
+        seen && !seen->kept) {
+        if (seen->defaultRead) noteDefault({true, seen->defaultCollection});
+        return std::nullopt;
+    }
+    if (givenUp.load()) throw VaultError::locked();
     needLibrary();
     const QByteArray service = service_.toUtf8();
     const QByteArray account = account_.toUtf8();
@@ -303,7 +318,12 @@ std::optional<QByteArray> SecretServiceSlot::read() {
     return blob;
 }
 
-void SecretServiceSlot::giveUpReads() { gio().g_cancellable_cancel(readsCancel()); }
+void SecretServiceSlot::giveUpReads() {
+    givenUp.store(true);
+    // A read can wait in the library only once it is open; opening it here would cost the
+    // quit what the run never needed.
+    if (GioLib::loaded()) gio().g_cancellable_cancel(readsCancel());
+}
 
 void SecretServiceSlot::write(const std::optional<QByteArray>& blob) {
     needLibrary();

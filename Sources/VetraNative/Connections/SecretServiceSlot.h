@@ -15,7 +15,8 @@ class SecretServiceSlot : public SecretSlot {
 public:
     SecretServiceSlot(QString service, QString account, QString label);
 
-    // libsecret, opened by the first read or write (on the keyring queue), never linked.
+    // libsecret, opened by the first write or the first read of an item that is kept (on the
+    // keyring queue), never linked; a read where none is kept only asks the bus.
     static constexpr const char* installedLibrary = "libsecret-1.so.0";
 
     static QString service() { return QStringLiteral("app.pindle.mac"); }

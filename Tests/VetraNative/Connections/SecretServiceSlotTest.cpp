@@ -15,8 +15,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QThread>
 #include <QWidget>
 
@@ -29,6 +31,7 @@
 #pragma pop_macro("signals")
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -75,6 +78,50 @@ void store(const QString& service, const QString& account, const QString& label,
 void clearAll(const QString& account) {
     for (const QString& service : {SecretServiceSlot::service(), SecretServiceSlot::legacyService()})
         ChildProcess::run(secretTool, {"clear", "service", service, "account", account});
+}
+
+// The methods called on the Secret Service while `work` runs, in order, as a monitor of the
+// bus sees them (every caller's, the keyring library's own connection among them).
+QStringList secretCallsDuring(const std::function<void()>& work) {
+    QProcess monitor;
+    monitor.setProcessChannelMode(QProcess::MergedChannels);
+    monitor.start(QStringLiteral("/usr/bin/dbus-monitor"),
+                  {QStringLiteral("--session"), QStringLiteral("type='method_call',destination='org.freedesktop.secrets'")});
+    QByteArray seen;
+    const auto until = [&](const char* text) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!seen.contains(text) && waited.elapsed() < 20000) {
+            monitor.waitForReadyRead(200);
+            seen += monitor.readAll();
+        }
+        return seen.contains(text);
+    };
+    // The bus tells a new monitor that it lost its own name: from then on it sees the calls.
+    if (!until("member=NameLost")) {
+        ADD_FAILURE() << "the bus monitor never started: " << seen.toStdString();
+        monitor.kill();
+        monitor.waitForFinished();
+        return {};
+    }
+    work();
+    // A last call of this thread's own, once the monitor has it every call before it is in.
+    QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+                                                       QStringLiteral("/org/freedesktop/secrets"),
+                                                       QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    QDBusConnection::sessionBus().call(ping);
+    const bool whole = until("member=Ping");
+    monitor.terminate();
+    monitor.waitForFinished();
+    EXPECT_TRUE(whole) << "the bus monitor never saw the last call: " << seen.toStdString();
+    QStringList members;
+    for (const QByteArray& line : seen.split('\n')) {
+        if (!line.startsWith("method call")) continue;
+        const qsizetype at = line.indexOf("member=");
+        if (at >= 0) members << QString::fromLatin1(line.mid(at + 7)).trimmed();
+    }
+    members.removeAll(QStringLiteral("Ping"));
+    return members;
 }
 
 class KeyringTest : public ::testing::Test {
@@ -154,6 +201,45 @@ TEST_F(KeyringTest, ClearingAnAccountWithoutAnItemMakesNone) {
     EXPECT_TRUE(labels("app.pindle.mac", "google-tokens").isEmpty());
     EXPECT_TRUE(labels("com.vetra.native.connections", "google-tokens").isEmpty());
     clearAll("google-tokens");
+}
+
+// A read opens a session with the keyring (and the key exchange that opens it) only where an
+// item is kept: with none under the item's attributes it lists the items' paths and reads the
+// default alias, and the keyring library stays closed until a save. Run in a process of its
+// own, so no session an earlier case opened is still in the library's hands.
+TEST_F(KeyringTest, AReadOpensASessionOnlyWhereAnItemIsKept) {
+    if (qEnvironmentVariable("VETRA_TEST_FIRST_KEYRING_CALLS") != QLatin1String("1")) {
+        QMap<QString, QString> env = thisEnvironment();
+        env.insert("VETRA_TEST_FIRST_KEYRING_CALLS", "1");
+        const auto r = ChildProcess::run(QCoreApplication::applicationFilePath(),
+                                         {"--gtest_filter=KeyringTest.AReadOpensASessionOnlyWhereAnItemIsKept"}, env,
+                                         std::nullopt, 120, true);
+        EXPECT_TRUE(r.ok()) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString();
+        return;
+    }
+    struct Case {
+        const char* name;
+        bool kept;
+        std::optional<QByteArray> read;
+    };
+    // Nothing kept first: the library has opened no session in this process yet.
+    for (const Case& c : {Case{"nothing kept", false, std::nullopt}, Case{"an item kept", true, QByteArray("blob")}}) {
+        SCOPED_TRACE(c.name);
+        clearAll(account);
+        if (c.kept) store(SecretServiceSlot::service(), account, "Pindle connections", "blob");
+        SecretServiceSlot slot(SecretServiceSlot::service(), account, "Pindle connections");
+        std::optional<QByteArray> read;
+        const QStringList calls = secretCallsDuring([&] { read = slot.read(); });
+        EXPECT_EQ(read, c.read);
+        const std::string all = calls.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(calls.contains(QStringLiteral("SearchItems"))) << all;
+        EXPECT_EQ(calls.contains(QStringLiteral("OpenSession")), c.kept) << all;
+        EXPECT_EQ(calls.contains(QStringLiteral("GetSecrets")) || calls.contains(QStringLiteral("GetSecret")), c.kept)
+            << all;
+    }
+    // Where a first save would go is known without a session too.
+    EXPECT_TRUE(SecretServiceSlot::defaultKeyring().read);
 }
 
 TEST_F(KeyringTest, BackgroundSlotReadsOnTheKeychainQueue) {
