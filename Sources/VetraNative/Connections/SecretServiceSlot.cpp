@@ -284,8 +284,8 @@ std::optional<QByteArray> SecretServiceSlot::read() {
     if (givenUp.load()) throw VaultError::locked();
     // Nothing kept under the item's attributes, locked or not: the keyring library, its
     // session and the key exchange that opens one wait for the first save.
-    if (const auto seen = SecretServiceLook::look({{QStringLiteral("service"), service_}, {QStringLiteral("account"), account_}},
-                                                  &givenUp);
+    if (const auto seen = SecretServiceLook::look(
+            {{QStringLiteral("service"), service_}, {QStringLiteral("account"), account_}}, &givenUp);
         seen && !seen->kept) {
         if (seen->defaultRead) noteDefault({true, seen->defaultCollection});
         return std::nullopt;

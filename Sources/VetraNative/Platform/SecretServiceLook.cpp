@@ -34,7 +34,8 @@ std::optional<Look> look(const QMap<QString, QString>& attributes, const std::at
     // a{ss}: the attributes go as a dictionary of strings, not of variants.
     static const QMetaType strings = qDBusRegisterMetaType<QMap<QString, QString>>();
     Q_UNUSED(strings);
-    QDBusMessage search = QDBusMessage::createMethodCall(kSecretsName, kSecretsPath, kSecretsInterface, QStringLiteral("SearchItems"));
+    QDBusMessage search = QDBusMessage::createMethodCall(kSecretsName, kSecretsPath, kSecretsInterface,
+                                                         QStringLiteral("SearchItems"));
     search << QVariant::fromValue(attributes);
     const QDBusMessage found = BusWait::reply(bus, search, timeoutMs, givenUp);
     if (found.type() != QDBusMessage::ReplyMessage || found.arguments().size() != 2) return std::nullopt;
@@ -43,7 +44,8 @@ std::optional<Look> look(const QMap<QString, QString>& attributes, const std::at
     if (!unlocked || !locked) return std::nullopt;
     Look out;
     out.kept = !unlocked->isEmpty() || !locked->isEmpty();
-    QDBusMessage alias = QDBusMessage::createMethodCall(kSecretsName, kSecretsPath, kSecretsInterface, QStringLiteral("ReadAlias"));
+    QDBusMessage alias = QDBusMessage::createMethodCall(kSecretsName, kSecretsPath, kSecretsInterface,
+                                                        QStringLiteral("ReadAlias"));
     alias << QStringLiteral("default");
     const QDBusMessage named = BusWait::reply(bus, alias, timeoutMs, givenUp);
     if (named.type() == QDBusMessage::ReplyMessage && named.arguments().size() == 1 &&

@@ -585,8 +585,9 @@ void SetupFlow::placeMascot() {
         return;
     }
     mascot_->setVisible(true);
-    const bool moved = TopWindows::fit(perch_, mascot_, mapToGlobal(mascotAt_),
-                                       TopWindows::pixelsOf(mascot_->picture(), QPoint(), TopWindows::coverage(perch_)));
+    const bool moved =
+        TopWindows::fit(perch_, mascot_, mapToGlobal(mascotAt_),
+                        TopWindows::pixelsOf(mascot_->picture(), QPoint(), TopWindows::coverage(perch_)));
     // The server shows the window's new place and outline at once, over the picture it held
     // (the last pose, carried along and cut by the new outline) until the window is painted
     // again: the new pose goes out with them, not a repaint later.

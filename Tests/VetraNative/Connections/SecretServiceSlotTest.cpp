@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QThread>
 #include <QWidget>
 
@@ -86,7 +86,8 @@ QStringList secretCallsDuring(const std::function<void()>& work) {
     QProcess monitor;
     monitor.setProcessChannelMode(QProcess::MergedChannels);
     monitor.start(QStringLiteral("/usr/bin/dbus-monitor"),
-                  {QStringLiteral("--session"), QStringLiteral("type='method_call',destination='org.freedesktop.secrets'")});
+                  {QStringLiteral("--session"),
+                   QStringLiteral("type='method_call',destination='org.freedesktop.secrets'")});
     QByteArray seen;
     const auto until = [&](const char* text) {
         QElapsedTimer waited;
@@ -106,9 +107,9 @@ QStringList secretCallsDuring(const std::function<void()>& work) {
     }
     work();
     // A last call of this thread's own, once the monitor has it every call before it is in.
-    QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
-                                                       QStringLiteral("/org/freedesktop/secrets"),
-                                                       QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    QDBusMessage ping = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
     QDBusConnection::sessionBus().call(ping);
     const bool whole = until("member=Ping");
     monitor.terminate();
@@ -211,9 +212,10 @@ TEST_F(KeyringTest, AReadOpensASessionOnlyWhereAnItemIsKept) {
     if (qEnvironmentVariable("VETRA_TEST_FIRST_KEYRING_CALLS") != QLatin1String("1")) {
         QMap<QString, QString> env = thisEnvironment();
         env.insert("VETRA_TEST_FIRST_KEYRING_CALLS", "1");
-        const auto r = ChildProcess::run(QCoreApplication::applicationFilePath(),
-                                         {"--gtest_filter=KeyringTest.AReadOpensASessionOnlyWhereAnItemIsKept"}, env,
-                                         std::nullopt, 120, true);
+        const auto r =
+            ChildProcess::run(QCoreApplication::applicationFilePath(),
+                              {"--gtest_filter=KeyringTest.AReadOpensASessionOnlyWhereAnItemIsKept"}, env,
+                              std::nullopt, 120, true);
         EXPECT_TRUE(r.ok()) << r.out.toStdString();
         EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString();
         return;
@@ -224,7 +226,8 @@ TEST_F(KeyringTest, AReadOpensASessionOnlyWhereAnItemIsKept) {
         std::optional<QByteArray> read;
     };
     // Nothing kept first: the library has opened no session in this process yet.
-    for (const Case& c : {Case{"nothing kept", false, std::nullopt}, Case{"an item kept", true, QByteArray("blob")}}) {
+    for (const Case& c :
+         {Case{"nothing kept", false, std::nullopt}, Case{"an item kept", true, QByteArray("blob")}}) {
         SCOPED_TRACE(c.name);
         clearAll(account);
         if (c.kept) store(SecretServiceSlot::service(), account, "Pindle connections", "blob");
@@ -235,7 +238,8 @@ TEST_F(KeyringTest, AReadOpensASessionOnlyWhereAnItemIsKept) {
         const std::string all = calls.join(QStringLiteral(", ")).toStdString();
         EXPECT_TRUE(calls.contains(QStringLiteral("SearchItems"))) << all;
         EXPECT_EQ(calls.contains(QStringLiteral("OpenSession")), c.kept) << all;
-        EXPECT_EQ(calls.contains(QStringLiteral("GetSecrets")) || calls.contains(QStringLiteral("GetSecret")), c.kept)
+        EXPECT_EQ(calls.contains(QStringLiteral("GetSecrets")) || calls.contains(QStringLiteral("GetSecret")),
+                  c.kept)
             << all;
     }
     // Where a first save would go is known without a session too.
