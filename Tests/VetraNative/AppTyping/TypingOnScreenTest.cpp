@@ -308,10 +308,14 @@ TEST_F(TypingOnScreen, AControlTheKeysReachedKeepsThemWhenTheCardDrawsItselfAgai
         tile->refresh();
         ASSERT_TRUE(waitFor([&] { return !drawn && controlNamed(name); }, 5000)) << "the card did not draw itself again";
         QAbstractButton* now = controlNamed(name);
+        ASSERT_NE(now, nullptr) << "the card shows no " << c.control << " once drawn again";
         EXPECT_EQ(QApplication::focusWidget(), now) << "the keys went with the old " << c.control << " to "
                                                     << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
         EXPECT_EQ(FocusRing::ringed(), now) << "the ring went with the old " << c.control;
-        EXPECT_GT(changedIn(ringBand(now).translated(-around.topLeft()), quiet, test::settledFramebuffer(around)), 40)
+        // Where its ring shows is taken before the screen is read: the read runs the app, which
+        // may draw the card again meanwhile and delete the control with its old self.
+        const QRegion nowRing = ringBand(now).translated(-around.topLeft());
+        EXPECT_GT(changedIn(nowRing, quiet, test::settledFramebuffer(around)), 40)
             << "the new " << c.control << " shows no ring";
         keepScreen(QStringLiteral("keys-kept-on-") + name + u'-' + look());
         // The keys go on from it.
@@ -477,14 +481,17 @@ TEST_F(TypingOnScreen, ATabOntoAControlShowsItsRingAndAClickShowsNone) {
                 << "Tab moved the keys nowhere";
             QWidget* now = QApplication::focusWidget();
             if (now == title) break; // round the card
-            const QImage ringed = test::settledFramebuffer(cardOnScreen);
+            // Its name and where its ring shows, before the screen is read: the read runs the
+            // app, which may draw the card again meanwhile.
             auto* button = qobject_cast<QAbstractButton*>(now);
             reached << (button && !button->text().isEmpty() ? button->text()
                         : !now->toolTip().isEmpty()   ? now->toolTip()
                                                       : QString::fromLatin1(now->metaObject()->className()));
-            EXPECT_GT(changedIn(ringBand(now).translated(-cardOnScreen.topLeft()), quiet, ringed), 40)
-                << reached.last().toStdString() << " shows no ring";
-            EXPECT_EQ(FocusRing::ringed(), now) << reached.last().toStdString();
+            const QRegion nowRing = ringBand(now).translated(-cardOnScreen.topLeft());
+            const QPointer<QWidget> held = now;
+            const QImage ringed = test::settledFramebuffer(cardOnScreen);
+            EXPECT_GT(changedIn(nowRing, quiet, ringed), 40) << reached.last().toStdString() << " shows no ring";
+            EXPECT_EQ(FocusRing::ringed(), held.data()) << reached.last().toStdString();
             keepScreen(QStringLiteral("ring-stop-%1-").arg(stop) + look());
         }
         keepScreen(QStringLiteral("ring-event-form-") + look());
