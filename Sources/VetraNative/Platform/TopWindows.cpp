@@ -208,10 +208,6 @@ private:
         sayNoShadow(*x, frame);
         said_ = frame;
         x->flush();
-        // Sized again once its frame is seen: xcompmgr drops that shadow only at a size change
-        // that reaches it after the frame's map, and on a busy machine the one at the show
-        // now and then does not.
-        forgetShadowMadeUnmapped();
     }
 
     QPointer<QWidget> window_;

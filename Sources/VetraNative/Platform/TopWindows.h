@@ -55,9 +55,8 @@ public:
     // sample settings and compton's leave unshadowed). xcompmgr -c reads neither, and now and
     // then shadows a see-through window's whole rectangle from a shadow it made before the
     // window was mapped: there a window stays no larger than what it draws (`fit`), and once
-    // mapped it is sized one row taller and back, and again once its frame is seen, which
-    // makes xcompmgr drop that shadow. Said again at every show, on whatever native window Qt
-    // has then.
+    // mapped it is sized one row taller and back, which makes xcompmgr drop that shadow. Said
+    // again at every show, on whatever native window Qt has then.
     static void castsNoShadow(QWidget* window);
     // A see-through window that casts no shadow (`castsNoShadow`, said here too) and whose
     // content lies on a larger frame (`fit`) keeps that whole frame through its motions, the
