@@ -5,7 +5,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
-pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms xcb-xinput xcb-xfixes xcb-ewmh xcb-screensaver x11 x11-xcb)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-keysyms xcb-xinput xcb-xfixes xcb-shape xcb-ewmh xcb-screensaver x11 x11-xcb)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 # The fonts' configuration, loaded ahead of Qt's first use of it (Qt links it already).
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)

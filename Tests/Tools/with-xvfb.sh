@@ -71,6 +71,8 @@ if [ "$claimed" != 1 ]; then
   wait "$xvfb" 2>/dev/null
   exit 1
 fi
+# A test that stands for a window manager slow to answer pauses this one by its pid.
+export VETRA_TEST_WM_PID="$wm"
 "$@"
 status=$?
 kill "$wm" "$xvfb" 2>/dev/null

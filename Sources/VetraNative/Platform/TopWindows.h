@@ -128,8 +128,10 @@ public:
     // new shape one after the other, and the compositor shadows what the window shows outside
     // its shape meanwhile: the shape goes first, and a window that shrinks is shaped to both
     // frames, each where it lies, which covers what it shows either way round; one that grows,
-    // or stands still, to the new frame alone. Returns whether the window's place or size
-    // changed.
+    // or stands still, to the new frame alone. Without a compositor a window manager's frame
+    // that adds nothing to the window (the notch's dock) is given each new shape at once, as
+    // the manager would give it only once it hears of it. Returns whether the window's place
+    // or size changed.
     static bool fit(QWidget* window, QWidget* content, const QPoint& origin, const QRegion& drawn,
                     const QRegion& drawnBefore = {});
     // The window's rectangle for a frame at `origin` drawing `drawn` (global coordinates).
