@@ -5,6 +5,7 @@
 // it; without a frame, so its colour reaches where it was placed; active once made.
 #include "VetraNative/Platform/X11Connection.h"
 
+#include <QElapsedTimer>
 #include <QRect>
 #include <QRgb>
 
@@ -46,11 +47,21 @@ public:
 
     xcb_window_t window() const { return window_; }
     bool active() { return X11Connection::shared()->activeWindow() == window_; }
+    // Whether it is active, asked again now and then while it is not: a manager drops an
+    // activation asked for before it has taken the window in, which on a loaded machine can
+    // come a while after the map. For waiting on the window to come up active, not for
+    // checking that it stayed so.
+    bool becameActive() {
+        if (active()) return true;
+        if (!asked_.isValid() || asked_.elapsed() >= 250) activate();
+        return false;
+    }
     bool fullScreen() {
         const auto x = X11Connection::shared();
         return x->windowStates(window_).contains(x->atom("_NET_WM_STATE_FULLSCREEN"));
     }
     void activate() {
+        asked_.start();
         const auto x = X11Connection::shared();
         xcb_ewmh_request_change_active_window(x->ewmh(), x->screenNumber(), window_, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
                                               XCB_CURRENT_TIME, XCB_NONE);
@@ -74,6 +85,7 @@ public:
 
 private:
     xcb_window_t window_ = XCB_NONE;
+    QElapsedTimer asked_;
     bool mapped_ = false;
 };
 

@@ -58,7 +58,7 @@ struct AppOnDesk {
     std::unique_ptr<AppDelegate> app;
 
     bool start() {
-        if (!waitFor([&] { return backdrop.active(); })) return false;
+        if (!waitFor([&] { return backdrop.becameActive(); })) return false;
         Env::resetForTesting();
         app = std::make_unique<AppDelegate>();
         app->applicationDidFinishLaunching();

@@ -460,7 +460,8 @@ protected:
 
 TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
     Backdrop backdrop;
-    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); })) << "the backdrop window never became active";
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.becameActive(); }))
+        << "the backdrop window never became active";
     ScreenApp s;
     ASSERT_NE(s.panel(), nullptr);
     ASSERT_TRUE(test::waitFor([&] { return s.panel()->isVisible(); }));
@@ -585,7 +586,7 @@ TEST_P(ScreenTruth, EveryWindowDrawsOnlyWhatItShows) {
 
     // The clipboard picker, as its shortcut opens it over the window the user works in.
     backdrop.activate();
-    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.becameActive(); }));
     chord({XK_Control_L, XK_Alt_L, XK_c});
     ASSERT_TRUE(test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() != nullptr; })) << "no picker";
     ClipPicker* picker = ScreenApp::shownWindow<ClipPicker>();
@@ -742,7 +743,7 @@ TEST(ScreenTruthCompositor, TheNotchWindowFollowsACompositorThatComesAndGoes) {
     if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty()) GTEST_SKIP() << "no xcompmgr";
     ASSERT_FALSE(xconn()->compositing());
     Backdrop backdrop;
-    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.becameActive(); }));
     ScreenApp s;
     ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible(); }));
     EXPECT_FALSE(s.panel()->translucent());
@@ -791,7 +792,7 @@ double pillBlackIn(const QImage& screen, const QRegion& region) {
 // Opens the clipboard picker with its shortcut over the backdrop, as a user does.
 ClipPicker* openPicker(Backdrop& backdrop) {
     backdrop.activate();
-    if (!test::waitFor([&] { return backdrop.active(); })) return nullptr;
+    if (!test::waitFor([&] { return backdrop.becameActive(); })) return nullptr;
     chord({XK_Control_L, XK_Alt_L, XK_c});
     if (!test::waitFor([] { return ScreenApp::shownWindow<ClipPicker>() != nullptr; })) return nullptr;
     ClipPicker* picker = ScreenApp::shownWindow<ClipPicker>();
@@ -812,7 +813,7 @@ QRegion pickerCard(const ClipPicker* picker) {
 TEST(ScreenTruthPicker, TheClipboardPickerOpensOverThePillWithOrWithoutATaskBarBelow) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available()) GTEST_SKIP() << "no X display";
     Backdrop backdrop;
-    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.becameActive(); }));
     std::optional<int> top;
     for (const bool taskBar : {false, true}) {
         SCOPED_TRACE(taskBar ? "with tint2 along the bottom" : "as the desktop is");
@@ -850,7 +851,7 @@ TEST(ScreenTruthCompositor, AnOpenClipboardPickerStaysOverThePillAsTheCompositor
     if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty()) GTEST_SKIP() << "no xcompmgr";
     ASSERT_FALSE(xconn()->compositing());
     Backdrop backdrop;
-    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.becameActive(); }));
     ScreenApp s;
     ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible(); }));
     settledScreen();
@@ -893,7 +894,7 @@ TEST(ScreenTruthCompositor, TheFirstPickerAfterACompositorWentShowsNoGroundOfIts
     if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty()) GTEST_SKIP() << "no xcompmgr";
     ASSERT_FALSE(xconn()->compositing());
     Backdrop backdrop;
-    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.becameActive(); }));
     Compositor compositor;
     ASSERT_TRUE(compositor.start());
     ScreenApp s;
@@ -961,7 +962,7 @@ class ScreenTruthNoShadow : public ScreenTruth {};
 
 TEST_P(ScreenTruthNoShadow, ThePillAndTheClipboardPickerCastNoShadowAtRest) {
     Backdrop backdrop;
-    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.becameActive(); }));
     ScreenApp s;
     ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible() && s.panel()->translucent(); }));
     ASSERT_TRUE(test::waitFor([&] { return !s.island()->isMoving(); }));
@@ -996,7 +997,7 @@ class ScreenTruthFade : public ScreenTruth {};
 
 TEST_P(ScreenTruthFade, TheClipboardPickersShadowComesAndGoesWithItsCard) {
     Backdrop backdrop;
-    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.becameActive(); }));
     ScreenApp s;
     ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible() && s.panel()->translucent(); }));
     ASSERT_TRUE(test::waitFor([&] { return !s.island()->isMoving(); }));
@@ -1064,7 +1065,7 @@ class ScreenTruthClicks : public ScreenTruth {};
 
 TEST_P(ScreenTruthClicks, AClickBesideThePillReachesTheWindowBelow) {
     Backdrop backdrop;
-    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.becameActive(); }));
     ScreenApp s;
     ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible(); }));
     ASSERT_TRUE(test::waitFor([&] {
@@ -1098,7 +1099,7 @@ INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruthClicks,
 TEST(ScreenTruthFullScreen, ThePillComesBackAboveAFullScreenWindow) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available()) GTEST_SKIP() << "no X display";
     Backdrop backdrop(true);
-    ASSERT_TRUE(test::waitFor([&] { return backdrop.active() && backdrop.fullScreen(); }))
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.becameActive() && backdrop.fullScreen(); }))
         << "the full-screen window never became active";
     ScreenApp s;
     ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible(); }));
@@ -1157,7 +1158,7 @@ class ScreenTruthToolTip : public ScreenTruth {};
 
 TEST_P(ScreenTruthToolTip, ATipIsRoundAndInTheAppsLook) {
     Backdrop backdrop;
-    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.becameActive(); }));
     // The app as it starts: its tips (taken over once its menus and views are up, the turn
     // after the pill's first frame) and its windows' colormaps are its own.
     ScreenApp s;
@@ -1219,7 +1220,7 @@ INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTruthToolTip, ::testing::Values(Blend::
 TEST(ScreenTruthTray, ALeftClickOnTheTrayIconOpensAndClosesThePanel) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !xconn()->available()) GTEST_SKIP() << "no X display";
     Backdrop backdrop;
-    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); }));
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.becameActive(); }));
     test::TrayPanel panel;
     ASSERT_TRUE(panel.start()) << "tint2 is not installed";
     {
@@ -1522,7 +1523,8 @@ TEST_P(ScreenTruthMotion, EveryFrameOfAMorphShowsOnlyWhatTheIslandDrawsInIt) {
     GTEST_SKIP() << "frames read in motion are judged in the plain build";
 #endif
     Backdrop backdrop;
-    ASSERT_TRUE(test::waitFor([&] { return backdrop.active(); })) << "the backdrop window never became active";
+    ASSERT_TRUE(test::waitFor([&] { return backdrop.becameActive(); }))
+        << "the backdrop window never became active";
     ScreenApp s;
     ASSERT_TRUE(test::waitFor([&] { return s.panel() && s.panel()->isVisible(); }));
     ASSERT_TRUE(test::waitFor([&] {
