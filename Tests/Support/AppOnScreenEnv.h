@@ -3,6 +3,7 @@
 #include "Support/TempDir.h"
 #include "Support/TestEnv.h"
 #include "Support/TestStore.h"
+#include "VetraCore/Store/VetraStore.h"
 
 #include <QDir>
 #include <QString>
@@ -11,8 +12,15 @@ namespace vetra::test {
 
 // What the whole app needs to start on a private X server inside a test: a store of its
 // own, a private approval socket (`socket`), no welcome, and drawing on the screen. The
-// environment is put back when the object goes.
+// environment is put back when the object goes. The pill's peek at the top of the hour is
+// off: a case reading the screen as the clock turns the hour would see the pill grow for it.
 struct AppOnScreenEnv {
+    AppOnScreenEnv() {
+        store.store().write(
+            JSONObject{{QStringLiteral("timeCheckPolicy"),
+                        JSONObject{{QStringLiteral("mode"), QStringLiteral("off")},
+                                   {QStringLiteral("activeHours"), QStringLiteral("09:00-22:00")}}}});
+    }
     ScopedTestStore store;
     TempDir run;
     QString socket = run.file(QStringLiteral("approve.sock"));
