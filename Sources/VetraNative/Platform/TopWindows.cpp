@@ -383,7 +383,113 @@ QRegion TopWindows::shapeOf(const QRegion& drawn) {
     return drawn.isEmpty() ? QRegion(0, -1, 1, 1) : drawn;
 }
 
-void TopWindows::shape(QWidget* window, const QRegion& drawn) { window->setMask(shapeOf(drawn)); }
+namespace {
+
+// The frame a window manager holds a shaped window in. A manager that frames a shaped window
+// cuts its frame to the window's shape, copied when it hears the shape changed: until then a
+// window that shrank shows, beside what it draws, what the frame holds (its black ground, or
+// the window's last picture where the frame lays none). So each shape the window takes is
+// copied to its frame at once, on Qt's own connection right behind the window's own, where a
+// frame adds nothing to its window (no border, no title: the notch's dock). The frame is
+// looked for once a show, as a manager makes a new frame at each map, and again when a new
+// manager takes the screen.
+class FrameShape : public QObject {
+public:
+    static FrameShape* of(QWidget* window) {
+        if (auto* kept =
+                window->findChild<FrameShape*>(QStringLiteral("frameShape"), Qt::FindDirectChildrenOnly))
+            return kept;
+        return new FrameShape(window);
+    }
+
+    void forget() {
+        frame_ = XCB_NONE;
+        lookedAt_.invalidate();
+    }
+
+    // Called just after the window took a new shape.
+    void follow() {
+        if (!window_ || !window_->isVisible() || !window_->testAttribute(Qt::WA_WState_Created)) return;
+        xcb_connection_t* c = qtConnection();
+        QWindow* handle = window_->windowHandle();
+        if (!c || !handle) return;
+        const auto id = xcb_window_t(handle->winId());
+        if (id != id_) {
+            id_ = id;
+            forget();
+        }
+        if (frame_ == XCB_NONE) {
+            // A window not framed yet (just shown, or under no manager) is looked at again
+            // only now and then, not at every frame of a motion.
+            if (lookedAt_.isValid() && lookedAt_.elapsed() < 250) return;
+            lookedAt_.start();
+            if (!find()) return;
+        }
+        xcb_shape_combine(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING, frame_, 0, 0,
+                          id_);
+    }
+
+private:
+    explicit FrameShape(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(QStringLiteral("frameShape"));
+        connect(&TopWindows::shared(), &TopWindows::managerReplaced, this, [this] { forget(); });
+        QPointer<FrameShape> self(this);
+        SaidAtShow::install(window, "frameShapeForgotten", [self](X11Connection&, xcb_window_t) {
+            if (self) self->forget();
+        });
+    }
+
+    // The frame, where it is the window's size and holds the window at its corner; none where
+    // the window stands alone or the manager adds to it.
+    bool find() {
+        const auto x = X11Connection::shared();
+        if (!x || !x->available()) return false;
+        const xcb_window_t frame = outermost(*x, id_);
+        if (frame == id_) return false;
+        const auto frameSize = xcb_get_geometry(x->xcb(), frame);
+        const auto ownSize = xcb_get_geometry(x->xcb(), id_);
+        const auto place = xcb_translate_coordinates(x->xcb(), id_, frame, 0, 0);
+        xcb_get_geometry_reply_t* f = xcb_get_geometry_reply(x->xcb(), frameSize, nullptr);
+        xcb_get_geometry_reply_t* w = xcb_get_geometry_reply(x->xcb(), ownSize, nullptr);
+        xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(x->xcb(), place, nullptr);
+        x->drainSoon();
+        const bool bare = f && w && t && t->dst_x == 0 && t->dst_y == 0 && f->width == w->width &&
+                          f->height == w->height && f->border_width == 0;
+        std::free(f);
+        std::free(w);
+        std::free(t);
+        if (bare) frame_ = frame;
+        return bare;
+    }
+
+    QPointer<QWidget> window_;
+    xcb_window_t id_ = XCB_NONE;
+    xcb_window_t frame_ = XCB_NONE;
+    QElapsedTimer lookedAt_;
+};
+
+// Whether a window manager frames the window: Qt makes tooltips and popups, and windows that
+// bypass the manager, override-redirect.
+bool managerFrames(const QWidget* window) {
+    const Qt::WindowType type = window->windowType();
+    return type != Qt::ToolTip && type != Qt::Popup &&
+           !(window->windowFlags() & Qt::X11BypassWindowManagerHint);
+}
+
+// The window takes `shape` (Qt's mask, its X shape), and without a compositor the frame a
+// manager holds it in takes it too.
+void setShape(QWidget* window, const QRegion& shape) {
+    FrameShape* frame = topWindowsOnX11() && !TopWindows::seeThrough(window) && managerFrames(window)
+                            ? FrameShape::of(window)
+                            : nullptr;
+    const QRegion before = window->mask();
+    window->setMask(shape);
+    if (frame && window->mask() != before) frame->follow();
+}
+
+} // namespace
+
+void TopWindows::shape(QWidget* window, const QRegion& drawn) { setShape(window, shapeOf(drawn)); }
 
 namespace {
 
@@ -531,101 +637,6 @@ void TopWindows::keepsFrame(QWidget* window) {
     window->setProperty(kShapedWhole, compositor == "Xfwm4");
 }
 
-namespace {
-
-// The frame a window manager holds a shaped window in. A manager that frames a shaped window
-// cuts its frame to the window's shape, copied when it hears the shape changed: until then a
-// window that shrank shows, beside what it draws, what the frame holds (its black ground, or
-// the window's last picture where the frame lays none). So each shape the window takes is
-// copied to its frame at once, on Qt's own connection right behind the window's own, where a
-// frame adds nothing to its window (no border, no title: the notch's dock). The frame is
-// looked for once a show, as a manager makes a new frame at each map, and again when a new
-// manager takes the screen or the window moves.
-class FrameShape : public QObject {
-public:
-    static FrameShape* of(QWidget* window) {
-        if (auto* kept =
-                window->findChild<FrameShape*>(QStringLiteral("frameShape"), Qt::FindDirectChildrenOnly))
-            return kept;
-        return new FrameShape(window);
-    }
-
-    void forget() {
-        frame_ = XCB_NONE;
-        lookedAt_.invalidate();
-    }
-
-    // Called just after the window took a new shape.
-    void follow() {
-        if (!window_ || !window_->isVisible() || !window_->testAttribute(Qt::WA_WState_Created)) return;
-        xcb_connection_t* c = qtConnection();
-        QWindow* handle = window_->windowHandle();
-        if (!c || !handle) return;
-        const auto id = xcb_window_t(handle->winId());
-        if (id != id_) {
-            id_ = id;
-            forget();
-        }
-        if (frame_ == XCB_NONE) {
-            // A window not framed yet (just shown, or under no manager) is looked at again
-            // only now and then, not at every frame of a motion.
-            if (lookedAt_.isValid() && lookedAt_.elapsed() < 250) return;
-            lookedAt_.start();
-            if (!find()) return;
-        }
-        xcb_shape_combine(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING, frame_, 0, 0,
-                          id_);
-    }
-
-private:
-    explicit FrameShape(QWidget* window) : QObject(window), window_(window) {
-        setObjectName(QStringLiteral("frameShape"));
-        connect(&TopWindows::shared(), &TopWindows::managerReplaced, this, [this] { forget(); });
-        QPointer<FrameShape> self(this);
-        SaidAtShow::install(window, "frameShapeForgotten", [self](X11Connection&, xcb_window_t) {
-            if (self) self->forget();
-        });
-    }
-
-    // The frame, where it is the window's size and holds the window at its corner; none where
-    // the window stands alone or the manager adds to it.
-    bool find() {
-        const auto x = X11Connection::shared();
-        if (!x || !x->available()) return false;
-        const xcb_window_t frame = outermost(*x, id_);
-        if (frame == id_) return false;
-        const auto frameSize = xcb_get_geometry(x->xcb(), frame);
-        const auto ownSize = xcb_get_geometry(x->xcb(), id_);
-        const auto place = xcb_translate_coordinates(x->xcb(), id_, frame, 0, 0);
-        xcb_get_geometry_reply_t* f = xcb_get_geometry_reply(x->xcb(), frameSize, nullptr);
-        xcb_get_geometry_reply_t* w = xcb_get_geometry_reply(x->xcb(), ownSize, nullptr);
-        xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(x->xcb(), place, nullptr);
-        x->drainSoon();
-        const bool bare = f && w && t && t->dst_x == 0 && t->dst_y == 0 && f->width == w->width &&
-                          f->height == w->height && f->border_width == 0;
-        std::free(f);
-        std::free(w);
-        std::free(t);
-        if (bare) frame_ = frame;
-        return bare;
-    }
-
-    QPointer<QWidget> window_;
-    xcb_window_t id_ = XCB_NONE;
-    xcb_window_t frame_ = XCB_NONE;
-    QElapsedTimer lookedAt_;
-};
-
-// Whether a window manager frames the window: Qt makes tooltips and popups, and windows that
-// bypass the manager, override-redirect.
-bool managerFrames(const QWidget* window) {
-    const Qt::WindowType type = window->windowType();
-    return type != Qt::ToolTip && type != Qt::Popup &&
-           !(window->windowFlags() & Qt::X11BypassWindowManagerHint);
-}
-
-} // namespace
-
 bool TopWindows::fit(QWidget* window, QWidget* content, const QPoint& origin, const QRegion& drawn,
                      const QRegion& drawnBefore) {
     if (seeThrough(window) && NoShadow::kept(window) && window->property(kKeepsFrame).toBool())
@@ -656,20 +667,10 @@ bool TopWindows::fit(QWidget* window, QWidget* content, const QPoint& origin, co
     // Otherwise a window that grows is made larger before it is shaped, and one that shrinks
     // is shaped before it is made smaller, so at no moment does it show more than is drawn.
     const bool shapeFirst = frameByFrame || shrinks;
-    FrameShape* frame =
-        topWindowsOnX11() && !seeThrough(window) && managerFrames(window) ? FrameShape::of(window) : nullptr;
-    const QRegion shapeBefore = window->mask();
-    if (shapeFirst) window->setMask(shown);
+    if (shapeFirst) setShape(window, shown);
     if (content->pos() != -box.topLeft()) content->move(-box.topLeft());
     if (moves) window->setGeometry(geometry);
-    if (!shapeFirst) window->setMask(shown);
-    if (frame) {
-        // The frame takes the window's new size only from the manager: it is looked for again.
-        if (moves)
-            frame->forget();
-        else if (window->mask() != shapeBefore)
-            frame->follow();
-    }
+    if (!shapeFirst) setShape(window, shown);
     return moves;
 }
 

@@ -101,7 +101,9 @@ public:
 
     // The window draws and takes clicks on `drawn` only (window coordinates). Nothing drawn
     // leaves the window mapped with an empty shape (an empty region would mean no shape at all,
-    // the whole window).
+    // the whole window). Without a compositor a window manager's frame that adds nothing to the
+    // window is given each new shape at once, as the manager would give it only once it hears
+    // of it (`fit` shapes its windows the same way).
     static void shape(QWidget* window, const QRegion& drawn);
     static QRegion shapeOf(const QRegion& drawn);
     // The pixels a filled path covers by at least `coverage` (1 to 255) of 255. Half (128) is
@@ -128,10 +130,8 @@ public:
     // new shape one after the other, and the compositor shadows what the window shows outside
     // its shape meanwhile: the shape goes first, and a window that shrinks is shaped to both
     // frames, each where it lies, which covers what it shows either way round; one that grows,
-    // or stands still, to the new frame alone. Without a compositor a window manager's frame
-    // that adds nothing to the window (the notch's dock) is given each new shape at once, as
-    // the manager would give it only once it hears of it. Returns whether the window's place
-    // or size changed.
+    // or stands still, to the new frame alone. Its frame takes each shape as with `shape`.
+    // Returns whether the window's place or size changed.
     static bool fit(QWidget* window, QWidget* content, const QPoint& origin, const QRegion& drawn,
                     const QRegion& drawnBefore = {});
     // The window's rectangle for a frame at `origin` drawing `drawn` (global coordinates).

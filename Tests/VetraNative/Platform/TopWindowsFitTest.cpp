@@ -152,31 +152,44 @@ TEST(TopWindowsFit, AFramedWindowThatShrinksShowsNothingBesideItWhileTheManagerI
     const pid_t manager = pid_t(qEnvironmentVariableIntValue("VETRA_TEST_WM_PID"));
     if (manager <= 0) GTEST_SKIP() << "the run names no window manager of its own (VETRA_TEST_WM_PID)";
     const QRect area(100, 100, 500, 200);
-    test::ColourWindow backdrop(area, backdropColour);
-    RedWindow window;
-    QWidget content(&window);
-    content.resize(area.size());
     const QRegion large = roundedBox(QRect(20, 0, 460, 150)), small = roundedBox(QRect(180, 0, 140, 40));
-    TopWindows::fit(&window, &content, area.topLeft(), large);
-    window.show();
-    const auto id = xcb_window_t(window.windowHandle()->winId());
-    const QRegion shownLarge = large.translated(area.topLeft());
-    ASSERT_TRUE(test::waitFor([&] {
-        const xcb_window_t parent = parentOf(id);
-        if (parent == XCB_NONE || parent == X11Connection::shared()->root()) return false;
-        const QImage read = test::rootFramebuffer(area);
-        return test::strays(read, area.topLeft(), shownLarge, backdropColour, 6, 1).count == 0 &&
-               unlike(read, area.topLeft(), shownLarge, qRgb(255, 0, 0)) == 0;
-    })) << "the framed window never showed its large shape over the backdrop";
+    // Fitted frame by frame (the notch's window, the welcome's), or shaped as it is (the
+    // clipboard picker's card).
+    for (const bool fitted : {true, false}) {
+        SCOPED_TRACE(fitted ? "fitted" : "shaped");
+        test::ColourWindow backdrop(area, backdropColour);
+        RedWindow window;
+        QWidget content(&window);
+        content.resize(area.size());
+        const auto reshape = [&](const QRegion& drawn) {
+            if (fitted) {
+                EXPECT_FALSE(TopWindows::fit(&window, &content, area.topLeft(), drawn))
+                    << "the window keeps its whole frame";
+            } else {
+                TopWindows::shape(&window, drawn);
+            }
+        };
+        window.setGeometry(QRect(area.topLeft(), area.size()));
+        reshape(large);
+        window.show();
+        const auto id = xcb_window_t(window.windowHandle()->winId());
+        const QRegion shownLarge = large.translated(area.topLeft());
+        ASSERT_TRUE(test::waitFor([&] {
+            const xcb_window_t parent = parentOf(id);
+            if (parent == XCB_NONE || parent == X11Connection::shared()->root()) return false;
+            const QImage read = test::rootFramebuffer(area);
+            return test::strays(read, area.topLeft(), shownLarge, backdropColour, 6, 1).count == 0 &&
+                   unlike(read, area.topLeft(), shownLarge, qRgb(255, 0, 0)) == 0;
+        })) << "the framed window never showed its large shape over the backdrop";
 
-    const PausedManager paused(manager);
-    ASSERT_TRUE(paused.paused()) << "the window manager could not be paused";
-    EXPECT_FALSE(TopWindows::fit(&window, &content, area.topLeft(), small))
-        << "the window keeps its whole frame";
-    window.repaint();
-    serverHasTheApp();
-    const test::Strays beside = test::strays(test::rootFramebuffer(area), area.topLeft(),
-                                             small.translated(area.topLeft()), backdropColour, 6, 1);
-    EXPECT_EQ(beside.count, 0) << "beside what the window draws now: "
-                               << beside.first.join(QStringLiteral("; ")).toStdString();
+        const PausedManager paused(manager);
+        ASSERT_TRUE(paused.paused()) << "the window manager could not be paused";
+        reshape(small);
+        window.repaint();
+        serverHasTheApp();
+        const test::Strays beside = test::strays(test::rootFramebuffer(area), area.topLeft(),
+                                                 small.translated(area.topLeft()), backdropColour, 6, 1);
+        EXPECT_EQ(beside.count, 0) << "beside what the window draws now: "
+                                   << beside.first.join(QStringLiteral("; ")).toStdString();
+    }
 }
