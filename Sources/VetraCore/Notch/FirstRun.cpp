@@ -106,6 +106,15 @@ QList<Card> cards(bool tour, bool whatsNew, bool askUpdates) {
 
 bool mayCheck(bool background, bool answered) { return !background || answered; }
 
+namespace {
+// Every start decides again and nearly always for the build it recorded last time: storing
+// that once more would rewrite and sync the whole store file at each start, just after the
+// pill's first frame, for nothing.
+void recordBuild(const AppSettings& settings, qint64 build) {
+    if (settings.whatsNewBuild() != build) settings.setWhatsNewBuild(build);
+}
+} // namespace
+
 Launch launch(const AppSettings& settings, qint64 build, bool onboardedBefore, bool welcomeHandedOff,
               bool updaterAvailable, const QList<WhatsNew>& notes) {
     bool tourDue = false;
@@ -113,11 +122,11 @@ Launch launch(const AppSettings& settings, qint64 build, bool onboardedBefore, b
     const bool welcomed = settings.firstRunSeen() || welcomeHandedOff;
     if (!onboardedBefore && showTour(welcomed, settings.tourSeen())) {
         // The installed build's notes never follow its own tour.
-        settings.setWhatsNewBuild(build);
+        recordBuild(settings, build);
         tourDue = true;
     } else {
         const Notes picked = whatsNew(build, settings.whatsNewBuild(), onboardedBefore, notes);
-        settings.setWhatsNewBuild(picked.record);
+        recordBuild(settings, picked.record);
         show = picked.show;
     }
     const bool askUpdates = updaterAvailable && !settings.updatesAsked();

@@ -131,17 +131,19 @@ TEST(FirstRun, TheLaunchDecisionReadsAndRecordsTheStore) {
         QList<Card> queue;
         QList<qint64> notes;
         std::optional<qint64> recorded;
+        int writes; // a build already on record is not stored again
     };
     for (const Case& k : {
-             Case{"welcome finished now", true, false, std::nullopt, false, true, false, false, 5, {Card::tour, Card::updates}, {}, 5},
-             Case{"welcome handing off now", false, false, std::nullopt, false, false, false, true, 5, {Card::tour}, {}, 5},
-             Case{"welcome finished now, tour ended before", true, true, std::nullopt, false, false, false, false, 5, {}, {}, 5},
-             Case{"welcome not finished", false, false, std::nullopt, false, true, false, false, 5, {Card::updates}, {}, 5},
-             Case{"same build again", true, true, 5, true, true, true, false, 5, {}, {}, 5},
-             Case{"a newer build", true, true, 2, true, false, true, false, 5, {Card::whatsNew}, {5, 4}, 5},
-             Case{"used before notes", true, false, std::nullopt, true, false, false, false, 4, {Card::whatsNew}, {4}, 4},
-             Case{"older after newer", true, true, 9, true, true, false, false, 5, {Card::updates}, {}, 9},
-             Case{"no build number", true, true, std::nullopt, true, false, false, false, 0, {}, {}, 0},
+             Case{"welcome finished now", true, false, std::nullopt, false, true, false, false, 5, {Card::tour, Card::updates}, {}, 5, 1},
+             Case{"welcome finished now, build on record", true, false, 5, false, false, false, false, 5, {Card::tour}, {}, 5, 0},
+             Case{"welcome handing off now", false, false, std::nullopt, false, false, false, true, 5, {Card::tour}, {}, 5, 1},
+             Case{"welcome finished now, tour ended before", true, true, std::nullopt, false, false, false, false, 5, {}, {}, 5, 1},
+             Case{"welcome not finished", false, false, std::nullopt, false, true, false, false, 5, {Card::updates}, {}, 5, 1},
+             Case{"same build again", true, true, 5, true, true, true, false, 5, {}, {}, 5, 0},
+             Case{"a newer build", true, true, 2, true, false, true, false, 5, {Card::whatsNew}, {5, 4}, 5, 1},
+             Case{"used before notes", true, false, std::nullopt, true, false, false, false, 4, {Card::whatsNew}, {4}, 4, 1},
+             Case{"older after newer", true, true, 9, true, true, false, false, 5, {Card::updates}, {}, 9, 0},
+             Case{"no build number", true, true, std::nullopt, true, false, false, false, 0, {}, {}, 0, 1},
          }) {
         test::TempDir dir;
         VetraStore store(dir.path());
@@ -150,10 +152,13 @@ TEST(FirstRun, TheLaunchDecisionReadsAndRecordsTheStore) {
         settings.setTourSeen(k.tourSeen);
         settings.setWhatsNewBuild(k.whatsNewBuild);
         settings.setUpdatesAsked(k.updatesAsked);
+        int writes = 0;
+        auto sub = store.onWrite([&](const JSONObject&) { ++writes; });
         const FirstRun::Launch got =
             FirstRun::launch(settings, k.build, k.onboardedBefore, k.handedOff, k.updater, WhatsNew::bundled());
         EXPECT_EQ(got.queue, k.queue) << k.what;
         EXPECT_EQ(builds(got.notes), k.notes) << k.what;
         EXPECT_EQ(settings.whatsNewBuild(), k.recorded) << k.what;
+        EXPECT_EQ(writes, k.writes) << k.what;
     }
 }
