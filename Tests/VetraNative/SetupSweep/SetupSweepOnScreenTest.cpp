@@ -493,6 +493,19 @@ protected:
                 foldThePanel();
                 clicked = bringIntoView(*next) && click(next->widget, next->spot);
             }
+            if (!clicked) {
+                // A page whose rows are made again as what they tell changes (the truth page's
+                // cards) can make them again as the pointer comes: the control of that name
+                // there now is the one the user sees, and pressed as the user would press it.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                for (const Control& c : controls(setupHome()->body()))
+                    if (c.key == next->key && c.widget != next->widget) {
+                        std::cout << "made again as the pointer came: " << c.key.toStdString() << std::endl;
+                        clicked = bringIntoView(c) && click(c.widget, c.spot);
+                        if (clicked) next = c;
+                        break;
+                    }
+            }
             if (clicked) settle();
             pressing_ = false;
             if (!clicked) {
