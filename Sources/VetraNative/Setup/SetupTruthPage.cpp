@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace vetra {
 
 namespace {
@@ -114,7 +116,16 @@ QWidget* SetupPageViews::truth(std::function<void(const QString&)> jump, SetupMo
         }
         iv->addWidget(card);
     }, page);
-    QObject::connect(&model, &SetupModel::changed, report, &Rebuilt::refresh);
+    // The model changes for much the report does not tell (a draft typed on another page, a
+    // connection's state, a check that found what it found before): the cards are made again
+    // only when the report they show changed, so a card the pointer is on, or a press the user
+    // has begun on its button, is not taken away for the same card made anew.
+    auto shown = std::make_shared<std::optional<SetupTruth>>(model.truth());
+    QObject::connect(&model, &SetupModel::changed, report, [report, m, shown] {
+        if (m->truth() == *shown) return;
+        *shown = m->truth();
+        report->refresh();
+    });
     v->addWidget(report);
     QPointer<SetupModel> mp(&model);
     auto* again = SetupKit::button(QStringLiteral("Check again"), SetupKit::ButtonKind::secondary, false, [mp] {

@@ -18,11 +18,14 @@
 #include "VetraNative/Voice/VoiceController.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
+#include <memory>
 #include <thread>
 
 using namespace vetra;
@@ -273,6 +276,62 @@ TEST(SetupModel, TruthReportOrNotAvailableYet) {
     m.hooks.truth = [report] { return later(1, report); };
     QCoro::waitFor(m.refreshTruth());
     EXPECT_EQ(m.truth(), report);
+}
+
+// What is real makes its cards again only when the report changes: a change of the model that
+// leaves the report as it was (a draft, a check that found the same) keeps the very buttons the
+// user may be pointing at or pressing.
+TEST(SetupModel, WhatIsRealKeepsItsCardsWhileTheReportStaysTheSame) {
+    SetupModel m;
+    m.hookTimeoutMs = 2000;
+    const auto reportWith = [](const QString& label) {
+        return SetupTruth{
+            {{QStringLiteral("voice"), QStringLiteral("Voice"), SetupTruth::Row::State::not_set_up,
+              QStringLiteral("No key."), std::nullopt,
+              SetupTruth::Row::Fix{SetupTruth::Row::FixKind::card, QStringLiteral("voice"), label}}},
+            QStringLiteral("0 live"),
+            {}};
+    };
+    SetupTruth report = reportWith(QStringLiteral("Add the key"));
+    m.hooks.truth = [&report] { return later(1, report); };
+    QCoro::waitFor(m.refreshTruth());
+    std::unique_ptr<QWidget> page(SetupPageViews::truth(nullptr, m, nullptr));
+    test::turnTheLoop();
+    const auto fixButton = [&]() -> QAbstractButton* {
+        // The cards made before wait hidden for their deletion.
+        for (auto* row : page->findChildren<QWidget*>(QStringLiteral("truth-voice")))
+            if (row->isVisibleTo(page.get()))
+                if (auto* b = row->findChild<QAbstractButton*>(QStringLiteral("fix"))) return b;
+        return nullptr;
+    };
+    QPointer<QAbstractButton> first = fixButton();
+    ASSERT_TRUE(first);
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        bool madeAgain;
+    };
+    const Change changes[] = {
+        {"a draft typed", [&] { m.setDraft(QStringLiteral("grok.key"), QStringLiteral("x")); }, false},
+        {"the same report again", [&] { QCoro::waitFor(m.refreshTruth()); }, false},
+        {"a new report",
+         [&] {
+             report = reportWith(QStringLiteral("Set the key"));
+             QCoro::waitFor(m.refreshTruth());
+         },
+         true},
+    };
+    for (const Change& change : changes) {
+        QPointer<QAbstractButton> before = fixButton();
+        change.make();
+        test::turnTheLoop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QAbstractButton* now = fixButton();
+        ASSERT_NE(now, nullptr) << change.what;
+        EXPECT_EQ(now != before.data(), change.madeAgain) << change.what;
+        EXPECT_EQ(now->text(), report.rows[0].fix->label) << change.what;
+    }
 }
 
 // Facts that never answer hold neither the report nor one another: the report page shows what
