@@ -5,7 +5,7 @@
 # build-fuzz/crashes/<target>/.
 #   Fuzz/run.sh [seconds per target, default 20]
 # Environment: FUZZ_BUILD_DIR (default build-fuzz), FUZZ_JOBS (targets at once, default the
-# number of cores less one), CLANG_CXX / CLANG_CC (default clang++-14 / clang-14).
+# number of cores), CLANG_CXX / CLANG_CC (default clang++-14 / clang-14).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -13,7 +13,9 @@ seconds=${1:-20}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 cxx=${CLANG_CXX:-clang++-14}
 cc=${CLANG_CC:-clang-14}
-jobs=${FUZZ_JOBS:-$(( $(nproc) > 1 ? $(nproc) - 1 : 1 ))}
+# Each target runs for a set time on one core and nothing else runs beside them: a core left
+# idle would only make a two-core machine run them one by one, twice as long.
+jobs=${FUZZ_JOBS:-$(nproc)}
 
 if ! command -v "$cxx" >/dev/null; then
   echo "fuzz: $cxx is not installed, skipping the fuzz targets"
