@@ -107,23 +107,41 @@ QRect inkIn(const QImage& img, const QRect& part) {
     const auto key = qMakePair(img.cacheKey(), r);
     if (auto it = known.constFind(key); it != known.constEnd()) return *it;
     if (known.size() > 256) known.clear();
-    const QImage argb = img.format() == QImage::Format_ARGB32_Premultiplied || img.format() == QImage::Format_ARGB32
-                            ? img
-                            : img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Only the part's own pixels are read: a sprite sheet converted whole for each cell it
+    // shows cost more than drawing the cell, and the first one lay before the first frame.
     int left = r.right() + 1, right = r.left() - 1, top = r.bottom() + 1, bottom = r.top() - 1;
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        int first = r.left();
-        while (first <= r.right() && qAlpha(row[first]) == 0)
-            ++first;
-        if (first > r.right()) continue;
-        int last = r.right();
-        while (qAlpha(row[last]) == 0)
-            --last;
-        left = std::min(left, first);
-        right = std::max(right, last);
-        top = std::min(top, y);
-        bottom = y;
+    const auto scan = [&](auto alpha) { // alpha(x, y) of the pixel of `img`
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            int first = r.left();
+            while (first <= r.right() && alpha(first, y) == 0)
+                ++first;
+            if (first > r.right()) continue;
+            int last = r.right();
+            while (alpha(last, y) == 0)
+                --last;
+            left = std::min(left, first);
+            right = std::max(right, last);
+            top = std::min(top, y);
+            bottom = y;
+        }
+    };
+    const uchar* bits = img.constBits();
+    const qsizetype stride = img.bytesPerLine();
+    if (img.format() == QImage::Format_ARGB32_Premultiplied || img.format() == QImage::Format_ARGB32) {
+        scan([&](int x, int y) { return qAlpha(reinterpret_cast<const QRgb*>(bits + y * stride)[x]); });
+    } else if (img.format() == QImage::Format_Indexed8) {
+        const QList<QRgb> colours = img.colorTable();
+        scan([&](int x, int y) {
+            const uchar index = bits[y * stride + x];
+            return index < colours.size() ? qAlpha(colours[index]) : 0;
+        });
+    } else {
+        const QImage part = img.copy(r).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const uchar* partBits = part.constBits();
+        const qsizetype partStride = part.bytesPerLine();
+        scan([&](int x, int y) {
+            return qAlpha(reinterpret_cast<const QRgb*>(partBits + (y - r.top()) * partStride)[x - r.left()]);
+        });
     }
     const QRect ink = right < left ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
     known.insert(key, ink);

@@ -216,5 +216,70 @@ INSTANTIATE_TEST_SUITE_P(Poses, PictureStepTest,
                                            Pose{"turned_back_and_smaller_in_a_flipped_host", -0.2, 0.8, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A sheet of two 48-pixel cells, a blob over columns 7-29 and rows 12-39 of the second one
+// only, in the formats pictures come in: a sprite sheet read from its palette file stays
+// indexed. Its column 6 holds a colour of the table that is clear, as index 0 is. Every format
+// holds the same pixels.
+QImage sheet(QImage::Format format) {
+    QImage indexed(96, 48, QImage::Format_Indexed8);
+    QList<QRgb> colours{0};
+    for (int i = 1; i < 255; ++i)
+        colours << qPremultiply(qRgba((i * 37) % 256, (i * 53) % 256, (i * 11) % 256, 120 + i % 136));
+    colours << qRgba(0, 0, 0, 0);
+    indexed.setColorTable(colours);
+    indexed.fill(0);
+    for (int y = 12; y < 40; ++y)
+        for (int x = 6; x < 30; ++x)
+            indexed.setPixel(48 + x, y, x == 6 ? 255u : uint(1 + (x * 7 + y * 13) % 254));
+    return format == QImage::Format_Indexed8 ? indexed : indexed.convertToFormat(format);
+}
+
+struct SheetCase {
+    const char* name;
+    QImage::Format format;
+};
+
+void PrintTo(const SheetCase& c, std::ostream* os) { *os << c.name; }
+
+class SheetCellTest : public LayerTest, public ::testing::WithParamInterface<SheetCase> {};
+
+// A cell of a sheet, whatever the sheet's pixels are kept as, is drawn and damaged over its own
+// ink (columns 7-29 and rows 12-39 of a 48-pixel cell laid on a 96-point layer: columns 10-64
+// and rows 20-84 with the clear margin, and rows 12-76 of the layer drawn the other way up),
+// and nothing of it drawn outside.
+TEST_P(SheetCellTest, ACellIsDrawnOverItsOwnInk) {
+    LayerPtr root = Layer::create();
+    root->setFrame(QRectF(QPointF(), kRoot));
+    LayerPtr figure = Layer::create();
+    figure->setFrame({20, 10, 96, 96});
+    figure->setContents(sheet(GetParam().format));
+    figure->setContentsRect({0.5, 0, 0.5, 1});
+    figure->setContentsGravity(ContentsGravity::Resize);
+    root->addSublayer(figure);
+
+    const auto drawn = LayerRenderer::drawnRect(*figure, now);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(*drawn, QRectF(20 + 10, 10 + 12, 54, 72));
+
+    QImage whole = canvas();
+    paintInto(whole, *root, now, false);
+    const QRect damage = devicePixels(*drawn);
+    int inked = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            if (qAlpha(whole.pixel(x, y)) != 0) {
+                ++inked;
+                ASSERT_TRUE(damage.contains(x, y)) << "drawn at " << x << "," << y << " outside the drawn rect";
+            }
+    EXPECT_GT(inked, 23 * 28 * 16 / 2); // the blob, at 4 device pixels a sheet pixel each way
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SheetCellTest,
+                         ::testing::Values(SheetCase{"premultiplied", QImage::Format_ARGB32_Premultiplied},
+                                           SheetCase{"straight_alpha", QImage::Format_ARGB32},
+                                           SheetCase{"palette", QImage::Format_Indexed8},
+                                           SheetCase{"bytes_in_order", QImage::Format_RGBA8888}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace vetra::test::inkdamage
