@@ -14,11 +14,13 @@ each program also runs once under strace, and the writes to an eventfd in its fi
 seconds are counted by who wrote them: the main thread to its own loop (a post to itself, each
 one a wake-up of the loop it is already running) or another thread. With --login, every start
 has a session bus of its own, as at a login, when the desktop's services (its portal) start
-with the session the app starts in.
+with the session the app starts in. With --wave, the pill that rocks a small figure through the
+seconds of the app's hello wave (`bench-reference-pill.cpp --wave`) runs in the same turns: what
+that moment costs drawn the plainest way.
 
     scripts/bench-start-cost.py [--app build/Sources/VetraNative/pindle] [--before OLD]
                                 [--display :160] [--runs 10] [--at 3] [--cpus 2,3] [--wakeups]
-                                [--login]
+                                [--login] [--wave]
 """
 import argparse
 import os
@@ -124,6 +126,7 @@ def main():
     ap.add_argument("--cpus")
     ap.add_argument("--wakeups", action="store_true")
     ap.add_argument("--login", action="store_true")
+    ap.add_argument("--wave", action="store_true")
     args = ap.parse_args()
     pin = ["taskset", "-c", args.cpus] if args.cpus else []
     helpers = []
@@ -163,12 +166,14 @@ def main():
             flags = subprocess.check_output(["pkg-config", "--cflags", "--libs", "Qt6Widgets"], text=True).split()
             pill = os.path.join(tmp, "pill")
             subprocess.check_call(["g++", "-std=c++17", "-O2", "-fPIC", REFERENCE, "-o", pill] + flags)
-            programs = [("app", args.app)] + ([("before", args.before)] if args.before else []) + [("pill", pill)]
+            programs = [("app", [args.app])] + ([("before", [args.before])] if args.before else []) + [("pill", [pill])]
+            if args.wave:
+                programs.append(("waving pill", [pill, "--wave"]))
             results = {name: [] for name, _ in programs}
             for _ in range(args.runs):
                 for name, path in programs:
                     own = bus() if args.login else None
-                    p = subprocess.Popen(pin + [path], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    p = subprocess.Popen(pin + path, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                     time.sleep(args.at)
                     results[name].append(sample(p.pid))
                     p.terminate()
@@ -189,7 +194,7 @@ def main():
                 print(f"eventfd writes in the first {args.at:g} s (under strace, one run): main thread to itself / others")
                 for name, path in programs:
                     fresh = bus() if args.login else None
-                    own, other = wakeups(pin + [path], env, args.at)
+                    own, other = wakeups(pin + path, env, args.at)
                     if fresh:
                         end(fresh)
                     print(f"  {name}: {own} / {other}")
