@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <QImage>
 #include <QPainter>
 
@@ -113,6 +114,23 @@ Difference compare(const QImage& a, const QImage& b, const QRect& kept) {
     return d;
 }
 
+// The pixels of a picture that are not clear, and the first of them that lies outside `rect`.
+struct Inked {
+    int count = 0;
+    std::optional<QPoint> outside;
+};
+
+Inked inkedPixels(const QImage& picture, const QRect& rect) {
+    Inked inked;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) != 0) {
+                ++inked.count;
+                if (!inked.outside && !rect.contains(x, y)) inked.outside = QPoint(x, y);
+            }
+    return inked;
+}
+
 struct Pose {
     const char* name;
     double turn, scale;
@@ -177,14 +195,10 @@ TEST_P(PictureStepTest, TheFigureIsDrawnAndDamagedOverItsInkAsTheWholeCellDrawsI
         const auto drawn = LayerRenderer::drawnRect(*stage.figure, t);
         ASSERT_TRUE(drawn);
         const QRect damage = devicePixels(*drawn);
-        int inked = 0;
-        for (int y = 0; y < whole.height(); ++y)
-            for (int x = 0; x < whole.width(); ++x)
-                if (qAlpha(whole.pixel(x, y)) != 0) {
-                    ++inked;
-                    ASSERT_TRUE(damage.contains(x, y)) << "step " << i << ": drawn at " << x << "," << y
-                                                       << " outside the drawn rect";
-                }
+        const Inked ink = inkedPixels(whole, damage);
+        ASSERT_FALSE(ink.outside) << "step " << i << ": drawn at " << ink.outside->x() << "," << ink.outside->y()
+                                  << " outside the drawn rect";
+        const int inked = ink.count;
         ASSERT_GT(inked, 0);
 
         const LayerProperties R = stage.root->presentation(t), T = stage.tilt->presentation(t),
@@ -264,14 +278,9 @@ TEST_P(SheetCellTest, ACellIsDrawnOverItsOwnInk) {
     QImage whole = canvas();
     paintInto(whole, *root, now, false);
     const QRect damage = devicePixels(*drawn);
-    int inked = 0;
-    for (int y = 0; y < whole.height(); ++y)
-        for (int x = 0; x < whole.width(); ++x)
-            if (qAlpha(whole.pixel(x, y)) != 0) {
-                ++inked;
-                ASSERT_TRUE(damage.contains(x, y)) << "drawn at " << x << "," << y << " outside the drawn rect";
-            }
-    EXPECT_GT(inked, 23 * 28 * 16 / 2); // the blob, at 4 device pixels a sheet pixel each way
+    const Inked ink = inkedPixels(whole, damage);
+    ASSERT_FALSE(ink.outside) << "drawn at " << ink.outside->x() << "," << ink.outside->y() << " outside the drawn rect";
+    EXPECT_GT(ink.count, 23 * 28 * 16 / 2); // the blob, at 4 device pixels a sheet pixel each way
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SheetCellTest,
