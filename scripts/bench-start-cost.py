@@ -171,9 +171,9 @@ def main():
                 programs.append(("waving pill", [pill, "--wave"]))
             results = {name: [] for name, _ in programs}
             for _ in range(args.runs):
-                for name, path in programs:
+                for name, command in programs:
                     own = bus() if args.login else None
-                    p = subprocess.Popen(pin + path, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    p = subprocess.Popen(pin + command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                     time.sleep(args.at)
                     results[name].append(sample(p.pid))
                     p.terminate()
@@ -192,9 +192,9 @@ def main():
                 print(f"{key:24}" + "".join(f"{c:>24}" for c in cells))
             if args.wakeups:
                 print(f"eventfd writes in the first {args.at:g} s (under strace, one run): main thread to itself / others")
-                for name, path in programs:
+                for name, command in programs:
                     fresh = bus() if args.login else None
-                    own, other = wakeups(pin + path, env, args.at)
+                    own, other = wakeups(pin + command, env, args.at)
                     if fresh:
                         end(fresh)
                     print(f"  {name}: {own} / {other}")
