@@ -174,13 +174,22 @@ TEST(TopWindowsFit, AFramedWindowThatShrinksShowsNothingBesideItWhileTheManagerI
         window.show();
         const auto id = xcb_window_t(window.windowHandle()->winId());
         const QRegion shownLarge = large.translated(area.topLeft());
+        // What the last look saw, for a failure to say which part never came.
+        bool framed = false;
+        test::Strays straysLarge;
+        int notRed = -1;
         ASSERT_TRUE(test::waitFor([&] {
             const xcb_window_t parent = parentOf(id);
-            if (parent == XCB_NONE || parent == X11Connection::shared()->root()) return false;
+            framed = parent != XCB_NONE && parent != X11Connection::shared()->root();
+            if (!framed) return false;
             const QImage read = test::rootFramebuffer(area);
-            return test::strays(read, area.topLeft(), shownLarge, backdropColour, 6, 1).count == 0 &&
-                   unlike(read, area.topLeft(), shownLarge, qRgb(255, 0, 0)) == 0;
-        })) << "the framed window never showed its large shape over the backdrop";
+            straysLarge = test::strays(read, area.topLeft(), shownLarge, backdropColour, 6, 1);
+            notRed = unlike(read, area.topLeft(), shownLarge, qRgb(255, 0, 0));
+            return straysLarge.count == 0 && notRed == 0;
+        })) << "the framed window never showed its large shape over the backdrop: "
+            << (framed ? "framed" : "never framed") << ", " << straysLarge.count << " pixels beside it ("
+            << straysLarge.first.join(QStringLiteral("; ")).toStdString() << "), " << notRed
+            << " of its own not red";
 
         const PausedManager paused(manager);
         ASSERT_TRUE(paused.paused()) << "the window manager could not be paused";
