@@ -27,7 +27,9 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <X11/keysym.h>
 #include <xcb/xtest.h>
 
@@ -65,6 +67,49 @@ const Route routes[] = {
 };
 
 void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
+
+// The buttons a widget is told of, with where (on the screen): for a click that did nothing to
+// say whether it never came, came elsewhere or came and was not taken.
+class ButtonsSeen : public QObject {
+public:
+    explicit ButtonsSeen(QWidget* widget) : widget_(widget) { qApp->installEventFilter(this); }
+    ~ButtonsSeen() override { qApp->removeEventFilter(this); }
+    QString said() const { return heard_.isEmpty() ? QStringLiteral("no button") : heard_.join(QStringLiteral(", ")); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) &&
+            watched->isWidgetType() && (event != last_ || event->type() != lastType_)) {
+            // The first widget told of each button; a parent it goes on to is left out.
+            last_ = event;
+            lastType_ = event->type();
+            const auto* e = static_cast<QMouseEvent*>(event);
+            const QPoint g = e->globalPosition().toPoint();
+            heard_.append(QStringLiteral("%1 at %2,%3 by %4")
+                              .arg(event->type() == QEvent::MouseButtonPress ? u"press" : u"release")
+                              .arg(g.x())
+                              .arg(g.y())
+                              .arg(watched == widget_ ? QStringLiteral("the toggle")
+                                                      : QString::fromLatin1(watched->metaObject()->className())));
+        }
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+    QStringList heard_;
+    const QEvent* last_ = nullptr;
+    QEvent::Type lastType_ = QEvent::None;
+};
+
+QString rectsSaid(const QList<QRectF>& rects, const QWidget* in) {
+    QStringList out;
+    for (const QRectF& r : rects) {
+        const QRect g(in->mapToGlobal(r.topLeft().toPoint()), r.size().toSize());
+        out.append(QStringLiteral("%1,%2 %3x%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
+    }
+    return out.join(QStringLiteral("; "));
+}
 
 class FoldedPanel : public ::testing::TestWithParam<Route> {
 protected:
@@ -123,8 +168,35 @@ protected:
         const QList<QRectF> rects = toggle->segmentRects();
         const int index = int(PanelScreens::allCases().indexOf(screen));
         ASSERT_LT(index, rects.size()) << "the toggle has no segment for the screen";
-        vetra::test::click(*x, toggle->mapToGlobal(rects[index].center().toPoint()));
-        ASSERT_TRUE(waitFor([&] { return on(screen); }, 30000)) << "the toggle's click did not show the screen";
+        const QPoint at = toggle->mapToGlobal(rects[index].center().toPoint());
+        ButtonsSeen seen(toggle);
+        const QString before = underPoint(at);
+        vetra::test::click(*x, at);
+        ASSERT_TRUE(waitFor([&] { return on(screen); }, 30000))
+            << "the toggle's click did not show the screen: clicked at " << at.x() << "," << at.y()
+            << "; the toggle heard " << seen.said().toStdString() << "; its segments then "
+            << rectsSaid(rects, toggle).toStdString() << ", now " << rectsSaid(toggle->segmentRects(), toggle).toStdString()
+            << "; the panel " << (app->ctx().panelOpen() ? "open" : "folded") << " on screen "
+            << int(app->ctx().screen().screen) << "; under the point before the click " << before.toStdString()
+            << ", now " << underPoint(at).toStdString();
+    }
+
+    // The widget the app would hand a press at `at` to, and how the panel's view stands.
+    QString underPoint(const QPoint& at) const {
+        const QWidget* w = QApplication::widgetAt(at);
+        const QWidget* view = app->panelView();
+        const QRect mask = view->mask().boundingRect();
+        return QStringLiteral("%1 (the panel's view %2 at %3,%4 %5x%6, masked to %7,%8 %9x%10)")
+            .arg(w ? QString::fromLatin1(w->metaObject()->className()) : QStringLiteral("nothing"),
+                 view->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"))
+            .arg(view->mapToGlobal(QPoint()).x())
+            .arg(view->mapToGlobal(QPoint()).y())
+            .arg(view->width())
+            .arg(view->height())
+            .arg(mask.x())
+            .arg(mask.y())
+            .arg(mask.width())
+            .arg(mask.height());
     }
 
     void make(Move move) {
