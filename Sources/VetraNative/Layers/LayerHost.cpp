@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 #include <QBackingStore>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QGraphicsEffect>
 #include <QHash>
 #include <QPaintEngine>
@@ -179,6 +181,62 @@ void LayerHost::hostWidget(const std::shared_ptr<WidgetLayer>& layer) {
     hosted_.push_back(layer);
     syncWidgets();
     markDirty();
+}
+
+QWidget* LayerHost::pictureTarget(const QPointF& at, QPointF* local, std::shared_ptr<WidgetLayer>* layer) {
+    const double time = currentMediaTime();
+    // The last hosted draws above the ones before it.
+    for (auto it = hosted_.rbegin(); it != hosted_.rend(); ++it) {
+        const auto hosted = it->lock();
+        if (!hosted || hosted->host() != this || !hosted->widget()) continue;
+        const auto spot = hosted->pictureSpot(this, flipped_, time);
+        if (!spot || !spot->visible.contains(at.toPoint())) continue;
+        QWidget* widget = hosted->widget();
+        const QPointF in = at - QPointF(spot->frame.topLeft());
+        QWidget* child = widget->childAt(in.toPoint());
+        QWidget* to = child ? child : widget;
+        *local = in - QPointF(to->mapTo(widget, QPoint()));
+        *layer = hosted;
+        return to;
+    }
+    return nullptr;
+}
+
+void LayerHost::forward(QMouseEvent* event, QWidget* to, const QPointF& local) {
+    QMouseEvent handed(event->type(), local, local + QPointF(to->mapTo(to->window(), QPoint())),
+                       event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
+                       event->pointingDevice());
+    forwarding_ = true;
+    QCoreApplication::sendEvent(to, &handed);
+    forwarding_ = false;
+    event->setAccepted(handed.isAccepted());
+}
+
+bool LayerHost::event(QEvent* event) {
+    const QEvent::Type type = event->type();
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    if (forwarding_ || !(press || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease))
+        return QWidget::event(event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (press && !pressedThrough_) {
+        QPointF local;
+        std::shared_ptr<WidgetLayer> layer;
+        if (QWidget* to = pictureTarget(mouse->position(), &local, &layer)) {
+            pressedThrough_ = to;
+            pressedLayer_ = layer;
+            pressedOffset_ = local - mouse->position();
+        }
+    }
+    QWidget* to = pressedThrough_.data();
+    if (!to) return QWidget::event(event);
+    forward(mouse, to, mouse->position() + pressedOffset_);
+    if (type == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton) {
+        pressedThrough_.clear();
+        // What the click changed shows for the rest of the move, not only once it lands.
+        if (const auto layer = pressedLayer_.lock(); layer && layer->showsPicture()) layer->refreshPicture();
+        pressedLayer_.reset();
+    }
+    return true;
 }
 
 void LayerHost::syncWidgets() {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <QImage>
 #include <QRegion>
+#include <QPointer>
 #include <QWidget>
 
 class QTimer;
@@ -133,8 +134,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // A press on the picture of a hosted widget that stands where the live widget would (an
+    // open panel changing size) goes to the live widget under it, and so do the moves and the
+    // release that follow: a click on a control while the panel's outline moves is the
+    // control's, as it is at rest. Anything it does not take comes back to the host as usual.
+    bool event(QEvent* event) override;
 
 private:
+    // The hosted widget (or its child) under a point of the host where a picture stands, and
+    // the point in its own coordinates.
+    QWidget* pictureTarget(const QPointF& at, QPointF* local, std::shared_ptr<WidgetLayer>* layer);
+    void forward(QMouseEvent* event, QWidget* to, const QPointF& local);
     void paintTree(QPainter& painter, const QRectF& area, double mediaTime) const;
     // The host's picture at the time a repaint shows, onto a painter clipped to what it repaints.
     void paintBody(QPainter& painter);
@@ -178,6 +188,12 @@ private:
     QRegion paintedArea_;
     std::vector<std::weak_ptr<WidgetLayer>> hosted_;
     bool syncing_ = false;
+    // The widget a press on a picture went to, till its release; and whether an event is being
+    // handed on (what it passes back up is the host's own).
+    QPointer<QWidget> pressedThrough_;
+    std::weak_ptr<WidgetLayer> pressedLayer_;
+    QPointF pressedOffset_;
+    bool forwarding_ = false;
     bool keepsStill_ = false;
     QImage still_;
     KeptCover stillCover_;

@@ -221,6 +221,27 @@ void WidgetLayer::sync(QWidget* host, bool flipped, double time) {
     widget_->raise();
 }
 
+std::optional<WidgetLayer::PictureSpot> WidgetLayer::pictureSpot(QWidget* host, bool flipped, double time) {
+    if (!widget_ || !host || !showsPicture_) return std::nullopt;
+    bool visible = true, plain = true;
+    double opacity = 1;
+    upwards(this, [&](const Layer& l) {
+        const LayerProperties P = l.presentation(time);
+        visible = visible && !P.hidden;
+        opacity *= std::clamp(P.opacity, 0.0, 1.0);
+        plain = plain && P.transform.isIdentity() && !l.fadeAt(time).has_value() &&
+                (!l.superlayer() || l.superlayer()->model().sublayerTransform.isIdentity());
+    });
+    if (!visible || opacity < 1 || !plain) return std::nullopt;
+    const LayerProperties own = presentation(time);
+    PictureSpot spot;
+    spot.frame = (toHostLayerSpace(this, time) * hostFlip(host, flipped)).mapRect(own.bounds).toRect();
+    if (spot.frame.size() != widget_->size()) return std::nullopt;
+    const std::optional<QRegion> clip = clipRegion(host, flipped, time);
+    spot.visible = clip ? (*clip & spot.frame) : QRegion(spot.frame);
+    return spot;
+}
+
 void WidgetLayer::drawContent(QPainter& p, const LayerProperties& P, const RenderContext& context) const {
     if (!showsPicture_ || picture_.isNull() || P.bounds.isEmpty()) return;
     p.save();

@@ -3,6 +3,7 @@
 #include "VetraNative/Layers/Layer.h"
 
 #include <QImage>
+#include <optional>
 #include <QPointer>
 #include <QRegion>
 
@@ -18,7 +19,9 @@ namespace vetra {
 // usual. While the layer or a layer above it is animated, fading, partly transparent or
 // transformed beyond a move, the widget is hidden and the layer draws a picture of it taken
 // at that moment instead; the picture then takes the tree's opacity, transforms, masks and
-// fades like any layer's drawing. When everything has landed the live widget is back.
+// fades like any layer's drawing. When everything has landed the live widget is back. While
+// the picture stands just where the live widget would, the host hands a press on it to the
+// live widget beneath (`LayerHost::event`).
 // A hidden or fully transparent layer hides the widget.
 //
 // The host checks the layer on every frame it presents (`LayerHost::hostWidget`).
@@ -40,6 +43,15 @@ public:
 
     // Host side: live widget or picture at this media time, and where the widget goes.
     void sync(QWidget* host, bool flipped, double mediaTime);
+    // Where the picture stands on the host while it stands as the live widget would (not
+    // faded, scaled or turned, only its clip moving: an open panel changing size), and the
+    // part of that its clip leaves visible. Nothing while the live widget shows, or while the
+    // picture moves or fades.
+    struct PictureSpot {
+        QRect frame;
+        QRegion visible;
+    };
+    std::optional<PictureSpot> pictureSpot(QWidget* host, bool flipped, double mediaTime);
 
     void drawContent(QPainter& painter, const LayerProperties& p, const RenderContext& context) const override;
 

@@ -1,0 +1,102 @@
+// A click on the bar's screen toggle while the panel's outline is still moving: the island
+// draws a picture of the panel where the live panel stands (full, unfaded, only its outline
+// moving, as at the end of the open and in the frame after it lands), and the click goes to
+// the control under the pointer, as it does at rest. The whole app on a private X server with
+// openbox, another program's terminal holding the keys first, eight sample sessions at work,
+// the keys and the pointer through XTest. The layers' clock is held still and stepped by hand
+// through the open, so the click comes while the picture shows however loaded the machine is.
+#include "VetraNative/App/AppDelegate.h"
+
+#include "SampleSessionsApp.h"
+#include "Support/EventLoop.h"
+#include "Support/TempDir.h"
+#include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Layers/WidgetLayer.h"
+#include "VetraNative/Notch/IslandView.h"
+#include "VetraNative/Notch/NotchPanel.h"
+#include "VetraNative/Notch/Window/OtherTerminal.h"
+#include "VetraNative/Notch/Window/XTestInput.h"
+#include "VetraNative/Panel/PanelView.h"
+#include "VetraNative/Panel/Tiles/ControlBar.h"
+#include "VetraNative/Platform/X11Connection.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <X11/keysym.h>
+
+using namespace vetra;
+using vetra::test::waitFor;
+
+namespace {
+
+std::shared_ptr<WidgetLayer> named(const LayerPtr& layer, const QString& name) {
+    if (!layer) return nullptr;
+    if (layer->name() == name) return std::dynamic_pointer_cast<WidgetLayer>(layer);
+    for (const LayerPtr& sub : layer->sublayers())
+        if (auto found = named(sub, name)) return found;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ClickWhileResizing, AClickOnThePanelsPictureIsTheControlsUnderThePointer) {
+    std::shared_ptr<X11Connection> x = X11Connection::shared();
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !x->available() || !x->hasXTest())
+        GTEST_SKIP() << "no X display with XTest";
+    vetra::test::TempDir heard;
+    vetra::test::OtherTerminal terminal(heard.file(QStringLiteral("heard")));
+    terminal.geometry = QStringLiteral("60x8+40+520");
+    if (!terminal.start()) GTEST_SKIP() << "no xterm here";
+    ASSERT_TRUE(terminal.takeKeys()) << "the terminal never took the keys";
+    vetra::test::SampleSessionsApp sample;
+    ASSERT_NO_FATAL_FAILURE(sample.start(8));
+    AppDelegate& app = *sample.app;
+    ASSERT_TRUE(waitFor([&] { return app.panelView() && app.panelView()->built(); }, 30000));
+    IslandView* island = app.notchPanel()->island();
+    const auto on = [&](PanelScreen screen) {
+        return app.ctx().panelOpen() && island->mode() == IslandMode::expanded && app.ctx().screen().screen == screen;
+    };
+    const std::shared_ptr<WidgetLayer> content = named(island->rootLayer(), QStringLiteral("content"));
+    ASSERT_NE(content, nullptr) << "the island hosts no panel";
+
+    // Once at rest on the agents screen: where the Bots segment stands.
+    vetra::test::chord(*x, {XK_Control_L, XK_Alt_L, XK_g});
+    ASSERT_TRUE(waitFor([&] { return on(PanelScreen::agents) && !island->isMoving() && app.panelView()->isVisible(); },
+                        30000))
+        << "the shortcut never showed the agents screen at rest";
+    ScreenToggle* toggle = app.panelView()->bar()->toggle();
+    const int index = int(PanelScreens::allCases().indexOf(PanelScreen::bots));
+    const QPoint bots = toggle->mapToGlobal(toggle->segmentRects().at(index).center().toPoint());
+    vetra::test::type(*x, XK_Escape);
+    ASSERT_TRUE(waitFor([&] { return !app.ctx().panelOpen() && !island->isMoving(); }, 30000)) << "Escape never folded the panel";
+
+    // Opened again with the clock held still, then stepped a frame at a time till the picture
+    // stands as the live panel would while the outline still moves.
+    double media = std::ceil(FrameClock::shared().now() * 10) / 10;
+    FrameClock::shared().setTimeSource([&media] { return media; });
+    vetra::test::chord(*x, {XK_Control_L, XK_Alt_L, XK_g});
+    ASSERT_TRUE(waitFor([&] { return on(PanelScreen::agents) && island->isMoving(); }, 30000))
+        << "the shortcut set no open going";
+    bool standing = false;
+    for (int step = 0; step < 120 && island->isMoving() && !standing; ++step) {
+        media += 1.0 / 60;
+        FrameClock::shared().tick();
+        QCoreApplication::processEvents();
+        standing = content->pictureSpot(island, island->isFlipped(), media).has_value() &&
+                   island->isMoving() && !app.panelView()->isVisible();
+    }
+    ASSERT_TRUE(standing) << "no frame of the open showed the panel's picture where the live panel stands";
+
+    vetra::test::click(*x, bots);
+    EXPECT_TRUE(waitFor([&] { return on(PanelScreen::bots); }, 30000))
+        << "a click on the Bots segment of the panel's picture did not show that screen";
+    EXPECT_TRUE(island->isMoving() && !app.panelView()->isVisible())
+        << "the open landed before the click was read: the live panel, not its picture, was clicked";
+    FrameClock::shared().setTimeSource({});
+    EXPECT_TRUE(waitFor([&] { return on(PanelScreen::bots) && !island->isMoving() && app.panelView()->isVisible(); },
+                        30000))
+        << "the panel never came to rest on the Bots screen";
+    sample.stop();
+}
