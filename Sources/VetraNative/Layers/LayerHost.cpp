@@ -183,7 +183,7 @@ void LayerHost::hostWidget(const std::shared_ptr<WidgetLayer>& layer) {
     markDirty();
 }
 
-QWidget* LayerHost::pictureTarget(const QPointF& at, QPointF* local, std::shared_ptr<WidgetLayer>* layer) {
+QWidget* LayerHost::pictureTarget(const QPointF& at, QPointF* local) {
     const double time = currentMediaTime();
     // The last hosted draws above the ones before it.
     for (auto it = hosted_.rbegin(); it != hosted_.rend(); ++it) {
@@ -196,7 +196,6 @@ QWidget* LayerHost::pictureTarget(const QPointF& at, QPointF* local, std::shared
         QWidget* child = widget->childAt(in.toPoint());
         QWidget* to = child ? child : widget;
         *local = in - QPointF(to->mapTo(widget, QPoint()));
-        *layer = hosted;
         return to;
     }
     return nullptr;
@@ -220,22 +219,18 @@ bool LayerHost::event(QEvent* event) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (press && !pressedThrough_) {
         QPointF local;
-        std::shared_ptr<WidgetLayer> layer;
-        if (QWidget* to = pictureTarget(mouse->position(), &local, &layer)) {
+        if (QWidget* to = pictureTarget(mouse->position(), &local)) {
             pressedThrough_ = to;
-            pressedLayer_ = layer;
             pressedOffset_ = local - mouse->position();
         }
     }
     QWidget* to = pressedThrough_.data();
     if (!to) return QWidget::event(event);
     forward(mouse, to, mouse->position() + pressedOffset_);
-    if (type == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton) {
-        pressedThrough_.clear();
-        // What the click changed shows for the rest of the move, not only once it lands.
-        if (const auto layer = pressedLayer_.lock(); layer && layer->showsPicture()) layer->refreshPicture();
-        pressedLayer_.reset();
-    }
+    // The picture stays as it was taken till the live widget is back: one taken of a hidden
+    // widget that a click has just changed can show it half made (a screen's new name over
+    // the old screen, a clock not laid out yet).
+    if (type == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton) pressedThrough_.clear();
     return true;
 }
 

@@ -143,7 +143,7 @@ protected:
 private:
     // The hosted widget (or its child) under a point of the host where a picture stands, and
     // the point in its own coordinates.
-    QWidget* pictureTarget(const QPointF& at, QPointF* local, std::shared_ptr<WidgetLayer>* layer);
+    QWidget* pictureTarget(const QPointF& at, QPointF* local);
     void forward(QMouseEvent* event, QWidget* to, const QPointF& local);
     void paintTree(QPainter& painter, const QRectF& area, double mediaTime) const;
     // The host's picture at the time a repaint shows, onto a painter clipped to what it repaints.
@@ -191,7 +191,6 @@ private:
     // The widget a press on a picture went to, till its release; and whether an event is being
     // handed on (what it passes back up is the host's own).
     QPointer<QWidget> pressedThrough_;
-    std::weak_ptr<WidgetLayer> pressedLayer_;
     QPointF pressedOffset_;
     bool forwarding_ = false;
     bool keepsStill_ = false;
