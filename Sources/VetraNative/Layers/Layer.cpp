@@ -409,7 +409,7 @@ bool Layer::advanceAnimations(double mediaTime, double* nextChange) {
     // A host never shown at all (a picture rendered offscreen) keeps its loops going.
     if (!unseen)
         if (const LayerHost* shownOn = host();
-            shownOn && !shownOn->isVisible() && (shownOn->hasPainted() || hiddenOnPurpose(shownOn)))
+            shownOn && !shownWhole(shownOn) && (shownOn->hasPainted() || hiddenOnPurpose(shownOn)))
             unseen = true;
     bool running = false;
     bool ended = false;

@@ -84,6 +84,12 @@ void LayerHost::showEvent(QShowEvent* event) {
     else FrameClock::shared().requestFrame();
 }
 
+bool shownWhole(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (!w->isVisible()) return false;
+    return true;
+}
+
 bool hiddenOnPurpose(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
         if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) return true;

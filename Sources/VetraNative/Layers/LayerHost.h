@@ -220,5 +220,9 @@ private:
 // Whether `widget` or a widget above it, up to and including its window, was hidden on
 // purpose (hide(), setVisible(false)) rather than not shown yet.
 bool hiddenOnPurpose(const QWidget* widget);
+// Whether the widget and every widget above it, its window included, are shown. A widget a
+// picture was rendered of while it was hidden can keep Qt's own "visible" mark under a hidden
+// parent; this asks each one.
+bool shownWhole(const QWidget* widget);
 
 } // namespace vetra

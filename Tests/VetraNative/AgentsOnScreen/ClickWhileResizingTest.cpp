@@ -12,6 +12,7 @@
 #include "Support/TempDir.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Layers/LayerHost.h"
 #include "VetraNative/Layers/WidgetLayer.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QHash>
 #include <X11/keysym.h>
 
 using namespace vetra;
@@ -61,33 +63,27 @@ TEST(ClickWhileResizing, AClickOnThePanelsPictureIsTheControlsUnderThePointer) {
     const std::shared_ptr<WidgetLayer> content = named(island->rootLayer(), QStringLiteral("content"));
     ASSERT_NE(content, nullptr) << "the island hosts no panel";
 
-    // Once at rest on the agents screen: where the Bots segment stands.
-    vetra::test::chord(*x, {XK_Control_L, XK_Alt_L, XK_g});
-    ASSERT_TRUE(waitFor([&] { return on(PanelScreen::agents) && !island->isMoving() && app.panelView()->isVisible(); },
-                        30000))
-        << "the shortcut never showed the agents screen at rest";
-    ScreenToggle* toggle = app.panelView()->bar()->toggle();
-    const int index = int(PanelScreens::allCases().indexOf(PanelScreen::bots));
-    const QPoint bots = toggle->mapToGlobal(toggle->segmentRects().at(index).center().toPoint());
-    vetra::test::type(*x, XK_Escape);
-    ASSERT_TRUE(waitFor([&] { return !app.ctx().panelOpen() && !island->isMoving(); }, 30000)) << "Escape never folded the panel";
-
-    // Opened again with the clock held still, then stepped a frame at a time till the picture
+    // The first open, with the clock held still, stepped a frame at a time till the picture
     // stands as the live panel would while the outline still moves.
     double media = std::ceil(FrameClock::shared().now() * 10) / 10;
     FrameClock::shared().setTimeSource([&media] { return media; });
     vetra::test::chord(*x, {XK_Control_L, XK_Alt_L, XK_g});
     ASSERT_TRUE(waitFor([&] { return on(PanelScreen::agents) && island->isMoving(); }, 30000))
         << "the shortcut set no open going";
-    bool standing = false;
-    for (int step = 0; step < 120 && island->isMoving() && !standing; ++step) {
+    std::optional<WidgetLayer::PictureSpot> spot;
+    for (int step = 0; step < 120 && island->isMoving() && !spot; ++step) {
         media += 1.0 / 60;
         FrameClock::shared().tick();
         QCoreApplication::processEvents();
-        standing = content->pictureSpot(island, island->isFlipped(), media).has_value() &&
-                   island->isMoving() && !app.panelView()->isVisible();
+        if (island->isMoving() && !app.panelView()->isVisible())
+            spot = content->pictureSpot(island, island->isFlipped(), media);
     }
-    ASSERT_TRUE(standing) << "no frame of the open showed the panel's picture where the live panel stands";
+    ASSERT_TRUE(spot.has_value()) << "no frame of the open showed the panel's picture where the live panel stands";
+    // Where the picture shows the Bots segment: the hidden panel keeps its layout.
+    ScreenToggle* toggle = app.panelView()->bar()->toggle();
+    const int index = int(PanelScreens::allCases().indexOf(PanelScreen::bots));
+    const QPoint inPanel = toggle->mapTo(content->widget(), toggle->segmentRects().at(index).center().toPoint());
+    const QPoint bots = island->mapToGlobal(spot->frame.topLeft() + inPanel);
 
     vetra::test::click(*x, bots);
     EXPECT_TRUE(waitFor([&] { return on(PanelScreen::bots); }, 30000))
@@ -98,5 +94,42 @@ TEST(ClickWhileResizing, AClickOnThePanelsPictureIsTheControlsUnderThePointer) {
     EXPECT_TRUE(waitFor([&] { return on(PanelScreen::bots) && !island->isMoving() && app.panelView()->isVisible(); },
                         30000))
         << "the panel never came to rest on the Bots screen";
+
+    // Folded again, nothing of the panel draws: the pulses on the agents screen's chips, set
+    // going while the open was a picture and left behind by the click before that screen ever
+    // showed live, stand still with the rest of it.
+    vetra::test::type(*x, XK_Escape);
+    ASSERT_TRUE(waitFor([&] { return !app.ctx().panelOpen() && !island->isMoving(); }, 30000))
+        << "Escape never folded the panel";
+    media = std::ceil(FrameClock::shared().now() * 10) / 10;
+    FrameClock::shared().setTimeSource([&media] { return media; });
+    const auto steps = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            media += 0.1;
+            FrameClock::shared().tick();
+            QCoreApplication::processEvents();
+        }
+    };
+    const auto framesByHost = [&] {
+        QHash<const LayerHost*, int> out;
+        for (const LayerHost* host : app.panelView()->findChildren<LayerHost*>())
+            out.insert(host, host->framesPresented());
+        return out;
+    };
+    // What the fold set going ends within the first second.
+    steps(10);
+    const auto then = framesByHost();
+    steps(30);
+    QStringList drew;
+    for (auto [host, frames] : framesByHost().asKeyValueRange()) {
+        if (frames == then.value(host)) continue;
+        QStringList chain;
+        for (const QWidget* w = host; w && chain.size() < 3; w = w->parentWidget())
+            chain.append(QString::fromLatin1(w->metaObject()->className()));
+        drew.append(QStringLiteral("%1 frames by %2").arg(frames - then.value(host)).arg(chain.join(QStringLiteral(" in "))));
+    }
+    EXPECT_TRUE(drew.isEmpty()) << "hosts of the folded panel drew over 3 s of steps: "
+                                << drew.join(QStringLiteral("; ")).toStdString();
+    FrameClock::shared().setTimeSource({});
     sample.stop();
 }

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QHash>
 #include <QMouseEvent>
 #include <X11/keysym.h>
 #include <xcb/xtest.h>
@@ -282,6 +283,30 @@ protected:
             n += host->framesPresented();
         return n;
     }
+    // Each host's frames so far, to name the ones that went on.
+    QHash<const LayerHost*, int> framesByHost() const {
+        QHash<const LayerHost*, int> out;
+        for (const LayerHost* host : app->panelView()->findChildren<LayerHost*>())
+            out.insert(host, host->framesPresented());
+        return out;
+    }
+    static QString drew(const QHash<const LayerHost*, int>& then, const QHash<const LayerHost*, int>& now) {
+        QStringList out;
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            const int more = it.value() - then.value(it.key(), 0);
+            if (more <= 0) continue;
+            QStringList chain;
+            for (const QWidget* w = it.key(); w; w = w->parentWidget())
+                chain.append(QString::fromLatin1(w->metaObject()->className()) +
+                             (w->objectName().isEmpty() ? QString() : u' ' + w->objectName()) +
+                             (w->isWindow() ? QStringLiteral(" (a window)") : QString()) +
+                             (w->isVisible() ? QString()
+                              : w->isHidden() ? QStringLiteral(" (hidden)")
+                                              : QStringLiteral(" (not shown)")));
+            out.append(QStringLiteral("%1 frames by %2").arg(more).arg(chain.join(QStringLiteral(" in "))));
+        }
+        return out.join(QStringLiteral("; "));
+    }
 };
 
 TEST_P(FoldedPanel, NothingOfTheFoldedPanelDrawsAndTheClockComesToSleep) {
@@ -296,9 +321,11 @@ TEST_P(FoldedPanel, NothingOfTheFoldedPanelDrawsAndTheClockComesToSleep) {
     for (int i = 0; i < 10; ++i)
         step();
     const int before = panelFrames();
+    const auto byHost = framesByHost();
     for (int i = 0; i < 30; ++i)
         step();
-    EXPECT_EQ(panelFrames() - before, 0) << "hosts of the folded panel presented frames over 3 s of steps";
+    EXPECT_EQ(panelFrames() - before, 0) << "hosts of the folded panel presented frames over 3 s of steps: "
+                                         << drew(byHost, framesByHost()).toStdString();
     // The pill's own motion (a blink, a notice) takes a few steps at most, then the clock sleeps.
     bool slept = false;
     for (int i = 0; i < 300 && !slept; ++i) {
