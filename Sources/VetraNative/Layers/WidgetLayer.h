@@ -44,7 +44,7 @@ public:
     // Host side: live widget or picture at this media time, and where the widget goes.
     void sync(QWidget* host, bool flipped, double mediaTime);
     // Where the picture stands on the host while it stands as the live widget would (not
-    // faded, scaled or turned, only its clip moving: an open panel changing size), and the
+    // faded, scaled or turned, only its clip moving: the end of the panel's open), and the
     // part of that its clip leaves visible. Nothing while the live widget shows, or while the
     // picture moves or fades.
     struct PictureSpot {
