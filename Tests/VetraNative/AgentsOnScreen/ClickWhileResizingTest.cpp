@@ -9,14 +9,12 @@
 
 #include "SampleSessionsApp.h"
 #include "Support/EventLoop.h"
-#include "Support/TempDir.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Layers/LayerHost.h"
 #include "VetraNative/Layers/WidgetLayer.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
-#include "VetraNative/Notch/Window/OtherTerminal.h"
 #include "VetraNative/Notch/Window/XTestInput.h"
 #include "VetraNative/Panel/PanelView.h"
 #include "VetraNative/Panel/Tiles/ControlBar.h"
@@ -43,19 +41,10 @@ std::shared_ptr<WidgetLayer> named(const LayerPtr& layer, const QString& name) {
 
 } // namespace
 
-TEST(ClickWhileResizing, AClickOnThePanelsPictureIsTheControlsUnderThePointer) {
-    std::shared_ptr<X11Connection> x = X11Connection::shared();
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || !x->available() || !x->hasXTest())
-        GTEST_SKIP() << "no X display with XTest";
-    vetra::test::TempDir heard;
-    vetra::test::OtherTerminal terminal(heard.file(QStringLiteral("heard")));
-    terminal.geometry = QStringLiteral("60x8+40+520");
-    if (!terminal.start()) GTEST_SKIP() << "no xterm here";
-    ASSERT_TRUE(terminal.takeKeys()) << "the terminal never took the keys";
-    vetra::test::SampleSessionsApp sample;
-    ASSERT_NO_FATAL_FAILURE(sample.start(8));
+using ClickWhileResizing = vetra::test::AppBehindTerminal<8>;
+
+TEST_F(ClickWhileResizing, AClickOnThePanelsPictureIsTheControlsUnderThePointer) {
     AppDelegate& app = *sample.app;
-    ASSERT_TRUE(waitFor([&] { return app.panelView() && app.panelView()->built(); }, 30000));
     IslandView* island = app.notchPanel()->island();
     const auto on = [&](PanelScreen screen) {
         return app.ctx().panelOpen() && island->mode() == IslandMode::expanded && app.ctx().screen().screen == screen;
@@ -131,5 +120,4 @@ TEST(ClickWhileResizing, AClickOnThePanelsPictureIsTheControlsUnderThePointer) {
     EXPECT_TRUE(drew.isEmpty()) << "hosts of the folded panel drew over 3 s of steps: "
                                 << drew.join(QStringLiteral("; ")).toStdString();
     FrameClock::shared().setTimeSource({});
-    sample.stop();
 }

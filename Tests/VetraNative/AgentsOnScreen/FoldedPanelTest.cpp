@@ -9,14 +9,12 @@
 
 #include "SampleSessionsApp.h"
 #include "Support/EventLoop.h"
-#include "Support/TempDir.h"
 #include "VetraCore/Panel/PanelModel.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Layers/FrameClock.h"
 #include "VetraNative/Layers/LayerHost.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
-#include "VetraNative/Notch/Window/OtherTerminal.h"
 #include "VetraNative/Notch/Window/XTestInput.h"
 #include "VetraNative/Panel/Agents/AgentCard.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
@@ -112,32 +110,11 @@ QString rectsSaid(const QList<QRectF>& rects, const QWidget* in) {
     return out.join(QStringLiteral("; "));
 }
 
-class FoldedPanel : public ::testing::TestWithParam<Route> {
+// Eight sessions, most of them at work: more cards than the row shows, their chips pulsing.
+class FoldedPanel : public vetra::test::AppBehindTerminal<8, ::testing::TestWithParam<Route>> {
 protected:
-    std::shared_ptr<X11Connection> x = X11Connection::shared();
-    vetra::test::TempDir heard;
-    std::optional<vetra::test::OtherTerminal> terminal;
-    vetra::test::SampleSessionsApp sample;
     std::unique_ptr<AppDelegate>& app = sample.app;
     double media = 0;
-
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") || !x->available() || !x->hasXTest())
-            GTEST_SKIP() << "no X display with XTest";
-        // Another program's window has the keys when the app starts, as on a desktop.
-        terminal.emplace(heard.file(QStringLiteral("heard")));
-        terminal->geometry = QStringLiteral("60x8+40+520");
-        if (!terminal->start()) GTEST_SKIP() << "no xterm here";
-        ASSERT_TRUE(terminal->takeKeys()) << "the terminal never took the keys";
-        // Eight sessions, most of them at work: more cards than the row shows, their chips pulsing.
-        ASSERT_NO_FATAL_FAILURE(sample.start(8));
-        ASSERT_TRUE(waitFor([&] { return app->panelView() && app->panelView()->built(); }, 30000));
-    }
-
-    void TearDown() override {
-        sample.stop();
-        terminal.reset();
-    }
 
     IslandView* island() const { return app->notchPanel()->island(); }
     bool open() const { return app->ctx().panelOpen() && island()->mode() == IslandMode::expanded; }

@@ -7,11 +7,9 @@
 
 #include "SampleSessionsApp.h"
 #include "Support/EventLoop.h"
-#include "Support/TempDir.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraNative/Notch/IslandView.h"
 #include "VetraNative/Notch/NotchPanel.h"
-#include "VetraNative/Notch/Window/OtherTerminal.h"
 #include "VetraNative/Notch/Window/XTestInput.h"
 #include "VetraNative/Panel/Agents/AgentMotion.h"
 #include "VetraNative/Panel/PanelView.h"
@@ -26,19 +24,10 @@
 using namespace vetra;
 using vetra::test::waitFor;
 
-TEST(TabHoverOnScreen, ATabUnderAStillPointerWaitsForThePointerToMove) {
-    std::shared_ptr<X11Connection> x = X11Connection::shared();
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || !x->available() || !x->hasXTest())
-        GTEST_SKIP() << "no X display with XTest";
-    vetra::test::TempDir heard;
-    vetra::test::OtherTerminal terminal(heard.file(QStringLiteral("heard")));
-    terminal.geometry = QStringLiteral("60x8+40+520");
-    if (!terminal.start()) GTEST_SKIP() << "no xterm here";
-    ASSERT_TRUE(terminal.takeKeys()) << "the terminal never took the keys";
-    vetra::test::SampleSessionsApp sample;
-    ASSERT_NO_FATAL_FAILURE(sample.start(0));
+using TabHoverOnScreen = vetra::test::AppBehindTerminal<0>;
+
+TEST_F(TabHoverOnScreen, ATabUnderAStillPointerWaitsForThePointerToMove) {
     AppDelegate& app = *sample.app;
-    ASSERT_TRUE(waitFor([&] { return app.panelView() && app.panelView()->built(); }, 30000));
     IslandView* island = app.notchPanel()->island();
     const auto open = [&] {
         return app.ctx().panelOpen() && island->mode() == IslandMode::expanded && !island->isMoving();
@@ -90,5 +79,4 @@ TEST(TabHoverOnScreen, ATabUnderAStillPointerWaitsForThePointerToMove) {
 
     vetra::test::type(*x, XK_Escape);
     waitFor(folded, 30000);
-    sample.stop();
 }
