@@ -22,7 +22,9 @@ class BarHooks : public QObject {
 public:
     explicit BarHooks(QObject* parent = nullptr) : QObject(parent) {}
 
-    // Where the bar's time text sits on screen; the island aims the travelling clock at it.
+    // Where the bar's time text sits in the panel, from the panel's top-left corner; the island
+    // aims the travelling clock at it. Not on screen: the panel is hidden through the open, and
+    // where a hidden widget stands is not where it will show.
     std::optional<QRectF> clockTimeFrame;
 
     // --- observed state ---

@@ -41,9 +41,8 @@ void after(const LayerPtr& layer, const QString& key, double seconds, std::funct
 
 } // namespace
 
-IslandClock::IslandClock(const IslandMorphState& morph, const LayerPtr& pets, const LayerPtr& clip, const QSizeF& size,
-                         std::function<QPointF(const QPoint&)> fromScreen)
-    : morph_(morph), fromScreen_(std::move(fromScreen)) {
+IslandClock::IslandClock(const IslandMorphState& morph, const LayerPtr& pets, const LayerPtr& clip, const QSizeF& size)
+    : morph_(morph) {
     layer_ = TextLayer::create();
     layer_->setName("clock");
     layer_->setOpacity(0);
@@ -137,11 +136,9 @@ QPointF IslandClock::pillAnchor() const {
 
 QPointF IslandClock::barAnchor(const IslandGeometry& geometry, const NotchMetrics& metrics) const {
     const Shape& panel = geometry.panel;
-    // The bar reports its time text's frame on screen; the panel is the island's child.
-    if (const auto frame = barHooks_ ? barHooks_->clockTimeFrame : std::nullopt; frame && frame->width() > 0) {
-        const QPointF topLeft = fromScreen_(frame->topLeft().toPoint());
-        return {topLeft.x(), topLeft.y() - frame->height() / 2};
-    }
+    // The bar reports its time text's frame in the panel, whose top is the island's.
+    if (const auto frame = barHooks_ ? barHooks_->clockTimeFrame : std::nullopt; frame && frame->width() > 0)
+        return {panel.left + frame->left(), geometry.height - frame->center().y()};
     // Not laid out yet: where the bar will put it, after the weekday word.
     const QString now = WallClock::dayShort(Clock::now(), HourCycle::use24(), LocalCal::current());
     const QString day = ClockMorph::split(now).day;
@@ -211,12 +208,14 @@ void IslandClock::travel(const MorphPlan& plan, IslandMode from, IslandMode to, 
     travelBar_->addAnimation(bar, "opacity");
     travelPill_->addAnimation(pill, "opacity");
     if (!opening) return;
-    // The bar takes the clock over once the traveller has stopped moving towards it.
+    // The bar takes the clock over once the traveller has stopped moving towards it, or, while
+    // the bar is only a picture, at the settle (`land`).
     const double landMs = ClockMorph::landedAt(path, plan.times, 1, 0.015);
     QPointer<IslandClock> self(this);
     const int token = morph_.token();
     after(traveller_, "land", landMs / 1000, [self, token] {
-        if (self && self->morph_.token() == token && self->morph_.mode() == IslandMode::expanded)
+        if (self && self->morph_.token() == token && self->morph_.mode() == IslandMode::expanded &&
+            !(self->barIsPicture && self->barIsPicture()))
             self->handOverToBar();
     });
 }

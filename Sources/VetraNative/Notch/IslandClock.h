@@ -24,12 +24,14 @@ class BarHooks;
 // on carrier animations of the traveller and check the morph's token.
 class IslandClock : public QObject {
 public:
-    // `fromScreen` maps a screen point into the island's layer space.
-    IslandClock(const IslandMorphState& morph, const LayerPtr& pets, const LayerPtr& clip, const QSizeF& size,
-                std::function<QPointF(const QPoint&)> fromScreen);
+    IslandClock(const IslandMorphState& morph, const LayerPtr& pets, const LayerPtr& clip, const QSizeF& size);
 
     // The clock has been handed over to the control bar.
     std::function<void()> onLand;
+    // True while the bar shows only as part of a picture of the panel, taken with its time
+    // text held clear: the traveller then stands in at the bar till the morph settles and
+    // the live panel is back, where the bar's own text and weekday can show.
+    std::function<bool()> barIsPicture;
     // Where the travelling clock reads and writes the bar's clock state (none unless set: the
     // clock then aims at where the bar will put its text, and tells no bar).
     void setBarHooks(BarHooks* hooks) { barHooks_ = hooks; }
@@ -70,7 +72,6 @@ private:
     void barDayIn(bool in);
 
     const IslandMorphState& morph_;
-    std::function<QPointF(const QPoint&)> fromScreen_;
     std::optional<QString> text_;
     std::shared_ptr<TextLayer> layer_;
     LayerPtr travelRoot_, traveller_;

@@ -30,8 +30,7 @@ IslandGeometry startGeometry(const NotchMetrics& metrics) {
 IslandView::IslandView(const NotchMetrics& metrics, QWidget* parent)
     : LayerHost(parent), metrics_(metrics), geometry_(startGeometry(metrics)), stage_(viewSize(metrics), geometry_),
       live_(stage_.faceLayer()), mascot_(stage_.faceLayer()), faces_(stage_.petsLayer()),
-      clock_(stage_, stage_.petsLayer(), stage_.clip(), viewSize(metrics),
-             [this](const QPoint& screen) { return toLayerSpace(mapFromGlobal(screen)); }),
+      clock_(stage_, stage_.petsLayer(), stage_.clip(), viewSize(metrics)),
       badge_(stage_.petsLayer()), bars_(stage_.faceLayer()), chip_(stage_.chipLayer()), ask_(stage_.chipLayer()),
       bubble_(stage_.root(), stage_.clip(), QRectF(QPointF(0, 0), viewSize(metrics)), stage_, *this),
       label_(bubble_.root()),
@@ -52,6 +51,7 @@ IslandView::IslandView(const NotchMetrics& metrics, QWidget* parent)
     clock_.onLand = [this] {
         if (onLand) onLand();
     };
+    clock_.barIsPicture = [this] { return stage_.contentLayer()->showsPicture(); };
     ask_.onHeld = [this] {
         if (onAnswer) onAnswer(true);
         bubble_.refill();

@@ -54,9 +54,11 @@ void NotchClock::tick() {
     const LocalCal cal = deps_.cal();
     emit ticked(on ? std::optional<QString>(WallClock::shortTime(now, use24, cal)) : std::nullopt);
     const std::optional<QString> day = on ? std::optional<QString>(WallClock::dayShort(now, use24, cal)) : std::nullopt;
-    // While the panel is closed the bar keeps its text; opening the panel ticks again.
+    // While the panel is closed the bar keeps its text; opening the panel ticks again. A bar
+    // with no text yet gets its first one at once: it lays its clock out by it, and the first
+    // open's travelling clock aims at where it put it.
     const bool open = deps_.panelOpen && deps_.panelOpen();
-    if (deps_.bar && (open || !day) && deps_.bar->clock() != day) deps_.bar->setClock(day);
+    if (deps_.bar && (open || !day || !deps_.bar->clock()) && deps_.bar->clock() != day) deps_.bar->setClock(day);
 }
 
 void NotchClock::start() {

@@ -23,9 +23,9 @@ protected:
         view->setBarHooks(&hooks);
         view->onLand = [this] { ++landed; };
         view->setClock(QStringLiteral("9:41"));
-        // The bar's time text, where the control bar reports it (on screen).
-        const QPoint origin = view->mapToGlobal(QPoint(200, 10));
-        hooks.clockTimeFrame = QRectF(origin, QSizeF(40, 16));
+        // The bar's time text, where the control bar reports it (in the panel): 200 points
+        // from the island's left edge.
+        hooks.clockTimeFrame = QRectF(QPointF(200 - view->geometry().panel.left, 10), QSizeF(40, 16));
     }
     QPointF travellerAt() const { return std::get<QPointF>(view->clock().traveller()->presentationValue("position")); }
     // The plan the island follows for a change, sampled as the island does.

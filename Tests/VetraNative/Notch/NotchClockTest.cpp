@@ -131,6 +131,18 @@ TEST(NotchClock, WhileThePanelIsClosedOnlyThePillFollows) {
     EXPECT_EQ(r.bar.clock(), QStringLiteral("Thu 09:06"));
 }
 
+// The bar lays its clock out by its text, and the first open's travelling clock aims at where
+// it put it: a bar with none yet gets its first while the panel is still closed.
+TEST(NotchClock, AClosedPanelsBarGetsItsFirstTimeAtOnce) {
+    ClockRig r("2024-09-05T09:05:00Z");
+    r.open = false;
+    r.clock->start();
+    EXPECT_EQ(r.bar.clock(), QStringLiteral("Thu 09:05"));
+    r.timers->advance(60.1);
+    EXPECT_EQ(r.painted.last(), QStringLiteral("09:06"));
+    EXPECT_EQ(r.bar.clock(), QStringLiteral("Thu 09:05")) << "the closed panel's bar keeps that first text";
+}
+
 // Each run of the app has a clock of its own: the change watch a clock installs ends with it,
 // so a time change after it has gone reaches nothing.
 TEST(NotchClock, ItsChangeWatchEndsWithIt) {

@@ -330,7 +330,8 @@ void ControlBar::moveEvent(QMoveEvent*) { publishClockFrame(); }
 void ControlBar::publishClockFrame() {
     if (!clockTime_->isVisibleTo(this)) return;
     right_->layout()->activate();
-    hooks_.clockTimeFrame = QRectF(QRectF(clockTime_->mapToGlobal(QPoint(0, 0)), QSizeF(clockTime_->size())));
+    // The bar spans the panel's top from its top-left corner.
+    hooks_.clockTimeFrame = QRectF(QRectF(clockTime_->mapTo(this, QPoint(0, 0)), QSizeF(clockTime_->size())));
 }
 
 void ControlBar::paintEvent(QPaintEvent*) {
