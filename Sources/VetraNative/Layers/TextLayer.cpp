@@ -1,5 +1,7 @@
 #include "VetraNative/Layers/TextLayer.h"
 
+#include "VetraNative/Layers/TabularDigits.h"
+
 #include <cmath>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -73,40 +75,10 @@ double TextLayer::lineAdvance() const {
     return lineHeight_ > 0 ? lineHeight_ : QFontMetricsF(spacedFont()).height();
 }
 
-namespace {
-
-// The width every digit takes in tabular figures: the widest digit's advance.
-double digitCell(const QFontMetricsF& fm) {
-    double cell = 0;
-    for (char c = '0'; c <= '9'; ++c)
-        cell = std::max(cell, fm.horizontalAdvance(QLatin1Char(c)));
-    return cell;
-}
-
-// The line cut into runs of digits and runs of other characters (shaped as a whole).
-template <typename F> void forRuns(const QString& line, F&& f) {
-    qsizetype i = 0;
-    while (i < line.size()) {
-        const bool digit = line[i].isDigit();
-        qsizetype j = i + 1;
-        while (j < line.size() && line[j].isDigit() == digit)
-            ++j;
-        f(QStringView(line).mid(i, j - i), digit);
-        i = j;
-    }
-}
-
-} // namespace
-
 double TextLayer::lineWidth(const QString& line) const {
     const QFontMetricsF fm(spacedFont());
     if (!tabularDigits_) return fm.horizontalAdvance(line);
-    const double cell = digitCell(fm) + kerning_;
-    double w = 0;
-    forRuns(line, [&](QStringView run, bool digits) {
-        w += digits ? cell * double(run.size()) : fm.horizontalAdvance(run.toString());
-    });
-    return w;
+    return TabularDigits::width(fm, line, kerning_);
 }
 
 void TextLayer::drawLine(QPainter& p, const QString& line, double x, double top) const {
@@ -117,8 +89,8 @@ void TextLayer::drawLine(QPainter& p, const QString& line, double x, double top)
         p.drawText(QPointF(x, baseline), line);
         return;
     }
-    const double cell = digitCell(fm) + kerning_;
-    forRuns(line, [&](QStringView run, bool digits) {
+    const double cell = TabularDigits::cell(fm) + kerning_;
+    TabularDigits::forRuns(line, [&](QStringView run, bool digits) {
         if (!digits) {
             const QString text = run.toString();
             p.drawText(QPointF(x, baseline), text);

@@ -106,7 +106,7 @@ TEST_F(BarClockOnScreen, TheTimeStandsWhereTheBarShowsItOnEveryFrameOfTheOpensEn
     const QRect time =
         QRect(app.panelView()->mapToGlobal(frame.topLeft().toPoint()), frame.size().toSize()).translated(-strip.topLeft());
     const QRect side = time.adjusted(-40, 0, 3, 0);
-    const Ink atRest = inkIn(rest, time);
+    const Ink atRest = inkIn(rest, time), sideAtRest = inkIn(rest, side);
     ASSERT_GE(atRest.count, 15) << "the bar at rest shows no time at " << time.x() << "," << time.y();
 
     // From the frame the travelling time first stands at its end on, every frame shows it where
@@ -123,9 +123,13 @@ TEST_F(BarClockOnScreen, TheTimeStandsWhereTheBarShowsItOnEveryFrameOfTheOpensEn
             << ink.count << " of its " << atRest.count << " pixels" << (frames[i].picture ? " (the panel's picture)" : "");
         if (!frames[i].picture) continue;
         ++pictures;
-        // The picture shows no weekday yet: the leftmost ink beside the time is the time's.
-        EXPECT_NEAR(inkIn(frames[i].image, side).left, atRest.left, 1)
+        // The picture shows no weekday yet: the leftmost ink beside the time is the time's. Its
+        // right end is the bar's too: both draw the digits in cells of one width.
+        const Ink beside = inkIn(frames[i].image, side);
+        EXPECT_NEAR(beside.left, atRest.left, 1)
             << "frame " << i << " of the open shows the time away from where the bar shows it";
+        EXPECT_NEAR(beside.right, sideAtRest.right, 1)
+            << "frame " << i << " of the open shows the time wider or narrower than the bar does";
     }
     EXPECT_GT(pictures, 0) << "no frame after the time's arrival showed the panel's picture";
 }

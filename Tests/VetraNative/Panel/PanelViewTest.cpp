@@ -4,7 +4,9 @@
 #include "VetraCore/Panel/RailHooks.h"
 #include "VetraCore/Panel/TileContext.h"
 #include "VetraCore/Panel/TileRegistry.h"
+#include "Support/CaseApart.h"
 #include "VetraNative/Layers/FrameClock.h"
+#include "VetraNative/Layers/TabularDigits.h"
 #include "VetraNative/Panel/AgentsNeed.h"
 #include "VetraNative/Panel/Kit/Motion.h"
 #include "VetraNative/Panel/Kit/NativeSegments.h"
@@ -556,6 +558,41 @@ TEST_F(PanelFixture, TheDayPartAndTheMicRingMove) {
     EXPECT_NEAR(bar.micRingShown(), 1.0, 1e-6);
     time.step(0.05);
     EXPECT_DOUBLE_EQ(bar.micRingShown(), 1.2);
+}
+
+// The bar's time sits its digits in cells of one width, as the island's travelling copy of it
+// does: a time keeps its width as it ticks, and its last digit ends where the copy's does.
+TEST_F(PanelFixture, TheBarsTimeDrawsItsDigitsInCellsOfOneWidth) {
+    // The app's own faces, whose digits differ in width (the fallback's do not). Registered,
+    // they stay for the process, so the case runs in a program of its own.
+    if (!test::caseApart("VETRA_TEST_OWN_FONTS")) return test::runCaseApart("VETRA_TEST_OWN_FONTS");
+    Theme::registerFonts();
+    ThemeController::shared().choose(ThemePref::light);
+    ManualTime time;
+    ControlBar bar(hooks, ctx, {});
+    bar.setGeometryInputs(0, 36, 880);
+    bar.resize(880, int(ControlBar::barHeight(36)));
+    const QFontMetricsF fm(Theme::font(Theme::Face::text, 13, 600));
+    std::optional<double> width;
+    for (const char* shown : {"11:11", "20:08", "00:00", "17:41"}) {
+        SCOPED_TRACE(shown);
+        hooks.setClock(QStringLiteral("Mon ") + QString::fromLatin1(shown));
+        time.step(1); // past the roll
+        ASSERT_TRUE(hooks.clockTimeFrame.has_value());
+        const QRectF frame = *hooks.clockTimeFrame;
+        if (!width) width = frame.width();
+        EXPECT_EQ(frame.width(), *width) << "the time changed its width as it ticked";
+        QImage image(bar.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        bar.render(&image);
+        int right = -1;
+        for (int y = int(frame.top()); y < int(frame.bottom()); ++y)
+            for (int x = int(frame.left()); x < std::min(int(frame.right()) + 4, image.width()); ++x)
+                if (qGray(image.pixel(x, y)) < 200) right = std::max(right, x);
+        const QString text = QString::fromLatin1(shown);
+        const double end = frame.left() + TabularDigits::x(fm, text, 4) + fm.boundingRect(text.back()).right();
+        EXPECT_NEAR(right, end, 2) << "the last digit does not end where its cell puts it";
+    }
 }
 
 TEST_F(PanelFixture, BadgesComeAndGoAndTheHighlightGlides) {

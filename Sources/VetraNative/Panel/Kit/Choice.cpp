@@ -1,4 +1,5 @@
 #include "VetraNative/Panel/Kit/Choice.h"
+#include "VetraNative/Layers/TabularDigits.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -530,8 +531,11 @@ void BigTime::paintEvent(QPaintEvent*) {
 }
 
 void paintRollingText(QPainter& p, const QRectF& line, const QFont& font, const QString& previous, const QString& text,
-                      double t, bool moves, bool countingDown) {
+                      double t, bool moves, bool countingDown, bool tabular) {
     const QFontMetricsF fm(font);
+    const auto at = [&](const QString& s, qsizetype i) {
+        return tabular ? TabularDigits::x(fm, s, i) : fm.horizontalAdvance(s.left(i));
+    };
     p.save();
     p.setFont(font);
     // Digits are matched from the right; the unchanged ones stay, the changed ones roll.
@@ -542,14 +546,14 @@ void paintRollingText(QPainter& p, const QRectF& line, const QFont& font, const 
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype j = i - lead;
         const bool same = j >= 0 && j < previous.size() && previous[j] == text[i];
-        const double x = fm.horizontalAdvance(text.left(i));
+        const double x = at(text, i);
         p.setOpacity(base * (same ? 1 : in));
         p.drawText(line.translated(x, same ? 0 : shift * (1 - t)), Qt::AlignLeft | Qt::AlignVCenter, QString(text[i]));
     }
     for (qsizetype j = 0; j < previous.size(); ++j) {
         const qsizetype i = j + lead;
         if (i >= 0 && i < text.size() && previous[j] == text[i]) continue;
-        const double x = fm.horizontalAdvance(previous.left(j));
+        const double x = at(previous, j);
         p.setOpacity(base * (1 - in));
         p.drawText(line.translated(x, -shift * t), Qt::AlignLeft | Qt::AlignVCenter, QString(previous[j]));
     }

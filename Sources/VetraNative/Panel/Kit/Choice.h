@@ -134,9 +134,10 @@ private:
 // Draws `text` on one line in `line` (left aligned) with the characters that differ from
 // `previous` (matched from the right) `t` of the way through a roll: counting up the new
 // ones rise from below while the old ones leave upwards, counting down the reverse; without
-// `moves` they only cross-fade. Unchanged characters stay where they are.
+// `moves` they only cross-fade. Unchanged characters stay where they are. `tabular` sets each
+// digit in a cell of one width (`TabularDigits`).
 void paintRollingText(QPainter& painter, const QRectF& line, const QFont& font, const QString& previous,
-                      const QString& text, double t, bool moves, bool countingDown = false);
+                      const QString& text, double t, bool moves, bool countingDown = false, bool tabular = false);
 
 // The large figures of the tiles in three sizes, in the skin's figures face.
 class BigTime : public QWidget {

@@ -2,6 +2,7 @@
 
 #include "VetraCore/Panel/BuildServices.h"
 #include "VetraCore/Panel/TileContext.h"
+#include "VetraNative/Layers/TabularDigits.h"
 #include "VetraNative/Panel/Kit/AquaGel.h"
 #include "VetraNative/Panel/Kit/Choice.h"
 #include "VetraNative/Panel/Kit/KitTween.h"
@@ -58,10 +59,11 @@ private:
     KitTween* tween_;
 };
 
-// A bar text whose changed digits roll (the clock's time, the paused focus countdown).
+// A bar text whose changed digits roll (the clock's time, the paused focus countdown); in
+// tabular figures (`TabularDigits`) when asked, as wide as the island's travelling copy of it.
 class RollingLabel : public QLabel {
 public:
-    explicit RollingLabel(QWidget* parent) : QLabel(parent) { roll_ = new KitTween(this, 1); }
+    RollingLabel(QWidget* parent, bool tabular) : QLabel(parent), tabular_(tabular) { roll_ = new KitTween(this, 1); }
     // Shows `text`, rolling along `curve` (counting down when asked); a cut replaces it.
     void roll(const QString& text, const MotionCurve& curve, bool countingDown) {
         if (text == this->text()) return;
@@ -78,19 +80,29 @@ public:
     }
     double shown() const { return roll_->value(); }
 
+    QSize sizeHint() const override {
+        const QSize own = QLabel::sizeHint();
+        if (!tabular_) return own;
+        return {int(std::ceil(TabularDigits::width(QFontMetricsF(font()), text()))), own.height()};
+    }
+    QSize minimumSizeHint() const override { return tabular_ ? sizeHint() : QLabel::minimumSizeHint(); }
+
 protected:
     void paintEvent(QPaintEvent* e) override {
-        if (!roll_->moving() || previous_ == text()) {
+        const bool rolling = roll_->moving() && previous_ != text();
+        if (!rolling && !tabular_) {
             QLabel::paintEvent(e);
             return;
         }
         QPainter p(this);
         p.setPen(palette().color(QPalette::WindowText));
         p.setRenderHint(QPainter::TextAntialiasing);
-        paintRollingText(p, QRectF(rect()), font(), previous_, text(), roll_->value(), moves_, down_);
+        paintRollingText(p, QRectF(rect()), font(), rolling ? previous_ : text(), text(), rolling ? roll_->value() : 1,
+                         moves_, down_, tabular_);
     }
 
 private:
+    bool tabular_;
     KitTween* roll_;
     QString previous_;
     bool moves_ = false;
@@ -133,7 +145,7 @@ ControlBar::ControlBar(BarHooks& hooks, TileContext& ctx, Actions actions, QWidg
                            [h] { emit h->micPressed(); }, [h] { emit h->micReleased(); }, left_);
     focus_ = new RoundButton(PanelIcon::Kind::focus, QStringLiteral("Start focus"), RoundButton::Tint::rest,
                              [h] { emit h->focusToggleAsked(); }, {}, {}, left_);
-    focusClock_ = new RollingLabel(left_);
+    focusClock_ = new RollingLabel(left_, false);
     focusClock_->setFont(Theme::font(Theme::Face::text, 13, 600));
     focusClock_->setAttribute(Qt::WA_TransparentForMouseEvents);
     toggle_ = new ScreenToggle([this](PanelScreen s) { if (actions_.onScreen) actions_.onScreen(s); }, left_);
@@ -151,7 +163,7 @@ ControlBar::ControlBar(BarHooks& hooks, TileContext& ctx, Actions actions, QWidg
     clockDay_->setAttribute(Qt::WA_TransparentForMouseEvents);
     dayTween_->set(hooks_.dayIn() ? 1 : 0);
     ringTween_ = new KitTween(this, micRingScale(hooks_.micLevel()));
-    clockTime_ = new RollingLabel(right_);
+    clockTime_ = new RollingLabel(right_, true);
     clockTime_->setFont(Theme::font(Theme::Face::text, 13, 600));
     clockTime_->setAttribute(Qt::WA_TransparentForMouseEvents);
     nowPlaying_ = textLabel(right_, 13, 400);
