@@ -26,6 +26,8 @@ public:
     // aims the travelling clock at it. Not on screen: the panel is hidden through the open, and
     // where a hidden widget stands is not where it will show.
     std::optional<QRectF> clockTimeFrame;
+    // Where its weekday word sits in the panel, in place; none while the clock has no day.
+    std::optional<QRectF> clockDayFrame;
 
     // --- observed state ---
     bool micLive() const { return micLive_; }

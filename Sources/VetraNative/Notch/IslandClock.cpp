@@ -70,6 +70,12 @@ IslandClock::IslandClock(const IslandMorphState& morph, const LayerPtr& pets, co
     travelPill_->setName("travelPill");
     travelBar_->setName("travelBar");
     travelBar_->setTabularDigits(true);
+    travelDay_ = TextLayer::create();
+    travelDay_->setName("travelDay");
+    travelDay_->setAnchorPoint({0, 0.5});
+    travelDay_->setContentsScale(2);
+    travelDay_->setHidden(true);
+    travelRoot_->addSublayer(travelDay_);
 }
 
 bool IslandClock::setText(const std::optional<QString>& text) {
@@ -177,6 +183,8 @@ void IslandClock::travel(const MorphPlan& plan, IslandMode from, IslandMode to, 
     travelling_ = true;
     barClockHeld(true);
     barDayIn(false);
+    travelDay_->setHidden(true);
+    travelDay_->removeAllAnimations();
 
     layer_->setHidden(true);
     traveller_->setHidden(false);
@@ -213,11 +221,43 @@ void IslandClock::travel(const MorphPlan& plan, IslandMode from, IslandMode to, 
     const double landMs = ClockMorph::landedAt(path, plan.times, 1, 0.015);
     QPointer<IslandClock> self(this);
     const int token = morph_.token();
-    after(traveller_, "land", landMs / 1000, [self, token] {
-        if (self && self->morph_.token() == token && self->morph_.mode() == IslandMode::expanded &&
-            !(self->barIsPicture && self->barIsPicture()))
-            self->handOverToBar();
+    const double panelLeft = geometry.panel.left, top = geometry.height;
+    after(traveller_, "land", landMs / 1000, [self, token, panelLeft, top] {
+        if (!self || self->morph_.token() != token || self->morph_.mode() != IslandMode::expanded) return;
+        if (self->barIsPicture && self->barIsPicture()) self->dayAtBar(panelLeft, top);
+        else self->handOverToBar();
     });
+}
+
+void IslandClock::dayAtBar(double panelLeft, double top) {
+    // The bar's own weekday goes in now too: hidden, it lands at once, and shows in place
+    // when the live panel is back.
+    barDayIn(true);
+    const auto clock = barHooks_ ? barHooks_->clock() : std::nullopt;
+    const auto frame = barHooks_ ? barHooks_->clockDayFrame : std::nullopt;
+    const QString day = clock ? ClockMorph::split(*clock).day : QString();
+    if (day.isEmpty() || !frame) return;
+    travelDay_->setFont(Theme::font(Theme::Face::text, 13, 600));
+    travelDay_->setForegroundColor(Theme::ns("ink"));
+    travelDay_->setString(day);
+    travelDay_->setBounds({0, 0, std::ceil(travelDay_->preferredSize().width()) + 2,
+                           std::ceil(QFontMetricsF(travelDay_->font()).height())});
+    const QPointF at(panelLeft + frame->left(), top - frame->center().y());
+    travelDay_->removeAllAnimations();
+    travelDay_->setPosition(at);
+    travelDay_->setOpacity(1);
+    travelDay_->setHidden(false);
+    // As the bar's: from 4 points to the left, after 0.15 s, an ease-out of 0.18 s.
+    const double begin = travelDay_->currentTime() + 0.15;
+    BasicAnimation fade("opacity", 0.0, 1.0, 0.18);
+    BasicAnimation slide("position", at - QPointF(4, 0), at, 0.18);
+    for (BasicAnimation* a : {&fade, &slide}) {
+        a->beginTime = begin;
+        a->fillMode = FillMode::Both;
+        a->timingFunction = MediaTimingFunction::easeOut();
+    }
+    travelDay_->addAnimation(fade, "opacity");
+    travelDay_->addAnimation(slide, "position");
 }
 
 void IslandClock::handOverToBar() {
@@ -252,6 +292,8 @@ void IslandClock::endTravel() {
             layer->removeAllAnimations();
         layer_->setHidden(false);
     }
+    travelDay_->setHidden(true);
+    travelDay_->removeAllAnimations();
     barClockHeld(false);
 }
 

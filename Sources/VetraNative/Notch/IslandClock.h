@@ -29,8 +29,9 @@ public:
     // The clock has been handed over to the control bar.
     std::function<void()> onLand;
     // True while the bar shows only as part of a picture of the panel, taken with its time
-    // text held clear: the traveller then stands in at the bar till the morph settles and
-    // the live panel is back, where the bar's own text and weekday can show.
+    // text held clear and its weekday out: the traveller then stands in at the bar till the
+    // morph settles and the live panel is back, and the weekday slides in beside it on time
+    // (`travelDay`), as the bar's own would.
     std::function<bool()> barIsPicture;
     // Where the travelling clock reads and writes the bar's clock state (none unless set: the
     // clock then aims at where the bar will put its text, and tells no bar).
@@ -61,11 +62,15 @@ public:
     const LayerPtr& traveller() const { return traveller_; }
     const std::shared_ptr<TextLayer>& travelPill() const { return travelPill_; }
     const std::shared_ptr<TextLayer>& travelBar() const { return travelBar_; }
+    const std::shared_ptr<TextLayer>& travelDay() const { return travelDay_; }
     // The layer the trip runs in (the fades go under it).
     const LayerPtr& travelRoot() const { return travelRoot_; }
 
 private:
     void paintTraveller(const QString& text);
+    // The weekday slides in at the bar's place for it, the panel's left edge and top (in the
+    // island's layer space) given.
+    void dayAtBar(double panelLeft, double top);
     void handOverToBar();
     void endTravel();
     void barClockHeld(bool held);
@@ -75,7 +80,7 @@ private:
     std::optional<QString> text_;
     std::shared_ptr<TextLayer> layer_;
     LayerPtr travelRoot_, traveller_;
-    std::shared_ptr<TextLayer> travelPill_, travelBar_;
+    std::shared_ptr<TextLayer> travelPill_, travelBar_, travelDay_;
     bool travelling_ = false;
     BarHooks* barHooks_ = nullptr;
 };

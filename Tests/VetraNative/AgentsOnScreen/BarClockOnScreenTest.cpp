@@ -1,7 +1,9 @@
 // The pill's clock travels into the open panel's bar and stays there, on every frame, where the
-// bar shows its time at rest. Through the end of the open the island draws a picture of the
-// panel, taken while the travelling clock stood in for the bar's own text; the time must not
-// drop out of that picture, nor stand anywhere but where the bar puts it. The whole app on a
+// bar shows its time at rest, and the weekday slides in beside it once it has landed. Through
+// the end of the open the island draws a picture of the panel, taken while the travelling
+// clock stood in for the bar's own text and the weekday was out; the time must not drop out of
+// that picture, nor stand anywhere but where the bar puts it, and the weekday must not wait
+// for the live panel to come back. The whole app on a
 // private X server with openbox, another program's terminal holding the keys first, the panel
 // opened by its shortcut through XTest; each frame read from the root window's framebuffer
 // with the layers' clock held still and stepped by hand, so no frame is missed however loaded
@@ -99,13 +101,16 @@ TEST_F(BarClockOnScreen, TheTimeStandsWhereTheBarShowsItOnEveryFrameOfTheOpensEn
         << "the panel never came to rest with the weekday in";
     const QImage rest = vetra::test::settledFramebuffer(strip);
 
-    // The bar's time text on screen, in the strip, and room to its left for a time standing
-    // away from it (at rest the weekday shows there).
+    // The bar's time text and weekday on screen, in the strip, and the room between the weekday
+    // and the time's end, where a time standing away from its place would show.
     ASSERT_TRUE(app.barHooks().clockTimeFrame.has_value()) << "the bar never laid its clock out";
-    const QRectF frame = *app.barHooks().clockTimeFrame;
-    const QRect time =
-        QRect(app.panelView()->mapToGlobal(frame.topLeft().toPoint()), frame.size().toSize()).translated(-strip.topLeft());
-    const QRect side = time.adjusted(-40, 0, 3, 0);
+    ASSERT_TRUE(app.barHooks().clockDayFrame.has_value()) << "the bar laid out no weekday";
+    const auto onStrip = [&](const QRectF& inPanel) {
+        return QRect(app.panelView()->mapToGlobal(inPanel.topLeft().toPoint()), inPanel.size().toSize())
+            .translated(-strip.topLeft());
+    };
+    const QRect time = onStrip(*app.barHooks().clockTimeFrame), day = onStrip(*app.barHooks().clockDayFrame);
+    const QRect side(QPoint(day.right() + 1, time.top()), QPoint(time.right() + 3, time.bottom()));
     const Ink atRest = inkIn(rest, time), sideAtRest = inkIn(rest, side);
     ASSERT_GE(atRest.count, 15) << "the bar at rest shows no time at " << time.x() << "," << time.y();
 
@@ -123,8 +128,8 @@ TEST_F(BarClockOnScreen, TheTimeStandsWhereTheBarShowsItOnEveryFrameOfTheOpensEn
             << ink.count << " of its " << atRest.count << " pixels" << (frames[i].picture ? " (the panel's picture)" : "");
         if (!frames[i].picture) continue;
         ++pictures;
-        // The picture shows no weekday yet: the leftmost ink beside the time is the time's. Its
-        // right end is the bar's too: both draw the digits in cells of one width.
+        // The leftmost ink after the weekday is the time's; its right end is the bar's too: both
+        // draw the digits in cells of one width.
         const Ink beside = inkIn(frames[i].image, side);
         EXPECT_NEAR(beside.left, atRest.left, 1)
             << "frame " << i << " of the open shows the time away from where the bar shows it";
@@ -132,4 +137,16 @@ TEST_F(BarClockOnScreen, TheTimeStandsWhereTheBarShowsItOnEveryFrameOfTheOpensEn
             << "frame " << i << " of the open shows the time wider or narrower than the bar does";
     }
     EXPECT_GT(pictures, 0) << "no frame after the time's arrival showed the panel's picture";
+
+    // The weekday comes in while the panel is still its picture, and once in it stays.
+    const Ink dayAtRest = inkIn(rest, day);
+    ASSERT_GE(dayAtRest.count, 10) << "the bar at rest shows no weekday at " << day.x() << "," << day.y();
+    size_t dayIn = frames.size();
+    for (size_t i = 0; i < frames.size() && dayIn == frames.size(); ++i)
+        if (inkIn(frames[i].image, day).count * 2 >= dayAtRest.count) dayIn = i;
+    ASSERT_LT(dayIn, frames.size()) << "the weekday never came in during the open";
+    EXPECT_TRUE(frames[dayIn].picture) << "the weekday came in only at frame " << dayIn
+                                       << ", once the live panel was back";
+    for (size_t i = dayIn; i < frames.size(); ++i)
+        EXPECT_GE(inkIn(frames[i].image, day).count * 2, dayAtRest.count) << "the weekday dropped out at frame " << i;
 }

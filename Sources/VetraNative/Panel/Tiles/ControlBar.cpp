@@ -344,6 +344,9 @@ void ControlBar::publishClockFrame() {
     right_->layout()->activate();
     // The bar spans the panel's top from its top-left corner.
     hooks_.clockTimeFrame = QRectF(QRectF(clockTime_->mapTo(this, QPoint(0, 0)), QSizeF(clockTime_->size())));
+    hooks_.clockDayFrame.reset();
+    if (clockDay_->isVisibleTo(this))
+        hooks_.clockDayFrame = QRectF(QRectF(clockDay_->mapTo(this, QPoint(0, 0)), QSizeF(clockDay_->size())));
 }
 
 void ControlBar::paintEvent(QPaintEvent*) {
