@@ -297,6 +297,10 @@ void IslandClock::endTravel() {
     barClockHeld(false);
 }
 
+void IslandClock::barShownLive() {
+    if (traveller_->animation("linger") && morph_.mode() == IslandMode::expanded) endTravel();
+}
+
 void IslandClock::land(IslandMode mode) {
     if (mode != IslandMode::expanded) {
         endTravel();

@@ -53,6 +53,10 @@ public:
                 const IslandGeometry& geometry, const NotchMetrics& metrics);
     // The morph landed in `mode`.
     void land(IslandMode mode);
+    // A frame is about to be drawn with the bar live (not a picture of the panel): a stand-in
+    // the bar has taken over from goes in this very frame, rather than drawing over the bar's
+    // own text till its linger ends.
+    void barShownLive();
     bool travelling() const { return travelling_; }
     // The left edge, at the vertical middle, of the clock text in the pill and in the bar.
     QPointF pillAnchor() const;

@@ -400,6 +400,8 @@ void IslandView::plan(IslandMode from, IslandMode to, std::function<void(bool)> 
 double IslandView::shownTime() const { return heldTime().value_or(currentMediaTime()); }
 
 void IslandView::framePresenting(double mediaTime) {
+    // The hosted panel has been placed for this frame already.
+    if (!stage_.contentLayer()->showsPicture()) clock_.barShownLive();
     outlineTold_ = false;
     tellOutline(mediaTime, false);
 }

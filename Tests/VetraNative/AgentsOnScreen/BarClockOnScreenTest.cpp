@@ -38,6 +38,9 @@ namespace {
 struct Ink {
     int count = 0;
     int left = -1, right = -1;
+    // How far from the ground all of the area's pixels are, summed: the same text drawn twice
+    // over itself darkens its edges.
+    qint64 weight = 0;
 };
 
 Ink inkIn(const QImage& image, const QRect& area) {
@@ -48,6 +51,7 @@ Ink inkIn(const QImage& image, const QRect& area) {
             const QRgb c = image.pixel(x, y);
             const int d = std::max({std::abs(qRed(c) - qRed(ground)), std::abs(qGreen(c) - qGreen(ground)),
                                     std::abs(qBlue(c) - qBlue(ground))});
+            ink.weight += d;
             if (d <= 100) continue;
             ++ink.count;
             ink.left = ink.left < 0 ? x : std::min(ink.left, x);
@@ -126,6 +130,10 @@ TEST_F(BarClockOnScreen, TheTimeStandsWhereTheBarShowsItOnEveryFrameOfTheOpensEn
         EXPECT_GE(ink.count * 2, atRest.count)
             << "frame " << i << " of the open, " << (i - arrived) << " after the time reached the bar, shows "
             << ink.count << " of its " << atRest.count << " pixels" << (frames[i].picture ? " (the panel's picture)" : "");
+        // Drawn once: the stand-in goes in the frame the live bar is back in.
+        EXPECT_LT(std::abs(double(ink.weight) / double(atRest.weight) - 1), 0.1)
+            << "frame " << i << " of the open draws the time " << double(ink.weight) / double(atRest.weight)
+            << " times as dark as the bar at rest" << (frames[i].picture ? " (the panel's picture)" : "");
         if (!frames[i].picture) continue;
         ++pictures;
         // The leftmost ink after the weekday is the time's; its right end is the bar's too: both
@@ -147,6 +155,16 @@ TEST_F(BarClockOnScreen, TheTimeStandsWhereTheBarShowsItOnEveryFrameOfTheOpensEn
     ASSERT_LT(dayIn, frames.size()) << "the weekday never came in during the open";
     EXPECT_TRUE(frames[dayIn].picture) << "the weekday came in only at frame " << dayIn
                                        << ", once the live panel was back";
-    for (size_t i = dayIn; i < frames.size(); ++i)
-        EXPECT_GE(inkIn(frames[i].image, day).count * 2, dayAtRest.count) << "the weekday dropped out at frame " << i;
+    bool dayWhole = false;
+    for (size_t i = dayIn; i < frames.size(); ++i) {
+        const Ink ink = inkIn(frames[i].image, day);
+        EXPECT_GE(ink.count * 2, dayAtRest.count) << "the weekday dropped out at frame " << i;
+        // Once it has slid in whole, drawn once, as the time is.
+        const double weight = double(ink.weight) / double(dayAtRest.weight);
+        dayWhole = dayWhole || weight > 0.97;
+        if (dayWhole)
+            EXPECT_LT(std::abs(weight - 1), 0.1) << "frame " << i << " of the open draws the weekday " << weight
+                                                 << " times as dark as the bar at rest";
+    }
+    EXPECT_TRUE(dayWhole) << "the weekday never slid in whole during the open";
 }
