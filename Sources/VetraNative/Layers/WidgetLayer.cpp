@@ -203,6 +203,7 @@ void WidgetLayer::sync(QWidget* host, bool flipped, double time) {
         widget_->hide();
         return;
     }
+    const bool back = showsPicture_;
     if (showsPicture_) {
         showsPicture_ = false;
         picture_ = QImage();
@@ -219,6 +220,7 @@ void WidgetLayer::sync(QWidget* host, bool flipped, double time) {
     }
     widget_->show();
     widget_->raise();
+    if (back && onLive) onLive();
 }
 
 std::optional<WidgetLayer::PictureSpot> WidgetLayer::pictureSpot(QWidget* host, bool flipped, double time) {

@@ -2,6 +2,7 @@
 
 #include "VetraNative/Layers/Layer.h"
 
+#include <functional>
 #include <QImage>
 #include <optional>
 #include <QPointer>
@@ -40,6 +41,9 @@ public:
     bool holdsPicture() const { return !picture_.isNull(); }
     // Takes a new picture of the widget now (for a widget that changed during a morph).
     void refreshPicture();
+    // The live widget shows again where its picture stood, from the host's sync: what stood in
+    // for a part of it in the picture can go in the same frame.
+    std::function<void()> onLive;
 
     // Host side: live widget or picture at this media time, and where the widget goes.
     void sync(QWidget* host, bool flipped, double mediaTime);

@@ -298,7 +298,10 @@ void IslandClock::endTravel() {
 }
 
 void IslandClock::barShownLive() {
-    if (traveller_->animation("linger") && morph_.mode() == IslandMode::expanded) endTravel();
+    // The panel is live only once the morph has ended, maybe before its settle has run.
+    if (!travelling_ || morph_.mode() != IslandMode::expanded) return;
+    handOverToBar();
+    endTravel();
 }
 
 void IslandClock::land(IslandMode mode) {

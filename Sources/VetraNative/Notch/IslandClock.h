@@ -53,9 +53,9 @@ public:
                 const IslandGeometry& geometry, const NotchMetrics& metrics);
     // The morph landed in `mode`.
     void land(IslandMode mode);
-    // A frame is about to be drawn with the bar live (not a picture of the panel): a stand-in
-    // the bar has taken over from goes in this very frame, rather than drawing over the bar's
-    // own text till its linger ends.
+    // The live panel, and with it the bar, is back where its picture stood: the bar takes the
+    // clock over and the stand-in goes in this very frame, rather than drawing beneath the
+    // bar's own text till a linger ends.
     void barShownLive();
     bool travelling() const { return travelling_; }
     // The left edge, at the vertical middle, of the clock text in the pill and in the bar.

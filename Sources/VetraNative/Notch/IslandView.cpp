@@ -52,6 +52,8 @@ IslandView::IslandView(const NotchMetrics& metrics, QWidget* parent)
         if (onLand) onLand();
     };
     clock_.barIsPicture = [this] { return stage_.contentLayer()->showsPicture(); };
+    // Whatever the host repaints beneath the live panel as it comes back shows no stand-in.
+    stage_.contentLayer()->onLive = [this] { clock_.barShownLive(); };
     ask_.onHeld = [this] {
         if (onAnswer) onAnswer(true);
         bubble_.refill();
@@ -400,8 +402,6 @@ void IslandView::plan(IslandMode from, IslandMode to, std::function<void(bool)> 
 double IslandView::shownTime() const { return heldTime().value_or(currentMediaTime()); }
 
 void IslandView::framePresenting(double mediaTime) {
-    // The hosted panel has been placed for this frame already.
-    if (!stage_.contentLayer()->showsPicture()) clock_.barShownLive();
     outlineTold_ = false;
     tellOutline(mediaTime, false);
 }
