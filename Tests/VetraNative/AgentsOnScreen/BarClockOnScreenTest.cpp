@@ -162,9 +162,10 @@ TEST_F(BarClockOnScreen, TheTimeStandsWhereTheBarShowsItOnEveryFrameOfTheOpensEn
         // Once it has slid in whole, drawn once, as the time is.
         const double weight = double(ink.weight) / double(dayAtRest.weight);
         dayWhole = dayWhole || weight > 0.97;
-        if (dayWhole)
-            EXPECT_LT(std::abs(weight - 1), 0.1) << "frame " << i << " of the open draws the weekday " << weight
-                                                 << " times as dark as the bar at rest";
+        if (dayWhole) {
+            EXPECT_LT(std::abs(weight - 1), 0.1)
+                << "frame " << i << " of the open draws the weekday " << weight << " times as dark as the bar at rest";
+        }
     }
     EXPECT_TRUE(dayWhole) << "the weekday never slid in whole during the open";
 }
