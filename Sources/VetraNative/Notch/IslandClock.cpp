@@ -216,8 +216,9 @@ void IslandClock::travel(const MorphPlan& plan, IslandMode from, IslandMode to, 
     travelBar_->addAnimation(bar, "opacity");
     travelPill_->addAnimation(pill, "opacity");
     if (!opening) return;
-    // The bar takes the clock over once the traveller has stopped moving towards it, or, while
-    // the bar is only a picture, at the settle (`land`).
+    // The bar takes the clock over once the traveller has stopped moving towards it; while the
+    // bar is only a picture, the weekday slides in then and the bar takes the clock over once
+    // the live panel is back (`barShownLive`) or at the settle (`land`), whichever comes first.
     const double landMs = ClockMorph::landedAt(path, plan.times, 1, 0.015);
     QPointer<IslandClock> self(this);
     const int token = morph_.token();
