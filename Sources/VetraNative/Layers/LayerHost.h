@@ -135,9 +135,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // A press on the picture of a hosted widget that stands where the live widget would (the
-    // end of the panel's open, the frame after it lands) goes to the live widget under it, and so do the moves and the
-    // release that follow: a click on a control while the panel's outline moves is the
-    // control's, as it is at rest. Anything it does not take comes back to the host as usual.
+    // end of the panel's open, the frame after it lands) goes to the live widget under it, and
+    // so do the moves and the release that follow: a click on a control while the panel's
+    // outline moves is the control's, as it is at rest. Anything it does not take comes back to
+    // the host as usual.
     bool event(QEvent* event) override;
 
 private:

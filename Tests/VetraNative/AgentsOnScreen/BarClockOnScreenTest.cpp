@@ -24,8 +24,8 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
-#include <QLineF>
 #include <QCoreApplication>
+#include <QLineF>
 #include <X11/keysym.h>
 
 using namespace vetra;
@@ -100,8 +100,8 @@ TEST_F(BarClockOnScreen, TheTimeStandsWhereTheBarShowsItOnEveryFrameOfTheOpensEn
     }
     FrameClock::shared().setTimeSource({});
     ControlBar* bar = app.panelView()->bar();
-    ASSERT_TRUE(waitFor([&] { return !island->isMoving() && app.panelView()->isVisible() && bar->dayShown() >= 1; },
-                        30000))
+    ASSERT_TRUE(waitFor(
+        [&] { return !island->isMoving() && app.panelView()->isVisible() && bar->dayShown() >= 1; }, 30000))
         << "the panel never came to rest with the weekday in";
     const QImage rest = vetra::test::settledFramebuffer(strip);
 
@@ -129,7 +129,8 @@ TEST_F(BarClockOnScreen, TheTimeStandsWhereTheBarShowsItOnEveryFrameOfTheOpensEn
         const Ink ink = inkIn(frames[i].image, time);
         EXPECT_GE(ink.count * 2, atRest.count)
             << "frame " << i << " of the open, " << (i - arrived) << " after the time reached the bar, shows "
-            << ink.count << " of its " << atRest.count << " pixels" << (frames[i].picture ? " (the panel's picture)" : "");
+            << ink.count << " of its " << atRest.count << " pixels"
+            << (frames[i].picture ? " (the panel's picture)" : "");
         // Drawn once: the stand-in goes in the frame the live bar is back in.
         EXPECT_LT(std::abs(double(ink.weight) / double(atRest.weight) - 1), 0.1)
             << "frame " << i << " of the open draws the time " << double(ink.weight) / double(atRest.weight)
@@ -153,8 +154,8 @@ TEST_F(BarClockOnScreen, TheTimeStandsWhereTheBarShowsItOnEveryFrameOfTheOpensEn
     for (size_t i = 0; i < frames.size() && dayIn == frames.size(); ++i)
         if (inkIn(frames[i].image, day).count * 2 >= dayAtRest.count) dayIn = i;
     ASSERT_LT(dayIn, frames.size()) << "the weekday never came in during the open";
-    EXPECT_TRUE(frames[dayIn].picture) << "the weekday came in only at frame " << dayIn
-                                       << ", once the live panel was back";
+    EXPECT_TRUE(frames[dayIn].picture)
+        << "the weekday came in only at frame " << dayIn << ", once the live panel was back";
     bool dayWhole = false;
     for (size_t i = dayIn; i < frames.size(); ++i) {
         const Ink ink = inkIn(frames[i].image, day);
@@ -163,8 +164,8 @@ TEST_F(BarClockOnScreen, TheTimeStandsWhereTheBarShowsItOnEveryFrameOfTheOpensEn
         const double weight = double(ink.weight) / double(dayAtRest.weight);
         dayWhole = dayWhole || weight > 0.97;
         if (dayWhole) {
-            EXPECT_LT(std::abs(weight - 1), 0.1)
-                << "frame " << i << " of the open draws the weekday " << weight << " times as dark as the bar at rest";
+            EXPECT_LT(std::abs(weight - 1), 0.1) << "frame " << i << " of the open draws the weekday "
+                                                 << weight << " times as dark as the bar at rest";
         }
     }
     EXPECT_TRUE(dayWhole) << "the weekday never slid in whole during the open";

@@ -47,7 +47,8 @@ TEST_F(ClickWhileResizing, AClickOnThePanelsPictureIsTheControlsUnderThePointer)
     AppDelegate& app = *sample.app;
     IslandView* island = app.notchPanel()->island();
     const auto on = [&](PanelScreen screen) {
-        return app.ctx().panelOpen() && island->mode() == IslandMode::expanded && app.ctx().screen().screen == screen;
+        return app.ctx().panelOpen() && island->mode() == IslandMode::expanded &&
+               app.ctx().screen().screen == screen;
     };
     const std::shared_ptr<WidgetLayer> content = named(island->rootLayer(), QStringLiteral("content"));
     ASSERT_NE(content, nullptr) << "the island hosts no panel";
@@ -67,11 +68,13 @@ TEST_F(ClickWhileResizing, AClickOnThePanelsPictureIsTheControlsUnderThePointer)
         if (island->isMoving() && !app.panelView()->isVisible())
             spot = content->pictureSpot(island, island->isFlipped(), media);
     }
-    ASSERT_TRUE(spot.has_value()) << "no frame of the open showed the panel's picture where the live panel stands";
+    ASSERT_TRUE(spot.has_value())
+        << "no frame of the open showed the panel's picture where the live panel stands";
     // Where the picture shows the Bots segment: the hidden panel keeps its layout.
     ScreenToggle* toggle = app.panelView()->bar()->toggle();
     const int index = int(PanelScreens::allCases().indexOf(PanelScreen::bots));
-    const QPoint inPanel = toggle->mapTo(content->widget(), toggle->segmentRects().at(index).center().toPoint());
+    const QPoint inPanel =
+        toggle->mapTo(content->widget(), toggle->segmentRects().at(index).center().toPoint());
     const QPoint bots = island->mapToGlobal(spot->frame.topLeft() + inPanel);
 
     vetra::test::click(*x, bots);
@@ -80,8 +83,8 @@ TEST_F(ClickWhileResizing, AClickOnThePanelsPictureIsTheControlsUnderThePointer)
     EXPECT_TRUE(island->isMoving() && !app.panelView()->isVisible())
         << "the open landed before the click was read: the live panel, not its picture, was clicked";
     FrameClock::shared().setTimeSource({});
-    EXPECT_TRUE(waitFor([&] { return on(PanelScreen::bots) && !island->isMoving() && app.panelView()->isVisible(); },
-                        30000))
+    EXPECT_TRUE(waitFor(
+        [&] { return on(PanelScreen::bots) && !island->isMoving() && app.panelView()->isVisible(); }, 30000))
         << "the panel never came to rest on the Bots screen";
 
     // Folded again, nothing of the panel draws: the pulses on the agents screen's chips, set
@@ -115,7 +118,9 @@ TEST_F(ClickWhileResizing, AClickOnThePanelsPictureIsTheControlsUnderThePointer)
         QStringList chain;
         for (const QWidget* w = host; w && chain.size() < 3; w = w->parentWidget())
             chain.append(QString::fromLatin1(w->metaObject()->className()));
-        drew.append(QStringLiteral("%1 frames by %2").arg(frames - then.value(host)).arg(chain.join(QStringLiteral(" in "))));
+        drew.append(QStringLiteral("%1 frames by %2")
+                        .arg(frames - then.value(host))
+                        .arg(chain.join(QStringLiteral(" in "))));
     }
     EXPECT_TRUE(drew.isEmpty()) << "hosts of the folded panel drew over 3 s of steps: "
                                 << drew.join(QStringLiteral("; ")).toStdString();
